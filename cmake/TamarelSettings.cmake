@@ -1,0 +1,15 @@
+# Fixed settings of the build, written into one generated header (tamarel/build_config.h).
+# Development builds talk to the local devserver.
+set(TAMAREL_BASE_URL "http://127.0.0.1:8787" CACHE STRING "Origin of the REST server, without a trailing slash")
+set(TAMAREL_MANIFEST_URL "http://127.0.0.1:8787/version.json" CACHE STRING "Address of the version manifest")
+set(TAMAREL_SUPPORT_MAIL "soporte@orlent.com.co" CACHE STRING "Support mail address")
+set(TAMAREL_SUPPORT_CHAT_NUMBER "573001234567" CACHE STRING "Support chat number, international form for links")
+set(TAMAREL_SUPPORT_CHAT_DISPLAY "300 123 4567" CACHE STRING "Support chat number as shown to people")
+set(TAMAREL_CHAT_BASE_URL "https://wa.me/" CACHE STRING "Base address of the chat service")
+set(TAMAREL_DEVELOPER_LINE "Orlent S.A.S." CACHE STRING "Developer line of the about card")
+set(TAMAREL_SOURCE_URL "https://github.com/orlent/tamarel" CACHE STRING "Source repository link")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
+               ${CMAKE_BINARY_DIR}/generated/tamarel/build_config.h @ONLY)
+add_library(tamarel_config INTERFACE)
+target_include_directories(tamarel_config INTERFACE ${CMAKE_BINARY_DIR}/generated)
