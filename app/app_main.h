@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+#include <qcorotask.h>
+
+class QWidget;
+
+namespace tamarel {
+
+// The program's entry, run once the engine's view exists: builds Services, chooses the first screen
+// and shows the root application view inside `view`. `arguments` is the host's command line without
+// the program's path; the entry does not use it.
+QCoro::Task<> appMain(QWidget* view, QStringList arguments);
+
+} // namespace tamarel
