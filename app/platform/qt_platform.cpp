@@ -1,0 +1,179 @@
+#include "platform/qt_platform.h"
+
+#include "data/errors.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cstdlib>
+#include <qcorosignal.h>
+
+namespace tamarel::platform {
+
+namespace {
+
+QString withoutDot(QString extension) {
+    while (extension.startsWith(u'.'))
+        extension.remove(0, 1);
+    return extension;
+}
+
+QWidget* dialogParent() {
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+QString saveFilterFor(const QString& extension, const QString& mimeType) {
+    const QString ext = withoutDot(extension);
+    const QString pattern = ext.isEmpty() ? QStringLiteral("*") : QStringLiteral("*.") + ext;
+    const QMimeType mime = QMimeDatabase().mimeTypeForName(mimeType);
+    if (mime.isValid() && !mime.comment().isEmpty())
+        return mime.comment() + QStringLiteral(" (") + pattern + u')';
+    return pattern;
+}
+
+QString openFilterFor(const QStringList& extensions) {
+    QStringList patterns;
+    for (const QString& e : extensions) {
+        const QString ext = withoutDot(e);
+        if (!ext.isEmpty())
+            patterns << QStringLiteral("*.") + ext;
+    }
+    if (patterns.isEmpty())
+        return QStringLiteral("Todos los archivos (*)");
+    return QStringLiteral("Archivos (") + patterns.join(u' ') + u')';
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        file.cancelWriting();
+        throw ArgumentError("No se pudo guardar el archivo: " + file.errorString().toStdString());
+    }
+}
+
+QCoro::Task<std::optional<QString>> QtFileSaver::saveFile(QByteArray bytes, QString suggestedName,
+                                                          QString extension, QString mimeType) {
+    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), QStringLiteral("Guardar archivo"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(saveFilterFor(extension, mimeType));
+    dialog->setDefaultSuffix(withoutDot(extension));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog->setDirectory(folder);
+    dialog->selectFile(suggestedName);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    const QString path = chosen.first();
+    writeFileAtomically(path, bytes);
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QStringList extensions) {
+    QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), QStringLiteral("Elegir archivo"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(openFilterFor(extensions));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen.first();
+}
+
+QCoro::Task<bool> QtPdfPrinter::printPdf(QByteArray pdf, QString jobName) {
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        throw ArgumentError("No se pudo leer el documento para imprimir.");
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    printer.setFromTo(1, document.pageCount());
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent());
+    dialog->setWindowTitle(QStringLiteral("Imprimir"));
+    dialog->setMinMax(1, document.pageCount());
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return false;
+
+    int first = 1;
+    int last = document.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage();
+        last = std::min(printer.toPage(), last);
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ArgumentError("No se pudo iniciar la impresión.");
+    for (int page = first - 1; page < last; ++page) {
+        if (page > first - 1)
+            printer.newPage();
+        // Each page is rendered at the printer's resolution and fitted into its printable area.
+        const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QSizeF points = document.pagePointSize(page);
+        QSize target = points.scaled(QSizeF(area.size()), Qt::KeepAspectRatio).toSize();
+        const QImage image = document.render(page, target);
+        painter.drawImage(QPoint(0, 0), image);
+    }
+    painter.end();
+    co_return true;
+}
+
+QCoro::Task<bool> QtLinkOpener::openLink(QUrl url) {
+    co_return QDesktopServices::openUrl(url);
+}
+
+void QtClipboard::setText(QString text) {
+    if (auto* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QString QtClipboard::text() {
+    auto* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
+}
+
+bool QtProcessControl::startProgram(QString path, QStringList arguments) {
+    return QProcess::startDetached(path, arguments);
+}
+
+void QtProcessControl::exitProgram(int code) {
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(code);
+    else
+        std::exit(code);
+}
+
+} // namespace tamarel::platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/platform.h"
+
+// The Qt implementations of the platform interfaces: the defaults of the registry and what the
+// plugin libraries install.
+namespace tamarel::platform {
+
+class QtFileSaver : public FileSaver {
+public:
+    QCoro::Task<std::optional<QString>> saveFile(QByteArray bytes, QString suggestedName, QString extension,
+                                                 QString mimeType) override;
+};
+
+class QtFilePicker : public FilePicker {
+public:
+    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override;
+};
+
+class QtPdfPrinter : public PdfPrinter {
+public:
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override;
+};
+
+class QtLinkOpener : public LinkOpener {
+public:
+    QCoro::Task<bool> openLink(QUrl url) override;
+};
+
+class QtClipboard : public Clipboard {
+public:
+    void setText(QString text) override;
+    QString text() override;
+};
+
+class QtProcessControl : public ProcessControl {
+public:
+    bool startProgram(QString path, QStringList arguments) override;
+    void exitProgram(int code) override;
+};
+
+// Writes `bytes` to `path` through a QSaveFile, so that the file appears only when complete; raises
+// ArgumentError when the write or the commit fails (the old file, if any, stays as it was).
+void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The dialog's name filter for a file type: "<MIME comment> (*.ext)" or "*.ext" when unknown.
+QString saveFilterFor(const QString& extension, const QString& mimeType);
+// The open dialog's name filter for a list of extensions.
+QString openFilterFor(const QStringList& extensions);
+
+} // namespace tamarel::platform
