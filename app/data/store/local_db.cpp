@@ -1,0 +1,211 @@
+#include "data/store/local_db.h"
+
+#include <QDir>
+#include <QObject>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <qcorofuture.h>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <stdexcept>
+
+namespace tamarel {
+
+// The thread that owns the connection. Jobs are queued events of one object living in that
+// thread, so they run one after another in the order they were posted.
+class LocalDb::Worker {
+public:
+    Worker() {
+        _thread.setObjectName(QStringLiteral("tamarel-db"));
+        _context = new QObject;
+        _context->moveToThread(&_thread);
+        _thread.start();
+    }
+
+    ~Worker() {
+        // Runs after every job already queued; the connection is closed on its own thread.
+        post([this] {
+            database.reset();
+            QThread::currentThread()->quit();
+        });
+        _thread.wait();
+        delete _context;
+    }
+
+    void post(std::function<void()> job) {
+        QMetaObject::invokeMethod(_context, std::move(job), Qt::QueuedConnection);
+    }
+
+    std::unique_ptr<SQLite::Database> database;
+
+private:
+    QThread _thread;
+    QObject* _context = nullptr;
+};
+
+namespace {
+
+const char* const kCreateVersion1 = R"sql(
+CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE rutas (id TEXT PRIMARY KEY, nombre TEXT NOT NULL, cobrador_id TEXT, activo INTEGER NOT NULL,
+  version INTEGER);
+CREATE TABLE clientes (id TEXT PRIMARY KEY, ruta_id TEXT, nombre TEXT NOT NULL, documento TEXT, telefono TEXT,
+  direccion TEXT, barrio TEXT, lat REAL, lng REAL, notas TEXT, activo INTEGER NOT NULL, version INTEGER);
+CREATE TABLE creditos (id TEXT PRIMARY KEY, cliente_id TEXT NOT NULL, capital INTEGER NOT NULL, metodo TEXT,
+  tasa_bps INTEGER, num_cuotas INTEGER, frecuencia TEXT, fecha_inicio TEXT, total INTEGER, interes_total INTEGER,
+  estado TEXT NOT NULL, version INTEGER);
+CREATE TABLE cuotas (credito_id TEXT NOT NULL, numero INTEGER NOT NULL, fecha TEXT NOT NULL,
+  capital INTEGER NOT NULL, interes INTEGER NOT NULL, valor INTEGER NOT NULL, PRIMARY KEY (credito_id, numero));
+CREATE INDEX cuotas_fecha ON cuotas (fecha);
+CREATE TABLE pagos (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, cobrador_id TEXT, monto INTEGER NOT NULL,
+  medio TEXT NOT NULL, pagado_en TEXT NOT NULL, fecha TEXT NOT NULL, anulado INTEGER NOT NULL DEFAULT 0,
+  sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER);
+CREATE INDEX pagos_credito ON pagos (credito_id);
+CREATE TABLE outbox (id TEXT PRIMARY KEY, tipo TEXT NOT NULL, ruta TEXT NOT NULL, payload TEXT NOT NULL,
+  creado_en TEXT NOT NULL, intentos INTEGER NOT NULL DEFAULT 0, estado TEXT NOT NULL DEFAULT 'pendiente',
+  ultimo_error TEXT);
+)sql";
+
+struct Step {
+    int version;
+    std::vector<const char*> statements;
+};
+
+const std::vector<Step>& steps() {
+    static const std::vector<Step> all = {
+        {2,
+         {"ALTER TABLE creditos ADD COLUMN credito_anterior_id TEXT",
+          "CREATE TABLE gastos (id TEXT PRIMARY KEY, cobrador_id TEXT, fecha TEXT NOT NULL, categoria TEXT "
+          "NOT NULL, "
+          "monto INTEGER NOT NULL, nota TEXT, sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER)"}},
+        {3, {"ALTER TABLE creditos ADD COLUMN unidad_redondeo INTEGER NOT NULL DEFAULT 1"}},
+        {4, {"ALTER TABLE creditos ADD COLUMN congelado_desde TEXT"}},
+        {5,
+         {"CREATE TABLE ajustes (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, fecha TEXT NOT NULL, "
+          "delta INTEGER NOT NULL, orden INTEGER NOT NULL, version INTEGER)"}},
+        {6, {"ALTER TABLE ajustes ADD COLUMN tipo TEXT NOT NULL DEFAULT 'total'"}},
+        {7,
+         {"ALTER TABLE creditos ADD COLUMN dias_cobro TEXT",
+          "ALTER TABLE creditos ADD COLUMN salta_festivos INTEGER"}},
+    };
+    return all;
+}
+
+} // namespace
+
+LocalDb::LocalDb(QString path, std::unique_ptr<Worker> worker)
+    : _path(std::move(path)), _worker(std::move(worker)) {}
+
+LocalDb::~LocalDb() = default;
+
+void LocalDb::post(std::function<void()> job) {
+    _worker->post(std::move(job));
+}
+
+SQLite::Database& LocalDb::database() {
+    if (!_worker->database) {
+        throw std::logic_error("La base de datos local no está abierta.");
+    }
+    return *_worker->database;
+}
+
+QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    }
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
+    std::unique_ptr<LocalDb> db(new LocalDb(path, std::make_unique<Worker>()));
+    Worker* worker = db->_worker.get();
+    const std::string file = QDir::toNativeSeparators(path).toStdString();
+    auto opened = db->call([worker, file] {
+        auto connection =
+            std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Transaction tx(*connection);
+        const int stored = connection->execAndGet("PRAGMA user_version").getInt();
+        if (stored == 0) {
+            createVersion1(*connection);
+        }
+        if (stored < kSchemaVersion) {
+            upgrade(*connection, stored == 0 ? 1 : stored);
+        }
+        if (stored != kSchemaVersion) {
+            connection->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+        }
+        tx.commit();
+        worker->database = std::move(connection);
+    });
+    // Awaited as a named future: g++ 12 destroys lambda temporaries of a co_await expression twice.
+    co_await opened;
+    co_return db;
+}
+
+void LocalDb::createVersion1(SQLite::Database& db) {
+    db.exec(kCreateVersion1);
+}
+
+void LocalDb::upgrade(SQLite::Database& db, int storedVersion) {
+    for (const Step& step : steps()) {
+        if (step.version <= storedVersion) {
+            continue;
+        }
+        for (const char* sql : step.statements) {
+            db.exec(sql);
+        }
+        if (step.version == 7) {
+            // The new credit columns must be filled from the server: pull everything again.
+            SQLite::Statement del(db, "DELETE FROM meta WHERE key = ?");
+            del.bind(1, std::string("cursor"));
+            del.exec();
+        }
+    }
+}
+
+std::optional<std::string> LocalDb::getMetaIn(SQLite::Database& db, const std::string& key) {
+    SQLite::Statement q(db, "SELECT value FROM meta WHERE key = ?");
+    q.bind(1, key);
+    if (!q.executeStep() || q.getColumn(0).isNull()) {
+        return std::nullopt;
+    }
+    return q.getColumn(0).getString();
+}
+
+void LocalDb::setMetaIn(SQLite::Database& db, const std::string& key, const std::string& value) {
+    SQLite::Statement q(db, "INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)");
+    q.bind(1, key);
+    q.bind(2, value);
+    q.exec();
+}
+
+void LocalDb::clearAllIn(SQLite::Database& db) {
+    // The prefix is compared as text, so the underscore is literal and not a LIKE wildcard.
+    SQLite::Statement meta(db, "DELETE FROM meta WHERE key NOT IN (?, ?) AND substr(key, 1, length(?)) <> ?");
+    meta.bind(1, std::string("tema"));
+    meta.bind(2, std::string("miles"));
+    meta.bind(3, std::string("tutorial_"));
+    meta.bind(4, std::string("tutorial_"));
+    meta.exec();
+    for (const char* table :
+         {"rutas", "clientes", "creditos", "cuotas", "pagos", "ajustes", "gastos", "outbox"}) {
+        db.exec(std::string("DELETE FROM ") + table);
+    }
+}
+
+QCoro::Task<std::optional<std::string>> LocalDb::getMeta(std::string key) {
+    auto value = run([key](SQLite::Database& db) { return getMetaIn(db, key); });
+    co_return co_await value;
+}
+
+QCoro::Task<void> LocalDb::setMeta(std::string key, std::string value) {
+    auto done = run([key, value](SQLite::Database& db) { setMetaIn(db, key, value); });
+    co_await done;
+}
+
+QCoro::Task<void> LocalDb::clearAll() {
+    auto done = transaction([](SQLite::Database& db) { clearAllIn(db); });
+    co_await done;
+}
+
+} // namespace tamarel

@@ -1,0 +1,259 @@
+#include "data/errors.h"
+#include "data/store/local_db.h"
+#include "store_fixture.h"
+
+#include <QDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <gmock/gmock.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace tamarel;
+using tamarel::testing::runToEnd;
+using tamarel::testing::StoreTest;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+// A file as the first release wrote it, before any upgrade step.
+const char* const kVersion1 = R"sql(
+CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE rutas (id TEXT PRIMARY KEY, nombre TEXT NOT NULL, cobrador_id TEXT, activo INTEGER NOT NULL, version INTEGER);
+CREATE TABLE clientes (id TEXT PRIMARY KEY, ruta_id TEXT, nombre TEXT NOT NULL, documento TEXT, telefono TEXT,
+  direccion TEXT, barrio TEXT, lat REAL, lng REAL, notas TEXT, activo INTEGER NOT NULL, version INTEGER);
+CREATE TABLE creditos (id TEXT PRIMARY KEY, cliente_id TEXT NOT NULL, capital INTEGER NOT NULL, metodo TEXT,
+  tasa_bps INTEGER, num_cuotas INTEGER, frecuencia TEXT, fecha_inicio TEXT, total INTEGER, interes_total INTEGER,
+  estado TEXT NOT NULL, version INTEGER);
+CREATE TABLE cuotas (credito_id TEXT NOT NULL, numero INTEGER NOT NULL, fecha TEXT NOT NULL, capital INTEGER NOT NULL,
+  interes INTEGER NOT NULL, valor INTEGER NOT NULL, PRIMARY KEY (credito_id, numero));
+CREATE INDEX cuotas_fecha ON cuotas (fecha);
+CREATE TABLE pagos (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, cobrador_id TEXT, monto INTEGER NOT NULL,
+  medio TEXT NOT NULL, pagado_en TEXT NOT NULL, fecha TEXT NOT NULL, anulado INTEGER NOT NULL DEFAULT 0,
+  sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER);
+CREATE INDEX pagos_credito ON pagos (credito_id);
+CREATE TABLE outbox (id TEXT PRIMARY KEY, tipo TEXT NOT NULL, ruta TEXT NOT NULL, payload TEXT NOT NULL,
+  creado_en TEXT NOT NULL, intentos INTEGER NOT NULL DEFAULT 0, estado TEXT NOT NULL DEFAULT 'pendiente',
+  ultimo_error TEXT);
+INSERT INTO meta VALUES ('cursor', '1234'), ('tema', 'dark');
+INSERT INTO clientes (id, nombre, activo) VALUES ('c1', 'Ana', 1);
+INSERT INTO creditos (id, cliente_id, capital, estado) VALUES ('k1', 'c1', 100000, 'activo');
+INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES ('p1', 'k1', 5000, 'efectivo',
+  '2025-03-03T15:00:00.000Z', '2025-03-03');
+PRAGMA user_version = 1;
+)sql";
+
+// What steps 2 to 6 added, for a file that stopped at version 6.
+const char* const kSteps2To6 = R"sql(
+ALTER TABLE creditos ADD COLUMN credito_anterior_id TEXT;
+CREATE TABLE gastos (id TEXT PRIMARY KEY, cobrador_id TEXT, fecha TEXT NOT NULL, categoria TEXT NOT NULL,
+  monto INTEGER NOT NULL, nota TEXT, sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER);
+ALTER TABLE creditos ADD COLUMN unidad_redondeo INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE creditos ADD COLUMN congelado_desde TEXT;
+CREATE TABLE ajustes (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, fecha TEXT NOT NULL, delta INTEGER NOT NULL,
+  orden INTEGER NOT NULL, version INTEGER);
+ALTER TABLE ajustes ADD COLUMN tipo TEXT NOT NULL DEFAULT 'total';
+PRAGMA user_version = 6;
+)sql";
+
+std::vector<std::string> names(SQLite::Database& db, const std::string& type) {
+    SQLite::Statement q(
+        db, "SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "ORDER BY name");
+    q.bind(1, type);
+    std::vector<std::string> out;
+    while (q.executeStep()) {
+        out.push_back(q.getColumn(0).getString());
+    }
+    return out;
+}
+
+std::vector<std::string> columns(SQLite::Database& db, const std::string& table) {
+    SQLite::Statement q(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    q.bind(1, table);
+    std::vector<std::string> out;
+    while (q.executeStep()) {
+        out.push_back(q.getColumn(0).getString());
+    }
+    return out;
+}
+
+int userVersion(SQLite::Database& db) {
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+const std::vector<std::string> kCreditosColumns = {"id",
+                                                   "cliente_id",
+                                                   "capital",
+                                                   "metodo",
+                                                   "tasa_bps",
+                                                   "num_cuotas",
+                                                   "frecuencia",
+                                                   "fecha_inicio",
+                                                   "total",
+                                                   "interes_total",
+                                                   "estado",
+                                                   "version",
+                                                   "credito_anterior_id",
+                                                   "unidad_redondeo",
+                                                   "congelado_desde",
+                                                   "dias_cobro",
+                                                   "salta_festivos"};
+
+} // namespace
+
+class LocalDbTest : public StoreTest {
+protected:
+    void writeOldFile(const std::string& sql) {
+        SQLite::Database raw(QDir(dir.path()).filePath("tamarel.db").toStdString(),
+                             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec(sql);
+    }
+};
+
+TEST_F(LocalDbTest, NewFileHasEveryTableOfVersion7AndNoCursor) {
+    auto db = openDb();
+    EXPECT_TRUE(db->path().endsWith("/tamarel.db"));
+    onDb(*db, [](SQLite::Database& d) {
+        EXPECT_EQ(userVersion(d), 7);
+        EXPECT_THAT(names(d, "table"), ElementsAre("ajustes", "clientes", "creditos", "cuotas", "gastos",
+                                                   "meta", "outbox", "pagos", "rutas"));
+        EXPECT_THAT(names(d, "index"), ElementsAre("cuotas_fecha", "pagos_credito"));
+        EXPECT_EQ(columns(d, "creditos"), kCreditosColumns);
+        EXPECT_THAT(columns(d, "ajustes"),
+                    ElementsAre("id", "credito_id", "fecha", "delta", "orden", "version", "tipo"));
+    });
+    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+}
+
+TEST_F(LocalDbTest, Version1FileWithDataIsUpgradedAndKeepsItsRows) {
+    writeOldFile(kVersion1);
+    auto db = openDb();
+    onDb(*db, [](SQLite::Database& d) {
+        EXPECT_EQ(userVersion(d), 7);
+        EXPECT_EQ(columns(d, "creditos"), kCreditosColumns);
+        EXPECT_EQ(d.execAndGet("SELECT unidad_redondeo FROM creditos WHERE id = 'k1'").getInt(), 1);
+        EXPECT_EQ(d.execAndGet("SELECT monto FROM pagos WHERE id = 'p1'").getInt(), 5000);
+        EXPECT_EQ(d.execAndGet("SELECT nombre FROM clientes WHERE id = 'c1'").getString(), "Ana");
+        d.exec("INSERT INTO ajustes (id, credito_id, fecha, delta, orden) VALUES ('a1', 'k1', '2025-03-04', "
+               "-100, 1)");
+        EXPECT_EQ(d.execAndGet("SELECT tipo FROM ajustes WHERE id = 'a1'").getString(), "total");
+        EXPECT_EQ(d.execAndGet("SELECT count(*) FROM gastos").getInt(), 0);
+    });
+    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+    EXPECT_EQ(runToEnd(db->getMeta("tema")), "dark");
+}
+
+TEST_F(LocalDbTest, Version6FileOnlyGainsTheLastStep) {
+    writeOldFile(std::string(kVersion1) + kSteps2To6);
+    auto db = openDb();
+    onDb(*db, [](SQLite::Database& d) {
+        EXPECT_EQ(userVersion(d), 7);
+        EXPECT_EQ(columns(d, "creditos"), kCreditosColumns);
+    });
+    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+}
+
+TEST_F(LocalDbTest, FileAboveVersion7OpensWithoutStepsAndIsMarked7) {
+    writeOldFile("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"
+                 "INSERT INTO meta VALUES ('cursor', '99');"
+                 "PRAGMA user_version = 9;");
+    auto db = openDb();
+    onDb(*db, [](SQLite::Database& d) {
+        EXPECT_EQ(userVersion(d), 7);
+        EXPECT_THAT(names(d, "table"), ElementsAre("meta"));
+    });
+    EXPECT_EQ(runToEnd(db->getMeta("cursor")), "99");
+}
+
+TEST_F(LocalDbTest, ReopeningAVersion7FileChangesNothing) {
+    {
+        auto db = openDb();
+        runToEnd(db->setMeta("cursor", "42"));
+    }
+    auto db = openDb();
+    EXPECT_EQ(runToEnd(db->getMeta("cursor")), "42");
+}
+
+TEST_F(LocalDbTest, MetaReadsNoneForAMissingKeyAndReplacesOnWrite) {
+    auto db = openDb();
+    EXPECT_EQ(runToEnd(db->getMeta("nunca")), std::nullopt);
+    runToEnd(db->setMeta("tema", "light"));
+    runToEnd(db->setMeta("tema", "dark"));
+    EXPECT_EQ(runToEnd(db->getMeta("tema")), "dark");
+    EXPECT_EQ(
+        onDb(*db, [](SQLite::Database& d) { return d.execAndGet("SELECT count(*) FROM meta").getInt(); }), 1);
+}
+
+TEST_F(LocalDbTest, ClearAllKeepsThemeThousandsAndTutorialKeysOnly) {
+    auto db = openDb();
+    for (const char* key :
+         {"tema", "miles", "tutorial_u1", "tutorial_u2", "cursor", "usuario_id", "caja", "capital",
+          "condiciones", "trabaja_solo", "ultima_sync", "actualizacion_intento", "tutorialXu3"}) {
+        runToEnd(db->setMeta(key, "1"));
+    }
+    onDb(*db, [](SQLite::Database& d) {
+        d.exec("INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1)");
+        d.exec("INSERT INTO clientes (id, nombre, activo) VALUES ('c1', 'Ana', 1)");
+        d.exec("INSERT INTO creditos (id, cliente_id, capital, estado) VALUES ('k1', 'c1', 1, 'activo')");
+        d.exec("INSERT INTO cuotas VALUES ('k1', 1, '2025-01-01', 1, 0, 1)");
+        d.exec("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES ('p1', 'k1', 1, "
+               "'efectivo', "
+               "'t', '2025-01-01')");
+        d.exec("INSERT INTO ajustes (id, credito_id, fecha, delta, orden) VALUES ('a1', 'k1', '2025-01-01', "
+               "1, 1)");
+        d.exec("INSERT INTO gastos (id, fecha, categoria, monto) VALUES ('g1', '2025-01-01', 'Comida', 1)");
+        d.exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('o1', 'pago', '/pagos', "
+               "'{}', 't')");
+    });
+    runToEnd(db->clearAll());
+    onDb(*db, [](SQLite::Database& d) {
+        std::set<std::string> kept;
+        SQLite::Statement q(d, "SELECT key FROM meta");
+        while (q.executeStep()) {
+            kept.insert(q.getColumn(0).getString());
+        }
+        EXPECT_THAT(kept, UnorderedElementsAre("tema", "miles", "tutorial_u1", "tutorial_u2"));
+        for (const char* table :
+             {"rutas", "clientes", "creditos", "cuotas", "pagos", "ajustes", "gastos", "outbox"}) {
+            EXPECT_EQ(d.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt(), 0) << table;
+        }
+    });
+}
+
+TEST_F(LocalDbTest, AFailingClosureReachesTheCallerUnchangedAndRollsBack) {
+    auto db = openDb();
+    EXPECT_THROW(runToEnd(db->transaction([](SQLite::Database& d) -> int {
+                     LocalDb::setMetaIn(d, "cursor", "7");
+                     throw ArgumentError("El monto debe ser mayor que cero.");
+                 })),
+                 ArgumentError);
+    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+
+    try {
+        runToEnd(db->run([](SQLite::Database& d) { d.exec("INSERT INTO nada VALUES (1)"); }));
+        FAIL() << "expected an SQLite error";
+    } catch (const SQLite::Exception& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("nada"));
+    }
+    // The worker keeps serving after a failure.
+    EXPECT_EQ(onDb(*db, [](SQLite::Database& d) { return d.execAndGet("SELECT 1 + 1").getInt(); }), 2);
+}
+
+TEST_F(LocalDbTest, ClosuresRunInTheOrderTheyWereQueued) {
+    auto db = openDb();
+    std::vector<QFuture<void>> pending;
+    for (int i = 0; i < 50; ++i) {
+        pending.push_back(
+            db->run([i](SQLite::Database& d) { LocalDb::setMetaIn(d, "n", std::to_string(i)); }));
+    }
+    for (auto& f : pending) {
+        runToEnd(f);
+    }
+    EXPECT_EQ(runToEnd(db->getMeta("n")), "49");
+}
