@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcorotask.h>
+
+#include "data/api/api_client.h"
+
+class QWidget;
+
+namespace tamarel {
+
+// The first screen the entry shows.
+enum class PrimeraPantalla { ingreso, cobrador, dueno };
+
+struct Arranque {
+    PrimeraPantalla pantalla = PrimeraPantalla::ingreso;
+    // The update screen stands in front of `pantalla`, which it shows when the user goes on.
+    bool actualizarPrimero = false;
+};
+
+// Nobody signed in gives the sign-in screen; otherwise the street workspace or the owner console.
+PrimeraPantalla primeraPantalla(const std::optional<SessionUser>& usuario);
+
+// Chooses the first screen, then asks the update flow whether its screen goes in front.
+QCoro::Task<Arranque> elegirArranque(std::optional<SessionUser> usuario,
+                                     std::function<QCoro::Task<bool>()> instalarAlArrancar);
+
+// How the entry builds its screens; the program's own are given by pantallasDelPrograma().
+struct Pantallas {
+    std::function<QWidget*()> ingreso;
+    std::function<QWidget*()> cobrador;
+    std::function<QWidget*()> dueno;
+    std::function<QWidget*(QWidget* siguiente)> actualizando;
+    std::function<QCoro::Task<bool>()> instalarAlArrancar;
+};
+Pantallas pantallasDelPrograma();
+
+// Builds the first screen (and the update screen in front of it when asked).
+QWidget* construirInicio(const Arranque& arranque, const Pantallas& pantallas);
+
+} // namespace tamarel
