@@ -1,0 +1,403 @@
+#include "data/api/api_client.h"
+
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <qcorofuture.h>
+#include <qcoronetworkreply.h>
+#include <tamarel/build_config.h>
+
+#include "platform/secure_storage.h"
+
+namespace tamarel {
+
+namespace {
+
+const QString kRefreshKey = QStringLiteral("tm_refresh_token");
+const QString kUserKey = QStringLiteral("tm_user");
+
+[[noreturn]] void wrongShape(const Json& where, const std::string& what) {
+    throw Json::type_error::create(302, "respuesta del servidor sin " + what, &where);
+}
+
+QString requireString(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string())
+        wrongShape(object, std::string("\"") + key + "\" de texto");
+    return QString::fromStdString(object[key].get<std::string>());
+}
+
+Json requireObject(Json json) {
+    if (!json.is_object())
+        wrongShape(json, "un objeto");
+    return json;
+}
+
+bool isLoopbackHost(const QString& host) {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+QString checkedBaseUrl(QString base) {
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QUrl url(base, QUrl::StrictMode);
+    const bool shapeOk = url.isValid() && !url.host().isEmpty() && url.userInfo().isEmpty() &&
+                         !url.hasQuery() && !url.hasFragment();
+    const bool schemeOk = url.scheme() == QStringLiteral("https") ||
+                          (url.scheme() == QStringLiteral("http") && isLoopbackHost(url.host()));
+    if (!shapeOk || !schemeOk)
+        throw ArgumentError("La dirección del servidor no es válida: debe usar https.");
+    return base;
+}
+
+// A failure of the connection itself, as opposed to an HTTP status turned into an error code.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+}
+
+QByteArray charsetOf(const QByteArray& contentType) {
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray item = part.trimmed();
+        if (item.toLower().startsWith("charset=")) {
+            QByteArray name = item.mid(8).trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.mid(1, name.size() - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+// The body as JSON. JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8.
+// An empty or invalid text counts as an empty object.
+Json decodeBody(const QByteArray& body, const QByteArray& contentType) {
+    std::string text;
+    const QByteArray charset = charsetOf(contentType).toLower();
+    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") {
+        text = body.toStdString();
+    } else {
+        QStringDecoder decoder(charset.constData());
+        text = decoder.isValid() ? QString(decoder.decode(body)).toStdString() : body.toStdString();
+    }
+    if (text.empty())
+        return Json::object();
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded())
+        return Json::object();
+    return json;
+}
+
+ApiException apiError(int status, const Json& decoded) {
+    const Json object = decoded.is_object() ? decoded : Json::object();
+    std::string error = "error";
+    if (object.contains("error") && object["error"].is_string())
+        error = object["error"].get<std::string>();
+    std::string message = "Error del servidor (" + std::to_string(status) + ").";
+    if (object.contains("message") && object["message"].is_string())
+        message = object["message"].get<std::string>();
+    return ApiException(status, std::move(error), std::move(message));
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+Json SessionUser::toJson() const {
+    Json json = Json::object();
+    json["id"] = id.toStdString();
+    json["negocioId"] = negocioId.toStdString();
+    json["rol"] = rol.toStdString();
+    json["usuario"] = usuario.toStdString();
+    return json;
+}
+
+SessionUser SessionUser::fromJson(const Json& json) {
+    return SessionUser{requireString(json, "id"), requireString(json, "negocioId"),
+                       requireString(json, "rol"), requireString(json, "usuario")};
+}
+
+ApiClient::ApiClient(std::shared_ptr<platform::SecureStorage> storage, QString baseUrl, Limits limits)
+    : _http(std::make_unique<QNetworkAccessManager>()),
+      _storage(storage ? std::move(storage) : platform::secureStorage()),
+      _baseUrl(checkedBaseUrl(baseUrl.isEmpty() ? QString::fromUtf8(build::kBaseUrl) : std::move(baseUrl))),
+      _limits(limits) {
+    _http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // A proxy cannot reach this machine's own loopback address.
+    if (isLoopbackHost(QUrl(_baseUrl).host()))
+        _http->setProxy(QNetworkProxy::NoProxy);
+}
+
+ApiClient::~ApiClient() = default;
+
+QNetworkRequest ApiClient::_request(const QString& path, bool auth) const {
+    const QUrl base(_baseUrl);
+    const QUrl url(_baseUrl + path);
+    // The address must stay on the configured origin: the bearer token goes nowhere else.
+    const bool onOrigin = path.startsWith(QLatin1Char('/')) && url.isValid() &&
+                          url.scheme() == base.scheme() && url.host() == base.host() &&
+                          url.port(-1) == base.port(-1) && url.userInfo().isEmpty() &&
+                          url.path().startsWith(base.path());
+    if (!onOrigin)
+        throw ArgumentError("La ruta pedida al servidor no es válida.");
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (auth && _accessToken)
+        request.setRawHeader("authorization", "Bearer " + _accessToken->toUtf8());
+    return request;
+}
+
+QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QNetworkReply* rawReply,
+                                                      std::chrono::milliseconds limit) {
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
+    // Our own limit on the whole exchange; the transfer time-out of Qt only limits inactivity.
+    bool timedOut = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+        timedOut = true;
+        r->abort();
+    });
+    timer.start(limit);
+    co_await qCoro(reply.get()).waitForFinished();
+    timer.stop();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || !status.isValid() || isTransportError(reply->error()))
+        throw OfflineException();
+    co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("content-type")};
+}
+
+QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Json> body, bool auth) {
+    QNetworkRequest request = _request(path, auth);
+    QByteArray payload;
+    if (body) {
+        request.setRawHeader("content-type", "application/json; charset=utf-8");
+        payload = QByteArray::fromStdString(body->dump());
+    }
+    QNetworkReply* reply = nullptr;
+    switch (method) {
+    case Method::get:
+        reply = _http->get(request);
+        break;
+    case Method::patch:
+        reply = _http->sendCustomRequest(request, "PATCH", payload);
+        break;
+    case Method::post:
+        reply = _http->post(request, payload);
+        break;
+    }
+    const RawReply raw = co_await _exchange(reply, _limits.json);
+    Json json = decodeBody(raw.body, raw.contentType);
+    if (!isSuccess(raw.status))
+        throw apiError(raw.status, json);
+    co_return json;
+}
+
+QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body) {
+    if (!_accessToken && !co_await _refresh())
+        throw SessionExpiredException();
+    bool unauthorized = false;
+    try {
+        co_return co_await _send(method, path, body, true);
+    } catch (const ApiException& e) {
+        if (e.statusCode != 401)
+            throw;
+        unauthorized = true;
+    }
+    Q_ASSERT(unauthorized);
+    if (!co_await _refresh())
+        throw SessionExpiredException();
+    co_return co_await _send(method, path, body, true);
+}
+
+QCoro::Task<bool> ApiClient::_refresh() {
+    if (_refreshing) {
+        QFuture<bool> shared = *_refreshing;
+        co_return co_await shared;
+    }
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    _refreshing = promise->future();
+    // Whatever happens to this coroutine, the waiters are released and the next need starts afresh.
+    struct Release {
+        ApiClient* client;
+        std::shared_ptr<QPromise<bool>> promise;
+        ~Release() {
+            if (!promise->future().isFinished()) {
+                client->_refreshing.reset();
+                promise->setException(std::make_exception_ptr(OfflineException()));
+                promise->finish();
+            }
+        }
+    } release{this, promise};
+
+    std::exception_ptr failure;
+    bool renewed = false;
+    try {
+        renewed = co_await _renew();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _refreshing.reset();
+    if (failure) {
+        promise->setException(failure);
+        promise->finish();
+        std::rethrow_exception(failure);
+    }
+    promise->addResult(renewed);
+    promise->finish();
+    co_return renewed;
+}
+
+QCoro::Task<bool> ApiClient::_renew() {
+    const auto generation = _generation;
+    const std::optional<QString> stored = co_await _storage->read(kRefreshKey);
+    if (!stored)
+        co_return false;
+
+    Json reply;
+    bool refused = false;
+    try {
+        Json body = Json::object();
+        body["refreshToken"] = stored->toStdString();
+        reply = co_await _send(Method::post, QStringLiteral("/auth/refresh"), std::move(body), false);
+    } catch (const ApiException& e) {
+        // Only a client error is a refusal; a server fault, a time-out (408) or a throttle (429) is
+        // passing and must not end the session.
+        if (e.statusCode < 400 || e.statusCode > 499 || e.statusCode == 408 || e.statusCode == 429)
+            throw;
+        if (e.error == "cuenta-eliminada")
+            accountDeleted = true;
+        refused = true;
+    }
+    if (refused)
+        co_return false;
+
+    const QString access = requireString(reply, "accessToken");
+    const QString refresh = requireString(reply, "refreshToken");
+    // A sign-out or sign-in while the renewal ran owns the session now; this late renewal is dropped.
+    if (generation != _generation)
+        co_return _accessToken.has_value();
+    _accessToken = access;
+    co_await _storage->write(kRefreshKey, refresh);
+    co_return true;
+}
+
+QCoro::Task<ApiClient::RawReply> ApiClient::_rawGet(QString path) {
+    const QNetworkRequest request = _request(path, true);
+    co_return co_await _exchange(_http->get(request), _limits.bytes);
+}
+
+QCoro::Task<Json> ApiClient::get(QString path) {
+    co_return requireObject(co_await _authed(Method::get, std::move(path), std::nullopt));
+}
+
+QCoro::Task<std::vector<Json>> ApiClient::getList(QString path) {
+    const Json reply = co_await _authed(Method::get, std::move(path), std::nullopt);
+    if (!reply.is_array())
+        wrongShape(reply, "una lista");
+    std::vector<Json> items;
+    items.reserve(reply.size());
+    for (const Json& item : reply)
+        items.push_back(requireObject(item));
+    co_return items;
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, Json body) {
+    co_return requireObject(co_await _authed(Method::post, std::move(path), std::move(body)));
+}
+
+QCoro::Task<Json> ApiClient::patch(QString path, Json body) {
+    co_return requireObject(co_await _authed(Method::patch, std::move(path), std::move(body)));
+}
+
+QCoro::Task<QByteArray> ApiClient::getBytes(QString path) {
+    if (!_accessToken && !co_await _refresh())
+        throw SessionExpiredException();
+    RawReply raw = co_await _rawGet(path);
+    if (raw.status == 401) {
+        if (!co_await _refresh())
+            throw SessionExpiredException();
+        raw = co_await _rawGet(path);
+    }
+    if (!isSuccess(raw.status))
+        throw apiError(raw.status, decodeBody(raw.body, raw.contentType));
+    co_return raw.body;
+}
+
+QCoro::Task<SessionUser> ApiClient::login(QString usuario, QString clave) {
+    const QString name = usuario.trimmed();
+    Json body = Json::object();
+    body["usuario"] = name.toStdString();
+    body["clave"] = clave.toStdString();
+    const Json reply = co_await _send(Method::post, QStringLiteral("/auth/login"), std::move(body), false);
+
+    if (!reply.is_object() || !reply.contains("usuario"))
+        wrongShape(reply, "\"usuario\"");
+    const Json& fields = reply["usuario"];
+    const SessionUser user{requireString(fields, "id"), requireString(fields, "negocioId"),
+                           requireString(fields, "rol"), name.toLower()};
+    const QString access = requireString(reply, "accessToken");
+    const QString refresh = requireString(reply, "refreshToken");
+
+    ++_generation;
+    _accessToken = access;
+    co_await _storage->write(kRefreshKey, refresh);
+    co_await _storage->write(kUserKey, QString::fromStdString(user.toJson().dump()));
+    co_return user;
+}
+
+QCoro::Task<> ApiClient::logout() {
+    ++_generation;
+    try {
+        const std::optional<QString> stored = co_await _storage->read(kRefreshKey);
+        if (stored) {
+            Json body = Json::object();
+            body["refreshToken"] = stored->toStdString();
+            co_await _send(Method::post, QStringLiteral("/auth/logout"), std::move(body), false);
+        }
+    } catch (...) {
+        // The server may be gone or refuse; the session ends here all the same.
+    }
+    _accessToken.reset();
+    co_await _storage->remove(kRefreshKey);
+    co_await _storage->remove(kUserKey);
+}
+
+QCoro::Task<std::optional<SessionUser>> ApiClient::currentUser() {
+    const std::optional<QString> stored = co_await _storage->read(kUserKey);
+    if (!stored)
+        co_return std::nullopt;
+    const Json json = Json::parse(stored->toStdString(), nullptr, false);
+    // A damaged entry is no session: the user signs in again instead of failing every start.
+    try {
+        co_return SessionUser::fromJson(json);
+    } catch (const Json::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> ApiClient::saveUser(SessionUser user) {
+    co_await _storage->write(kUserKey, QString::fromStdString(user.toJson().dump()));
+}
+
+} // namespace tamarel
