@@ -1,0 +1,223 @@
+#include "ui/kit/format.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <array>
+
+namespace tamarel {
+
+bool valoresEnMiles = false;
+
+namespace {
+
+// |v| without overflow, also for the most negative value.
+std::uint64_t magnitud(std::int64_t v) {
+    return v < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+}
+
+// Digits grouped in threes with "." (the es_CO grouping).
+QString agrupado(std::uint64_t v) {
+    QString digitos = QString::number(v);
+    QString out;
+    const int n = digitos.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char('.');
+        out += digitos[i];
+    }
+    return out;
+}
+
+// The three decimals of v / 1000 without trailing zeros ("" when v is a multiple of 1000).
+QString decimalesMiles(std::uint64_t v) {
+    QString frac = QStringLiteral("%1").arg(v % 1000, 3, 10, QLatin1Char('0'));
+    while (frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    return frac;
+}
+
+const std::array<const char*, 12> kMeses = {"ene", "feb", "mar", "abr", "may", "jun",
+                                            "jul", "ago", "sep", "oct", "nov", "dic"};
+
+// Reads a run of ASCII digits into `out`; false when empty or too big for 64 bits.
+bool leerEntero(const QString& digitos, std::uint64_t& out) {
+    if (digitos.isEmpty())
+        return false;
+    std::uint64_t v = 0;
+    for (QChar c : digitos) {
+        const auto d = static_cast<std::uint64_t>(c.unicode() - u'0');
+        if (v > (UINT64_MAX - d) / 10)
+            return false;
+        v = v * 10 + d;
+    }
+    out = v;
+    return true;
+}
+
+} // namespace
+
+QString pesosCompletos(std::int64_t monto) {
+    return QStringLiteral("$ ") + (monto < 0 ? QStringLiteral("-") : QString()) + agrupado(magnitud(monto));
+}
+
+QString pesos(std::int64_t monto) {
+    if (!valoresEnMiles)
+        return pesosCompletos(monto);
+    const std::uint64_t m = magnitud(monto);
+    QString texto = agrupado(m / 1000);
+    const QString frac = decimalesMiles(m);
+    if (!frac.isEmpty())
+        texto += QLatin1Char(',') + frac;
+    // "#,##0.###" rounds -0,0001 to "-0"; whole pesos never give a nonzero amount below 0,001 mil.
+    return QStringLiteral("$ ") + (monto < 0 ? QStringLiteral("-") : QString()) + texto;
+}
+
+QString pesosCampo(std::int64_t monto) {
+    const QString signo = monto < 0 ? QStringLiteral("-") : QString();
+    const std::uint64_t m = magnitud(monto);
+    if (!valoresEnMiles)
+        return signo + QString::number(m);
+    QString texto = QString::number(m / 1000);
+    const QString frac = decimalesMiles(m);
+    if (!frac.isEmpty())
+        texto += QLatin1Char(',') + frac;
+    return signo + texto;
+}
+
+std::int64_t parsePesos(const QString& texto) {
+    if (!valoresEnMiles) {
+        QString digitos;
+        for (QChar c : texto)
+            if (c >= u'0' && c <= u'9')
+                digitos += c;
+        std::uint64_t v = 0;
+        if (!leerEntero(digitos, v) || v > static_cast<std::uint64_t>(INT64_MAX))
+            return 0;
+        return static_cast<std::int64_t>(v);
+    }
+    // Thousands: the first "," is the decimal mark, any further one is dropped. The number is
+    // read exactly as decimal digits, so no binary rounding creeps into the pesos.
+    QString entera, fraccion;
+    bool coma = false;
+    for (QChar c : texto) {
+        if (c == u',') {
+            coma = true;
+        } else if (c >= u'0' && c <= u'9') {
+            (coma ? fraccion : entera) += c;
+        }
+    }
+    if (entera.isEmpty() && fraccion.isEmpty())
+        return 0;
+    std::uint64_t parteEntera = 0;
+    if (!entera.isEmpty() && !leerEntero(entera, parteEntera))
+        return 0;
+    std::uint64_t milesimas = 0;
+    for (int i = 0; i < 3; ++i)
+        milesimas = milesimas * 10 + (i < fraccion.size() ? fraccion[i].unicode() - u'0' : 0);
+    // Halves away from zero: the fourth decimal decides.
+    if (fraccion.size() > 3 && fraccion[3] >= u'5')
+        ++milesimas;
+    constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
+    if (parteEntera > (kMax - milesimas) / 1000)
+        return 0;
+    return static_cast<std::int64_t>(parteEntera * 1000 + milesimas);
+}
+
+std::vector<FiltroTexto> formatoPesos() {
+    if (!valoresEnMiles) {
+        return {[](const QString& t) {
+            QString out;
+            for (QChar c : t)
+                if (c >= u'0' && c <= u'9')
+                    out += c;
+            return out;
+        }};
+    }
+    return {[](const QString& t) {
+        // The longest leading part matching ^\d*,?\d{0,3}; the rest of the text is dropped.
+        int n = 0;
+        bool coma = false;
+        int decimales = 0;
+        for (QChar c : t) {
+            if (c >= u'0' && c <= u'9') {
+                if (coma && decimales == 3)
+                    break;
+                if (coma)
+                    ++decimales;
+            } else if (c == u',' && !coma) {
+                coma = true;
+            } else {
+                break;
+            }
+            ++n;
+        }
+        return t.left(n);
+    }};
+}
+
+QString fechaCorta(const QString& isoFecha) {
+    const QStringList partes = isoFecha.split(QLatin1Char('-'));
+    if (partes.size() < 3)
+        return isoFecha;
+    bool okMes = false, okDia = false;
+    const int mes = partes[1].toInt(&okMes);
+    const int dia = partes[2].left(2).toInt(&okDia);
+    if (!okMes || !okDia || mes < 1 || mes > 12)
+        return isoFecha;
+    return QString::number(dia) + QLatin1Char(' ') + QLatin1String(kMeses[mes - 1]);
+}
+
+QString fechaLarga(const QString& isoFecha) {
+    return fechaCorta(isoFecha) + QLatin1Char(' ') + isoFecha.left(4);
+}
+
+QString hora(const QString& isoTimestamp) {
+    QDateTime t = QDateTime::fromString(isoTimestamp, Qt::ISODateWithMs);
+    if (!t.isValid())
+        t = QDateTime::fromString(isoTimestamp, Qt::ISODate);
+    if (!t.isValid())
+        return QString();
+    const QTime local = t.toLocalTime().time();
+    const int h = local.hour();
+    const int mostrada = h % 12 == 0 ? 12 : h % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(mostrada)
+        .arg(local.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h <= 11 ? QStringLiteral("a. m.") : QStringLiteral("p. m."));
+}
+
+QString porcentaje(std::int64_t tasaBps) {
+    const std::uint64_t m = magnitud(tasaBps);
+    QString texto = QString::number(m / 100);
+    if (m % 100 != 0) {
+        QString frac = QStringLiteral("%1").arg(m % 100, 2, 10, QLatin1Char('0'));
+        if (frac.endsWith(QLatin1Char('0')))
+            frac.chop(1);
+        texto += QLatin1Char(',') + frac;
+    }
+    return (tasaBps < 0 ? QStringLiteral("-") : QString()) + texto + QStringLiteral(" %");
+}
+
+QString condiciones(const QString& frecuencia, const QString& metodo, int numCuotas, std::int64_t tasaBps) {
+    if (metodo == QLatin1String("quieto"))
+        return QStringLiteral("Préstamo quieto · ") + porcentaje(tasaBps) + QStringLiteral(" mensual");
+    QString cada;
+    if (frecuencia == QLatin1String("daily"))
+        cada = QStringLiteral("diarias");
+    else if (frecuencia == QLatin1String("weekly"))
+        cada = QStringLiteral("semanales");
+    else if (frecuencia == QLatin1String("biweekly"))
+        cada = QStringLiteral("quincenales");
+    else
+        cada = QStringLiteral("mensuales");
+    return QString::number(numCuotas) + QStringLiteral(" cuotas ") + cada;
+}
+
+QString pesosConSigno(std::int64_t monto) {
+    const QString signo = monto < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
+    // pesos() of the magnitude; the most negative amount has no positive counterpart in 64 bits.
+    const std::int64_t abs = monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto);
+    return signo + QLatin1Char(' ') + pesos(abs);
+}
+
+} // namespace tamarel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tamarel {
+
+// Amounts are shown and typed in thousands of pesos. Written only by Services (together with its
+// `miles` notifier); every money function reads it at the moment it is called.
+extern bool valoresEnMiles;
+
+// "$ 1.500" in the current mode; in thousands mode "$ 1,5".
+QString pesos(std::int64_t monto);
+// "$ 1.500" whatever the mode.
+QString pesosCompletos(std::int64_t monto);
+// The text to put into a money field for editing: no grouping, "," as the decimal mark.
+QString pesosCampo(std::int64_t monto);
+// A money field's text as whole pesos; 0 when nothing can be read or the value does not fit.
+std::int64_t parsePesos(const QString& texto);
+
+// An input filter: given the text that the user produced, the text that the field keeps.
+using FiltroTexto = std::function<QString(const QString&)>;
+// The input filters of every money field for the current mode.
+std::vector<FiltroTexto> formatoPesos();
+
+// "5 mar" for "2024-03-05".
+QString fechaCorta(const QString& isoFecha);
+// "5 mar 2024" for "2024-03-05".
+QString fechaLarga(const QString& isoFecha);
+// "3:07 p. m." for an ISO 8601 timestamp, in the device's local time; empty when unreadable.
+QString hora(const QString& isoTimestamp);
+// "12,5 %" for 1250 basis points.
+QString porcentaje(std::int64_t tasaBps);
+// "24 cuotas diarias", or "Préstamo quieto · 15 % mensual" for an interest-only credit.
+QString condiciones(const QString& frecuencia, const QString& metodo, int numCuotas, std::int64_t tasaBps);
+
+// A signed cash amount with its direction: "+ $ 5.000" or "− $ 5.000" (U+2212).
+QString pesosConSigno(std::int64_t monto);
+
+} // namespace tamarel

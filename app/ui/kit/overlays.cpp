@@ -1,0 +1,355 @@
+#include "ui/kit/overlays.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <deque>
+
+#include "ui/kit/navigator.h"
+
+namespace tamarel {
+
+namespace {
+
+constexpr int kWindowMargin = Space::xl;
+constexpr int kSheetMaxWidth = 640;
+constexpr int kSnackMaxWidth = 560;
+
+// The scrim that covers the window while a panel is open, and places the panel on it.
+class OverlayLayer : public QWidget {
+public:
+    OverlayLayer(QWidget* window, ModalPanel* panel, bool sheet)
+        : QWidget(window), _window(window), _panel(panel), _sheet(sheet) {
+        setObjectName(QStringLiteral("overlayLayer"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        _previousFocus = QApplication::focusWidget();
+        panel->setParent(this);
+        window->installEventFilter(this);
+        panel->installEventFilter(this);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (_panel && _panel->dismissible())
+                _panel->dismiss();
+        });
+        connect(panel, &ModalPanel::closed, this, [this] {
+            hide();
+            if (_previousFocus)
+                _previousFocus->setFocus(Qt::OtherFocusReason);
+            deleteLater();
+        });
+        connect(panel, &QObject::destroyed, this, &QObject::deleteLater);
+        setGeometry(window->rect());
+        show();
+        raise();
+        panel->show();
+        place();
+        QWidget* focus = panel->initialFocus();
+        if (!focus) {
+            panel->setFocus(Qt::OtherFocusReason);
+        } else {
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _window && event->type() == QEvent::Resize) {
+            setGeometry(_window->rect());
+            place();
+        } else if (watched == _panel && event->type() == QEvent::LayoutRequest) {
+            QTimer::singleShot(0, this, [this] { place(); });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QColor scrim = Theme::colors().scrim;
+        scrim.setAlphaF(0.32f);
+        p.fillRect(rect(), scrim);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (_panel && !_panel->geometry().contains(event->position().toPoint()) && _panel->dismissible())
+            _panel->dismiss();
+        event->accept();
+    }
+
+private:
+    void place() {
+        if (!_panel)
+            return;
+        const QSize area = size();
+        if (_sheet) {
+            const int w = qMin(area.width(), kSheetMaxWidth);
+            int h = _panel->hasHeightForWidth() ? _panel->heightForWidth(w) : _panel->sizeHint().height();
+            h = qMin(qMax(h, _panel->minimumSizeHint().height()), area.height() * 9 / 10);
+            _panel->setGeometry((area.width() - w) / 2, area.height() - h, w, h);
+        } else {
+            const QSize hint = _panel->sizeHint();
+            const int w = qMin(hint.width(), area.width() - 2 * kWindowMargin);
+            int h = _panel->hasHeightForWidth() ? _panel->heightForWidth(w) : hint.height();
+            h = qMin(h, area.height() - 2 * kWindowMargin);
+            _panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+        }
+    }
+
+    QWidget* _window;
+    QPointer<ModalPanel> _panel;
+    bool _sheet;
+    QPointer<QWidget> _previousFocus;
+};
+
+// The snack bars of one window: one at a time, each for four seconds, in the order asked.
+class SnackHost : public QObject {
+public:
+    explicit SnackHost(QWidget* window) : QObject(window), _window(window) {
+        setObjectName(QStringLiteral("snackHost"));
+        _timer.setSingleShot(true);
+        _timer.setInterval(kSnackMs);
+        connect(&_timer, &QTimer::timeout, this, &SnackHost::next);
+        window->installEventFilter(this);
+    }
+
+    static SnackHost* of(QWidget* window) {
+        for (QObject* child : window->children())
+            if (child->objectName() == QLatin1String("snackHost"))
+                return static_cast<SnackHost*>(child);
+        return new SnackHost(window);
+    }
+
+    void enqueue(const QString& text, bool error) {
+        _queue.push_back({text, error});
+        if (!_current)
+            next();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _window && event->type() == QEvent::Resize)
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void next() {
+        if (_current) {
+            _current->hide();
+            _current->deleteLater();
+            _current = nullptr;
+        }
+        if (_queue.empty())
+            return;
+        const auto [text, error] = _queue.front();
+        _queue.pop_front();
+        auto* bar = new QFrame(_window);
+        bar->setObjectName(QStringLiteral("snack"));
+        bar->setProperty("kitRole", QStringLiteral("snack"));
+        if (error)
+            bar->setProperty("variant", QStringLiteral("error"));
+        bar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(Space::l, 14, Space::l, 14);
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("snackText"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setText(text);
+        row->addWidget(label);
+        _current = bar;
+        place();
+        bar->show();
+        bar->raise();
+        _timer.start();
+    }
+
+    void place() {
+        if (!_current)
+            return;
+        const int w = qMin(kSnackMaxWidth, _window->width() - 2 * Space::l);
+        const int h =
+            _current->heightForWidth(w) > 0 ? _current->heightForWidth(w) : _current->sizeHint().height();
+        _current->setGeometry((_window->width() - w) / 2, _window->height() - h - Space::l, w, h);
+    }
+
+    QWidget* _window;
+    QTimer _timer;
+    QPointer<QFrame> _current;
+    std::deque<std::pair<QString, bool>> _queue;
+};
+
+QWidget* windowOf(QWidget* context) {
+    if (context)
+        return context->window();
+    return navegadorKey ? navegadorKey->window() : nullptr;
+}
+
+} // namespace
+
+ModalPanel::ModalPanel(QWidget* parent) : QFrame(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_StyledBackground);
+}
+
+ModalPanel::~ModalPanel() {
+    _done->finish(std::nullopt);
+}
+
+void ModalPanel::accept(QVariant value) {
+    close(std::move(value));
+}
+void ModalPanel::dismiss() {
+    close(std::nullopt);
+}
+
+void ModalPanel::close(std::optional<QVariant> value) {
+    if (_done->done())
+        return;
+    _done->finish(std::move(value));
+    emit closed();
+}
+
+bool ModalPanel::focusNextPrevChild(bool next) {
+    QList<QWidget*> chain;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    if (chain.isEmpty())
+        return true;
+    // Follow Qt's own focus order, but wrap around inside the panel.
+    QWidget* current = QApplication::focusWidget();
+    QWidget* w = current ? current : this;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == current)
+            break;
+        if (chain.contains(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+Dialog::Dialog(const QString& title, QWidget* parent) : ModalPanel(parent) {
+    setObjectName(QStringLiteral("dialog"));
+    setProperty("kitRole", QStringLiteral("dialog"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    col->setSpacing(Space::l);
+    QLabel* titleLabel = makeLabel(title, TextStyle::HeadlineSmall);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setWordWrap(true);
+    titleLabel->setVisible(!title.isEmpty());
+    col->addWidget(titleLabel);
+
+    _contentBox = new QWidget;
+    _contentBox->setObjectName(QStringLiteral("scrollContent"));
+    _content = makeColumn(_contentBox, Space::m);
+    _scroll = new QScrollArea(this);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setWidget(_contentBox);
+    _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    col->addWidget(_scroll, 1);
+
+    _actions = new QHBoxLayout;
+    _actions->setSpacing(Space::s);
+    _actions->addStretch(1);
+    col->addLayout(_actions);
+}
+
+void Dialog::setContentWidth(int width) {
+    _width = width;
+    updateGeometry();
+}
+
+void Dialog::setScrollable(bool scrollable) {
+    _scroll->setVerticalScrollBarPolicy(scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+QSize Dialog::sizeHint() const {
+    const QMargins m = contentsMargins() + layout()->contentsMargins();
+    const int contentH = _contentBox->sizeHint().height();
+    int h = m.top() + m.bottom();
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem* item = layout()->itemAt(i);
+        if (item->widget() == _scroll)
+            h += contentH + 2;
+        else if (!item->isEmpty())
+            h += item->sizeHint().height();
+        if (i > 0 && !item->isEmpty())
+            h += layout()->spacing();
+    }
+    return {_width + m.left() + m.right(), h};
+}
+
+QPushButton* Dialog::addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick) {
+    QPushButton* b = makeButton(text, variant, this);
+    connect(b, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
+        if (onClick)
+            onClick();
+    });
+    _actions->addWidget(b);
+    return b;
+}
+
+QPushButton* Dialog::addCancel(const QString& text) {
+    return addAction(text, ButtonVariant::Text, [this] { dismiss(); });
+}
+
+BottomSheet::BottomSheet(QWidget* parent) : ModalPanel(parent) {
+    setObjectName(QStringLiteral("sheet"));
+    setProperty("kitRole", QStringLiteral("sheet"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(Space::xl, Space::m, Space::xl, Space::xl);
+    col->setSpacing(Space::l);
+    auto* handle = new QFrame(this);
+    handle->setProperty("kitRole", QStringLiteral("sheetHandle"));
+    handle->setFixedSize(32, 4);
+    col->addWidget(handle, 0, Qt::AlignHCenter);
+    auto* box = new QWidget(this);
+    _content = makeColumn(box, Space::m);
+    col->addWidget(box, 1);
+}
+
+QCoro::Task<std::optional<QVariant>> showModal(QWidget* context, ModalPanel* panel) {
+    auto done = panel->completion();
+    QWidget* window = windowOf(context);
+    if (!window) {
+        delete panel;
+        co_return std::nullopt;
+    }
+    new OverlayLayer(window, panel, qobject_cast<BottomSheet*>(panel) != nullptr);
+    co_return co_await awaitCompletion(std::move(done));
+}
+
+QCoro::Task<bool> confirmar(QWidget* context, QString titulo, QString texto, QString si, QString no) {
+    auto* d = new Dialog(titulo);
+    QLabel* body = makeLabel(texto, TextStyle::BodyMedium, Tone::Muted);
+    body->setWordWrap(true);
+    d->content()->addWidget(body);
+    d->addCancel(no);
+    d->addAction(si, ButtonVariant::Filled, [d] { d->accept(true); });
+    const auto r = co_await showModal(context, d);
+    co_return r.has_value() && r->toBool();
+}
+
+void showSnack(QWidget* context, const QString& text, bool error) {
+    QWidget* window = windowOf(context);
+    if (!window)
+        return;
+    SnackHost::of(window)->enqueue(text, error);
+}
+
+} // namespace tamarel

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcorotask.h>
+
+#include "ui/kit/completion.h"
+#include "ui/kit/widgets.h"
+
+class QVBoxLayout;
+class QHBoxLayout;
+class QScrollArea;
+
+namespace tamarel {
+
+// A panel drawn over the main window on a scrim: the base of dialogs and bottom sheets.
+// It closes once: with a value (`accept`) or with nothing (`dismiss`, Escape, a click outside).
+class ModalPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ModalPanel(QWidget* parent = nullptr);
+    ~ModalPanel() override;
+
+    void accept(QVariant value = true);
+    void dismiss();
+    // Whether Escape and a click outside close the panel (with nothing).
+    void setDismissible(bool dismissible) { _dismissible = dismissible; }
+    bool dismissible() const { return _dismissible; }
+    // The widget that takes the focus when the panel opens.
+    void setInitialFocus(QWidget* widget) { _initialFocus = widget; }
+    QWidget* initialFocus() const { return _initialFocus; }
+
+    std::shared_ptr<Completion> completion() const { return _done; }
+
+signals:
+    void closed();
+
+protected:
+    // Tab stays inside the panel while it is open.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void close(std::optional<QVariant> value);
+    std::shared_ptr<Completion> _done = std::make_shared<Completion>();
+    QPointer<QWidget> _initialFocus;
+    bool _dismissible = true;
+};
+
+// The Material alert dialog: title, content, and actions at the bottom right.
+class Dialog : public ModalPanel {
+    Q_OBJECT
+public:
+    explicit Dialog(const QString& title, QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return _content; }
+    // The content's width in logical pixels; the dialog never grows beyond the window.
+    void setContentWidth(int width);
+    // The content scrolls when it is taller than the window allows.
+    void setScrollable(bool scrollable);
+    QPushButton* addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick);
+    // A text button that closes the dialog with nothing.
+    QPushButton* addCancel(const QString& text = QStringLiteral("Cancelar"));
+    QSize sizeHint() const override;
+
+private:
+    QVBoxLayout* _content;
+    QWidget* _contentBox;
+    QScrollArea* _scroll;
+    QHBoxLayout* _actions;
+    int _width = 312;
+};
+
+// The modal bottom sheet: a drag-handle look, then content.
+class BottomSheet : public ModalPanel {
+    Q_OBJECT
+public:
+    explicit BottomSheet(QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return _content; }
+
+private:
+    QVBoxLayout* _content;
+};
+
+// Shows `panel` over the window of `context` and completes when it closes: its value, or nothing
+// when it was dismissed. Takes ownership of the panel.
+QCoro::Task<std::optional<QVariant>> showModal(QWidget* context, ModalPanel* panel);
+template <class T> QCoro::Task<std::optional<T>> showModalFor(QWidget* context, ModalPanel* panel) {
+    co_return resultAs<T>(co_await showModal(context, panel));
+}
+
+// A yes/no question; dismissing it counts as no.
+QCoro::Task<bool> confirmar(QWidget* context, QString titulo, QString texto,
+                            QString si = QStringLiteral("Aceptar"), QString no = QStringLiteral("Cancelar"));
+
+// A snack bar at the bottom of the window of `context`: 4 seconds, behind any still showing.
+void showSnack(QWidget* context, const QString& text, bool error = false);
+
+// How long a snack bar stays, in milliseconds.
+inline constexpr int kSnackMs = 4000;
+
+} // namespace tamarel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace tamarel {
+
+class AppBar;
+class Navigator;
+
+// One page of the program. A screen builds its widgets in its constructor, loads when it opens
+// and reloads after each action by raising its own counter (`recargar`), which keys its AsyncView.
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(QWidget* parent = nullptr);
+
+    // The bar on top of the page, created on first use, with a back button while the page is not
+    // the navigator's first one.
+    AppBar* appBar();
+    // Where the page's own content goes, below the app bar.
+    QVBoxLayout* body() const { return _body; }
+
+    // The navigator that holds this page, or null while it is not on one.
+    Navigator* navigator() const;
+    // Leaves this page, handing `result` to whoever pushed it and awaits it.
+    void cerrar(std::optional<QVariant> result = std::nullopt);
+
+    // The reload counter: a new value asks the page's loader for a completely new load.
+    int clave() const { return _clave; }
+    void recargar();
+
+signals:
+    void claveCambiada(int clave);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void syncBack();
+
+    QVBoxLayout* _outer;
+    QVBoxLayout* _body;
+    AppBar* _appBar = nullptr;
+    int _clave = 0;
+};
+
+} // namespace tamarel

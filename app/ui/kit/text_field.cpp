@@ -1,0 +1,228 @@
+#include "ui/kit/text_field.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "ui/kit/theme.h"
+
+namespace tamarel {
+
+namespace {
+constexpr int kBoxHeight = 56;
+constexpr int kRadius = 4;
+constexpr int kSide = Space::l;
+constexpr int kFloatPx = 12;
+constexpr int kRestPx = 16;
+} // namespace
+
+class FieldBox : public QWidget {
+public:
+    FieldBox(TextField* owner) : QWidget(owner), _owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { _owner->paintBox(this); }
+
+private:
+    TextField* _owner;
+};
+
+TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _label(label) {
+    setProperty("kitRole", QStringLiteral("textField"));
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(Space::xs);
+    _box = new FieldBox(this);
+    _box->setFixedHeight(kBoxHeight);
+    _box->setCursor(Qt::IBeamCursor);
+    auto* row = new QHBoxLayout(_box);
+    row->setContentsMargins(kSide, 8, kSide, 0);
+    row->setSpacing(0);
+    _prefix = new QLabel(_box);
+    _prefix->setProperty("fieldPart", QStringLiteral("affix"));
+    _prefix->setTextFormat(Qt::PlainText);
+    _suffix = new QLabel(_box);
+    _suffix->setProperty("fieldPart", QStringLiteral("affix"));
+    _suffix->setTextFormat(Qt::PlainText);
+    _edit = new QLineEdit(_box);
+    _edit->setFrame(false);
+    _edit->setAccessibleName(label);
+    row->addWidget(_prefix);
+    row->addWidget(_edit, 1);
+    row->addWidget(_suffix);
+    col->addWidget(_box);
+    _support = new QLabel(this);
+    _support->setProperty("fieldPart", QStringLiteral("support"));
+    _support->setTextFormat(Qt::PlainText);
+    _support->setWordWrap(true);
+    _support->setContentsMargins(kSide, 0, kSide, 0);
+    col->addWidget(_support);
+    _edit->installEventFilter(this);
+    _box->installEventFilter(this);
+    setFocusProxy(_edit);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    connect(_edit, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (_filtering || _filters.empty())
+            return;
+        QString kept = typed;
+        for (const FiltroTexto& f : _filters)
+            kept = f(kept);
+        if (kept != typed) {
+            _filtering = true;
+            const int cursor = qMin<int>(_edit->cursorPosition(), kept.size());
+            _edit->setText(kept);
+            _edit->setCursorPosition(cursor);
+            _filtering = false;
+        }
+    });
+    connect(_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+        refresh();
+        emit textChanged(t);
+    });
+    connect(&Theme::instance(), &Theme::changed, this, [this] { _box->update(); });
+    refresh();
+}
+
+QString TextField::text() const {
+    return _edit->text();
+}
+void TextField::setText(const QString& text) {
+    _edit->setText(text);
+}
+
+void TextField::setLabel(const QString& label) {
+    _label = label;
+    _edit->setAccessibleName(label);
+    _box->update();
+}
+
+void TextField::setHint(const QString& hint) {
+    _hint = hint;
+    refresh();
+}
+
+void TextField::setPrefix(const QString& prefix) {
+    _prefix->setText(prefix);
+    refresh();
+}
+
+void TextField::setSuffix(const QString& suffix) {
+    _suffix->setText(suffix);
+    refresh();
+}
+
+void TextField::setSupportText(const QString& text) {
+    _supportText = text;
+    refresh();
+}
+
+void TextField::setErrorText(const QString& text) {
+    _error = text;
+    setProperty("hasError", _error.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
+    _support->style()->unpolish(_support);
+    _support->style()->polish(_support);
+    refresh();
+}
+
+void TextField::setAlignment(Qt::Alignment alignment) {
+    _edit->setAlignment(alignment);
+}
+void TextField::setFilters(std::vector<FiltroTexto> filters) {
+    _filters = std::move(filters);
+}
+void TextField::focusEdit() {
+    _edit->setFocus(Qt::OtherFocusReason);
+}
+
+QSize TextField::sizeHint() const {
+    const int support = _support->isVisibleTo(this) ? _support->sizeHint().height() + Space::xs : 0;
+    return {200, kBoxHeight + support};
+}
+
+QSize TextField::minimumSizeHint() const {
+    return {64, sizeHint().height()};
+}
+
+bool TextField::floated() const {
+    return _edit->hasFocus() || !_edit->text().isEmpty();
+}
+
+void TextField::refresh() {
+    const bool up = floated();
+    _prefix->setVisible(up && !_prefix->text().isEmpty());
+    _suffix->setVisible(up && !_suffix->text().isEmpty());
+    _edit->setPlaceholderText(up || _label.isEmpty() ? _hint : QString());
+    const QString line = _error.isEmpty() ? _supportText : _error;
+    _support->setText(line);
+    _support->setVisible(!line.isEmpty());
+    updateGeometry();
+    _box->update();
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refresh();
+    if (watched == _box && event->type() == QEvent::MouseButtonPress)
+        focusEdit();
+    if (watched == _edit && event->type() == QEvent::EnabledChange)
+        _box->update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextField::paintBox(QWidget* box) {
+    const ColorRoles& c = Theme::colors();
+    QPainter p(box);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focus = _edit->hasFocus();
+    const bool error = !_error.isEmpty();
+    const bool up = floated();
+    QColor border = error ? c.error : focus ? c.primary : c.outline;
+    QColor labelColor = error ? c.error : focus ? c.primary : c.onSurfaceVariant;
+    if (!isEnabled()) {
+        border = c.onSurface;
+        border.setAlphaF(0.12f);
+        labelColor = c.onSurface;
+        labelColor.setAlphaF(0.38f);
+    }
+    const qreal w = focus || error ? 2.0 : 1.0;
+    const QRectF r = QRectF(box->rect()).adjusted(w / 2, w / 2 + kFloatPx / 2.0, -w / 2, -w / 2);
+
+    QFont labelFont = Theme::textFont(up ? kFloatPx : kRestPx);
+    const QFontMetrics fm(labelFont);
+    const int labelW = _label.isEmpty() ? 0 : fm.horizontalAdvance(_label);
+
+    QPainterPath outline;
+    outline.addRoundedRect(r, kRadius, kRadius);
+    p.save();
+    if (up && labelW > 0) {
+        // Leave a notch in the top edge for the floating label.
+        QRegion clip(box->rect());
+        clip -= QRegion(QRect(kSide - 4, 0, labelW + 8, kFloatPx + 2));
+        p.setClipRegion(clip);
+    }
+    p.setPen(QPen(border, w));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline);
+    p.restore();
+
+    if (!_label.isEmpty()) {
+        p.setFont(labelFont);
+        p.setPen(labelColor);
+        if (up) {
+            p.drawText(QRect(kSide, 0, labelW + 2, kFloatPx + 2), Qt::AlignLeft | Qt::AlignVCenter, _label);
+        } else {
+            const QRect rest = QRect(kSide, static_cast<int>(r.top()), box->width() - 2 * kSide,
+                                     static_cast<int>(r.height()));
+            p.drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(_label, Qt::ElideRight, rest.width()));
+        }
+    }
+}
+
+} // namespace tamarel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "ui/kit/format.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace tamarel {
+
+// The Material outlined text field: a label that floats into the outline, optional prefix and
+// suffix, a hint while focused and empty, and a supporting or error line below. Input filters run
+// on every edit and decide what the field keeps.
+class TextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextField(const QString& label = {}, QWidget* parent = nullptr);
+
+    QLineEdit* edit() const { return _edit; }
+    QString text() const;
+    void setText(const QString& text);
+    void setLabel(const QString& label);
+    QString label() const { return _label; }
+    void setHint(const QString& hint);
+    void setPrefix(const QString& prefix);
+    void setSuffix(const QString& suffix);
+    void setSupportText(const QString& text);
+    // An error turns the outline and the line below into the error colour; empty clears it.
+    void setErrorText(const QString& text);
+    QString errorText() const { return _error; }
+    void setAlignment(Qt::Alignment alignment);
+    void setFilters(std::vector<FiltroTexto> filters);
+    // Focus on the editor.
+    void focusEdit();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void textChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class FieldBox;
+    void paintBox(QWidget* box);
+    void refresh();
+    bool floated() const;
+
+    QWidget* _box;
+    QLineEdit* _edit;
+    QLabel* _prefix;
+    QLabel* _suffix;
+    QLabel* _support;
+    QString _label;
+    QString _hint;
+    QString _supportText;
+    QString _error;
+    std::vector<FiltroTexto> _filters;
+    bool _filtering = false;
+};
+
+} // namespace tamarel

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace tamarel {
+
+enum class ThemeMode { Light, Dark, System };
+
+// "light", "dark", "system" and back; anything else reads as light.
+QString themeModeName(ThemeMode mode);
+ThemeMode themeModeFromName(const QString& name);
+
+// One Material 3 colour scheme: every role of palette_roles.h for one brightness.
+struct ColorRoles {
+#define ROLE(name, light, dark) QColor name;
+#include "ui/kit/palette_roles.h"
+#undef ROLE
+    static ColorRoles light();
+    static ColorRoles dark();
+};
+
+// A colour role by member, so that widgets can name the role they paint with.
+using Role = QColor ColorRoles::*;
+
+// Spacing and size tokens of the kit. Screens lay out with these, never with their own numbers.
+namespace Space {
+inline constexpr int xs = 4;
+inline constexpr int s = 8;
+inline constexpr int m = 12;
+inline constexpr int l = 16;
+inline constexpr int xl = 24;
+inline constexpr int xxl = 32;
+} // namespace Space
+
+// The Material type scale, as used through `setTextStyle` and the style sheet.
+enum class TextStyle {
+    DisplaySmall,
+    HeadlineSmall,
+    TitleLarge,
+    TitleMedium,
+    TitleSmall,
+    BodyLarge,
+    BodyMedium,
+    BodySmall,
+    LabelLarge,
+    LabelMedium,
+    LabelSmall,
+};
+
+// Text colours a label may take; each maps to a colour role of the current scheme.
+enum class Tone { Normal, Muted, Primary, Error, OnPrimaryContainer, OnErrorContainer };
+
+// The program's look: Fusion, a QPalette and one generated style sheet, both from the colour roles;
+// Roboto and the Material icon font from the resources; Spanish (Colombia) locale.
+class Theme : public QObject {
+    Q_OBJECT
+public:
+    static Theme& instance();
+
+    // Fonts, Fusion style, locale with Qt's Spanish texts, and the light scheme. Call once, after
+    // the QApplication exists and before the first window is shown.
+    static void install(QApplication& app);
+
+    void setMode(ThemeMode mode);
+    ThemeMode mode() const { return _mode; }
+    bool isDark() const;
+    // What "system" means here; the host reports the platform's setting when it knows it.
+    void setSystemDark(bool dark);
+
+    static const ColorRoles& colors();
+    static QColor color(Role role) { return colors().*role; }
+
+    // Theme fades and the spinner's rotation; tests switch them off.
+    static void setAnimationsEnabled(bool enabled);
+    static bool animationsEnabled();
+
+    // The style sheet of the whole program for a scheme.
+    static QString styleSheet(const ColorRoles& c);
+
+    // The Material icon font at a pixel size.
+    static QFont iconFont(int pixelSize);
+    // Roboto at a pixel size and weight.
+    static QFont textFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+signals:
+    void changed();
+
+private:
+    Theme() = default;
+    void apply(bool fade);
+
+    ThemeMode _mode = ThemeMode::Light;
+    bool _systemDark = false;
+    bool _appliedDark = false;
+    bool _installed = false;
+    ColorRoles _colors = ColorRoles::light();
+};
+
+// Gives a label (or any widget) a place on the type scale and a colour tone.
+void setTextStyle(QWidget* widget, TextStyle style);
+void setTone(QWidget* widget, Tone tone);
+
+} // namespace tamarel

@@ -1,0 +1,386 @@
+#include "ui/kit/widgets.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/kit/icons.h"
+
+namespace tamarel {
+
+namespace {
+
+const char* variantName(ButtonVariant v) {
+    switch (v) {
+    case ButtonVariant::Filled:
+        return "filled";
+    case ButtonVariant::Tonal:
+        return "tonal";
+    case ButtonVariant::Outlined:
+        return "outlined";
+    case ButtonVariant::Text:
+        return "text";
+    case ButtonVariant::Danger:
+        return "danger";
+    }
+    return "filled";
+}
+
+Role contentRole(ButtonVariant v) {
+    switch (v) {
+    case ButtonVariant::Filled:
+        return &ColorRoles::onPrimary;
+    case ButtonVariant::Tonal:
+        return &ColorRoles::onSecondaryContainer;
+    case ButtonVariant::Danger:
+        return &ColorRoles::onError;
+    case ButtonVariant::Outlined:
+    case ButtonVariant::Text:
+        break;
+    }
+    return &ColorRoles::primary;
+}
+
+} // namespace
+
+QPushButton* makeButton(const QString& text, ButtonVariant variant, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setProperty("variant", QString::fromLatin1(variantName(variant)));
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant variant, QWidget* parent) {
+    QPushButton* b = makeButton(text, variant, parent);
+    b->setIcon(glyphIcon(glyph, contentRole(variant)));
+    b->setIconSize({18, 18});
+    return b;
+}
+
+QLabel* makeLabel(const QString& text, TextStyle style, Tone tone, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    setTextStyle(l, style);
+    if (tone != Tone::Normal)
+        setTone(l, tone);
+    return l;
+}
+
+QFrame* makeDivider(QWidget* parent) {
+    auto* d = new QFrame(parent);
+    d->setProperty("kitRole", QStringLiteral("divider"));
+    d->setFixedHeight(1);
+    d->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return d;
+}
+
+QVBoxLayout* makeColumn(QWidget* owner, int spacing) {
+    auto* c = new QVBoxLayout(owner);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(spacing);
+    return c;
+}
+
+QHBoxLayout* makeRow(int spacing) {
+    auto* r = new QHBoxLayout;
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(spacing);
+    return r;
+}
+
+Card::Card(Variant variant, QWidget* parent) : QFrame(parent) {
+    setProperty("kitRole", QStringLiteral("card"));
+    if (variant == Variant::Filled)
+        setProperty("variant", QStringLiteral("filled"));
+    else if (variant == Variant::Outlined)
+        setProperty("variant", QStringLiteral("outlined"));
+    _content = new QVBoxLayout(this);
+    _content->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    _content->setSpacing(Space::s);
+}
+
+ListRow::ListRow(const QString& title, const QString& subtitle, QWidget* parent) : QFrame(parent) {
+    setProperty("kitRole", QStringLiteral("listRow"));
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
+    _row->setSpacing(Space::l);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    _title = makeLabel(title, TextStyle::BodyLarge);
+    _title->setObjectName(QStringLiteral("rowTitle"));
+    _subtitle = makeLabel(subtitle, TextStyle::BodyMedium, Tone::Muted);
+    _subtitle->setObjectName(QStringLiteral("rowSubtitle"));
+    _subtitle->setWordWrap(true);
+    _subtitle->setVisible(!subtitle.isEmpty());
+    texts->addWidget(_title);
+    texts->addWidget(_subtitle);
+    _row->addLayout(texts, 1);
+    setMinimumHeight(56);
+}
+
+void ListRow::setLeading(char16_t glyph, Role role) {
+    if (!_leading) {
+        _leading = new IconView(glyph, 24, role, this);
+        _row->insertWidget(0, _leading);
+    }
+    _leading->setGlyph(glyph);
+    _leading->setRole(role);
+}
+
+void ListRow::setTrailingText(const QString& text, Tone tone) {
+    if (!_trailingText) {
+        _trailingText = makeLabel(text, TextStyle::LabelLarge, tone, this);
+        _trailingText->setObjectName(QStringLiteral("rowTrailing"));
+        _row->addWidget(_trailingText);
+    }
+    _trailingText->setText(text);
+    setTone(_trailingText, tone);
+}
+
+void ListRow::setTrailing(QWidget* widget) {
+    _row->addWidget(widget);
+}
+
+void ListRow::setSubtitle(const QString& subtitle) {
+    _subtitle->setText(subtitle);
+    _subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void ListRow::setClickable(bool clickable) {
+    _clickable = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void ListRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (_clickable && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void ListRow::keyPressEvent(QKeyEvent* event) {
+    if (_clickable && event->key() == Qt::Key_Space) {
+        emit clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+Chip::Chip(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setProperty("kitRole", QStringLiteral("chip"));
+    setCheckable(true);
+    setAutoDefault(false);
+    setCursor(Qt::PointingHandCursor);
+}
+
+SegmentedChoice::SegmentedChoice(QWidget* parent) : QWidget(parent) {
+    _row = new QHBoxLayout(this);
+    _row->setContentsMargins(0, 0, 0, 0);
+    _row->setSpacing(0);
+}
+
+void SegmentedChoice::addOption(const QVariant& value, const QString& text, char16_t glyph) {
+    auto* b = new QPushButton(text, this);
+    b->setProperty("kitRole", QStringLiteral("segment"));
+    b->setCheckable(true);
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (glyph) {
+        b->setIcon(glyphIcon(glyph, &ColorRoles::onSurface));
+        b->setIconSize({18, 18});
+    }
+    connect(b, &QPushButton::clicked, this, [this, value] {
+        const bool changed = value != _selected;
+        setSelected(value);
+        if (changed)
+            emit chosen(value);
+    });
+    _options.append({value, b});
+    _row->addWidget(b);
+    if (_options.size() == 1)
+        _selected = value;
+    restyleEdges();
+    setSelected(_selected);
+}
+
+void SegmentedChoice::setSelected(const QVariant& value) {
+    _selected = value;
+    for (auto& [v, b] : _options)
+        b->setChecked(v == value);
+}
+
+QVariant SegmentedChoice::selected() const {
+    return _selected;
+}
+
+QPushButton* SegmentedChoice::button(const QVariant& value) const {
+    for (const auto& [v, b] : _options)
+        if (v == value)
+            return b;
+    return nullptr;
+}
+
+void SegmentedChoice::restyleEdges() {
+    for (int i = 0; i < _options.size(); ++i) {
+        QPushButton* b = _options[i].second;
+        const char* edge = _options.size() == 1       ? "single"
+                           : i == 0                   ? "first"
+                           : i == _options.size() - 1 ? "last"
+                                                      : "middle";
+        b->setProperty("segmentEdge", QString::fromLatin1(edge));
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    }
+}
+
+Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Switch::sizeHint() const {
+    return {52, 32};
+}
+
+void Switch::keyPressEvent(QKeyEvent* event) {
+    // Space toggles; Enter is left alone like on every other control of the kit.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+    const ColorRoles& c = Theme::colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal r = track.height() / 2;
+    const bool on = isChecked();
+    QColor trackFill = on ? c.primary : c.surfaceContainerHighest;
+    QColor thumb = on ? c.onPrimary : c.outline;
+    QColor border = on ? c.primary : c.outline;
+    if (!isEnabled()) {
+        trackFill.setAlphaF(on ? 0.12f : 0.12f);
+        thumb.setAlphaF(0.38f);
+        border.setAlphaF(0.12f);
+    }
+    p.setPen(QPen(border, 2));
+    p.setBrush(trackFill);
+    p.drawRoundedRect(track, r, r);
+    const qreal d = on ? 24 : 16;
+    const qreal cx = on ? track.right() - r : track.left() + r;
+    p.setPen(Qt::NoPen);
+    p.setBrush(thumb);
+    p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
+    if (hasFocus()) {
+        p.setPen(QPen(c.secondary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 0), r + 1, r + 1);
+    }
+}
+
+Badge::Badge(const QString& text, bool neutral, QWidget* parent) : QLabel(parent) {
+    setProperty("kitRole", QStringLiteral("badge"));
+    if (neutral)
+        setProperty("variant", QStringLiteral("neutral"));
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    setMinimumSize(16, 16);
+    setText(text);
+    setVisible(!text.isEmpty());
+}
+
+void Badge::setCount(int count) {
+    setText(count > 999 ? QStringLiteral("999+") : QString::number(count));
+    setVisible(count > 0);
+}
+
+Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), _size(size), _timer(new QTimer(this)) {
+    setObjectName(QStringLiteral("spinner"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    _timer->setInterval(16);
+    connect(_timer, &QTimer::timeout, this, [this] {
+        _angle = (_angle + 6) % 360;
+        update();
+    });
+}
+
+QSize Spinner::sizeHint() const {
+    return {_size, _size};
+}
+
+void Spinner::showEvent(QShowEvent* event) {
+    if (Theme::animationsEnabled())
+        _timer->start();
+    QWidget::showEvent(event);
+}
+
+void Spinner::hideEvent(QHideEvent* event) {
+    _timer->stop();
+    QWidget::hideEvent(event);
+}
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = qMax<qreal>(3, _size / 10.0);
+    const qreal side = qMin(width(), height()) - stroke;
+    const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
+    QColor track = Theme::colors().secondaryContainer;
+    p.setPen(QPen(track, stroke, Qt::SolidLine, Qt::RoundCap));
+    p.drawEllipse(box);
+    p.setPen(QPen(Theme::colors().primary, stroke, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(box, -_angle * 16, 270 * 16);
+}
+
+ExpandableSection::ExpandableSection(const QString& title, QWidget* parent) : QWidget(parent) {
+    auto* col = makeColumn(this, 0);
+    _header = new QPushButton(this);
+    _header->setObjectName(QStringLiteral("sectionHeader"));
+    _header->setProperty("variant", QStringLiteral("text"));
+    _header->setAutoDefault(false);
+    _header->setCheckable(true);
+    _header->setCursor(Qt::PointingHandCursor);
+    auto* headerRow = new QHBoxLayout(_header);
+    headerRow->setContentsMargins(Space::l, 0, Space::m, 0);
+    QLabel* titleLabel = makeLabel(title, TextStyle::TitleSmall);
+    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerRow->addWidget(titleLabel, 1);
+    _arrow = new IconView(Glyph::expandMore, 24, &ColorRoles::onSurfaceVariant, _header);
+    _arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerRow->addWidget(_arrow);
+    _header->setMinimumHeight(48);
+    col->addWidget(_header);
+    _body = new QWidget(this);
+    _content = makeColumn(_body, Space::s);
+    _content->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
+    col->addWidget(_body);
+    _body->setVisible(false);
+    connect(_header, &QPushButton::toggled, this, [this](bool on) {
+        _body->setVisible(on);
+        _arrow->setGlyph(on ? Glyph::expandLess : Glyph::expandMore);
+        emit toggled(on);
+    });
+}
+
+void ExpandableSection::setExpanded(bool expanded) {
+    _header->setChecked(expanded);
+}
+bool ExpandableSection::isExpanded() const {
+    return _header->isChecked();
+}
+
+} // namespace tamarel

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVariant>
+#include <QVector>
+
+#include "ui/kit/theme.h"
+
+class QVBoxLayout;
+class QHBoxLayout;
+class QTimer;
+
+namespace tamarel {
+
+class IconView;
+
+enum class ButtonVariant { Filled, Tonal, Outlined, Text, Danger };
+
+// A Material button. Buttons of the kit never act on Enter: only a click or Space presses them.
+QPushButton* makeButton(const QString& text, ButtonVariant variant = ButtonVariant::Filled,
+                        QWidget* parent = nullptr);
+QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant variant,
+                        QWidget* parent = nullptr);
+
+// A label that shows its text as plain text, never as markup.
+QLabel* makeLabel(const QString& text, TextStyle style = TextStyle::BodyMedium, Tone tone = Tone::Normal,
+                  QWidget* parent = nullptr);
+
+// A thin horizontal rule.
+QFrame* makeDivider(QWidget* parent = nullptr);
+
+// Vertical and horizontal boxes with the kit's spacing and no margins.
+QVBoxLayout* makeColumn(QWidget* owner, int spacing = Space::m);
+QHBoxLayout* makeRow(int spacing = Space::s);
+
+// A rounded surface that groups related content.
+class Card : public QFrame {
+    Q_OBJECT
+public:
+    enum class Variant { Elevated, Filled, Outlined };
+    explicit Card(Variant variant = Variant::Elevated, QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return _content; }
+
+private:
+    QVBoxLayout* _content;
+};
+
+// A row of a list: optional leading icon, a title, an optional subtitle, and a trailing text.
+class ListRow : public QFrame {
+    Q_OBJECT
+public:
+    ListRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
+    void setLeading(char16_t glyph, Role role = &ColorRoles::onSurfaceVariant);
+    void setTrailingText(const QString& text, Tone tone = Tone::Normal);
+    void setTrailing(QWidget* widget);
+    void setSubtitle(const QString& subtitle);
+    void setClickable(bool clickable);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QHBoxLayout* _row;
+    QLabel* _title;
+    QLabel* _subtitle;
+    QLabel* _trailingText = nullptr;
+    IconView* _leading = nullptr;
+    bool _clickable = false;
+};
+
+// A filter chip: a checkable pill.
+class Chip : public QPushButton {
+    Q_OBJECT
+public:
+    explicit Chip(const QString& text, QWidget* parent = nullptr);
+};
+
+// A segmented button with exactly one choice selected.
+class SegmentedChoice : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentedChoice(QWidget* parent = nullptr);
+    void addOption(const QVariant& value, const QString& text, char16_t glyph = 0);
+    void setSelected(const QVariant& value);
+    QVariant selected() const;
+    QPushButton* button(const QVariant& value) const;
+
+signals:
+    // The user chose another option.
+    void chosen(const QVariant& value);
+
+private:
+    void restyleEdges();
+    QHBoxLayout* _row;
+    QVector<QPair<QVariant, QPushButton*>> _options;
+    QVariant _selected;
+};
+
+// The Material on/off switch.
+class Switch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Switch(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A small count or status pill.
+class Badge : public QLabel {
+    Q_OBJECT
+public:
+    explicit Badge(const QString& text = {}, bool neutral = false, QWidget* parent = nullptr);
+    void setCount(int count);
+};
+
+// The circular progress indicator.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(int size = 40, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int _size;
+    int _angle = 0;
+    QTimer* _timer;
+};
+
+// A titled header that shows or hides the content below it.
+class ExpandableSection : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExpandableSection(const QString& title, QWidget* parent = nullptr);
+    QVBoxLayout* content() const { return _content; }
+    void setExpanded(bool expanded);
+    bool isExpanded() const;
+
+signals:
+    void toggled(bool expanded);
+
+private:
+    QPushButton* _header;
+    IconView* _arrow;
+    QWidget* _body;
+    QVBoxLayout* _content;
+};
+
+} // namespace tamarel
