@@ -48,6 +48,7 @@ public:
     void setFilePicker(std::unique_ptr<FilePicker> impl) override { installFilePicker(std::move(impl)); }
     void setPdfPrinter(std::unique_ptr<PdfPrinter> impl) override { installPdfPrinter(std::move(impl)); }
     void setLinkOpener(std::unique_ptr<LinkOpener> impl) override { installLinkOpener(std::move(impl)); }
+    void useSystemSecureStorage() override { installSecureStorage(nullptr); }
 
 private:
     QString _name;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/secure_storage.h"
 
 #include <QString>
 #include <memory>
@@ -18,6 +19,8 @@ public:
     virtual void setFilePicker(std::unique_ptr<FilePicker> impl) = 0;
     virtual void setPdfPrinter(std::unique_ptr<PdfPrinter> impl) = 0;
     virtual void setLinkOpener(std::unique_ptr<LinkOpener> impl) = 0;
+    // The session secrets go to the system keyring store (with its private-file fallback).
+    virtual void useSystemSecureStorage() = 0;
 };
 
 // The registrar that installs into this process's registry.
