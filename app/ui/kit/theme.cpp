@@ -51,6 +51,14 @@ const char* styleName(TextStyle s) {
         return "labelMedium";
     case TextStyle::LabelSmall:
         return "labelSmall";
+    case TextStyle::Strong:
+        return "strong";
+    case TextStyle::Note:
+        return "note";
+    case TextStyle::Total:
+        return "total";
+    case TextStyle::Separator:
+        return "separator";
     }
     return "bodyMedium";
 }
@@ -289,7 +297,8 @@ QString Theme::styleSheet(const ColorRoles& c) {
          {Type{"displaySmall", 36, 400}, Type{"headlineSmall", 24, 400}, Type{"titleLarge", 22, 400},
           Type{"titleMedium", 16, 500}, Type{"titleSmall", 14, 500}, Type{"bodyLarge", 16, 400},
           Type{"bodyMedium", 14, 400}, Type{"bodySmall", 12, 400}, Type{"labelLarge", 14, 500},
-          Type{"labelMedium", 12, 500}, Type{"labelSmall", 11, 500}})
+          Type{"labelMedium", 12, 500}, Type{"labelSmall", 11, 500}, Type{"strong", 14, 700},
+          Type{"note", 13, 400}, Type{"total", 17, 700}, Type{"separator", 20, 400}})
         rule(QStringLiteral("[textStyle=\"%1\"]").arg(QLatin1String(t.name)),
              QStringLiteral("font-size:%1px; font-weight:%2;").arg(t.size).arg(t.weight));
     rule(QStringLiteral("[tone=\"muted\"]"), QStringLiteral("color:%1;").arg(hex(c.onSurfaceVariant)));

@@ -51,6 +51,14 @@ enum class TextStyle {
     LabelLarge,
     LabelMedium,
     LabelSmall,
+    // Bold body text (headings inside dialogs): 14 px bold.
+    Strong,
+    // Notes and the date boxes' error: 13 px.
+    Note,
+    // The strong amount of a total row: 17 px bold.
+    Total,
+    // The "/" between the date boxes: 20 px.
+    Separator,
 };
 
 // Text colours a label may take; each maps to a colour role of the current scheme.

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcorotask.h>
+
+#include "ui/kit/messages.h"
+
+class QAction;
+class QLabel;
+class QStackedLayout;
+
+namespace tamarel {
+
+// The loader's states and pages; the typed AsyncView below runs the loads.
+class AsyncViewBase : public QWidget {
+    Q_OBJECT
+public:
+    enum class Estado { Cargando, Error, Listo };
+
+    explicit AsyncViewBase(QWidget* parent = nullptr);
+
+    // A new key starts a completely new load; the same key changes nothing.
+    void setKey(int key);
+    int key() const { return _key; }
+    // Loads again in place; completes when that load has ended, either way.
+    QCoro::Task<> recargar();
+    // The refresh action (F5) that stands in for pull-to-refresh; screens may also put it on
+    // their app bar.
+    QAction* refreshAction() const { return _refresh; }
+
+    Estado estado() const { return _estado; }
+    QWidget* contenido() const { return _content; }
+
+signals:
+    // A load ended and its outcome is on screen.
+    void terminado();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // One load: fetch, then show the content or the error; a load that is no longer the newest
+    // shows nothing.
+    virtual QCoro::Task<> cargarYMostrar(int generation) = 0;
+
+    int nextGeneration() { return ++_generation; }
+    bool isCurrent(int generation) const { return generation == _generation; }
+    void mostrarCargando();
+    void mostrarError(const QString& texto);
+    void mostrarContenido(QWidget* content);
+
+private:
+    QStackedLayout* _pages;
+    QWidget* _spinnerPage;
+    QWidget* _errorPage;
+    QLabel* _errorText;
+    QWidget* _contentPage;
+    QPointer<QWidget> _content;
+    QAction* _refresh;
+    Estado _estado = Estado::Cargando;
+    int _generation = 0;
+    int _key = 0;
+    bool _started = false;
+};
+
+// Loads a T with `cargar` when first shown and shows what `builder` makes of it. `builder` gets
+// the view (as context for messages), the value and the reload function.
+template <class T> class AsyncView : public AsyncViewBase {
+public:
+    using Cargar = std::function<QCoro::Task<T>()>;
+    using Recargar = std::function<QCoro::Task<>()>;
+    using Builder = std::function<QWidget*(QWidget* context, const T& value, Recargar recargar)>;
+
+    AsyncView(Cargar cargar, Builder builder, QWidget* parent = nullptr)
+        : AsyncViewBase(parent), _cargar(std::move(cargar)), _builder(std::move(builder)) {}
+
+protected:
+    QCoro::Task<> cargarYMostrar(int generation) override {
+        QPointer<AsyncViewBase> self(this);
+        try {
+            T value = co_await _cargar();
+            if (!self || !isCurrent(generation))
+                co_return;
+            QPointer<AsyncViewBase> view(this);
+            Recargar reload = [view]() -> QCoro::Task<> {
+                if (view)
+                    co_await view->recargar();
+            };
+            mostrarContenido(_builder(this, value, std::move(reload)));
+        } catch (...) {
+            if (!self || !isCurrent(generation))
+                co_return;
+            mostrarError(errorText(std::current_exception()));
+        }
+    }
+
+private:
+    Cargar _cargar;
+    Builder _builder;
+};
+
+} // namespace tamarel

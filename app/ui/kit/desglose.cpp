@@ -1,0 +1,255 @@
+#include "ui/kit/desglose.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <array>
+#include <map>
+#include <stdexcept>
+
+#include "ui/kit/format.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/widgets.h"
+
+namespace tamarel {
+
+namespace {
+
+struct TipoMovimiento {
+    const char* tipo;
+    const char* etiqueta;
+};
+
+// The breakdown's fixed order; any other "tipo" counts with "ajuste", the last one.
+constexpr std::array<TipoMovimiento, 7> kTipos = {{
+    {"base", "Base recibida"},
+    {"cobro", "Cobros en efectivo"},
+    {"desembolso", "Préstamos entregados"},
+    {"gasto", "Gastos"},
+    {"entrega", "Entregado al dueño"},
+    {"anulacion", "Anulaciones"},
+    {"ajuste", "Ajustes y correcciones"},
+}};
+
+bool seCancelan(std::int64_t a, std::int64_t b) {
+    return a != INT64_MIN && b == -a;
+}
+
+std::int64_t sumar(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        throw std::overflow_error("desglose de caja fuera de rango");
+    return r;
+}
+
+// a - b held in 64 bits; a difference beyond that range is shown at the range's end.
+std::int64_t diferencia(std::int64_t a, std::int64_t b) {
+    const __int128 d = static_cast<__int128>(a) - b;
+    if (d > INT64_MAX)
+        return INT64_MAX;
+    if (d < INT64_MIN + 1)
+        return INT64_MIN + 1;
+    return static_cast<std::int64_t>(d);
+}
+
+std::int64_t opuesto(std::int64_t v) {
+    return v == INT64_MIN ? INT64_MAX : -v;
+}
+
+} // namespace
+
+std::vector<MovimientoDesglose> movimientosParaDesglose(const nlohmann::ordered_json& movimientos) {
+    std::vector<MovimientoDesglose> out;
+    if (movimientos.is_null())
+        return out;
+    for (const auto& m : movimientos) {
+        MovimientoDesglose d;
+        if (m.contains("id") && m["id"].is_string())
+            d.id = m["id"].get<std::string>();
+        d.tipo = m.at("tipo").get<std::string>();
+        d.monto = m.at("monto").get<std::int64_t>();
+        if (m.contains("referencia_id") && m["referencia_id"].is_string())
+            d.referenciaId = m["referencia_id"].get<std::string>();
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::set<std::size_t> movimientosQueSeCancelan(const std::vector<MovimientoDesglose>& movs) {
+    std::map<std::string, std::size_t> porId;
+    for (std::size_t i = 0; i < movs.size(); ++i)
+        porId[movs[i].id] = i;
+    std::set<std::size_t> fuera;
+    for (std::size_t i = 0; i < movs.size(); ++i) {
+        if (fuera.count(i))
+            continue;
+        const MovimientoDesglose& m = movs[i];
+        if (!m.referenciaId)
+            continue;
+        std::optional<std::size_t> pareja;
+        if (m.tipo == "ajuste") {
+            if (auto it = porId.find(*m.referenciaId); it != porId.end())
+                pareja = it->second;
+        } else if (m.tipo == "anulacion") {
+            for (std::size_t j = 0; j < movs.size(); ++j) {
+                if (j != i && movs[j].referenciaId == m.referenciaId && !fuera.count(j)) {
+                    pareja = j;
+                    break;
+                }
+            }
+        }
+        // Only the first candidate is tried: one with another amount leaves m unpaired.
+        if (pareja && !fuera.count(*pareja) && seCancelan(m.monto, movs[*pareja].monto)) {
+            fuera.insert(i);
+            fuera.insert(*pareja);
+        }
+    }
+    return fuera;
+}
+
+std::vector<FilaDesglose> desgloseCaja(std::int64_t saldoInicial,
+                                       const std::vector<MovimientoDesglose>& movs) {
+    const std::set<std::size_t> fuera = movimientosQueSeCancelan(movs);
+    std::array<std::int64_t, kTipos.size()> sumas{};
+    for (std::size_t i = 0; i < movs.size(); ++i) {
+        if (fuera.count(i))
+            continue;
+        std::size_t k = kTipos.size() - 1;
+        for (std::size_t t = 0; t < kTipos.size(); ++t)
+            if (movs[i].tipo == kTipos[t].tipo)
+                k = t;
+        sumas[k] = sumar(sumas[k], movs[i].monto);
+    }
+    std::vector<FilaDesglose> filas{{QStringLiteral("Empezó el día con"), saldoInicial}};
+    for (std::size_t t = 0; t < kTipos.size(); ++t)
+        if (sumas[t] != 0)
+            filas.push_back({QString::fromUtf8(kTipos[t].etiqueta), sumas[t]});
+    return filas;
+}
+
+QString resultadoCierre(std::int64_t d, bool pasado) {
+    if (d == 0)
+        return pasado ? QStringLiteral("Cuadró exacto") : QStringLiteral("Cuadra exacto");
+    if (d < 0)
+        return (pasado ? QStringLiteral("Faltaron ") : QStringLiteral("Faltan ")) + pesos(opuesto(d));
+    return (pasado ? QStringLiteral("Sobraron ") : QStringLiteral("Sobran ")) + pesos(d);
+}
+
+DesgloseCaja::DesgloseCaja(std::vector<FilaDesglose> filas, std::int64_t total, QString textoTotal,
+                           QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("desgloseCaja"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(Space::m);
+    grid->setVerticalSpacing(Space::s);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    int row = 0;
+    for (std::size_t i = 0; i < filas.size(); ++i, ++row) {
+        const FilaDesglose& f = filas[i];
+        QLabel* label = makeLabel(f.etiqueta, TextStyle::BodyMedium, Tone::Normal, this);
+        label->setWordWrap(true);
+        QLabel* amount = nullptr;
+        if (i == 0) {
+            amount = makeLabel(pesos(f.monto), TextStyle::LabelLarge, Tone::Normal, this);
+        } else {
+            amount = makeLabel(pesosConSigno(f.monto), TextStyle::LabelLarge,
+                               f.monto < 0 ? Tone::Error : Tone::Primary, this);
+        }
+        amount->setObjectName(QStringLiteral("desgloseMonto"));
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(amount, row, 1);
+    }
+    grid->addWidget(makeDivider(this), row++, 0, 1, 2);
+    QLabel* totalLabel = makeLabel(textoTotal, TextStyle::Total, Tone::Normal, this);
+    QLabel* totalAmount = makeLabel(pesos(total), TextStyle::Total, Tone::Normal, this);
+    totalAmount->setObjectName(QStringLiteral("desgloseTotal"));
+    totalAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(totalLabel, row, 0);
+    grid->addWidget(totalAmount, row, 1);
+}
+
+QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std::vector<FilaDesglose> filas,
+                                                          std::int64_t saldoApp, QString boton,
+                                                          QString titulo) {
+    auto* d = new Dialog(titulo);
+    d->setObjectName(QStringLiteral("cierreCaja"));
+    d->setContentWidth(400);
+    d->setScrollable(true);
+    QVBoxLayout* c = d->content();
+    c->addWidget(makeLabel(QStringLiteral("1. Lo que dice la app"), TextStyle::Strong));
+    c->addWidget(new DesgloseCaja(std::move(filas), saldoApp, QStringLiteral("Debería tener")));
+    if (saldoApp < 0) {
+        QLabel* nota = makeLabel(
+            QStringLiteral("La caja quedó en negativo: salieron ") + pesos(opuesto(saldoApp)) +
+                QStringLiteral(
+                    " más de lo que entró. Con billetes eso no pasa: falta registrar de dónde salió esa "
+                    "plata, casi siempre una base que se le dio al cobrador. Cuente lo que tiene en la "
+                    "mano; si no tiene nada, escriba 0."),
+            TextStyle::Note, Tone::Muted);
+        nota->setObjectName(QStringLiteral("notaNegativo"));
+        nota->setWordWrap(true);
+        c->addWidget(nota);
+    }
+    c->addSpacing(Space::s);
+    c->addWidget(makeLabel(QStringLiteral("2. Cuente el dinero en la mano"), TextStyle::Strong));
+    auto* campo = new PesosField(QStringLiteral("Dinero contado"), true);
+    c->addWidget(campo);
+
+    auto* caja = new QFrame;
+    caja->setObjectName(QStringLiteral("comparacion"));
+    caja->setProperty("kitRole", QStringLiteral("box"));
+    auto* fila = new QHBoxLayout(caja);
+    fila->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
+    fila->setSpacing(Space::s);
+    auto* icono = new IconView(Glyph::checkCircle, 20, &ColorRoles::onPrimaryContainer, caja);
+    QLabel* texto = makeLabel(QString(), TextStyle::Strong, Tone::Normal, caja);
+    texto->setObjectName(QStringLiteral("comparacionTexto"));
+    texto->setWordWrap(true);
+    fila->addWidget(icono, 0, Qt::AlignTop);
+    fila->addWidget(texto, 1);
+    caja->setVisible(false);
+    c->addWidget(caja);
+
+    d->addCancel();
+    QPushButton* confirmar = d->addAction(boton, ButtonVariant::Filled, [d, campo] {
+        if (!campo->text().trimmed().isEmpty())
+            d->accept(QVariant::fromValue<qlonglong>(parsePesos(campo->text())));
+    });
+    confirmar->setObjectName(QStringLiteral("confirmarCierre"));
+    confirmar->setEnabled(false);
+    d->setInitialFocus(campo->edit());
+
+    QObject::connect(campo, &TextField::textChanged, d, [=](const QString& t) {
+        const bool hay = !t.trimmed().isEmpty();
+        confirmar->setEnabled(hay);
+        caja->setVisible(hay);
+        if (!hay)
+            return;
+        const std::int64_t contado = parsePesos(t);
+        const bool exacto = contado == saldoApp;
+        caja->setProperty("variant", exacto ? QStringLiteral("primary") : QStringLiteral("error"));
+        icono->setGlyph(exacto ? Glyph::checkCircle : Glyph::warning);
+        icono->setRole(exacto ? &ColorRoles::onPrimaryContainer : &ColorRoles::onErrorContainer);
+        setTone(texto, exacto ? Tone::OnPrimaryContainer : Tone::OnErrorContainer);
+        texto->setText(exacto ? QStringLiteral("Cuadra exacto")
+                              : resultadoCierre(diferencia(contado, saldoApp)) +
+                                    QStringLiteral(". Revise antes de cerrar."));
+        caja->style()->unpolish(caja);
+        caja->style()->polish(caja);
+    });
+
+    const auto r = co_await showModal(context, d);
+    if (!r)
+        co_return std::nullopt;
+    co_return static_cast<std::int64_t>(r->toLongLong());
+}
+
+} // namespace tamarel

@@ -1,0 +1,31 @@
+#include "ui/kit/hoy.h"
+
+#include <QDateTime>
+
+namespace tamarel {
+
+namespace {
+std::optional<QDate> gHoy;
+}
+
+QDate hoyBogota() {
+    if (gHoy)
+        return *gHoy;
+    return QDateTime::currentDateTimeUtc().addSecs(-5 * 3600).date();
+}
+
+void fijarHoy(std::optional<QDate> dia) {
+    gHoy = dia;
+}
+
+QDate fechaDeIso(const QString& iso) {
+    if (iso.size() < 10)
+        return {};
+    return QDate::fromString(iso.left(10), Qt::ISODate);
+}
+
+QString isoDeFecha(const QDate& fecha) {
+    return fecha.toString(Qt::ISODate).left(10);
+}
+
+} // namespace tamarel

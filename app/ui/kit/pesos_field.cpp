@@ -1,0 +1,62 @@
+#include "ui/kit/pesos_field.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/kit/icons.h"
+#include "ui/kit/widgets.h"
+
+namespace tamarel {
+
+PesosField::PesosField(const QString& etiqueta, bool autofocus, QWidget* parent)
+    : TextField(etiqueta, parent), _autofocus(autofocus) {
+    setObjectName(QStringLiteral("pesosField"));
+    setPrefix(QStringLiteral("$ "));
+    if (valoresEnMiles)
+        setSuffix(QStringLiteral("mil"));
+    setFilters(formatoPesos());
+    edit()->setInputMethodHints(valoresEnMiles ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
+}
+
+std::int64_t PesosField::monto() const {
+    return parsePesos(text());
+}
+void PesosField::setMonto(std::int64_t monto) {
+    setText(pesosCampo(monto));
+}
+
+void PesosField::showEvent(QShowEvent* event) {
+    TextField::showEvent(event);
+    if (_autofocus && !_focused) {
+        _focused = true;
+        // After whoever shows the field has placed its own focus.
+        QTimer::singleShot(0, this, [this] { focusEdit(); });
+    }
+}
+
+MontoConSigno::MontoConSigno(const QString& etiqueta, bool falta, bool autofocus, const QString& textoSobra,
+                             const QString& textoFalta, QWidget* parent)
+    : QWidget(parent), _falta(falta) {
+    auto* col = makeColumn(this, Space::m);
+    _choice = new SegmentedChoice(this);
+    _choice->setObjectName(QStringLiteral("signo"));
+    _choice->addOption(false, textoSobra, Glyph::add);
+    _choice->addOption(true, textoFalta, Glyph::remove);
+    _choice->setSelected(falta);
+    col->addWidget(_choice);
+    _campo = new PesosField(etiqueta, autofocus, this);
+    col->addWidget(_campo);
+    connect(_choice, &SegmentedChoice::chosen, this, [this](const QVariant& v) {
+        _falta = v.toBool();
+        emit signo(_falta);
+    });
+    connect(_campo, &TextField::textChanged, this, &MontoConSigno::changed);
+}
+
+void MontoConSigno::setFalta(bool falta) {
+    _falta = falta;
+    _choice->setSelected(falta);
+}
+
+} // namespace tamarel

@@ -1,0 +1,93 @@
+#include "ui/kit/responsive_wrap.h"
+
+#include <QEvent>
+#include <cmath>
+
+#include "ui/kit/theme.h"
+
+namespace tamarel {
+
+namespace {
+constexpr int kGap = Space::m;
+}
+
+ResponsiveWrap::ResponsiveWrap(QList<QWidget*> children, qreal anchoMinimo, QWidget* parent)
+    : QWidget(parent), _anchoMinimo(anchoMinimo) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    for (QWidget* c : children)
+        addTile(c);
+}
+
+void ResponsiveWrap::addTile(QWidget* tile) {
+    tile->setParent(this);
+    _tiles.append(tile);
+    tile->show();
+    updateGeometry();
+    place(width(), true);
+}
+
+int ResponsiveWrap::columnas(qreal ancho, qreal anchoMinimo) {
+    if (anchoMinimo <= 0)
+        return 4;
+    const qreal n = std::floor(ancho / anchoMinimo);
+    return static_cast<int>(qBound<qreal>(1, n, 4));
+}
+
+qreal ResponsiveWrap::anchoTile(qreal ancho, int columnas) {
+    return (ancho - kGap * (columnas - 1)) / columnas;
+}
+
+int ResponsiveWrap::place(int width, bool apply) const {
+    const int n = columnas(width, _anchoMinimo);
+    const qreal tileW = anchoTile(width, n);
+    int y = 0;
+    for (int start = 0; start < _tiles.size(); start += n) {
+        int rowH = 0;
+        for (int i = start; i < qMin<int>(start + n, _tiles.size()); ++i) {
+            QWidget* t = _tiles[i];
+            const int w = static_cast<int>(tileW);
+            const int h = t->hasHeightForWidth() ? t->heightForWidth(w) : t->sizeHint().height();
+            rowH = qMax(rowH, h);
+        }
+        if (apply) {
+            for (int i = start; i < qMin<int>(start + n, _tiles.size()); ++i) {
+                QWidget* t = _tiles[i];
+                const int col = i - start;
+                const int x = static_cast<int>(std::round(col * (tileW + kGap)));
+                const int w = static_cast<int>(std::round((col + 1) * (tileW + kGap) - kGap)) - x;
+                const int h = t->hasHeightForWidth() ? t->heightForWidth(w) : t->sizeHint().height();
+                t->setGeometry(x, y, w, h);
+            }
+        }
+        y += rowH + kGap;
+    }
+    return _tiles.isEmpty() ? 0 : y - kGap;
+}
+
+int ResponsiveWrap::heightForWidth(int width) const {
+    return place(width, false);
+}
+
+QSize ResponsiveWrap::sizeHint() const {
+    const int w = static_cast<int>(_anchoMinimo * 2 + kGap);
+    return {w, heightForWidth(w)};
+}
+
+QSize ResponsiveWrap::minimumSizeHint() const {
+    return {static_cast<int>(qMin<qreal>(_anchoMinimo, 120)), 0};
+}
+
+void ResponsiveWrap::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place(width(), true);
+}
+
+bool ResponsiveWrap::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place(width(), true);
+    }
+    return QWidget::event(event);
+}
+
+} // namespace tamarel
