@@ -62,6 +62,7 @@ private:
     QCoro::Task<> _run();
     QCoro::Task<> _push();
     QCoro::Task<> _pull();
+    static QFuture<void> aplicarPull(LocalDb& db, nlohmann::ordered_json reply, bool cobrador);
     static void _apply(SQLite::Database& database, const nlohmann::ordered_json& reply, bool cobrador);
 
     SyncState _state = SyncState::idle;

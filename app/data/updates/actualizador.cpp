@@ -150,9 +150,13 @@ Actualizador& Actualizador::instance() {
     return *unico;
 }
 
-Actualizador::Actualizador(QUrl manifestUrl, QString carpeta, QString versionActual, QObject* parent)
-    : QObject(parent), _http(new QNetworkAccessManager(this)), _manifestUrl(std::move(manifestUrl)),
-      _carpetaFija(std::move(carpeta)), _versionFija(std::move(versionActual)) {}
+Actualizador::Actualizador(QUrl manifestUrl, QString carpeta, QString versionActual,
+                           QNetworkAccessManager* http, QObject* parent)
+    : QObject(parent), _http(http ? http : new QNetworkAccessManager(this)),
+      _manifestUrl(std::move(manifestUrl)), _carpetaFija(std::move(carpeta)),
+      _versionFija(std::move(versionActual)) {
+    _http->setParent(this);
+}
 
 Actualizador::~Actualizador() = default;
 

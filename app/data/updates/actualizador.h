@@ -36,9 +36,10 @@ public:
     static Actualizador& instance();
 
     // An empty `carpeta` means "actualizaciones" in the application-support folder; an empty
-    // `versionActual` means the program's own version.
+    // `versionActual` means the program's own version; a null `http` means a client of its own (a
+    // given one becomes its child).
     explicit Actualizador(QUrl manifestUrl, QString carpeta = {}, QString versionActual = {},
-                          QObject* parent = nullptr);
+                          QNetworkAccessManager* http = nullptr, QObject* parent = nullptr);
     ~Actualizador() override;
 
     EstadoActualizacion estado() const { return _estado; }

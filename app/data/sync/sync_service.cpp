@@ -1,0 +1,526 @@
+#include "data/sync/sync_service.h"
+
+#include <QPromise>
+#include <QTimer>
+#include <QUrl>
+#include <SQLiteCpp/Statement.h>
+#include <qcorofuture.h>
+
+#include <charconv>
+#include <set>
+
+#include "data/api/api_client.h"
+#include "data/errors.h"
+#include "data/store/local_db.h"
+
+namespace tamarel {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char kSesionVencida[] = "La sesión venció. Inicie sesión de nuevo.";
+
+struct FilaOutbox {
+    std::string id;
+    std::string tipo;
+    std::string ruta;
+    std::string payload;
+    int intentos = 0;
+};
+
+std::optional<std::int64_t> enteroDecimal(const std::string& texto) {
+    std::int64_t valor = 0;
+    const char* fin = texto.data() + texto.size();
+    const auto [ptr, ec] = std::from_chars(texto.data(), fin, valor);
+    if (texto.empty() || ec != std::errc() || ptr != fin)
+        return std::nullopt;
+    return valor;
+}
+
+enum class Columna { entero, otra };
+
+// Binds one value of a row object; a missing key binds null. Integer columns take decimal text as a
+// number.
+void enlazar(SQLite::Statement& st, int indice, const Json& fila, const char* clave,
+             Columna tipo = Columna::otra) {
+    const auto it = fila.find(clave);
+    if (it == fila.end() || it->is_null()) {
+        st.bind(indice);
+        return;
+    }
+    const Json& v = *it;
+    if (v.is_boolean()) {
+        st.bind(indice, v.get<bool>() ? 1 : 0);
+    } else if (v.is_number_integer()) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(INT64_MAX))
+            st.bind(indice, v.get<double>());
+        else
+            st.bind(indice, v.get<std::int64_t>());
+    } else if (v.is_number_float()) {
+        st.bind(indice, v.get<double>());
+    } else if (v.is_string()) {
+        const std::string& texto = v.get_ref<const std::string&>();
+        const auto numero = tipo == Columna::entero ? enteroDecimal(texto) : std::nullopt;
+        if (numero)
+            st.bind(indice, *numero);
+        else
+            st.bind(indice, texto);
+    } else {
+        st.bind(indice, v.dump());
+    }
+}
+
+void enlazarActivo(SQLite::Statement& st, int indice, const Json& fila) {
+    const auto it = fila.find("activo");
+    st.bind(indice, it != fila.end() && it->is_boolean() && it->get<bool>() ? 1 : 0);
+}
+
+// A missing or null list counts as empty; any other shape fails the pull.
+const Json& lista(const Json& reply, const char* clave) {
+    static const Json vacia = Json::array();
+    const auto it = reply.find(clave);
+    if (it == reply.end() || it->is_null())
+        return vacia;
+    if (!it->is_array())
+        throw std::runtime_error(std::string("Respuesta de sincronización inválida: \"") + clave +
+                                 "\" no es una lista.");
+    for (const Json& fila : *it) {
+        if (!fila.is_object())
+            throw std::runtime_error(std::string("Respuesta de sincronización inválida en \"") + clave +
+                                     "\".");
+    }
+    return *it;
+}
+
+void ejecutar(SQLite::Database& db, const char* sql, const std::string& id) {
+    SQLite::Statement st(db, sql);
+    st.bind(1, id);
+    st.exec();
+}
+
+std::string texto(const Json& fila, const char* clave) {
+    const auto it = fila.find(clave);
+    if (it == fila.end() || !it->is_string())
+        throw std::runtime_error(std::string("Respuesta de sincronización inválida: falta \"") + clave +
+                                 "\".");
+    return it->get<std::string>();
+}
+
+// The text form of a value as stored in meta.
+std::string textoDe(const Json& v) {
+    return v.is_string() ? v.get<std::string>() : v.dump();
+}
+
+void purgarRuta(SQLite::Database& db, const std::string& rutaId) {
+    const char* creditosDeLaRuta =
+        "(SELECT c.id FROM creditos c JOIN clientes cl ON cl.id = c.cliente_id WHERE cl.ruta_id = ?)";
+    ejecutar(db, (std::string("DELETE FROM cuotas WHERE credito_id IN ") + creditosDeLaRuta).c_str(), rutaId);
+    ejecutar(db, (std::string("DELETE FROM ajustes WHERE credito_id IN ") + creditosDeLaRuta).c_str(),
+             rutaId);
+    // Unsent payments survive: they still have to reach the server.
+    ejecutar(db,
+             (std::string("DELETE FROM pagos WHERE sincronizado = 1 AND credito_id IN ") + creditosDeLaRuta)
+                 .c_str(),
+             rutaId);
+    ejecutar(db, "DELETE FROM creditos WHERE cliente_id IN (SELECT id FROM clientes WHERE ruta_id = ?)",
+             rutaId);
+    ejecutar(db, "DELETE FROM clientes WHERE ruta_id = ?", rutaId);
+    ejecutar(db, "DELETE FROM rutas WHERE id = ?", rutaId);
+}
+
+QString ahoraLocal() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+// Store steps built outside the coroutines, so that no closure is created inside an awaited
+// expression.
+QFuture<void> marcarRechazo(LocalDb& db, std::string id, std::string mensaje) {
+    return db.run([id = std::move(id), mensaje = std::move(mensaje)](SQLite::Database& d) {
+        SQLite::Statement st(d,
+                             "UPDATE outbox SET estado = 'error', ultimo_error = ?, intentos = intentos + 1 "
+                             "WHERE id = ?");
+        st.bind(1, mensaje);
+        st.bind(2, id);
+        st.exec();
+    });
+}
+
+QFuture<void> marcarAceptado(LocalDb& db, std::string id, std::string tipo) {
+    return db.transaction([id = std::move(id), tipo = std::move(tipo)](SQLite::Database& d) {
+        ejecutar(d, "DELETE FROM outbox WHERE id = ?", id);
+        if (tipo == "pago")
+            ejecutar(d, "UPDATE pagos SET sincronizado = 1 WHERE id = ?", id);
+        else if (tipo == "gasto")
+            ejecutar(d, "UPDATE gastos SET sincronizado = 1 WHERE id = ?", id);
+    });
+}
+
+} // namespace
+
+SyncService::SyncService(LocalDb& db, ApiClient& api, QObject* parent) : QObject(parent), db(db), api(api) {}
+
+SyncService::~SyncService() = default;
+
+QFuture<void> SyncService::sync() {
+    if (_inFlight)
+        return *_inFlight;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    _inFlight = promise->future();
+    const QFuture<void> future = *_inFlight;
+    [](SyncService* self, std::shared_ptr<QPromise<void>> p) -> QCoro::Task<> {
+        try {
+            co_await self->_run();
+        } catch (...) {
+            p->setException(std::current_exception());
+        }
+        self->_inFlight.reset();
+        p->finish();
+    }(this, promise);
+    return future;
+}
+
+void SyncService::startPeriodic() {
+    stopPeriodic();
+    _timer = new QTimer(this);
+    _timer->setInterval(std::chrono::seconds(kPeriodSeconds));
+    connect(_timer, &QTimer::timeout, this, [this] { sync(); });
+    _timer->start();
+}
+
+void SyncService::stopPeriodic() {
+    if (!_timer)
+        return;
+    _timer->stop();
+    _timer->deleteLater();
+    _timer = nullptr;
+}
+
+QCoro::Task<> SyncService::refreshCounts() {
+    struct Conteo {
+        int pendientes = 0;
+        int errores = 0;
+        std::optional<std::string> ultima;
+    };
+    const Conteo c = co_await db.run([](SQLite::Database& d) {
+        Conteo r;
+        SQLite::Statement st(
+            d, "SELECT COALESCE(SUM(estado = 'pendiente'), 0), COALESCE(SUM(estado = 'error'), 0) "
+               "FROM outbox");
+        if (st.executeStep()) {
+            r.pendientes = st.getColumn(0).getInt();
+            r.errores = st.getColumn(1).getInt();
+        }
+        r.ultima = LocalDb::getMetaIn(d, "ultima_sync");
+        return r;
+    });
+    _pendingCount = c.pendientes;
+    _errorCount = c.errores;
+    _lastSync.reset();
+    if (c.ultima) {
+        const QDateTime t = QDateTime::fromString(QString::fromStdString(*c.ultima), Qt::ISODateWithMs);
+        if (t.isValid())
+            _lastSync = t;
+    }
+    emit changed();
+}
+
+QCoro::Task<> SyncService::_run() {
+    _state = SyncState::running;
+    emit changed();
+    try {
+        co_await _push();
+        co_await _pull();
+        std::string ahora = ahoraLocal().toStdString();
+        co_await db.setMeta("ultima_sync", std::move(ahora));
+        _state = SyncState::idle;
+        _lastError.reset();
+    } catch (const OfflineException&) {
+        _state = SyncState::offline;
+    } catch (const SessionExpiredException&) {
+        _state = SyncState::sessionExpired;
+        _lastError = QString::fromUtf8(kSesionVencida);
+    } catch (const ApiException& e) {
+        _state = SyncState::error;
+        _lastError = QString::fromStdString(e.message);
+    } catch (const std::exception& e) {
+        _state = SyncState::error;
+        _lastError = QString::fromUtf8(e.what());
+    } catch (...) {
+        _state = SyncState::error;
+        _lastError = QStringLiteral("Ocurrió un error inesperado.");
+    }
+    co_await refreshCounts();
+}
+
+QCoro::Task<> SyncService::_push() {
+    const std::vector<FilaOutbox> filas = co_await db.run([](SQLite::Database& d) {
+        std::vector<FilaOutbox> r;
+        SQLite::Statement st(
+            d, "SELECT id, tipo, ruta, payload, intentos FROM outbox WHERE estado = 'pendiente' "
+               "ORDER BY creado_en, rowid");
+        while (st.executeStep()) {
+            r.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(),
+                         st.getColumn(2).getString(), st.getColumn(3).getString(), st.getColumn(4).getInt()});
+        }
+        return r;
+    });
+    for (const FilaOutbox& fila : filas) {
+        const Json payload = Json::parse(fila.payload);
+        if (!payload.is_object())
+            throw std::runtime_error("La operación " + fila.id + " no tiene un cuerpo válido.");
+        std::optional<std::string> rechazo;
+        try {
+            const QString ruta = QString::fromStdString(fila.ruta);
+            co_await api.post(ruta, payload);
+        } catch (const ApiException& e) {
+            const int s = e.statusCode;
+            if (s < 400 || s > 499 || s == 401 || s == 408 || s == 429)
+                throw;
+            rechazo = e.message;
+        }
+        if (rechazo) {
+            QFuture<void> marcado = marcarRechazo(db, fila.id, *rechazo);
+            co_await marcado;
+            continue;
+        }
+        QFuture<void> aceptado = marcarAceptado(db, fila.id, fila.tipo);
+        co_await aceptado;
+    }
+}
+
+// The pull's one transaction: the rows, the cursor and the business settings.
+QFuture<void> SyncService::aplicarPull(LocalDb& db, Json reply, bool cobrador) {
+    return db.transaction([reply = std::move(reply), cobrador](SQLite::Database& d) {
+        _apply(d, reply, cobrador);
+        // Without "hasta" the old cursor stays, so nothing is skipped at the next pull.
+        if (const auto hasta = reply.find("hasta"); hasta != reply.end() && !hasta->is_null())
+            LocalDb::setMetaIn(d, "cursor", textoDe(*hasta));
+        if (const auto negocio = reply.find("negocio"); negocio != reply.end() && negocio->is_object()) {
+            const auto solo = negocio->find("trabajaSolo");
+            const bool valor = solo != negocio->end() && solo->is_boolean() && solo->get<bool>();
+            LocalDb::setMetaIn(d, "trabaja_solo", valor ? "1" : "0");
+        }
+        if (const auto capital = reply.find("capital"); capital != reply.end() && !capital->is_null())
+            LocalDb::setMetaIn(d, "capital", capital->dump());
+    });
+}
+
+QCoro::Task<> SyncService::_pull() {
+    std::string claveCursor = "cursor";
+    const std::optional<std::string> guardado = co_await db.getMeta(std::move(claveCursor));
+    const std::string cursor = guardado.value_or("0");
+    // The cursor is the server's text; encoded so that it can only ever be this one parameter.
+    const QString ruta = QStringLiteral("/sync?desde=") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(cursor)));
+    const Json reply = co_await api.get(ruta);
+    if (!reply.is_object())
+        throw std::runtime_error("Respuesta de sincronización inválida.");
+    const std::optional<SessionUser> usuario = co_await api.currentUser();
+    const bool cobrador = usuario && usuario->esCobrador();
+
+    QFuture<void> aplicado = aplicarPull(db, reply, cobrador);
+    co_await aplicado;
+
+    if (const auto negocio = reply.find("negocio");
+        negocio != reply.end() && negocio->is_object() && onTrabajaSolo) {
+        const auto solo = negocio->find("trabajaSolo");
+        onTrabajaSolo(solo != negocio->end() && solo->is_boolean() && solo->get<bool>());
+    }
+
+    if (cobrador) {
+        const QString rutaCaja = QStringLiteral("/caja");
+        const Json caja = co_await api.get(rutaCaja);
+        std::string clave = "caja";
+        co_await db.setMeta(std::move(clave), caja.dump());
+    }
+}
+
+void SyncService::_apply(SQLite::Database& d, const Json& reply, bool cobrador) {
+    using C = Columna;
+    {
+        SQLite::Statement st(d, "INSERT OR REPLACE INTO rutas (id, nombre, cobrador_id, activo, version) "
+                                "VALUES (?, ?, ?, ?, ?)");
+        for (const Json& f : lista(reply, "rutas")) {
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "nombre");
+            enlazar(st, 3, f, "cobrador_id");
+            enlazarActivo(st, 4, f);
+            enlazar(st, 5, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO clientes (id, ruta_id, nombre, documento, telefono, direccion, "
+               "barrio, lat, lng, notas, activo, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (const Json& f : lista(reply, "clientes")) {
+            const char* claves[] = {"id",        "ruta_id", "nombre", "documento", "telefono",
+                                    "direccion", "barrio",  "lat",    "lng",       "notas"};
+            for (int i = 0; i < 10; ++i)
+                enlazar(st, i + 1, f, claves[i]);
+            enlazarActivo(st, 11, f);
+            enlazar(st, 12, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement borrarCuotas(d, "DELETE FROM cuotas WHERE credito_id = ?");
+        SQLite::Statement borrarAjustes(d, "DELETE FROM ajustes WHERE credito_id = ?");
+        SQLite::Statement st(d, "INSERT OR REPLACE INTO creditos (id, cliente_id, capital, metodo, tasa_bps, "
+                                "num_cuotas, frecuencia, fecha_inicio, total, interes_total, estado, "
+                                "credito_anterior_id, version, unidad_redondeo, congelado_desde, dias_cobro, "
+                                "salta_festivos) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (const Json& f : lista(reply, "creditos")) {
+            const std::string id = texto(f, "id");
+            borrarCuotas.bind(1, id);
+            borrarCuotas.exec();
+            borrarCuotas.reset();
+            borrarAjustes.bind(1, id);
+            borrarAjustes.exec();
+            borrarAjustes.reset();
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "cliente_id");
+            enlazar(st, 3, f, "capital", C::entero);
+            enlazar(st, 4, f, "metodo");
+            enlazar(st, 5, f, "tasa_bps", C::entero);
+            enlazar(st, 6, f, "num_cuotas", C::entero);
+            enlazar(st, 7, f, "frecuencia");
+            enlazar(st, 8, f, "fecha_inicio");
+            enlazar(st, 9, f, "total", C::entero);
+            enlazar(st, 10, f, "interes_total", C::entero);
+            enlazar(st, 11, f, "estado");
+            enlazar(st, 12, f, "credito_anterior_id");
+            enlazar(st, 13, f, "version", C::entero);
+            if (const auto u = f.find("unidad_redondeo"); u == f.end() || u->is_null())
+                st.bind(14, 1);
+            else
+                enlazar(st, 14, f, "unidad_redondeo", C::entero);
+            enlazar(st, 15, f, "congelado_desde");
+            if (const auto dias = f.find("dias_cobro"); dias != f.end() && dias->is_array()) {
+                std::string unidos;
+                for (const Json& dia : *dias) {
+                    if (!unidos.empty())
+                        unidos += ",";
+                    unidos += textoDe(dia);
+                }
+                st.bind(16, unidos);
+            } else {
+                enlazar(st, 16, f, "dias_cobro");
+            }
+            if (const auto s = f.find("salta_festivos"); s == f.end() || s->is_null())
+                st.bind(17);
+            else
+                st.bind(17, s->is_boolean() && s->get<bool>() ? 1 : 0);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO cuotas (credito_id, numero, fecha, capital, interes, valor) "
+               "VALUES (?, ?, ?, ?, ?, ?)");
+        for (const Json& f : lista(reply, "cuotas")) {
+            enlazar(st, 1, f, "credito_id");
+            enlazar(st, 2, f, "numero", C::entero);
+            enlazar(st, 3, f, "fecha");
+            enlazar(st, 4, f, "capital", C::entero);
+            enlazar(st, 5, f, "interes", C::entero);
+            enlazar(st, 6, f, "valor", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO pagos (id, credito_id, cobrador_id, monto, medio, pagado_en, "
+               "fecha, anulado, sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+        for (const Json& f : lista(reply, "pagos")) {
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "credito_id");
+            enlazar(st, 3, f, "cobrador_id");
+            enlazar(st, 4, f, "monto", C::entero);
+            enlazar(st, 5, f, "medio");
+            enlazar(st, 6, f, "pagado_en");
+            enlazar(st, 7, f, "fecha");
+            const auto anulado = f.find("anulado_en");
+            st.bind(8, anulado != f.end() && !anulado->is_null() ? 1 : 0);
+            enlazar(st, 9, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO ajustes (id, credito_id, fecha, delta, orden, tipo, version) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        for (const Json& f : lista(reply, "ajustes")) {
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "credito_id");
+            enlazar(st, 3, f, "fecha");
+            enlazar(st, 4, f, "delta", C::entero);
+            enlazar(st, 5, f, "orden", C::entero);
+            if (const auto t = f.find("tipo"); t == f.end() || t->is_null())
+                st.bind(6, std::string("total"));
+            else
+                enlazar(st, 6, f, "tipo");
+            enlazar(st, 7, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(d,
+                             "INSERT OR REPLACE INTO gastos (id, cobrador_id, fecha, categoria, monto, nota, "
+                             "sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, 1, ?)");
+        for (const Json& f : lista(reply, "gastos")) {
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "cobrador_id");
+            enlazar(st, 3, f, "fecha");
+            enlazar(st, 4, f, "categoria");
+            enlazar(st, 5, f, "monto", C::entero);
+            enlazar(st, 6, f, "nota");
+            enlazar(st, 7, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    for (const Json& e : lista(reply, "eliminados")) {
+        const std::string entidad = texto(e, "entidad");
+        const std::string id = texto(e, "id");
+        if (entidad == "ruta") {
+            ejecutar(d, "DELETE FROM rutas WHERE id = ?", id);
+        } else if (entidad == "pago") {
+            ejecutar(d, "DELETE FROM pagos WHERE id = ? AND sincronizado = 1", id);
+        } else if (entidad == "gasto") {
+            ejecutar(d, "DELETE FROM gastos WHERE id = ? AND sincronizado = 1", id);
+        } else if (entidad == "cliente") {
+            const char* creditos = "(SELECT id FROM creditos WHERE cliente_id = ?)";
+            ejecutar(d, (std::string("DELETE FROM pagos WHERE credito_id IN ") + creditos).c_str(), id);
+            ejecutar(d, (std::string("DELETE FROM ajustes WHERE credito_id IN ") + creditos).c_str(), id);
+            ejecutar(d, (std::string("DELETE FROM cuotas WHERE credito_id IN ") + creditos).c_str(), id);
+            ejecutar(d, "DELETE FROM creditos WHERE cliente_id = ?", id);
+            ejecutar(d, "DELETE FROM clientes WHERE id = ?", id);
+        }
+    }
+    if (cobrador) {
+        std::set<std::string> actuales;
+        if (const auto it = reply.find("rutasActuales"); it != reply.end() && it->is_array()) {
+            for (const Json& r : *it)
+                actuales.insert(textoDe(r));
+        }
+        std::vector<std::string> locales;
+        SQLite::Statement st(d, "SELECT id FROM rutas");
+        while (st.executeStep())
+            locales.push_back(st.getColumn(0).getString());
+        for (const std::string& ruta : locales) {
+            if (!actuales.contains(ruta))
+                purgarRuta(d, ruta);
+        }
+    }
+}
+
+} // namespace tamarel

@@ -1,0 +1,448 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <SQLiteCpp/Statement.h>
+#include <qcorofuture.h>
+#include <qcorotask.h>
+
+#include "data/api/api_client.h"
+#include "data/store/local_db.h"
+#include "data/sync/sync_service.h"
+#include "platform/secure_storage_memory.h"
+#include "support/fake_server.h"
+#include "support/fake_sync_routes.h"
+
+using namespace tamarel;
+using namespace tamarel::test;
+using testing::ElementsAre;
+
+namespace {
+
+template <typename T> T esperar(QFuture<T> future) {
+    return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
+}
+
+class SyncServiceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        server.addUser({"u-cob", "n1", "cobrador", "cobrador", "clave"});
+        server.addUser({"u-due", "n1", "dueno", "dueno", "clave"});
+        db = QCoro::waitFor(LocalDb::open(dir.path()));
+        api = std::make_unique<ApiClient>(storage, server.baseUrlQ());
+        sync = std::make_unique<SyncService>(*db, *api);
+    }
+
+    void entrar(const char* usuario = "cobrador") { QCoro::waitFor(api->login(usuario, "clave")); }
+
+    void ejecutar(std::string sql) {
+        esperar(db->run([sql](SQLite::Database& d) { d.exec(sql); }));
+    }
+    std::int64_t numero(std::string sql) {
+        return esperar(db->run([sql](SQLite::Database& d) {
+            SQLite::Statement st(d, sql);
+            st.executeStep();
+            return st.getColumn(0).getInt64();
+        }));
+    }
+    std::string textoDe(std::string sql) {
+        return esperar(db->run([sql](SQLite::Database& d) {
+            SQLite::Statement st(d, sql);
+            if (!st.executeStep() || st.getColumn(0).isNull())
+                return std::string("<null>");
+            return st.getColumn(0).getString();
+        }));
+    }
+    std::optional<std::string> meta(const char* clave) { return QCoro::waitFor(db->getMeta(clave)); }
+
+    void encolar(const std::string& id, const std::string& tipo, const std::string& ruta,
+                 const std::string& creado) {
+        const Json payload = {{"id", id}};
+        ejecutar("INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('" + id + "', '" + tipo +
+                 "', '" + ruta + "', '" + payload.dump() + "', '" + creado + "')");
+    }
+    // Three rows in sending order: a payment, an expense, a client, each with its local row.
+    void tresPendientes() {
+        ejecutar("INSERT INTO clientes (id, ruta_id, nombre, activo) VALUES ('c0', 'r1', 'Ana', 1)");
+        ejecutar(
+            "INSERT INTO creditos (id, cliente_id, capital, estado) VALUES ('k0', 'c0', 100000, 'activo')");
+        ejecutar("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES "
+                 "('p1', 'k0', 5000, 'efectivo', '2024-05-01T10:00:00.000Z', '2024-05-01')");
+        ejecutar(
+            "INSERT INTO gastos (id, fecha, categoria, monto) VALUES ('g1', '2024-05-01', 'gasolina', 8000)");
+        encolar("p1", "pago", "/pagos", "2024-05-01T10:00:00.000Z");
+        encolar("g1", "gasto", "/gastos", "2024-05-01T10:00:01.000Z");
+        encolar("c1", "cliente", "/clientes", "2024-05-01T10:00:02.000Z");
+    }
+    void correr() { esperar(sync->sync()); }
+
+    QTemporaryDir dir;
+    FakeServer server;
+    FakeSyncRoutes rutas{server};
+    std::shared_ptr<platform::MemorySecureStorage> storage =
+        std::make_shared<platform::MemorySecureStorage>();
+    std::unique_ptr<LocalDb> db;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<SyncService> sync;
+};
+
+TEST_F(SyncServiceTest, ARefusedRowWaitsInErrorAndTheOthersAreSent) {
+    entrar();
+    tresPendientes();
+    server.script("POST", "/pagos", ScriptedReply::error(409, "duplicado", "El pago ya existe."));
+    correr();
+    EXPECT_EQ(textoDe("SELECT estado FROM outbox WHERE id = 'p1'"), "error");
+    EXPECT_EQ(textoDe("SELECT ultimo_error FROM outbox WHERE id = 'p1'"), "El pago ya existe.");
+    EXPECT_EQ(numero("SELECT intentos FROM outbox WHERE id = 'p1'"), 1);
+    EXPECT_EQ(numero("SELECT sincronizado FROM pagos WHERE id = 'p1'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox"), 1);
+    EXPECT_EQ(numero("SELECT sincronizado FROM gastos WHERE id = 'g1'"), 1);
+    EXPECT_EQ(server.count("POST", "/gastos"), 1);
+    EXPECT_EQ(server.count("POST", "/clientes"), 1);
+    EXPECT_EQ(server.count("GET", "/sync"), 1);
+    EXPECT_EQ(sync->state(), SyncState::idle);
+    EXPECT_EQ(sync->errorCount(), 1);
+    EXPECT_EQ(sync->pendingCount(), 0);
+    EXPECT_FALSE(sync->lastError());
+    EXPECT_TRUE(sync->lastSync());
+
+    // Rows in "error" are not sent again until retried.
+    correr();
+    EXPECT_EQ(server.count("POST", "/pagos"), 1);
+}
+
+struct Rechazo {
+    int status;
+    bool definitivo; // the row is refused for good and the run goes on
+};
+
+void PrintTo(const Rechazo& r, std::ostream* os) {
+    *os << r.status;
+}
+
+class PushStatus : public SyncServiceTest, public testing::WithParamInterface<Rechazo> {};
+
+TEST_P(PushStatus, DecidesBetweenRefusingTheRowAndEndingTheRun) {
+    const Rechazo r = GetParam();
+    entrar();
+    tresPendientes();
+    server.script("POST", "/pagos", ScriptedReply::error(r.status, "codigo", "Mensaje del servidor"));
+    correr();
+    if (r.definitivo) {
+        EXPECT_EQ(textoDe("SELECT estado FROM outbox WHERE id = 'p1'"), "error");
+        EXPECT_EQ(server.count("POST", "/gastos"), 1);
+        EXPECT_EQ(server.count("GET", "/sync"), 1);
+        EXPECT_EQ(sync->state(), SyncState::idle);
+    } else {
+        EXPECT_EQ(textoDe("SELECT estado FROM outbox WHERE id = 'p1'"), "pendiente");
+        EXPECT_EQ(numero("SELECT intentos FROM outbox WHERE id = 'p1'"), 0);
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox WHERE estado = 'pendiente'"), 3);
+        EXPECT_EQ(server.count("POST", "/gastos"), 0);
+        EXPECT_EQ(server.count("GET", "/sync"), 0);
+        EXPECT_EQ(sync->state(), SyncState::error);
+        EXPECT_EQ(sync->lastError(), "Mensaje del servidor");
+        EXPECT_EQ(sync->pendingCount(), 3);
+        EXPECT_FALSE(meta("ultima_sync"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Estados, PushStatus,
+                         testing::Values(Rechazo{404, true}, Rechazo{409, true}, Rechazo{422, true},
+                                         Rechazo{499, true}, Rechazo{408, false}, Rechazo{429, false},
+                                         Rechazo{500, false}, Rechazo{503, false}),
+                         [](const auto& info) { return std::to_string(info.param.status); });
+
+TEST_F(SyncServiceTest, NoConnectionKeepsTheLastError) {
+    entrar();
+    tresPendientes();
+    server.script("POST", "/pagos", ScriptedReply::error(500, "interno", "Falla interna"));
+    correr();
+    ASSERT_EQ(sync->lastError(), "Falla interna");
+    server.script("POST", "/pagos", ScriptedReply::dropped());
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::offline);
+    EXPECT_EQ(sync->lastError(), "Falla interna");
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox WHERE estado = 'pendiente'"), 3);
+}
+
+TEST_F(SyncServiceTest, ASessionThatCannotBeRenewedEndsExpired) {
+    entrar();
+    tresPendientes();
+    server.deleteAccount("cobrador");
+    server.expireAccessTokens();
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::sessionExpired);
+    EXPECT_EQ(sync->lastError(), "La sesión venció. Inicie sesión de nuevo.");
+    EXPECT_EQ(server.count("GET", "/sync"), 0);
+}
+
+TEST_F(SyncServiceTest, CallsDuringARunShareIt) {
+    entrar();
+    encolar("p1", "pago", "/pagos", "2024-05-01T10:00:00.000Z");
+    server.delay("GET", "/sync", std::chrono::milliseconds(200));
+    QSignalSpy avisos(sync.get(), &SyncService::changed);
+    QFuture<void> primera = sync->sync();
+    QFuture<void> segunda = sync->sync();
+    EXPECT_TRUE(sync->running());
+    EXPECT_EQ(sync->state(), SyncState::running);
+    esperar(segunda);
+    esperar(primera);
+    EXPECT_FALSE(sync->running());
+    EXPECT_EQ(server.count("POST", "/pagos"), 1);
+    EXPECT_EQ(server.count("GET", "/sync"), 1);
+    EXPECT_EQ(avisos.count(), 2); // the start and the refreshed counts
+}
+
+TEST_F(SyncServiceTest, TheCursorFollowsHastaAndStaysWhenAReplyLacksIt) {
+    entrar();
+    rutas.setPull({{"hasta", 41}});
+    correr();
+    rutas.setPull({{"hasta", "2024-05-01T10:00:00+00:00"}});
+    correr();
+    rutas.setPull(Json::object());
+    correr();
+    rutas.setPull({{"hasta", nullptr}});
+    correr();
+    EXPECT_THAT(rutas.cursors(), ElementsAre("0", "41", "2024-05-01T10%3A00%3A00%2B00%3A00",
+                                             "2024-05-01T10%3A00%3A00%2B00%3A00"));
+    EXPECT_EQ(meta("cursor"), "2024-05-01T10:00:00+00:00");
+    EXPECT_EQ(sync->state(), SyncState::idle);
+}
+
+TEST_F(SyncServiceTest, APullReplyThatIsNotAnObjectFailsTheRun) {
+    entrar();
+    ejecutar("INSERT INTO meta (key, value) VALUES ('cursor', '7')");
+    rutas.setPull(Json::array({{{"hasta", 9}}}));
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::error);
+    EXPECT_TRUE(sync->lastError());
+    EXPECT_EQ(meta("cursor"), "7");
+    EXPECT_FALSE(meta("ultima_sync"));
+}
+
+TEST_F(SyncServiceTest, AFailingPullWritesNothing) {
+    entrar();
+    rutas.setPull({{"hasta", 5},
+                   {"rutas", {{{"id", "r1"}, {"nombre", "Centro"}, {"activo", true}}}},
+                   {"creditos", {{{"id", "k1"}, {"cliente_id", "c1"}, {"estado", "activo"}}}}}); // no capital
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::error);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas"), 0);
+    EXPECT_FALSE(meta("cursor"));
+}
+
+TEST_F(SyncServiceTest, PullWritesRowsWithTheirConversions) {
+    entrar();
+    rutas.setPull(
+        {{"hasta", 3},
+         {"rutas",
+          {{{"id", "r1"}, {"nombre", "Centro"}, {"cobrador_id", "u-cob"}, {"activo", true}, {"version", 2}}}},
+         {"clientes",
+          {{{"id", "c1"},
+            {"ruta_id", "r1"},
+            {"nombre", "Ana"},
+            {"lat", 4.6},
+            {"activo", 1},
+            {"version", "4"}}}},
+         {"creditos",
+          {{{"id", "k1"},
+            {"cliente_id", "c1"},
+            {"capital", "100000"},
+            {"metodo", "flat"},
+            {"tasa_bps", 2000},
+            {"estado", "activo"},
+            {"dias_cobro", {1, 3, 5}},
+            {"salta_festivos", true}}}},
+         {"cuotas",
+          {{{"credito_id", "k1"},
+            {"numero", 1},
+            {"fecha", "2024-05-02"},
+            {"capital", 50000},
+            {"interes", 10000},
+            {"valor", 60000}}}},
+         {"pagos",
+          {{{"id", "p9"},
+            {"credito_id", "k1"},
+            {"monto", 60000},
+            {"medio", "efectivo"},
+            {"pagado_en", "2024-05-02T15:00:00.000Z"},
+            {"fecha", "2024-05-02"},
+            {"anulado_en", "2024-05-03T15:00:00.000Z"}}}},
+         {"ajustes",
+          {{{"id", "a1"}, {"credito_id", "k1"}, {"fecha", "2024-05-02"}, {"delta", -500}, {"orden", 1}}}},
+         {"gastos", {{{"id", "g9"}, {"fecha", "2024-05-02"}, {"categoria", "almuerzo"}, {"monto", 9000}}}},
+         {"rutasActuales", {"r1"}}});
+    correr();
+    ASSERT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+    EXPECT_EQ(numero("SELECT activo FROM rutas WHERE id = 'r1'"), 1);
+    EXPECT_EQ(numero("SELECT activo FROM clientes WHERE id = 'c1'"), 0); // only JSON true is active
+    EXPECT_EQ(numero("SELECT version FROM clientes WHERE id = 'c1'"), 4);
+    EXPECT_EQ(textoDe("SELECT typeof(capital) FROM creditos WHERE id = 'k1'"), "integer");
+    EXPECT_EQ(numero("SELECT capital FROM creditos WHERE id = 'k1'"), 100000);
+    EXPECT_EQ(numero("SELECT unidad_redondeo FROM creditos WHERE id = 'k1'"), 1);
+    EXPECT_EQ(textoDe("SELECT dias_cobro FROM creditos WHERE id = 'k1'"), "1,3,5");
+    EXPECT_EQ(numero("SELECT salta_festivos FROM creditos WHERE id = 'k1'"), 1);
+    EXPECT_EQ(textoDe("SELECT congelado_desde FROM creditos WHERE id = 'k1'"), "<null>");
+    EXPECT_EQ(numero("SELECT anulado FROM pagos WHERE id = 'p9'"), 1);
+    EXPECT_EQ(numero("SELECT sincronizado FROM pagos WHERE id = 'p9'"), 1);
+    EXPECT_EQ(textoDe("SELECT tipo FROM ajustes WHERE id = 'a1'"), "total");
+    EXPECT_EQ(numero("SELECT sincronizado FROM gastos WHERE id = 'g9'"), 1);
+}
+
+TEST_F(SyncServiceTest, ACreditPulledAgainKeepsOnlyTheReplysInstallments) {
+    entrar();
+    auto credito = Json{{"id", "k1"}, {"cliente_id", "c1"}, {"capital", 1000}, {"estado", "activo"}};
+    auto cuota = [](int n) {
+        return Json{{"credito_id", "k1"}, {"numero", n},   {"fecha", "2024-05-0" + std::to_string(n)},
+                    {"capital", 100},     {"interes", 10}, {"valor", 110}};
+    };
+    rutas.setPull(
+        {{"hasta", 1},
+         {"creditos", {credito}},
+         {"cuotas", {cuota(1), cuota(2), cuota(3)}},
+         {"ajustes",
+          {{{"id", "a1"}, {"credito_id", "k1"}, {"fecha", "2024-05-01"}, {"delta", 5}, {"orden", 1}}}},
+         {"rutasActuales", Json::array()}});
+    correr();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM cuotas"), 3);
+    rutas.setPull({{"hasta", 2}, {"creditos", {credito}}, {"cuotas", {cuota(1), cuota(2)}}});
+    correr();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM cuotas WHERE credito_id = 'k1'"), 2);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM ajustes"), 0);
+}
+
+TEST_F(SyncServiceTest, UnsentPaymentsSurviveDeletionsAndTheRoutePurge) {
+    entrar();
+    ejecutar("INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1), ('r2', 'Norte', 1)");
+    ejecutar("INSERT INTO clientes (id, ruta_id, nombre, activo) VALUES ('c1', 'r1', 'Ana', 1), "
+             "('c2', 'r2', 'Beto', 1)");
+    ejecutar("INSERT INTO creditos (id, cliente_id, capital, estado) VALUES ('k1', 'c1', 1000, 'activo'), "
+             "('k2', 'c2', 1000, 'activo')");
+    ejecutar("INSERT INTO cuotas (credito_id, numero, fecha, capital, interes, valor) VALUES "
+             "('k1', 1, '2024-05-02', 100, 10, 110), ('k2', 1, '2024-05-02', 100, 10, 110)");
+    ejecutar("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha, sincronizado) VALUES "
+             "('p-enviado', 'k1', 10, 'efectivo', 't', '2024-05-01', 1), "
+             "('p-local', 'k1', 10, 'efectivo', 't', '2024-05-01', 0), "
+             "('p2-enviado', 'k2', 10, 'efectivo', 't', '2024-05-01', 1), "
+             "('p2-local', 'k2', 10, 'efectivo', 't', '2024-05-01', 0)");
+    // The unsent payment is still queued, so it reaches the pull after a push that fails for good.
+    encolar("p-local", "pago", "/pagos", "2024-05-01T10:00:00.000Z");
+    encolar("p2-local", "pago", "/pagos", "2024-05-01T10:00:01.000Z");
+    server.script("POST", "/pagos", [] {
+        auto r = ScriptedReply::error(409, "x", "rechazado");
+        r.times = 2;
+        return r;
+    }());
+    rutas.setPull({{"hasta", 9},
+                   {"eliminados",
+                    {{{"entidad", "pago"}, {"id", "p-enviado"}},
+                     {{"entidad", "pago"}, {"id", "p-local"}},
+                     {{"entidad", "otra"}, {"id", "k1"}}}},
+                   {"rutasActuales", {"r1"}}});
+    correr();
+    ASSERT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM pagos WHERE id = 'p-enviado'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM pagos WHERE id = 'p-local'"), 1);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM creditos WHERE id = 'k1'"), 1);
+    // Route r2 is no longer the collector's.
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas WHERE id = 'r2'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM clientes WHERE id = 'c2'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM creditos WHERE id = 'k2'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM cuotas WHERE credito_id = 'k2'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM pagos WHERE id = 'p2-enviado'"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM pagos WHERE id = 'p2-local'"), 1);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas WHERE id = 'r1'"), 1);
+}
+
+TEST_F(SyncServiceTest, DeletingAClientRemovesItsCreditsAndTheirRows) {
+    entrar();
+    ejecutar("INSERT INTO clientes (id, ruta_id, nombre, activo) VALUES ('c1', 'r1', 'Ana', 1)");
+    ejecutar("INSERT INTO creditos (id, cliente_id, capital, estado) VALUES ('k1', 'c1', 1000, 'activo')");
+    ejecutar("INSERT INTO cuotas (credito_id, numero, fecha, capital, interes, valor) VALUES "
+             "('k1', 1, '2024-05-02', 100, 10, 110)");
+    ejecutar("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha, sincronizado) VALUES "
+             "('p1', 'k1', 10, 'efectivo', 't', '2024-05-01', 1)");
+    rutas.setPull({{"eliminados", {{{"entidad", "cliente"}, {"id", "c1"}}}}, {"rutasActuales", {"r1"}}});
+    correr();
+    for (const char* tabla : {"clientes", "creditos", "cuotas", "pagos"})
+        EXPECT_EQ(numero(std::string("SELECT COUNT(*) FROM ") + tabla), 0) << tabla;
+}
+
+TEST_F(SyncServiceTest, AnOwnerGetsNoCashBoxAndNoRoutePurge) {
+    entrar("dueno");
+    ejecutar("INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1)");
+    rutas.setPull({{"hasta", 1}, {"rutasActuales", Json::array()}});
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::idle);
+    EXPECT_EQ(server.count("GET", "/caja"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas"), 1);
+    EXPECT_FALSE(meta("caja"));
+}
+
+TEST_F(SyncServiceTest, ACollectorKeepsTheDaysCashBox) {
+    entrar();
+    rutas.setCaja({{"fecha", "2024-05-02"}, {"saldo", 12000}});
+    correr();
+    EXPECT_EQ(meta("caja"), R"({"fecha":"2024-05-02","saldo":12000})");
+    server.script("GET", "/caja", ScriptedReply::error(500, "x", "Caja no disponible"));
+    rutas.setPull({{"hasta", 2}});
+    correr();
+    // The pull stays committed; the run ends with the failure.
+    EXPECT_EQ(meta("cursor"), "2");
+    EXPECT_EQ(sync->state(), SyncState::error);
+    EXPECT_EQ(sync->lastError(), "Caja no disponible");
+}
+
+TEST_F(SyncServiceTest, TheBusinessAndTheCapitalAreStoredOnlyWhenSent) {
+    entrar("dueno");
+    std::vector<bool> avisos;
+    sync->onTrabajaSolo = [&](bool v) { avisos.push_back(v); };
+    rutas.setPull({{"negocio", {{"trabajaSolo", true}}}, {"capital", {{"configurado", true}, {"base", 5}}}});
+    correr();
+    EXPECT_EQ(meta("trabaja_solo"), "1");
+    EXPECT_EQ(meta("capital"), R"({"configurado":true,"base":5})");
+    rutas.setPull({{"capital", nullptr}});
+    correr();
+    EXPECT_EQ(meta("trabaja_solo"), "1");
+    EXPECT_EQ(meta("capital"), R"({"configurado":true,"base":5})");
+    rutas.setPull({{"negocio", {{"trabajaSolo", "si"}}}});
+    correr();
+    EXPECT_EQ(meta("trabaja_solo"), "0");
+    EXPECT_THAT(avisos, ElementsAre(true, false));
+}
+
+TEST_F(SyncServiceTest, RefreshCountsReadsTheQueueAndTheLastSync) {
+    encolar("a", "pago", "/pagos", "1");
+    encolar("b", "pago", "/pagos", "2");
+    ejecutar("UPDATE outbox SET estado = 'error' WHERE id = 'b'");
+    ejecutar("INSERT INTO meta (key, value) VALUES ('ultima_sync', '2024-05-01T08:30:00.250')");
+    QCoro::waitFor(sync->refreshCounts());
+    EXPECT_EQ(sync->pendingCount(), 1);
+    EXPECT_EQ(sync->errorCount(), 1);
+    ASSERT_TRUE(sync->lastSync());
+    EXPECT_EQ(sync->lastSync()->toString("yyyy-MM-dd HH:mm:ss.zzz"), "2024-05-01 08:30:00.250");
+    ejecutar("UPDATE meta SET value = 'ayer' WHERE key = 'ultima_sync'");
+    QCoro::waitFor(sync->refreshCounts());
+    EXPECT_FALSE(sync->lastSync());
+}
+
+TEST_F(SyncServiceTest, PeriodicSyncCanBeReplacedAndStopped) {
+    sync->startPeriodic();
+    EXPECT_TRUE(sync->periodicActive());
+    sync->startPeriodic();
+    EXPECT_TRUE(sync->periodicActive());
+    EXPECT_FALSE(sync->running()); // it does not run at once
+    sync->stopPeriodic();
+    EXPECT_FALSE(sync->periodicActive());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
