@@ -504,6 +504,10 @@ std::vector<std::string> dueDates(const CreditTerms& terms) {
 
     const std::int64_t start = dayNumber(terms.fechaInicio);
     const Civil startCivil = civilFromDays(start);
+    // Due dates rise strictly, so the k-th is at least k days after the start.
+    if (n > kLastDay - start) {
+        outOfRange();
+    }
 
     std::array<bool, 8> admissible{};
     for (int d : terms.diasCobro) {
@@ -517,7 +521,7 @@ std::vector<std::string> dueDates(const CreditTerms& terms) {
         // The horizon is a fixed number of years past the start; later holidays are not skipped.
         // Nothing past year 9999 can be scheduled, so the horizon stops there.
         const std::int64_t horizon =
-            std::min<std::int64_t>(leadingYear(terms.fechaInicio) + (n + 11) / 12 + 3, 9999);
+            std::min<std::int64_t>(leadingYear(terms.fechaInicio) + (std::int64_t{n} + 11) / 12 + 3, 9999);
         for (const std::string& h : holidaysBetween(terms.fechaInicio, iso(horizon, 12, 31))) {
             holidays.push_back(dayNumber(h));
         }
