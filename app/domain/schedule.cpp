@@ -504,16 +504,20 @@ std::vector<std::string> dueDates(const CreditTerms& terms) {
 
     const std::int64_t start = dayNumber(terms.fechaInicio);
     const Civil startCivil = civilFromDays(start);
-    // Due dates rise strictly, so the k-th is at least k days after the start.
-    if (n > kLastDay - start) {
-        outOfRange();
-    }
 
     std::array<bool, 8> admissible{};
     for (int d : terms.diasCobro) {
         if (d >= 1 && d <= 7) {
             admissible[static_cast<std::size_t>(d)] = true;
         }
+    }
+    // Without any weekday the first search fails; with one, it always succeeds within 400 days.
+    if (std::none_of(admissible.begin(), admissible.end(), [](bool b) { return b; })) {
+        throw ScheduleError("no-collection-day", "No hay días de cobro disponibles.");
+    }
+    // Due dates rise strictly, so the k-th is at least k days after the start.
+    if (n > kLastDay - start) {
+        outOfRange();
     }
 
     std::vector<std::int64_t> holidays;
@@ -522,8 +526,10 @@ std::vector<std::string> dueDates(const CreditTerms& terms) {
         // Nothing past year 9999 can be scheduled, so the horizon stops there.
         const std::int64_t horizon =
             std::min<std::int64_t>(leadingYear(terms.fechaInicio) + (std::int64_t{n} + 11) / 12 + 3, 9999);
-        for (const std::string& h : holidaysBetween(terms.fechaInicio, iso(horizon, 12, 31))) {
-            holidays.push_back(dayNumber(h));
+        // The same whole years as holidaysBetween, kept as sorted day numbers for the search.
+        for (int y = leadingYear(terms.fechaInicio); y <= horizon; ++y) {
+            const std::vector<std::int64_t> year = holidayDays(y);
+            holidays.insert(holidays.end(), year.begin(), year.end());
         }
     }
 
