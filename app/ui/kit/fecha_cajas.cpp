@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/kit/format.h"
@@ -50,6 +52,23 @@ std::optional<int> leer(const QString& t) {
     if (!ok)
         return std::nullopt;
     return v;
+}
+
+// Weekends in the ordinary text colour, the header muted, and the month arrows from the icon font.
+void estiloCalendario(QCalendarWidget* cal) {
+    const ColorRoles& c = Theme::colors();
+    QTextCharFormat dia;
+    dia.setForeground(c.onSurface);
+    cal->setWeekdayTextFormat(Qt::Saturday, dia);
+    cal->setWeekdayTextFormat(Qt::Sunday, dia);
+    QTextCharFormat cabecera;
+    cabecera.setForeground(c.onSurfaceVariant);
+    cabecera.setBackground(Qt::transparent);
+    cal->setHeaderTextFormat(cabecera);
+    if (auto* prev = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(glyphIcon(Glyph::chevronLeft, &ColorRoles::onSurfaceVariant));
+    if (auto* next = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(glyphIcon(Glyph::chevronRight, &ColorRoles::onSurfaceVariant));
 }
 
 } // namespace
@@ -165,6 +184,8 @@ QCoro::Task<std::optional<QString>> pedirFecha(QWidget* context, QString primera
     cal->setFirstDayOfWeek(Qt::Monday);
     if (start.isValid())
         cal->setSelectedDate(start);
+    estiloCalendario(cal);
+    QObject::connect(&Theme::instance(), &Theme::changed, cal, [cal] { estiloCalendario(cal); });
     d->content()->addWidget(cal);
     d->setInitialFocus(cajas->dia()->edit());
     d->addCancel();

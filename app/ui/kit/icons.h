@@ -16,6 +16,7 @@ inline constexpr char16_t calendar = 0xe935;
 inline constexpr char16_t checkCircle = 0xe86c;
 inline constexpr char16_t check = 0xe5ca;
 inline constexpr char16_t chevronRight = 0xe5cc;
+inline constexpr char16_t chevronLeft = 0xe5cb;
 inline constexpr char16_t close = 0xe5cd;
 inline constexpr char16_t error = 0xe000;
 inline constexpr char16_t warning = 0xe002;

@@ -52,6 +52,8 @@ public:
         raise();
         panel->show();
         place();
+        // Once the panel's layouts have settled, size it again.
+        QTimer::singleShot(0, this, [this] { place(); });
         QWidget* focus = panel->initialFocus();
         if (!focus) {
             panel->setFocus(Qt::OtherFocusReason);
@@ -97,8 +99,8 @@ private:
         } else {
             const QSize hint = _panel->sizeHint();
             const int w = qMin(hint.width(), area.width() - 2 * kWindowMargin);
-            int h = _panel->hasHeightForWidth() ? _panel->heightForWidth(w) : hint.height();
-            h = qMin(h, area.height() - 2 * kWindowMargin);
+            // A dialog's own size hint already accounts for its content at its width.
+            const int h = qMin(hint.height(), area.height() - 2 * kWindowMargin);
             _panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
         }
     }
@@ -260,6 +262,7 @@ Dialog::Dialog(const QString& title, QWidget* parent) : ModalPanel(parent) {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidget(_contentBox);
+    _contentBox->installEventFilter(this);
     _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     col->addWidget(_scroll, 1);
 
@@ -279,19 +282,35 @@ void Dialog::setScrollable(bool scrollable) {
 }
 
 QSize Dialog::sizeHint() const {
-    const QMargins m = contentsMargins() + layout()->contentsMargins();
-    const int contentH = _contentBox->sizeHint().height();
+    const QMargins m = layout()->contentsMargins();
+    const int contentH = _contentBox->hasHeightForWidth() ? _contentBox->heightForWidth(_width)
+                                                          : _contentBox->sizeHint().height();
     int h = m.top() + m.bottom();
+    int shown = 0;
     for (int i = 0; i < layout()->count(); ++i) {
         QLayoutItem* item = layout()->itemAt(i);
-        if (item->widget() == _scroll)
-            h += contentH + 2;
-        else if (!item->isEmpty())
-            h += item->sizeHint().height();
-        if (i > 0 && !item->isEmpty())
+        const bool isScroll = item->widget() == _scroll;
+        if (!isScroll && item->isEmpty())
+            continue;
+        if (shown++ > 0)
             h += layout()->spacing();
+        if (isScroll)
+            h += contentH;
+        else if (item->hasHeightForWidth())
+            h += item->heightForWidth(_width);
+        else
+            h += item->sizeHint().height();
     }
     return {_width + m.left() + m.right(), h};
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event) {
+    // The content sits in a scroll area, whose layout changes do not reach the dialog by themselves.
+    if (watched == _contentBox && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+    return ModalPanel::eventFilter(watched, event);
 }
 
 QPushButton* Dialog::addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick) {

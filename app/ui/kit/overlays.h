@@ -65,6 +65,9 @@ public:
     QPushButton* addCancel(const QString& text = QStringLiteral("Cancelar"));
     QSize sizeHint() const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QVBoxLayout* _content;
     QWidget* _contentBox;

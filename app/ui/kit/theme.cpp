@@ -464,9 +464,9 @@ QString Theme::styleSheet(const ColorRoles& c) {
     rule(QStringLiteral("QCalendarWidget QToolButton::menu-indicator"),
          QStringLiteral("image:none; width:0px;"));
     rule(QStringLiteral("QCalendarWidget QAbstractItemView"),
-         QStringLiteral("background:transparent; color:%1; selection-background-color:%2; selection-color:%3;"
+         QStringLiteral("background:%4; color:%1; selection-background-color:%2; selection-color:%3;"
                         " outline:none; border:none; font-size:13px;")
-             .arg(hex(c.onSurface), hex(c.primary), hex(c.onPrimary)));
+             .arg(hex(c.onSurface), hex(c.primary), hex(c.onPrimary), hex(c.surfaceContainerHigh)));
     rule(QStringLiteral("QCalendarWidget QAbstractItemView:disabled"),
          QStringLiteral("color:%1;").arg(disabledText));
     rule(QStringLiteral("QCalendarWidget QSpinBox"), QStringLiteral("padding:2px 4px; font-size:14px;"));

@@ -298,7 +298,9 @@ Badge::Badge(const QString& text, bool neutral, QWidget* parent) : QLabel(parent
         setProperty("variant", QStringLiteral("neutral"));
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
-    setMinimumSize(16, 16);
+    setFixedHeight(16);
+    setMinimumWidth(16);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(text);
     setVisible(!text.isEmpty());
 }

@@ -1,0 +1,90 @@
+// Renders every registered page to <out>/<name>-light.png and <out>/<name>-dark.png.
+// Usage: tamarel-gallery [out-folder] [name-filter]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "gallery.h"
+#include "ui/kit/async_view.h"
+#include "ui/kit/hoy.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/theme.h"
+
+namespace tamarel::gallery {
+
+namespace {
+std::vector<Page>& registry() {
+    static std::vector<Page> r;
+    return r;
+}
+
+bool stillLoading(QWidget* window) {
+    for (auto* v : window->findChildren<AsyncViewBase*>())
+        if (v->isVisible() && v->estado() == AsyncViewBase::Estado::Cargando)
+            return true;
+    return false;
+}
+
+void settle(QWidget* window) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (stillLoading(window) && t.elapsed() < 3000);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+} // namespace
+
+void registerPage(Page page) {
+    registry().push_back(std::move(page));
+}
+const std::vector<Page>& pages() {
+    return registry();
+}
+
+} // namespace tamarel::gallery
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    using namespace tamarel;
+    Theme::install(app);
+    Theme::setAnimationsEnabled(false);
+    fijarHoy(QDate(2026, 3, 14));
+
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
+    const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QDir().mkpath(out);
+    int written = 0;
+    for (const gallery::Page& page : gallery::pages()) {
+        if (!filter.isEmpty() && !page.name.contains(filter))
+            continue;
+        for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            Theme::instance().setMode(mode);
+            auto* window = new QWidget;
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            window->resize(page.size);
+            auto* col = new QVBoxLayout(window);
+            col->setContentsMargins(0, 0, 0, 0);
+            auto* nav = new Navigator(window);
+            col->addWidget(nav);
+            navegadorKey = nav;
+            window->show();
+            page.build(window);
+            gallery::settle(window);
+            const QString file = QStringLiteral("%1/%2-%3.png").arg(out, page.name, themeModeName(mode));
+            if (!window->grab().save(file))
+                std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+            else
+                ++written;
+            delete window;
+            QApplication::processEvents();
+        }
+    }
+    std::printf("%d pictures in %s\n", written, qPrintable(out));
+    return written > 0 ? 0 : 1;
+}
