@@ -119,7 +119,7 @@ std::int64_t checkedAddDays(std::int64_t day, std::int64_t days) {
     return result;
 }
 
-// The month n months after (y, m), day clamped to its last day.
+// The day number of the date `months` months after start, its day clamped to the month.
 std::int64_t addMonthsDay(const Civil& start, std::int64_t months) {
     // Beyond this many months no result can be inside years 0 to 9999.
     if (months > 200'000 || months < -200'000) {
