@@ -21,7 +21,7 @@ void showError(QWidget* context, const std::exception& error);
 void showOk(QWidget* context, const QString& text);
 
 struct AskTextOptions {
-    QString initial;
+    QString initial = {};
     int minLength = 1;
     // Hides what is typed (passwords).
     bool hidden = false;

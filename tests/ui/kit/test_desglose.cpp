@@ -1,0 +1,176 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <qcorotask.h>
+
+#include "kit_test.h"
+#include "ui/kit/desglose.h"
+#include "ui/kit/format.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+
+using namespace tamarel;
+using Fila = FilaDesglose;
+
+namespace {
+
+MovimientoDesglose mov(const char* id, const char* tipo, std::int64_t monto,
+                       std::optional<std::string> ref = {}) {
+    return {id, tipo, monto, std::move(ref)};
+}
+
+TEST(Cancelan, cobroYSuAnulacionSalenDelDesglose) {
+    const std::vector<MovimientoDesglose> movs = {mov("a", "cobro", 50000, "P"),
+                                                  mov("b", "anulacion", -50000, "P")};
+    EXPECT_EQ(movimientosQueSeCancelan(movs), (std::set<std::size_t>{0, 1}));
+    EXPECT_EQ(desgloseCaja(10000, movs), (std::vector<Fila>{{QStringLiteral("Empezó el día con"), 10000}}));
+}
+
+TEST(Cancelan, ajusteCancelaSoloConElMontoOpuesto) {
+    const std::vector<MovimientoDesglose> movs = {mov("B", "base", 20000), mov("x", "ajuste", -20000, "B"),
+                                                  mov("y", "ajuste", -15000, "B")};
+    EXPECT_EQ(movimientosQueSeCancelan(movs), (std::set<std::size_t>{0, 1}));
+    EXPECT_EQ(desgloseCaja(0, movs), (std::vector<Fila>{{QStringLiteral("Empezó el día con"), 0},
+                                                        {QStringLiteral("Ajustes y correcciones"), -15000}}));
+}
+
+TEST(Cancelan, anulacionSoloPruebaElPrimerCandidato) {
+    // The first free movement with the same reference has another amount: no pair, even though
+    // a later one would match.
+    const std::vector<MovimientoDesglose> movs = {
+        mov("g1", "gasto", -8000, "G"), mov("g2", "gasto", -5000, "G"), mov("n", "anulacion", 5000, "G")};
+    EXPECT_TRUE(movimientosQueSeCancelan(movs).empty());
+}
+
+TEST(Cancelan, unMovimientoYaEmparejadoNoSeVuelveAUsar) {
+    const std::vector<MovimientoDesglose> movs = {mov("c1", "cobro", 30000, "P"),
+                                                  mov("n1", "anulacion", -30000, "P"),
+                                                  mov("n2", "anulacion", -30000, "P")};
+    EXPECT_EQ(movimientosQueSeCancelan(movs), (std::set<std::size_t>{0, 1}));
+    EXPECT_EQ(desgloseCaja(0, movs).back(), (Fila{QStringLiteral("Anulaciones"), -30000}));
+}
+
+TEST(Cancelan, idRepetidoApuntaAlUltimo) {
+    const std::vector<MovimientoDesglose> movs = {mov("B", "base", 10000), mov("B", "base", 20000),
+                                                  mov("x", "ajuste", -20000, "B")};
+    EXPECT_EQ(movimientosQueSeCancelan(movs), (std::set<std::size_t>{1, 2}));
+}
+
+TEST(Desglose, filasEnElOrdenFijoYTiposDesconocidosComoAjuste) {
+    const std::vector<MovimientoDesglose> movs = {
+        mov("1", "otro", 700),           mov("2", "ajuste", 300),        mov("3", "entrega", -50000),
+        mov("4", "gasto", -12000, "G1"), mov("5", "cobro", 45000, "P1"), mov("6", "desembolso", -150000),
+        mov("7", "base", 200000),        mov("8", "cobro", 30000, "P2"), mov("9", "gasto", 12000),
+        mov("10", "gasto", -12000),
+    };
+    EXPECT_EQ(desgloseCaja(80000, movs), (std::vector<Fila>{
+                                             {QStringLiteral("Empezó el día con"), 80000},
+                                             {QStringLiteral("Base recibida"), 200000},
+                                             {QStringLiteral("Cobros en efectivo"), 75000},
+                                             {QStringLiteral("Préstamos entregados"), -150000},
+                                             {QStringLiteral("Gastos"), -12000},
+                                             {QStringLiteral("Entregado al dueño"), -50000},
+                                             {QStringLiteral("Ajustes y correcciones"), 1000},
+                                         }));
+    EXPECT_EQ(desgloseCaja(0, {}), (std::vector<Fila>{{QStringLiteral("Empezó el día con"), 0}}));
+}
+
+TEST(Desglose, desdeElJsonDelServidor) {
+    const auto json = nlohmann::ordered_json::parse(R"([
+        {"id": "a", "tipo": "cobro", "monto": 50000, "referencia_id": "P", "nota": null},
+        {"id": "b", "tipo": "anulacion", "monto": -50000, "referencia_id": "P"},
+        {"id": "c", "tipo": "base", "monto": 20000, "referencia_id": null}
+    ])");
+    const auto movs = movimientosParaDesglose(json);
+    ASSERT_EQ(movs.size(), 3u);
+    EXPECT_EQ(movs[0].referenciaId, std::optional<std::string>("P"));
+    EXPECT_EQ(movs[2].referenciaId, std::nullopt);
+    EXPECT_EQ(desgloseCaja(0, movs).back(), (Fila{QStringLiteral("Base recibida"), 20000}));
+    EXPECT_TRUE(movimientosParaDesglose(nlohmann::ordered_json()).empty());
+    EXPECT_THROW(movimientosParaDesglose(nlohmann::ordered_json::parse(R"([{"id": "a", "tipo": "cobro"}])")),
+                 std::exception);
+}
+
+TEST(Cierre, resultadoEnPresenteYPasado) {
+    struct Case {
+        std::int64_t d;
+        bool pasado;
+        const char* texto;
+    };
+    const Case cases[] = {
+        {0, false, "Cuadra exacto"},       {0, true, "Cuadró exacto"},      {-5000, false, "Faltan $ 5.000"},
+        {-5000, true, "Faltaron $ 5.000"}, {2000, false, "Sobran $ 2.000"}, {2000, true, "Sobraron $ 2.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resultadoCierre(c.d, c.pasado), QString::fromUtf8(c.texto));
+    valoresEnMiles = true;
+    EXPECT_EQ(resultadoCierre(-5000), QStringLiteral("Faltan $ 5"));
+    valoresEnMiles = false;
+}
+
+TEST(Cierre, filasDelDibujoConSignoYTotal) {
+    DesgloseCaja d({{QStringLiteral("Empezó el día con"), -1000},
+                    {QStringLiteral("Cobros"), 0},
+                    {QStringLiteral("Gastos"), -12000}},
+                   -13000, QStringLiteral("Debería tener"));
+    QStringList montos;
+    for (QLabel* l : d.findChildren<QLabel*>(QStringLiteral("desgloseMonto")))
+        montos << l->text();
+    EXPECT_EQ(montos, (QStringList{QStringLiteral("$ -1.000"), QStringLiteral("+ $ 0"),
+                                   QStringLiteral("\u2212 $ 12.000")}));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("desgloseTotal"))->text(), QStringLiteral("$ -13.000"));
+}
+
+class CierreDialogo : public ::testing::Test {
+protected:
+    test::Ventana v;
+};
+
+TEST_F(CierreDialogo, saldoNegativoAvisaYContarCeroSobra) {
+    auto task = cierreCajaDialog(&v.window, desgloseCaja(0, {mov("d", "desembolso", -30000)}), -30000);
+    auto* nota = v.find<QLabel>(QStringLiteral("notaNegativo"));
+    ASSERT_NE(nota, nullptr);
+    EXPECT_TRUE(nota->text().startsWith(
+        QStringLiteral("La caja quedó en negativo: salieron $ 30.000 más de lo que entró.")));
+    auto* boton = v.find<QPushButton>(QStringLiteral("confirmarCierre"));
+    auto* caja = v.find<QWidget>(QStringLiteral("comparacion"));
+    EXPECT_FALSE(boton->isEnabled());
+    EXPECT_FALSE(caja->isVisible());
+
+    auto* campo = v.find<PesosField>(QStringLiteral("pesosField"));
+    ASSERT_TRUE(test::waitUntil([&] { return campo->edit()->hasFocus(); }));
+    QTest::keyClicks(campo->edit(), QStringLiteral("0"));
+    EXPECT_TRUE(boton->isEnabled());
+    EXPECT_TRUE(caja->isVisible());
+    EXPECT_EQ(v.find<QLabel>(QStringLiteral("comparacionTexto"))->text(),
+              QStringLiteral("Sobran $ 30.000. Revise antes de cerrar."));
+
+    // Clearing the field takes the comparison away again.
+    campo->edit()->clear();
+    EXPECT_FALSE(boton->isEnabled());
+    EXPECT_FALSE(caja->isVisible());
+    QTest::keyClicks(campo->edit(), QStringLiteral("0"));
+    // Enter in the field does not confirm.
+    QTest::keyClick(campo->edit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(task.isReady());
+    boton->click();
+    EXPECT_EQ(QCoro::waitFor(task), std::optional<std::int64_t>(0));
+}
+
+TEST_F(CierreDialogo, cuadraExactoYCancelarNoDaNada) {
+    auto task = cierreCajaDialog(&v.window, {{QStringLiteral("Empezó el día con"), 5000}}, 5000);
+    auto* campo = v.find<PesosField>(QStringLiteral("pesosField"));
+    campo->setText(QStringLiteral("5000"));
+    EXPECT_EQ(v.find<QLabel>(QStringLiteral("comparacionTexto"))->text(), QStringLiteral("Cuadra exacto"));
+    EXPECT_EQ(v.find<QWidget>(QStringLiteral("comparacion"))->property("variant").toString(),
+              QStringLiteral("primary"));
+    for (QPushButton* b : v.window.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Cancelar"))
+            b->click();
+    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+}
+
+} // namespace
+
+TAMAREL_KIT_TEST_MAIN()

@@ -1,0 +1,134 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <qcorotask.h>
+
+#include "data/errors.h"
+#include "kit_test.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/text_field.h"
+
+using namespace tamarel;
+
+namespace {
+
+QPushButton* boton(QWidget* root, const QString& text) {
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->isVisible() && b->text() == text)
+            return b;
+    return nullptr;
+}
+
+class Capas : public ::testing::Test {
+protected:
+    test::Ventana v;
+};
+
+TEST_F(Capas, escapeYClicAfueraCierranSinValor) {
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "clic afuera");
+        auto* d = new Dialog(QStringLiteral("Pregunta"));
+        d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [d] { d->accept(7); });
+        auto task = showModal(&v.window, d);
+        auto* capa = v.find<QWidget>(QStringLiteral("overlayLayer"));
+        ASSERT_NE(capa, nullptr);
+        if (escape) {
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return d->isAncestorOf(QApplication::focusWidget()) || d->hasFocus(); }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(capa, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+        EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+        EXPECT_TRUE(
+            test::waitUntil([&] { return v.find<QWidget>(QStringLiteral("overlayLayer")) == nullptr; }));
+    }
+}
+
+TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
+    auto* d = new Dialog(QStringLiteral("Actualización lista"));
+    d->setDismissible(false);
+    d->addAction(QStringLiteral("Instalar"), ButtonVariant::Filled,
+                 [d] { d->accept(QStringLiteral("instalar")); });
+    auto task = showModal(&v.window, d);
+    QTest::mouseClick(v.find<QWidget>(QStringLiteral("overlayLayer")), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(d, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(task.isReady());
+    boton(d, QStringLiteral("Instalar"))->click();
+    EXPECT_EQ(QCoro::waitFor(task), std::optional<QVariant>(QStringLiteral("instalar")));
+}
+
+TEST_F(Capas, askTextRecortaYExigeElMinimoSinAceptarConEnter) {
+    auto task = askText(&v.window, QStringLiteral("Motivo"), QStringLiteral("Anular pago de $ 5.000"),
+                        {.minLength = 3});
+    auto* campo = v.find<TextField>(QStringLiteral("askTextField"));
+    ASSERT_NE(campo, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return campo->edit()->hasFocus(); }));
+    QTest::keyClicks(campo->edit(), QStringLiteral(" ab "));
+    boton(&v.window, QStringLiteral("Aceptar"))->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(task.isReady());
+    campo->edit()->setCursorPosition(3);
+    QTest::keyClicks(campo->edit(), QStringLiteral("c"));
+    QTest::keyClick(campo->edit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(task.isReady());
+    boton(&v.window, QStringLiteral("Aceptar"))->click();
+    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("abc")));
+}
+
+TEST_F(Capas, askTextConValorInicialYTextoOculto) {
+    auto task = askText(&v.window, QStringLiteral("Clave (mínimo 8)"), QStringLiteral("Nueva clave para Ana"),
+                        {.initial = QStringLiteral("Centro"), .minLength = 8, .hidden = true});
+    auto* campo = v.find<TextField>(QStringLiteral("askTextField"));
+    EXPECT_EQ(campo->text(), QStringLiteral("Centro"));
+    EXPECT_EQ(campo->edit()->echoMode(), QLineEdit::Password);
+    boton(&v.window, QStringLiteral("Cancelar"))->click();
+    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+}
+
+TEST_F(Capas, confirmarDescartadoEsNo) {
+    auto task = confirmar(&v.window, QStringLiteral("¿Borrar?"), QStringLiteral("No se puede deshacer."));
+    QTest::mouseClick(v.find<QWidget>(QStringLiteral("overlayLayer")), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(QCoro::waitFor(task));
+    auto task2 = confirmar(&v.window, QStringLiteral("¿Borrar?"), QStringLiteral("No se puede deshacer."));
+    boton(&v.window, QStringLiteral("Aceptar"))->click();
+    EXPECT_TRUE(QCoro::waitFor(task2));
+}
+
+TEST_F(Capas, textoDelUsuarioSeMuestraComoTextoPlano) {
+    auto task = confirmar(&v.window, QStringLiteral("<b>Ana</b>"), QStringLiteral("<img src=x>"));
+    for (QLabel* l : v.window.findChildren<QLabel*>())
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    EXPECT_NE(v.label(QStringLiteral("<b>Ana</b>")), nullptr);
+    boton(&v.window, QStringLiteral("Cancelar"))->click();
+    QCoro::waitFor(task);
+}
+
+TEST_F(Capas, dosSnackBarsUnaTrasOtraCuatroSegundosCadaUna) {
+    showOk(&v.window, QStringLiteral("Pago registrado."));
+    showError(&v.window, OfflineException());
+    auto actual = [&]() -> QString {
+        auto* l = v.find<QLabel>(QStringLiteral("snackText"));
+        return l && l->isVisible() ? l->text() : QString();
+    };
+    auto variante = [&] { return v.find<QWidget>(QStringLiteral("snack"))->property("variant").toString(); };
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(actual(), QStringLiteral("Pago registrado."));
+    EXPECT_EQ(variante(), QString());
+    const QString offline =
+        QStringLiteral("Sin conexión con el servidor. Revise internet e intente de nuevo.");
+    ASSERT_TRUE(test::waitUntil([&] { return actual() == offline; }, 6000));
+    const qint64 primera = t.elapsed();
+    EXPECT_GE(primera, kSnackMs - 50);
+    EXPECT_EQ(variante(), QStringLiteral("error"));
+    ASSERT_TRUE(test::waitUntil([&] { return actual().isEmpty(); }, 6000));
+    EXPECT_GE(t.elapsed() - primera, kSnackMs - 50);
+}
+
+} // namespace
+
+TAMAREL_KIT_TEST_MAIN()
