@@ -9,7 +9,13 @@ namespace tamarel {
 
 namespace {
 constexpr int kGap = Space::m;
+
+// A tile's own height at a width: what it asks for, never less than its minimum.
+int alto(const QWidget* t, int w) {
+    const int pedido = t->hasHeightForWidth() ? t->heightForWidth(w) : t->sizeHint().height();
+    return qMax(pedido, qMax(t->minimumSizeHint().height(), t->minimumHeight()));
 }
+} // namespace
 
 ResponsiveWrap::ResponsiveWrap(QList<QWidget*> children, qreal anchoMinimo, QWidget* parent)
     : QWidget(parent), _anchoMinimo(anchoMinimo) {
@@ -45,9 +51,7 @@ int ResponsiveWrap::place(int width, bool apply) const {
         int rowH = 0;
         for (int i = start; i < qMin<int>(start + n, _tiles.size()); ++i) {
             QWidget* t = _tiles[i];
-            const int w = static_cast<int>(tileW);
-            const int h = t->hasHeightForWidth() ? t->heightForWidth(w) : t->sizeHint().height();
-            rowH = qMax(rowH, h);
+            rowH = qMax(rowH, alto(t, static_cast<int>(tileW)));
         }
         if (apply) {
             for (int i = start; i < qMin<int>(start + n, _tiles.size()); ++i) {
@@ -55,8 +59,7 @@ int ResponsiveWrap::place(int width, bool apply) const {
                 const int col = i - start;
                 const int x = static_cast<int>(std::round(col * (tileW + kGap)));
                 const int w = static_cast<int>(std::round((col + 1) * (tileW + kGap) - kGap)) - x;
-                const int h = t->hasHeightForWidth() ? t->heightForWidth(w) : t->sizeHint().height();
-                t->setGeometry(x, y, w, h);
+                t->setGeometry(x, y, w, alto(t, w));
             }
         }
         y += rowH + kGap;

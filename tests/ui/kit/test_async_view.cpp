@@ -1,0 +1,121 @@
+#include <QFuture>
+#include <QPromise>
+#include <QPushButton>
+#include <qcorofuture.h>
+#include <qcorotask.h>
+
+#include "data/errors.h"
+#include "kit_test.h"
+#include "ui/kit/async_view.h"
+
+using namespace tamarel;
+
+namespace {
+
+// Loads whose outcome the test decides, one promise per call of `cargar`.
+struct Cargas {
+    std::vector<std::shared_ptr<QPromise<int>>> pendientes;
+
+    AsyncView<int>* vista() {
+        return new AsyncView<int>(
+            [this]() -> QCoro::Task<int> {
+                auto p = std::make_shared<QPromise<int>>();
+                p->start();
+                pendientes.push_back(p);
+                const int v = co_await p->future();
+                if (v < 0)
+                    throw OfflineException();
+                co_return v;
+            },
+            [](QWidget*, const int& v, AsyncView<int>::Recargar) {
+                auto* l = new QLabel(QString::number(v));
+                l->setObjectName(QStringLiteral("valor"));
+                return l;
+            });
+    }
+    void terminar(std::size_t i, int valor) {
+        pendientes.at(i)->addResult(valor);
+        pendientes.at(i)->finish();
+    }
+};
+
+class Carga : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = cargas.vista();
+        v.window.layout()->addWidget(view);
+        ASSERT_TRUE(test::waitUntil([&] { return cargas.pendientes.size() == 1; }));
+    }
+    QString valor() const {
+        auto* l = view->findChild<QLabel*>(QStringLiteral("valor"));
+        return l && l->isVisible() ? l->text() : QString();
+    }
+    bool spinner() const { return view->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible(); }
+
+    test::Ventana v;
+    Cargas cargas;
+    AsyncView<int>* view = nullptr;
+};
+
+TEST_F(Carga, muestraSpinnerYLuegoElContenido) {
+    EXPECT_TRUE(spinner());
+    cargas.terminar(0, 42);
+    ASSERT_TRUE(test::waitUntil([&] { return valor() == QStringLiteral("42"); }));
+    EXPECT_FALSE(spinner());
+}
+
+TEST_F(Carga, unResultadoTardioNoTapaAlMasNuevo) {
+    view->setKey(1);
+    ASSERT_EQ(cargas.pendientes.size(), 2u);
+    cargas.terminar(1, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return valor() == QStringLiteral("2"); }));
+    cargas.terminar(0, 1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(valor(), QStringLiteral("2"));
+}
+
+TEST_F(Carga, laMismaClaveNoVuelveACargarUnaNuevaSi) {
+    view->setKey(0);
+    EXPECT_EQ(cargas.pendientes.size(), 1u);
+    view->setKey(3);
+    EXPECT_EQ(cargas.pendientes.size(), 2u);
+    view->setKey(3);
+    EXPECT_EQ(cargas.pendientes.size(), 2u);
+}
+
+TEST_F(Carga, errorConReintentar) {
+    cargas.terminar(0, -1);
+    auto* texto = view->findChild<QLabel*>(QStringLiteral("asyncError"));
+    ASSERT_TRUE(test::waitUntil([&] { return texto->isVisible(); }));
+    EXPECT_EQ(texto->text(),
+              QStringLiteral("Sin conexión con el servidor. Revise internet e intente de nuevo."));
+    auto* reintentar = view->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
+    EXPECT_EQ(reintentar->text(), QStringLiteral("Reintentar"));
+    reintentar->click();
+    EXPECT_TRUE(spinner());
+    ASSERT_EQ(cargas.pendientes.size(), 2u);
+    cargas.terminar(1, 7);
+    ASSERT_TRUE(test::waitUntil([&] { return valor() == QStringLiteral("7"); }));
+}
+
+TEST_F(Carga, recargarTerminaCuandoTerminaLaCarga) {
+    cargas.terminar(0, 1);
+    auto recarga = view->recargar();
+    EXPECT_FALSE(recarga.isReady());
+    cargas.terminar(1, -1);
+    QCoro::waitFor(recarga);
+    EXPECT_EQ(view->estado(), AsyncViewBase::Estado::Error);
+}
+
+TEST_F(Carga, cerrarLaVistaMientrasCargaNoRompeNada) {
+    delete view;
+    cargas.terminar(0, 5);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    SUCCEED();
+}
+
+} // namespace
+
+TAMAREL_KIT_TEST_MAIN()

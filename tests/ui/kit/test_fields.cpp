@@ -1,0 +1,101 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "kit_test.h"
+#include "ui/kit/format.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/responsive_wrap.h"
+#include "ui/kit/widgets.h"
+
+using namespace tamarel;
+
+namespace {
+
+class Campos : public ::testing::Test {
+protected:
+    void TearDown() override { valoresEnMiles = false; }
+    test::Ventana v;
+};
+
+TEST_F(Campos, pesosFieldFiltraLoTecleadoSegunElModo) {
+    struct Case {
+        bool miles;
+        const char* tecleado;
+        const char* queda;
+        std::int64_t monto;
+    };
+    const Case cases[] = {
+        {true, "12,345", "12,345", 12345}, {true, "12,3456", "12,345", 12345},
+        {true, "1,2,3", "1,23", 1230},     {true, "1.5", "15", 15000},
+        {false, "1.5a0", "150", 150},      {false, "-25,000", "25000", 25000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tecleado);
+        valoresEnMiles = c.miles;
+        auto* campo = new PesosField(QStringLiteral("Monto"), true);
+        v.window.layout()->addWidget(campo);
+        ASSERT_TRUE(test::waitUntil([&] { return campo->edit()->hasFocus(); }));
+        QTest::keyClicks(campo->edit(), QString::fromUtf8(c.tecleado));
+        EXPECT_EQ(campo->text(), QString::fromUtf8(c.queda));
+        EXPECT_EQ(campo->monto(), c.monto);
+        bool sufijo = false;
+        for (QLabel* l : campo->findChildren<QLabel*>())
+            sufijo |= l->isVisible() && l->text() == QStringLiteral("mil");
+        EXPECT_EQ(sufijo, c.miles);
+        delete campo;
+    }
+}
+
+TEST_F(Campos, setMontoEscribeElTextoDeEdicion) {
+    valoresEnMiles = true;
+    PesosField campo(QStringLiteral("Monto"));
+    campo.setMonto(1500);
+    EXPECT_EQ(campo.text(), QStringLiteral("1,5"));
+}
+
+TEST_F(Campos, montoConSignoAvisaElSignoElegido) {
+    MontoConSigno m(QStringLiteral("Diferencia"), false);
+    std::vector<bool> elegidos;
+    QObject::connect(&m, &MontoConSigno::signo, [&](bool f) { elegidos.push_back(f); });
+    auto* choice = m.findChild<SegmentedChoice*>(QStringLiteral("signo"));
+    QPushButton* sobra = choice->button(false);
+    QPushButton* falta = choice->button(true);
+    EXPECT_EQ(sobra->text(), QStringLiteral("Sobra dinero"));
+    EXPECT_EQ(falta->text(), QStringLiteral("Falta dinero"));
+    EXPECT_TRUE(sobra->isChecked());
+    falta->click();
+    falta->click();
+    sobra->click();
+    EXPECT_EQ(elegidos, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(sobra->isChecked());
+    EXPECT_FALSE(falta->isChecked());
+}
+
+TEST(Mosaico, columnasSegunElAncho) {
+    const std::pair<qreal, int> cases[] = {{100, 1}, {439, 1}, {440, 2}, {659, 2},
+                                           {660, 3}, {880, 4}, {3000, 4}};
+    for (const auto& [ancho, n] : cases)
+        EXPECT_EQ(ResponsiveWrap::columnas(ancho, 220), n) << ancho;
+}
+
+TEST(Mosaico, baldosasDelMismoAnchoConDoceDeSeparacion) {
+    QList<QWidget*> tiles;
+    for (int i = 0; i < 3; ++i) {
+        auto* t = new QWidget;
+        t->setMinimumHeight(50);
+        tiles.append(t);
+    }
+    ResponsiveWrap wrap(tiles, 220);
+    wrap.resize(452, 400);
+    wrap.show();
+    QApplication::processEvents();
+    EXPECT_EQ(tiles[0]->geometry(), QRect(0, 0, 220, 50));
+    EXPECT_EQ(tiles[1]->geometry(), QRect(232, 0, 220, 50));
+    EXPECT_EQ(tiles[2]->geometry(), QRect(0, 62, 220, 50));
+    EXPECT_EQ(wrap.heightForWidth(452), 112);
+}
+
+} // namespace
+
+TAMAREL_KIT_TEST_MAIN()
