@@ -185,6 +185,7 @@ struct FakeServer::Impl {
     std::mt19937_64 random{std::random_device{}()};
     std::uint64_t issued = 0;
 
+    std::atomic<bool> listenEnded = false;
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
@@ -246,6 +247,8 @@ FakeServer::FakeServer(Options options) : _impl(std::make_unique<Impl>()) {
         if (scripted) {
             impl.pause(scripted->delay);
             res.status = scripted->status;
+            for (const auto& [name, value] : scripted->headers)
+                res.set_header(name.c_str(), value);
             if (scripted->dropConnection) {
                 // Promise a body and close before sending it.
                 res.set_content_provider(1024, scripted->contentType,
@@ -364,7 +367,13 @@ FakeServer::FakeServer(Options options) : _impl(std::make_unique<Impl>()) {
                                   : (impl.http.bind_to_port(options.host, options.port) ? options.port : -1);
     if (impl.port <= 0)
         throw std::runtime_error("the fake server could not listen on " + options.host);
-    impl.thread = std::thread([&impl] { impl.http.listen_after_bind(); });
+    impl.thread = std::thread([&impl] {
+        impl.http.listen_after_bind();
+        impl.listenEnded = true;
+    });
+    // stop() is a no-op until the accept loop runs, so a server destroyed at once would never stop.
+    while (!impl.http.is_running() && !impl.listenEnded)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeServer::~FakeServer() {

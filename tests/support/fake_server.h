@@ -73,6 +73,7 @@ struct ScriptedReply {
     std::chrono::milliseconds delay{0}; // before the reply; cut short when the server stops
     bool dropConnection = false;        // sends the status line and headers, then closes mid-body
     int times = 1;                      // how many requests it answers; negative: all of them
+    std::multimap<std::string, std::string> headers;
 
     static ScriptedReply json(const Json& body, int status = 200);
     static ScriptedReply error(int status, const std::string& error, const std::string& message);

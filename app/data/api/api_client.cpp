@@ -57,10 +57,13 @@ QString checkedBaseUrl(QString base) {
     return base;
 }
 
-// A failure of the connection itself, as opposed to an HTTP status turned into an error code.
+// A failure of the connection itself, as opposed to an HTTP status that Qt also turns into an error
+// code (400 becomes ProtocolInvalidOperationError, 407 a proxy error).
 bool isTransportError(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
-    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+    return (code >= 1 && code <= 99) || (code >= 101 && code <= 104) ||
+           error == QNetworkReply::UnknownProxyError || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
 }
 
 QByteArray charsetOf(const QByteArray& contentType) {

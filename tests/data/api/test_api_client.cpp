@@ -1,0 +1,442 @@
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <qcorotask.h>
+
+#include "data/api/api_client.h"
+#include "platform/secure_storage_memory.h"
+#include "support/async_test.h"
+#include "support/fake_server.h"
+
+using namespace std::chrono_literals;
+using tamarel::ApiClient;
+using tamarel::ApiException;
+using tamarel::ArgumentError;
+using tamarel::Json;
+using tamarel::OfflineException;
+using tamarel::SessionExpiredException;
+using tamarel::SessionUser;
+using tamarel::platform::MemorySecureStorage;
+using tamarel::test::Auth;
+using tamarel::test::FakeServer;
+using tamarel::test::FakeUser;
+using tamarel::test::qtTestApp;
+using tamarel::test::Request;
+using tamarel::test::Response;
+using tamarel::test::runTask;
+using tamarel::test::ScriptedReply;
+
+namespace {
+
+class ApiClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtTestApp();
+        server.addUser(FakeUser{"u-1", "n-1", "cobrador", "ana", "secreta"});
+        server.route("GET", "/eco", [](const Request& r) {
+            return Response::json(Json{{"path", r.target}});
+        });
+        server.route("POST", "/eco", [](const Request& r) {
+            return Response::json(Json{{"recibido", r.json()}});
+        });
+        server.route("PATCH", "/eco", [](const Request& r) {
+            return Response::json(Json{{"recibido", r.json()}});
+        });
+        api = std::make_unique<ApiClient>(storage, server.baseUrlQ(), ApiClient::Limits{400ms, 400ms});
+    }
+
+    void signIn() { runTask(api->login(QStringLiteral("ana"), QStringLiteral("secreta"))); }
+
+    FakeServer server;
+    std::shared_ptr<MemorySecureStorage> storage = std::make_shared<MemorySecureStorage>();
+    std::unique_ptr<ApiClient> api;
+};
+
+TEST_F(ApiClientTest, HeadersCarryContentTypeOnlyWithABodyAndBearerNeverOnSessionRoutes) {
+    signIn();
+    runTask(api->get(QStringLiteral("/eco")));
+    runTask(api->post(QStringLiteral("/eco"), Json{{"a", 1}}));
+    runTask(api->patch(QStringLiteral("/eco"), Json{{"a", 2}}));
+    server.expireAccessTokens();
+    runTask(api->get(QStringLiteral("/eco"))); // 401, renewal, resend
+    runTask(api->logout());
+
+    const auto get = server.requests("GET", "/eco").front();
+    EXPECT_FALSE(get.header("content-type"));
+    ASSERT_TRUE(get.header("authorization"));
+    EXPECT_EQ(get.header("authorization")->rfind("Bearer at-", 0), 0u);
+    for (const char* method : {"POST", "PATCH"}) {
+        const auto withBody = server.requests(method, "/eco").front();
+        EXPECT_EQ(withBody.header("content-type"), "application/json; charset=utf-8") << method;
+        EXPECT_TRUE(withBody.header("authorization")) << method;
+    }
+    for (const char* path : {"/auth/login", "/auth/refresh", "/auth/logout"}) {
+        const auto requests = server.requests("POST", path);
+        ASSERT_EQ(requests.size(), 1u) << path;
+        EXPECT_FALSE(requests[0].header("authorization")) << path;
+        EXPECT_EQ(requests[0].header("content-type"), "application/json; charset=utf-8") << path;
+    }
+}
+
+struct ReplyCase {
+    const char* name;
+    int status;
+    std::string body;
+    std::string contentType;
+    // Expected: either the result object, or the refusal.
+    std::optional<Json> result;
+    int errorStatus = 0;
+    std::string error;
+    std::string message;
+};
+
+TEST_F(ApiClientTest, RepliesMapToResultsOrApiException) {
+    const std::string json = "application/json";
+    const std::vector<ReplyCase> cases = {
+        {"500 with error and message", 500, R"({"error":"caida","message":"Servidor en mantenimiento."})",
+         json, std::nullopt, 500, "caida", "Servidor en mantenimiento."},
+        {"404 with an empty body", 404, "", "", std::nullopt, 404, "error", "Error del servidor (404)."},
+        {"400 with a list body", 400, R"([{"error":"x","message":"y"}])", json, std::nullopt, 400, "error",
+         "Error del servidor (400)."},
+        {"409 with only an error code", 409, R"({"error":"duplicado"})", json, std::nullopt, 409, "duplicado",
+         "Error del servidor (409)."},
+        {"non-text fields are absent", 422, R"({"error":7,"message":null})", json, std::nullopt, 422, "error",
+         "Error del servidor (422)."},
+        {"302 is not followed", 302, "", "", std::nullopt, 302, "error", "Error del servidor (302)."},
+        {"204 without a body", 204, "", "", Json::object(), 0, "", ""},
+        {"200 with invalid JSON", 200, "{no es json", json, Json::object(), 0, "", ""},
+        {"200 with UTF-8 and no charset", 200, "{\"nombre\":\"Peña Ñúñez\"}", json,
+         Json{{"nombre", "Peña Ñúñez"}}, 0, "", ""},
+        {"200 in Latin-1 as named", 200,
+         "{\"nombre\":\"Pe\xf1"
+         "a\"}",
+         "application/json; charset=ISO-8859-1", Json{{"nombre", "Peña"}}, 0, "", ""},
+    };
+    signIn();
+    for (const auto& c : cases) {
+        ScriptedReply reply;
+        reply.status = c.status;
+        reply.body = c.body;
+        reply.contentType = c.contentType;
+        server.script("GET", "/caso", reply);
+        try {
+            const Json result = runTask(api->get(QStringLiteral("/caso")));
+            ASSERT_TRUE(c.result) << c.name << ": gave " << result.dump();
+            EXPECT_EQ(result, *c.result) << c.name;
+        } catch (const ApiException& e) {
+            ASSERT_FALSE(c.result) << c.name << ": raised " << e.what();
+            EXPECT_EQ(e.statusCode, c.errorStatus) << c.name;
+            EXPECT_EQ(e.error, c.error) << c.name;
+            EXPECT_EQ(e.message, c.message) << c.name;
+            EXPECT_STREQ(e.what(), c.message.c_str()) << c.name;
+        } catch (const OfflineException&) {
+            ADD_FAILURE() << c.name << ": offline";
+        }
+    }
+}
+
+TEST_F(ApiClientTest, ARedirectIsNeitherFollowedNorGivenTheToken) {
+    FakeServer elsewhere;
+    elsewhere.route(
+        "GET", ".*", [](const Request&) { return Response::json(Json::object()); }, Auth::none);
+    signIn();
+    ScriptedReply redirect;
+    redirect.status = 307;
+    redirect.contentType = "";
+    redirect.headers.emplace("Location", elsewhere.baseUrl() + "/eco");
+    server.script("GET", "/mover", redirect);
+    try {
+        runTask(api->get(QStringLiteral("/mover")));
+        ADD_FAILURE() << "the redirect was followed";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode, 307);
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+TEST_F(ApiClientTest, TimeOutsDroppedAndRefusedConnectionsAreOffline) {
+    signIn();
+    server.script("GET", "/lento", ScriptedReply::delayed(3s));
+    EXPECT_THROW(runTask(api->get(QStringLiteral("/lento"))), OfflineException);
+
+    server.script("GET", "/lento", ScriptedReply::delayed(3s));
+    EXPECT_THROW(runTask(api->getBytes(QStringLiteral("/lento"))), OfflineException);
+
+    server.script("GET", "/cortado", ScriptedReply::dropped());
+    EXPECT_THROW(runTask(api->get(QStringLiteral("/cortado"))), OfflineException);
+
+    int closedPort = 0;
+    {
+        FakeServer gone;
+        closedPort = gone.port();
+    }
+    ApiClient nobody(storage, QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    EXPECT_THROW(runTask(nobody.login(QStringLiteral("ana"), QStringLiteral("secreta"))), OfflineException);
+    EXPECT_THROW(runTask(nobody.get(QStringLiteral("/eco"))), OfflineException); // the renewal fails
+}
+
+TEST_F(ApiClientTest, ConcurrentUnauthorizedRequestsShareOneRenewal) {
+    signIn();
+    server.route("GET", "/a", [](const Request&) { return Response::json(Json{{"r", "a"}}); });
+    server.route("GET", "/b", [](const Request&) { return Response::json(Json{{"r", "b"}}); });
+    auto late401 = ScriptedReply::unauthorizedOnce();
+    late401.delay = 150ms;
+    server.script("GET", "/a", late401);
+    server.script("GET", "/b", late401);
+    server.delay("POST", "/auth/refresh", 250ms);
+
+    auto a = api->get(QStringLiteral("/a"));
+    auto b = api->get(QStringLiteral("/b"));
+    EXPECT_EQ(runTask(std::move(a)), (Json{{"r", "a"}}));
+    EXPECT_EQ(runTask(std::move(b)), (Json{{"r", "b"}}));
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+    EXPECT_EQ(server.count("GET", "/a"), 2);
+    EXPECT_EQ(server.count("GET", "/b"), 2);
+    // The renewal rotated the stored refresh token.
+    EXPECT_NE(storage->entries.value("tm_refresh_token").toStdString(),
+              server.requests("POST", "/auth/refresh").front().json()["refreshToken"].get<std::string>());
+}
+
+TEST_F(ApiClientTest, AFailedSharedRenewalReachesEveryCallerAndTheNextNeedStartsAnew) {
+    signIn();
+    server.expireAccessTokens();
+    auto down = ScriptedReply::error(503, "caida", "Servidor en mantenimiento.");
+    down.delay = 150ms;
+    server.script("POST", "/auth/refresh", down);
+
+    auto a = api->get(QStringLiteral("/eco"));
+    auto b = api->get(QStringLiteral("/eco"));
+    for (auto* task : {&a, &b}) {
+        try {
+            runTask(std::move(*task));
+            ADD_FAILURE() << "a server fault during renewal must reach the caller";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.statusCode, 503);
+        }
+    }
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+    EXPECT_FALSE(api->accountDeleted);
+    EXPECT_NO_THROW(runTask(api->get(QStringLiteral("/eco"))));
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 2);
+}
+
+TEST_F(ApiClientTest, OnlyAClientErrorOtherThan408And429EndsTheSession) {
+    struct Case {
+        int status;
+        std::string error;
+        bool expired;
+    };
+    const std::vector<Case> cases = {
+        {401, "sesion-invalida", true}, {403, "prohibido", true},   {400, "datos", true},
+        {408, "tiempo", false},         {429, "demasiadas", false}, {500, "fallo", false},
+        {502, "puerta", false},
+    };
+    signIn();
+    for (const auto& c : cases) {
+        const QString storedBefore = storage->entries.value("tm_refresh_token");
+        server.expireAccessTokens();
+        server.script("POST", "/auth/refresh", ScriptedReply::error(c.status, c.error, "No."));
+        try {
+            runTask(api->get(QStringLiteral("/eco")));
+            ADD_FAILURE() << c.status << " gave a result";
+        } catch (const SessionExpiredException&) {
+            EXPECT_TRUE(c.expired) << c.status;
+        } catch (const ApiException& e) {
+            EXPECT_FALSE(c.expired) << c.status;
+            EXPECT_EQ(e.statusCode, c.status);
+        }
+        EXPECT_EQ(storage->entries.value("tm_refresh_token"), storedBefore) << c.status;
+        EXPECT_TRUE(storage->entries.contains("tm_user")) << c.status;
+    }
+    EXPECT_FALSE(api->accountDeleted);
+}
+
+TEST_F(ApiClientTest, ADeletedAccountExpiresTheSessionAndIsRemembered) {
+    signIn();
+    server.expireAccessTokens();
+    server.deleteAccount("ana");
+    EXPECT_THROW(runTask(api->post(QStringLiteral("/eco"), Json::object())), SessionExpiredException);
+    EXPECT_TRUE(api->accountDeleted);
+    EXPECT_TRUE(storage->entries.contains("tm_refresh_token"));
+    EXPECT_TRUE(storage->entries.contains("tm_user"));
+}
+
+TEST_F(ApiClientTest, ASecond401AfterRenewalReachesTheCaller) {
+    signIn();
+    server.script("GET", "/eco", ScriptedReply::unauthorizedOnce());
+    server.script("GET", "/eco", ScriptedReply::unauthorizedOnce());
+    try {
+        runTask(api->get(QStringLiteral("/eco")));
+        ADD_FAILURE() << "no error";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode, 401);
+    }
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+    EXPECT_EQ(server.count("GET", "/eco"), 2);
+}
+
+TEST_F(ApiClientTest, AfterARestartTheFirstRequestRenewsFromTheStoredToken) {
+    signIn();
+    ApiClient restarted(storage, server.baseUrlQ());
+    EXPECT_FALSE(restarted.hasAccessToken());
+    EXPECT_EQ(runTask(restarted.get(QStringLiteral("/eco?x=1")))["path"], "/eco?x=1");
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+    EXPECT_EQ(server.count("GET", "/eco"), 1);
+
+    MemorySecureStorage* none = nullptr;
+    auto empty = std::make_shared<MemorySecureStorage>();
+    none = empty.get();
+    ApiClient signedOut(empty, server.baseUrlQ());
+    EXPECT_THROW(runTask(signedOut.get(QStringLiteral("/eco"))), SessionExpiredException);
+    EXPECT_THROW(runTask(signedOut.getBytes(QStringLiteral("/eco"))), SessionExpiredException);
+    EXPECT_TRUE(none->entries.isEmpty());
+    EXPECT_EQ(server.count("GET", "/eco"), 1);
+}
+
+TEST_F(ApiClientTest, LoginTrimsTheNameAndStoresTheSession) {
+    const SessionUser user = runTask(api->login(QStringLiteral("  ANA  "), QStringLiteral("secreta")));
+    const Json sent = server.requests("POST", "/auth/login").front().json();
+    EXPECT_EQ(sent, (Json{{"usuario", "ANA"}, {"clave", "secreta"}}));
+    EXPECT_EQ(user, (SessionUser{"u-1", "n-1", "cobrador", "ana"}));
+    EXPECT_TRUE(user.esCobrador());
+    EXPECT_EQ(storage->entries.value("tm_user"),
+              QStringLiteral(R"({"id":"u-1","negocioId":"n-1","rol":"cobrador","usuario":"ana"})"));
+    EXPECT_TRUE(storage->entries.value("tm_refresh_token").startsWith("rt-"));
+    EXPECT_EQ(runTask(api->currentUser()), user);
+
+    // A refusal reaches the caller; nothing is renewed and the session stays as it was.
+    try {
+        runTask(api->login(QStringLiteral("ana"), QStringLiteral("otra")));
+        ADD_FAILURE() << "wrong password accepted";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode, 401);
+        EXPECT_EQ(e.message, "Usuario o clave incorrectos.");
+    }
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 0);
+}
+
+TEST_F(ApiClientTest, SaveUserRewritesTheStoredUser) {
+    signIn();
+    runTask(api->saveUser(SessionUser{"u-1", "n-1", "cobrador", "ana.maria"}));
+    EXPECT_EQ(runTask(api->currentUser())->usuario, "ana.maria");
+}
+
+TEST_F(ApiClientTest, LogoutAlwaysForgetsTheSession) {
+    // Without a stored token nothing is sent.
+    storage->entries.insert("tm_user", R"({"id":"u-1","negocioId":"n-1","rol":"cobrador","usuario":"ana"})");
+    runTask(api->logout());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(storage->entries.isEmpty());
+
+    // With one, the server is told; its failure does not keep the session.
+    signIn();
+    const QString token = storage->entries.value("tm_refresh_token");
+    server.script("POST", "/auth/logout", ScriptedReply::error(500, "caida", "No."));
+    runTask(api->logout());
+    EXPECT_EQ(server.requests("POST", "/auth/logout").front().json(),
+              (Json{{"refreshToken", token.toStdString()}}));
+    EXPECT_TRUE(storage->entries.isEmpty());
+    EXPECT_FALSE(api->hasAccessToken());
+    EXPECT_EQ(runTask(api->currentUser()), std::nullopt);
+    EXPECT_THROW(runTask(api->get(QStringLiteral("/eco"))), SessionExpiredException);
+}
+
+TEST_F(ApiClientTest, AStoredUserThatCannotBeReadIsNoSession) {
+    for (const char* stored : {"", "{no", "[]", R"({"id":"u-1","negocioId":"n-1","rol":"cobrador"})",
+                               R"({"id":1,"negocioId":"n-1","rol":"cobrador","usuario":"ana"})"}) {
+        storage->entries.insert("tm_user", stored);
+        EXPECT_EQ(runTask(api->currentUser()), std::nullopt) << stored;
+    }
+}
+
+TEST_F(ApiClientTest, ARenewalThatOutlivesASignOutDoesNotRestoreTheSession) {
+    signIn();
+    server.expireAccessTokens();
+    server.delay("POST", "/auth/refresh", 200ms);
+    auto pending = api->get(QStringLiteral("/eco"));
+    runTask(api->logout());
+    EXPECT_THROW(runTask(std::move(pending)), SessionExpiredException);
+    EXPECT_TRUE(storage->entries.isEmpty());
+    EXPECT_FALSE(api->hasAccessToken());
+}
+
+TEST_F(ApiClientTest, RepliesOfTheWrongShapeAreTypeErrors) {
+    signIn();
+    server.script("GET", "/lista", ScriptedReply::json(Json{{"items", Json::array()}}));
+    EXPECT_THROW(runTask(api->getList(QStringLiteral("/lista"))), Json::type_error);
+    server.script("GET", "/lista", ScriptedReply::json(Json::array({1, 2})));
+    EXPECT_THROW(runTask(api->getList(QStringLiteral("/lista"))), Json::type_error);
+    server.script("GET", "/lista", ScriptedReply::json(Json::array({Json{{"id", "1"}}, Json{{"id", "2"}}})));
+    EXPECT_EQ(runTask(api->getList(QStringLiteral("/lista"))).size(), 2u);
+    server.script("GET", "/objeto", ScriptedReply::json(Json::array()));
+    EXPECT_THROW(runTask(api->get(QStringLiteral("/objeto"))), Json::type_error);
+
+    storage->entries.clear();
+    ApiClient fresh(storage, server.baseUrlQ());
+    server.script(
+        "POST", "/auth/login",
+        ScriptedReply::json(Json{{"usuario", {{"id", "u-1"}, {"negocioId", "n-1"}, {"rol", "dueno"}}},
+                                 {"accessToken", "at-x"}}));
+    EXPECT_THROW(runTask(fresh.login(QStringLiteral("ana"), QStringLiteral("secreta"))), Json::type_error);
+    EXPECT_TRUE(storage->entries.isEmpty());
+    EXPECT_FALSE(fresh.hasAccessToken());
+}
+
+TEST_F(ApiClientTest, RequestsStayOnTheConfiguredOrigin) {
+    FakeServer elsewhere;
+    elsewhere.route(
+        "GET", ".*", [](const Request&) { return Response::json(Json::object()); }, Auth::none);
+    signIn();
+    const std::string other = "127.0.0.1:" + std::to_string(elsewhere.port());
+    for (const std::string& path : {std::string("eco"), "@" + other + "/eco", std::string("")})
+        EXPECT_THROW(runTask(api->get(QString::fromStdString(path))), ArgumentError) << path;
+    // A doubled slash is still a path on the configured origin.
+    EXPECT_THROW(runTask(api->get(QString::fromStdString("//" + other + "/eco"))), ApiException);
+    EXPECT_TRUE(elsewhere.requests().empty());
+
+    struct Origin {
+        const char* url;
+        bool accepted;
+    };
+    for (const Origin& o :
+         {Origin{"https://api.example.co", true}, Origin{"https://api.example.co/v1/", true},
+          Origin{"http://127.0.0.1:8787", true}, Origin{"http://localhost:8787", true},
+          Origin{"http://[::1]:8787", true}, Origin{"http://api.example.co", false},
+          Origin{"http://192.168.1.10:8787", false}, Origin{"ftp://127.0.0.1", false},
+          Origin{"https://user:clave@api.example.co", false}, Origin{"https://api.example.co?x=1", false},
+          Origin{"no es una url", false}}) {
+        if (o.accepted)
+            EXPECT_NO_THROW(ApiClient(storage, QString::fromUtf8(o.url))) << o.url;
+        else
+            EXPECT_THROW(ApiClient(storage, QString::fromUtf8(o.url)), ArgumentError) << o.url;
+    }
+    EXPECT_EQ(ApiClient(storage, "https://api.example.co/v1/").baseUrl(), "https://api.example.co/v1");
+}
+
+TEST_F(ApiClientTest, GetBytesGivesTheBodyUnchangedAndRenewsOnce) {
+    const std::string bytes("PK\x03\x04\x00\xff\xfe binario", 15);
+    server.route("GET", "/exportar/todo", [&](const Request&) {
+        Response r;
+        r.body = bytes;
+        r.contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+        return r;
+    });
+    signIn();
+    server.expireAccessTokens();
+    const QByteArray got = runTask(api->getBytes(QStringLiteral("/exportar/todo")));
+    EXPECT_EQ(got.toStdString(), bytes);
+    EXPECT_EQ(server.count("GET", "/exportar/todo"), 2);
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+    const auto last = server.requests("GET", "/exportar/todo").back();
+    EXPECT_FALSE(last.header("content-type"));
+
+    server.script("GET", "/exportar/todo", ScriptedReply::error(403, "prohibido", "Solo el dueño exporta."));
+    try {
+        runTask(api->getBytes(QStringLiteral("/exportar/todo")));
+        ADD_FAILURE() << "no error";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.statusCode, 403);
+        EXPECT_EQ(e.message, "Solo el dueño exporta.");
+    }
+}
+
+} // namespace
