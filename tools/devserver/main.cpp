@@ -1,0 +1,84 @@
+// tamarel-devserver: the fake REST server of the tests, run on this machine's loopback address with
+// demo data, so that the program can be tried without the real server. Development only.
+//
+//   tamarel-devserver [--port N] [--clave-dueno CLAVE] [--clave-cobrador CLAVE]
+//
+// The demo passwords default to "demo1234", or to the environment variables
+// TAMAREL_DEV_CLAVE_DUENO and TAMAREL_DEV_CLAVE_COBRADOR when they are set.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "demo_data.h"
+
+namespace {
+
+std::atomic<bool> gStop = false;
+
+void onSignal(int) {
+    gStop = true;
+}
+
+std::string fromEnvironment(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+int usage(const char* program) {
+    std::cerr << "Uso: " << program << " [--port N] [--clave-dueno CLAVE] [--clave-cobrador CLAVE]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    constexpr const char* kDevelopmentDefault = "demo1234";
+    int port = 8787;
+    tamarel::devserver::DemoOptions demo{fromEnvironment("TAMAREL_DEV_CLAVE_DUENO", kDevelopmentDefault),
+                                         fromEnvironment("TAMAREL_DEV_CLAVE_COBRADOR", kDevelopmentDefault)};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return usage(argv[0]), 0;
+        if (i + 1 >= argc)
+            return usage(argv[0]);
+        const std::string value = argv[++i];
+        if (arg == "--port") {
+            try {
+                port = std::stoi(value);
+            } catch (const std::exception&) {
+                port = -1;
+            }
+            if (port < 0 || port > 65535)
+                return usage(argv[0]);
+        } else if (arg == "--clave-dueno") {
+            demo.claveDueno = value;
+        } else if (arg == "--clave-cobrador") {
+            demo.claveCobrador = value;
+        } else {
+            return usage(argv[0]);
+        }
+    }
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    try {
+        // Loopback only: this server has no real authentication of its own.
+        tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", port});
+        const auto keep = tamarel::devserver::seedDemo(server, demo);
+        std::cout << "tamarel-devserver escuchando en " << server.baseUrl() << "\n"
+                  << "Usuarios de demostración: \"" << tamarel::devserver::kDemoDueno << "\" (dueño) y \""
+                  << tamarel::devserver::kDemoCobrador << "\" (cobrador)\n"
+                  << "Ctrl+C para terminar." << std::endl;
+        while (!gStop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } catch (const std::exception& e) {
+        std::cerr << "tamarel-devserver: " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
