@@ -1,9 +1,10 @@
 #include "platform/qt_platform.h"
 
+#include "platform/dialog_watcher.h"
+
 #include "data/errors.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <cstdlib>
 #include <qcorosignal.h>
 
@@ -32,8 +34,22 @@ QString withoutDot(QString extension) {
     return extension;
 }
 
+// A hidden window (a dialog just closed) must not become the parent: it may be deleted while the
+// new dialog is still open.
 QWidget* dialogParent() {
-    return QApplication::activeWindow();
+    QWidget* window = QApplication::activeWindow();
+    return window && window->isVisible() ? window : nullptr;
+}
+
+// The dialog's result once it finishes; Rejected when it is destroyed first (its parent went away),
+// so that the awaiting coroutine always resumes.
+QCoro::Task<int> dialogResult(QDialog* dialog) {
+    auto watcher = std::make_unique<DialogWatcher>();
+    QObject::connect(dialog, &QDialog::finished, watcher.get(), &DialogWatcher::done);
+    QObject::connect(dialog, &QObject::destroyed, watcher.get(),
+                     [w = watcher.get()] { emit w->done(QDialog::Rejected); });
+    dialog->open();
+    co_return co_await qCoro(watcher.get(), &DialogWatcher::done);
 }
 
 } // namespace
@@ -78,8 +94,7 @@ QCoro::Task<std::optional<QString>> QtFileSaver::saveFile(QByteArray bytes, QStr
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     dialog->setDirectory(folder);
     dialog->selectFile(suggestedName);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogResult(dialog);
     if (!dialog)
         co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
@@ -96,8 +111,7 @@ QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QStringList extension
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(openFilterFor(extensions));
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogResult(dialog);
     if (!dialog)
         co_return std::nullopt;
     const QStringList chosen = dialog->selectedFiles();
@@ -108,11 +122,12 @@ QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QStringList extension
 }
 
 QCoro::Task<bool> QtPdfPrinter::printPdf(QByteArray pdf, QString jobName) {
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::ReadOnly);
+    // Loading from a file is synchronous and reports its error; loading from a device is not.
+    QTemporaryFile file;
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush())
+        throw ArgumentError("No se pudo preparar el documento para imprimir.");
     QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+    if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() < 1)
         throw ArgumentError("No se pudo leer el documento para imprimir.");
 
     QPrinter printer(QPrinter::HighResolution);
@@ -121,8 +136,7 @@ QCoro::Task<bool> QtPdfPrinter::printPdf(QByteArray pdf, QString jobName) {
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent());
     dialog->setWindowTitle(QStringLiteral("Imprimir"));
     dialog->setMinMax(1, document.pageCount());
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await dialogResult(dialog);
     if (dialog)
         dialog->deleteLater();
     if (result != QDialog::Accepted)

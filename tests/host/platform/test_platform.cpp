@@ -1,0 +1,236 @@
+#include "data/errors.h"
+#include "platform/platform.h"
+#include "platform/plugin_registrar.h"
+#include "platform/qt_platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <qcorotask.h>
+
+using namespace tamarel;
+using namespace tamarel::platform;
+
+namespace {
+
+int argc = 1;
+char name[] = "test_platform";
+char* argv[] = {name, nullptr};
+
+QApplication& app() {
+    static QApplication* application = [] {
+        QStandardPaths::setTestModeEnabled(true);
+        auto* a = new QApplication(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("Orlent"));
+        QApplication::setApplicationName(QStringLiteral("Tamarel"));
+        return a;
+    }();
+    return *application;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a task to its end on the event loop and gives its result or rethrows its exception. Unlike
+// QCoro::waitFor it also returns when the task fails before it ever suspends.
+template <typename T> T run(QCoro::Task<T> task) {
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto driver = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            result = co_await std::move(t);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = driver(std::move(task));
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (error)
+        std::rethrow_exception(error);
+    if (!done)
+        throw std::runtime_error("the task did not finish");
+    return std::move(*result);
+}
+
+QFileDialog* visibleFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+// Once the file dialog shows, chooses `fileName` in `folder` and accepts (or cancels when it is empty).
+void answerFileDialog(QString folder, QString fileName, int attempts = 500) {
+    QTimer::singleShot(10, [=] {
+        QFileDialog* dialog = visibleFileDialog();
+        if (!dialog) {
+            if (attempts > 0)
+                answerFileDialog(folder, fileName, attempts - 1);
+            return;
+        }
+        if (fileName.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(folder);
+        dialog->selectFile(QDir(folder).filePath(fileName));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+class FakeSaver : public FileSaver {
+public:
+    QCoro::Task<std::optional<QString>> saveFile(QByteArray bytes, QString suggestedName, QString,
+                                                 QString) override {
+        saved = bytes;
+        co_return QStringLiteral("/fake/") + suggestedName;
+    }
+    QByteArray saved;
+};
+
+class FakeProcess : public ProcessControl {
+public:
+    bool startProgram(QString path, QStringList arguments) override {
+        started = path + u' ' + arguments.join(u' ');
+        return true;
+    }
+    void exitProgram(int code) override { exitCode = code; }
+    QString started;
+    int exitCode = -1;
+};
+
+} // namespace
+
+TEST(WriteFileAtomically, WritesTheWholeFileOrLeavesTheOldOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("reporte.pdf"));
+    writeFileAtomically(path, QByteArray("nuevo"));
+    EXPECT_EQ(readAll(path), QByteArray("nuevo"));
+
+    // A folder where the file should go: nothing written, a Spanish refusal.
+    const QString folderPath = dir.filePath(QStringLiteral("carpeta"));
+    QDir().mkpath(folderPath);
+    EXPECT_THROW(writeFileAtomically(folderPath, QByteArray("x")), ArgumentError);
+    EXPECT_THROW(writeFileAtomically(dir.filePath(QStringLiteral("no/existe/a.pdf")), QByteArray("x")),
+                 ArgumentError);
+    try {
+        writeFileAtomically(folderPath, QByteArray("x"));
+    } catch (const ArgumentError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("No se pudo guardar el archivo", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(readAll(path), QByteArray("nuevo"));
+}
+
+TEST(QtFileSaver, ReportsThePathOnlyOnceTheBytesAreWritten) {
+    app();
+    installFileSaver(std::make_unique<QtFileSaver>());
+    QTemporaryDir dir;
+    answerFileDialog(dir.path(), QStringLiteral("clientes"));
+    const std::optional<QString> path =
+        run(saveFile(QByteArray("datos"), QStringLiteral("clientes.xlsx"), QStringLiteral("xlsx"),
+                     QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")));
+    ASSERT_TRUE(path.has_value());
+    // The extension is added when the name was typed without it.
+    EXPECT_EQ(*path, dir.filePath(QStringLiteral("clientes.xlsx")));
+    EXPECT_EQ(readAll(*path), QByteArray("datos"));
+
+    answerFileDialog(dir.path(), QString());
+    EXPECT_EQ(run(saveFile(QByteArray("x"), QStringLiteral("a.pdf"), QStringLiteral("pdf"),
+                           QStringLiteral("application/pdf"))),
+              std::nullopt);
+    resetToDefaults();
+}
+
+TEST(QtFilePicker, GivesTheChosenFileOrNothing) {
+    app();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clientes.csv"));
+    writeFileAtomically(file, QByteArray("a,b"));
+    answerFileDialog(dir.path(), QStringLiteral("clientes.csv"));
+    EXPECT_EQ(run(pickFile(QStringList{QStringLiteral("xlsx"), QStringLiteral("csv")})), file);
+    answerFileDialog(dir.path(), QString());
+    EXPECT_EQ(run(pickFile(QStringList{QStringLiteral("csv")})), std::nullopt);
+}
+
+TEST(QtPdfPrinter, RefusesBytesThatAreNoPdfBeforeAskingAnything) {
+    app();
+    EXPECT_THROW(run(printPdf(QByteArray("no es un pdf"), QStringLiteral("Análisis financiero"))),
+                 ArgumentError);
+}
+
+TEST(DialogFilters, NameTheTypeAndItsExtensions) {
+    EXPECT_EQ(saveFilterFor(QStringLiteral(".pdf"), QStringLiteral("application/pdf")).right(7),
+              QStringLiteral("(*.pdf)"));
+    EXPECT_EQ(saveFilterFor(QStringLiteral("xyz"), QStringLiteral("application/x-desconocido")),
+              QStringLiteral("*.xyz"));
+    EXPECT_EQ(openFilterFor(QStringList{QStringLiteral("xlsx"), QStringLiteral(".csv")}),
+              QStringLiteral("Archivos (*.xlsx *.csv)"));
+    EXPECT_EQ(openFilterFor(QStringList{}), QStringLiteral("Todos los archivos (*)"));
+}
+
+TEST(ProgramVersion, IsTheRecordsVersionUpToThePlus) {
+    struct Case {
+        const char* version;
+        const char* expected;
+    };
+    const Case cases[] = {{"1.2.22+25", "1.2.22"}, {"1.2.22", "1.2.22"}, {"2.0.0+", "2.0.0"}, {"", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(versionWithoutBuild(QString::fromUtf8(c.version)), QString::fromUtf8(c.expected));
+
+    app();
+    QApplication::setApplicationVersion(QStringLiteral("1.2.22+25"));
+    EXPECT_EQ(programVersion(), QStringLiteral("1.2.22"));
+}
+
+TEST(AppSupportDir, IsTheApplicationsDataFolderAndExists) {
+    app();
+    const QString dir = appSupportDir();
+    EXPECT_TRUE(dir.endsWith(QStringLiteral("Orlent/Tamarel"))) << dir.toStdString();
+    EXPECT_TRUE(QDir(dir).exists());
+}
+
+TEST(Registry, FakesAnswerUntilTheDefaultsAreBack) {
+    app();
+    auto saver = std::make_unique<FakeSaver>();
+    FakeSaver* fake = saver.get();
+    EXPECT_EQ(installFileSaver(std::move(saver)), nullptr);
+    EXPECT_EQ(run(saveFile(QByteArray("pdf"), QStringLiteral("r.pdf"), QStringLiteral("pdf"),
+                           QStringLiteral("application/pdf"))),
+              QStringLiteral("/fake/r.pdf"));
+    EXPECT_EQ(fake->saved, QByteArray("pdf"));
+
+    auto process = std::make_unique<FakeProcess>();
+    FakeProcess* proc = process.get();
+    installProcessControl(std::move(process));
+    EXPECT_TRUE(startProgram(QStringLiteral("/tmp/instalador.exe"), QStringList{QStringLiteral("/SILENT")}));
+    exitProgram(0);
+    EXPECT_EQ(proc->started, QStringLiteral("/tmp/instalador.exe /SILENT"));
+    EXPECT_EQ(proc->exitCode, 0);
+
+    // A plugin's registrar installs into the same registry.
+    std::unique_ptr<PluginRegistrar> registrar = makeRegistrar(QStringLiteral("file_saving"));
+    EXPECT_EQ(registrar->pluginName(), QStringLiteral("file_saving"));
+    auto second = std::make_unique<FakeSaver>();
+    FakeSaver* secondFake = second.get();
+    registrar->setFileSaver(std::move(second));
+    run(saveFile(QByteArray("b"), QStringLiteral("b.pdf"), QString(), QString()));
+    EXPECT_EQ(secondFake->saved, QByteArray("b"));
+
+    resetToDefaults();
+    EXPECT_EQ(installFileSaver(nullptr), nullptr);
+}
