@@ -6,6 +6,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/widgets.h"
 
 namespace tamarel {
 
@@ -54,7 +55,7 @@ QToolButton* AppBar::addAction(char16_t glyph, const QString& toolTip, std::func
     auto* b = new QToolButton(this);
     b->setIcon(glyphIcon(glyph, &ColorRoles::onSurfaceVariant));
     b->setIconSize({24, 24});
-    b->setToolTip(toolTip);
+    setPlainToolTip(b, toolTip);
     b->setAccessibleName(toolTip);
     connect(b, &QToolButton::clicked, this, [onClick = std::move(onClick)] {
         if (onClick)

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "domain/schedule.h"
+
 namespace tamarel {
 
 namespace {
@@ -11,7 +13,7 @@ std::optional<QDate> gHoy;
 QDate hoyBogota() {
     if (gHoy)
         return *gHoy;
-    return QDateTime::currentDateTimeUtc().addSecs(-5 * 3600).date();
+    return fechaDeIso(QString::fromStdString(todayBogota()));
 }
 
 void fijarHoy(std::optional<QDate> dia) {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/icons.h"
+#include "ui/kit/kit_avisos.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
@@ -13,8 +14,13 @@ PesosField::PesosField(const QString& etiqueta, bool autofocus, QWidget* parent)
     : TextField(etiqueta, parent), _autofocus(autofocus) {
     setObjectName(QStringLiteral("pesosField"));
     setPrefix(QStringLiteral("$ "));
-    if (valoresEnMiles)
-        setSuffix(QStringLiteral("mil"));
+    tomarModo();
+    // The text already typed stays as it is; only what is typed next follows the new mode.
+    connect(&KitAvisos::instance(), &KitAvisos::reconstruir, this, &PesosField::tomarModo);
+}
+
+void PesosField::tomarModo() {
+    setSuffix(valoresEnMiles ? QStringLiteral("mil") : QString());
     setFilters(formatoPesos());
     edit()->setInputMethodHints(valoresEnMiles ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
 }

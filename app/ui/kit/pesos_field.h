@@ -10,8 +10,8 @@ namespace tamarel {
 class SegmentedChoice;
 
 // The money field: prefix "$ ", suffix "mil" in thousands mode, the filters of formatoPesos.
-// Read it with parsePesos (or `monto`), fill it with pesosCampo (or `setMonto`). The mode is read
-// when the field is built; screens rebuild their fields when it changes.
+// Read it with parsePesos (or `monto`), fill it with pesosCampo (or `setMonto`). The field follows
+// the mode when reconstruirPantallas announces a change.
 class PesosField : public TextField {
     Q_OBJECT
 public:
@@ -23,6 +23,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void tomarModo();
     bool _autofocus;
     bool _focused = false;
 };

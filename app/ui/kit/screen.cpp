@@ -3,10 +3,15 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/app_bar.h"
+#include "ui/kit/kit_avisos.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/theme.h"
 
 namespace tamarel {
+
+void reconstruirPantallas() {
+    emit KitAvisos::instance().reconstruir();
+}
 
 Screen::Screen(QWidget* parent) : QWidget(parent) {
     setProperty("kitRole", QStringLiteral("screen"));
@@ -18,6 +23,7 @@ Screen::Screen(QWidget* parent) : QWidget(parent) {
     _body->setContentsMargins(Space::l, Space::s, Space::l, Space::l);
     _body->setSpacing(Space::m);
     _outer->addLayout(_body, 1);
+    connect(&KitAvisos::instance(), &KitAvisos::reconstruir, this, &Screen::recargar);
 }
 
 AppBar* Screen::appBar() {

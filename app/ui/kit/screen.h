@@ -11,6 +11,10 @@ namespace tamarel {
 class AppBar;
 class Navigator;
 
+// Asks every open screen to reload (and every money field to take the new mode), after
+// valoresEnMiles changed.
+void reconstruirPantallas();
+
 // One page of the program. A screen builds its widgets in its constructor, loads when it opens
 // and reloads after each action by raising its own counter (`recargar`), which keys its AsyncView.
 class Screen : public QWidget {

@@ -74,6 +74,12 @@ QLabel* makeLabel(const QString& text, TextStyle style, Tone tone, QWidget* pare
     return l;
 }
 
+void setPlainToolTip(QWidget* widget, const QString& text) {
+    // Tool tips guess the format; as escaped rich text the text can only show as itself.
+    widget->setToolTip(
+        text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));
+}
+
 QFrame* makeDivider(QWidget* parent) {
     auto* d = new QFrame(parent);
     d->setProperty("kitRole", QStringLiteral("divider"));

@@ -29,6 +29,9 @@ QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant varia
 QLabel* makeLabel(const QString& text, TextStyle style = TextStyle::BodyMedium, Tone tone = Tone::Normal,
                   QWidget* parent = nullptr);
 
+// A tool tip that shows `text` literally, even when it looks like markup.
+void setPlainToolTip(QWidget* widget, const QString& text);
+
 // A thin horizontal rule.
 QFrame* makeDivider(QWidget* parent = nullptr);
 

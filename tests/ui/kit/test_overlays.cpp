@@ -79,6 +79,15 @@ TEST_F(Capas, askTextRecortaYExigeElMinimoSinAceptarConEnter) {
     EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("abc")));
 }
 
+TEST_F(Capas, escapeEnElCampoDeAskTextCancela) {
+    auto task = askText(&v.window, QStringLiteral("Nombre"), QStringLiteral("Renombrar ruta"),
+                        {.initial = QStringLiteral("Centro")});
+    auto* campo = v.find<TextField>(QStringLiteral("askTextField"));
+    ASSERT_TRUE(test::waitUntil([&] { return campo->edit()->hasFocus(); }));
+    QTest::keyClick(campo->edit(), Qt::Key_Escape);
+    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+}
+
 TEST_F(Capas, askTextConValorInicialYTextoOculto) {
     auto task = askText(&v.window, QStringLiteral("Clave (mínimo 8)"), QStringLiteral("Nueva clave para Ana"),
                         {.initial = QStringLiteral("Centro"), .minLength = 8, .hidden = true});
