@@ -1,4 +1,5 @@
 #include <QFontDatabase>
+#include <QImage>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QStyle>
@@ -76,6 +77,7 @@ TEST_F(Tema, fuentesYTextosEnEspanol) {
     QFile bold(QStringLiteral(":/assets/fonts/Roboto-Bold.ttf"));
     EXPECT_TRUE(regular.exists());
     EXPECT_TRUE(bold.exists());
+    EXPECT_FALSE(QImage(QStringLiteral(":/assets/logo.png")).isNull());
 }
 
 TEST_F(Tema, cambiarLosMilesRecargaLasPantallasYLosCampos) {
