@@ -1,0 +1,48 @@
+#pragma once
+
+#include "domain/credit_status.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The allocation steps shared by the plain, interest-only and maturity computations.
+namespace tamarel::detail {
+
+struct CountedPayment {
+    std::int64_t day;
+    const Payment* payment;
+};
+
+// The payments that count up to `lastDay` (not annulled, not dated after it), in payment order.
+std::vector<CountedPayment> countedPayments(const std::vector<Payment>& payments, std::int64_t lastDay);
+
+// Installment rows being paid in order. The rows before the cursor have nothing open, so each
+// payment starts where the previous one stopped.
+class Allocation {
+public:
+    Allocation() = default;
+    explicit Allocation(const std::vector<Installment>& installments);
+
+    void append(Installment installment);
+    // Pays `amount` into the open rows in order, interest before capital; returns what is left.
+    // An amount below 1 pays nothing and is returned whole.
+    std::int64_t pour(std::int64_t amount, const std::string& fecha);
+    // A row whose open amount was raised again must be reached by later payments.
+    void reopen(std::size_t row);
+
+    std::vector<InstallmentStatus>& rows() { return _rows; }
+    const std::vector<InstallmentStatus>& rows() const { return _rows; }
+    std::int64_t capitalPaid() const { return _capitalPaid; }
+
+private:
+    std::vector<InstallmentStatus> _rows;
+    std::size_t _firstOpen = 0;
+    std::int64_t _capitalPaid = 0;
+};
+
+// Classifies the rows on day `today` and fills the overdue figures, `daysInArrears` and `next`.
+void classify(CreditStatus& status, std::int64_t today);
+
+} // namespace tamarel::detail

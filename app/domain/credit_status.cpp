@@ -1,0 +1,181 @@
+#include "domain/credit_status.h"
+
+#include "domain/allocation.h"
+#include "domain/checked_math.h"
+
+#include <algorithm>
+
+namespace tamarel {
+
+namespace detail {
+
+std::vector<CountedPayment> countedPayments(const std::vector<Payment>& payments, std::int64_t lastDay) {
+    std::vector<CountedPayment> out;
+    out.reserve(payments.size());
+    for (const Payment& p : payments) {
+        if (p.anulado) {
+            continue;
+        }
+        const std::int64_t day = dayNumber(p.fecha);
+        if (day <= lastDay) {
+            out.push_back({day, &p});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const CountedPayment& a, const CountedPayment& b) {
+        if (a.day != b.day) {
+            return a.day < b.day;
+        }
+        return a.payment->id < b.payment->id;
+    });
+    return out;
+}
+
+Allocation::Allocation(const std::vector<Installment>& installments) {
+    _rows.reserve(installments.size());
+    for (const Installment& i : installments) {
+        _rows.push_back(InstallmentStatus::of(i));
+    }
+}
+
+void Allocation::append(Installment installment) {
+    _rows.push_back(InstallmentStatus::of(std::move(installment)));
+}
+
+std::int64_t Allocation::pour(std::int64_t amount, const std::string& fecha) {
+    while (_firstOpen < _rows.size() && _rows[_firstOpen].pending < 1) {
+        ++_firstOpen;
+    }
+    for (std::size_t k = _firstOpen; k < _rows.size() && amount >= 1; ++k) {
+        InstallmentStatus& row = _rows[k];
+        // Rows with nothing open (or a stored negative value) take nothing.
+        if (row.pending < 1) {
+            continue;
+        }
+        const std::int64_t m = std::min(amount, row.pending);
+        const std::int64_t interestOpen =
+            std::max<std::int64_t>(0, money::sub(row.installment.interes, row.interestPaid));
+        const std::int64_t toInterest = std::min(m, interestOpen);
+        const std::int64_t toCapital = m - toInterest;
+        row.interestPaid = money::add(row.interestPaid, toInterest);
+        row.capitalPaid = money::add(row.capitalPaid, toCapital);
+        row.paid = money::add(row.paid, m);
+        row.pending -= m;
+        amount -= m;
+        _capitalPaid = money::add(_capitalPaid, toCapital);
+        if (row.pending == 0) {
+            row.paidOn = fecha;
+        }
+    }
+    return amount;
+}
+
+void Allocation::reopen(std::size_t row) {
+    _firstOpen = std::min(_firstOpen, row);
+}
+
+void classify(CreditStatus& status, std::int64_t today) {
+    std::optional<std::int64_t> firstOverdue;
+    for (InstallmentStatus& row : status.installments) {
+        const std::int64_t due = dayNumber(row.installment.fecha);
+        if (row.pending == 0) {
+            row.state = InstallmentState::paid;
+        } else if (due < today) {
+            row.state = InstallmentState::overdue;
+        } else if (row.paid < 1) {
+            row.state = InstallmentState::pending;
+        } else {
+            row.state = InstallmentState::partial;
+        }
+        if (row.state == InstallmentState::overdue) {
+            ++status.overdueInstallments;
+            status.overdueAmount = money::add(status.overdueAmount, row.pending);
+            if (!firstOverdue) {
+                firstOverdue = due;
+            }
+        }
+        if (!status.next && row.pending > 0 && due >= today) {
+            status.next = row;
+        }
+    }
+    status.daysInArrears = firstOverdue ? money::sub(today, *firstOverdue) : 0;
+}
+
+} // namespace detail
+
+bool paymentBefore(const Payment& a, const Payment& b) {
+    const std::int64_t da = dayNumber(a.fecha);
+    const std::int64_t db = dayNumber(b.fecha);
+    if (da != db) {
+        return da < db;
+    }
+    return a.id < b.id;
+}
+
+std::string toString(InstallmentState state) {
+    switch (state) {
+    case InstallmentState::paid:
+        return "InstallmentState.paid";
+    case InstallmentState::partial:
+        return "InstallmentState.partial";
+    case InstallmentState::pending:
+        return "InstallmentState.pending";
+    case InstallmentState::overdue:
+        return "InstallmentState.overdue";
+    }
+    return "InstallmentState.pending";
+}
+
+InstallmentStatus InstallmentStatus::of(Installment installment) {
+    InstallmentStatus s;
+    s.pending = installment.valor;
+    s.installment = std::move(installment);
+    return s;
+}
+
+std::int64_t CreditStatus::dueToday() const {
+    const std::optional<std::int64_t> day = money::tryDayNumber(today);
+    std::int64_t sum = 0;
+    for (const InstallmentStatus& row : installments) {
+        if (row.pending <= 0) {
+            continue;
+        }
+        // An unreadable text can only match itself.
+        const std::optional<std::int64_t> due = money::tryDayNumber(row.installment.fecha);
+        const bool same = day && due ? *day == *due : row.installment.fecha == today;
+        if (same) {
+            sum = money::add(sum, row.pending);
+        }
+    }
+    return sum;
+}
+
+std::int64_t CreditStatus::toCollectToday() const {
+    return money::add(overdueAmount, dueToday());
+}
+
+CreditStatus creditStatus(const std::vector<Installment>& installments, const std::vector<Payment>& payments,
+                          std::string_view today) {
+    const std::int64_t t = dayNumber(today);
+    detail::Allocation allocation(installments);
+    std::int64_t surplus = 0;
+    for (const detail::CountedPayment& p : detail::countedPayments(payments, t)) {
+        surplus = money::add(surplus, allocation.pour(p.payment->monto, p.payment->fecha));
+    }
+
+    CreditStatus s;
+    s.today = std::string(today);
+    s.installments = std::move(allocation.rows());
+    std::int64_t paid = 0;
+    for (const InstallmentStatus& row : s.installments) {
+        paid = money::add(paid, row.paid);
+        s.interestCollected = money::add(s.interestCollected, row.interestPaid);
+        s.capitalCollected = money::add(s.capitalCollected, row.capitalPaid);
+        s.balance = money::add(s.balance, row.pending);
+    }
+    s.surplus = surplus;
+    s.totalPaid = money::add(paid, surplus);
+    detail::classify(s, t);
+    return s;
+}
+
+} // namespace tamarel
