@@ -387,11 +387,17 @@ QCoro::Task<> ApiClient::logout() {
 }
 
 QCoro::Task<std::optional<SessionUser>> ApiClient::currentUser() {
-    const std::optional<QString> stored = co_await _storage->read(kUserKey);
+    // An entry that cannot be read or decoded is no session: the user signs in again instead of the
+    // program failing at every start.
+    std::optional<QString> stored;
+    try {
+        stored = co_await _storage->read(kUserKey);
+    } catch (const platform::SecureStorageError&) {
+        co_return std::nullopt;
+    }
     if (!stored)
         co_return std::nullopt;
     const Json json = Json::parse(stored->toStdString(), nullptr, false);
-    // A damaged entry is no session: the user signs in again instead of failing every start.
     try {
         co_return SessionUser::fromJson(json);
     } catch (const Json::exception&) {

@@ -346,6 +346,15 @@ TEST_F(ApiClientTest, AStoredUserThatCannotBeReadIsNoSession) {
         storage->entries.insert("tm_user", stored);
         EXPECT_EQ(runTask(api->currentUser()), std::nullopt) << stored;
     }
+
+    struct LockedStorage : MemorySecureStorage {
+        QCoro::Task<std::optional<QString>> read(QString) override {
+            throw tamarel::platform::SecureStorageError("bloqueado");
+            co_return std::nullopt;
+        }
+    };
+    ApiClient locked(std::make_shared<LockedStorage>(), server.baseUrlQ());
+    EXPECT_EQ(runTask(locked.currentUser()), std::nullopt);
 }
 
 TEST_F(ApiClientTest, ARenewalThatOutlivesASignOutDoesNotRestoreTheSession) {
