@@ -212,7 +212,8 @@ QCoro::Task<> Actualizador::revisar() {
                 _estado = EstadoActualizacion::descargando;
                 _nueva = entrada->version;
                 emit changed();
-                _instalador = co_await _descargar(*entrada);
+                VersionPublicada aDescargar = *entrada;
+                _instalador = co_await _descargar(std::move(aDescargar));
                 _huella = entrada->sha256;
                 _estado = EstadoActualizacion::lista;
             }
