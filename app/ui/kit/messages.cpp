@@ -1,6 +1,7 @@
 #include "ui/kit/messages.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -43,6 +44,21 @@ void showError(QWidget* context, const std::exception& error) {
 }
 void showOk(QWidget* context, const QString& text) {
     showSnack(context, text, false);
+}
+
+namespace {
+QCoro::Task<> conErrores(QPointer<QWidget> context, QCoro::Task<> tarea) {
+    try {
+        co_await std::move(tarea);
+    } catch (...) {
+        if (context)
+            showError(context, std::current_exception());
+    }
+}
+} // namespace
+
+void ejecutar(QWidget* context, QCoro::Task<> tarea) {
+    conErrores(QPointer<QWidget>(context), std::move(tarea));
 }
 
 QCoro::Task<std::optional<QString>> askText(QWidget* context, QString label, QString title,

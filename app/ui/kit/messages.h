@@ -20,6 +20,10 @@ void showError(QWidget* context, const std::exception& error);
 // A snack bar with `text` in the default colours, for 4 seconds.
 void showOk(QWidget* context, const QString& text);
 
+// Runs an action started from a screen: whatever it throws reaches the user through showError,
+// while `context` still exists. Nothing escapes to the event loop.
+void ejecutar(QWidget* context, QCoro::Task<> tarea);
+
 struct AskTextOptions {
     QString initial = {};
     int minLength = 1;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -100,6 +101,18 @@ QHBoxLayout* makeRow(int spacing) {
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(spacing);
     return r;
+}
+
+Scroll makeScroll(QWidget* parent, int spacing) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("scrollContent"));
+    QVBoxLayout* column = makeColumn(content, spacing);
+    area->setWidget(content);
+    return {area, column};
 }
 
 Card::Card(Variant variant, QWidget* parent) : QFrame(parent) {

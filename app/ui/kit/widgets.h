@@ -12,6 +12,7 @@
 class QVBoxLayout;
 class QHBoxLayout;
 class QTimer;
+class QScrollArea;
 
 namespace tamarel {
 
@@ -38,6 +39,13 @@ QFrame* makeDivider(QWidget* parent = nullptr);
 // Vertical and horizontal boxes with the kit's spacing and no margins.
 QVBoxLayout* makeColumn(QWidget* owner, int spacing = Space::m);
 QHBoxLayout* makeRow(int spacing = Space::s);
+
+// A vertical scroll area with a transparent column of content, for pages taller than the window.
+struct Scroll {
+    QScrollArea* area;
+    QVBoxLayout* column;
+};
+Scroll makeScroll(QWidget* parent = nullptr, int spacing = Space::m);
 
 // A rounded surface that groups related content.
 class Card : public QFrame {

@@ -46,6 +46,34 @@ TEST_F(Capas, escapeYClicAfueraCierranSinValor) {
     }
 }
 
+TEST_F(Capas, tabNoSaleDelDialogo) {
+    auto* fondo = makeButton(QStringLiteral("Detrás"));
+    v.window.layout()->addWidget(fondo);
+    auto* d = new Dialog(QStringLiteral("Pregunta"));
+    d->content()->addWidget(new TextField(QStringLiteral("Nombre")));
+    d->addCancel();
+    d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [] {});
+    auto task = showModal(&v.window, d);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return d->isAncestorOf(QApplication::focusWidget()) || d->hasFocus(); }));
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(d->isAncestorOf(QApplication::focusWidget())) << i;
+    }
+    d->dismiss();
+    QCoro::waitFor(task);
+}
+
+TEST_F(Capas, ejecutarMuestraElErrorDeLaAccion) {
+    ejecutar(&v.window, []() -> QCoro::Task<> {
+        throw ArgumentError("El monto supera el saldo.");
+        co_return;
+    }());
+    auto* l = v.find<QLabel>(QStringLiteral("snackText"));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text(), QStringLiteral("El monto supera el saldo."));
+}
+
 TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
     auto* d = new Dialog(QStringLiteral("Actualización lista"));
     d->setDismissible(false);

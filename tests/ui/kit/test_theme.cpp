@@ -1,6 +1,6 @@
 #include <QFontDatabase>
-#include <QImage>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QPropertyAnimation>
 #include <QStyle>
 
