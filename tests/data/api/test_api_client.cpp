@@ -41,7 +41,7 @@ protected:
         server.route("PATCH", "/eco", [](const Request& r) {
             return Response::json(Json{{"recibido", r.json()}});
         });
-        api = std::make_unique<ApiClient>(storage, server.baseUrlQ(), ApiClient::Limits{400ms, 400ms});
+        api = std::make_unique<ApiClient>(storage, server.baseUrlQ());
     }
 
     void signIn() { runTask(api->login(QStringLiteral("ana"), QStringLiteral("secreta"))); }
@@ -155,11 +155,12 @@ TEST_F(ApiClientTest, ARedirectIsNeitherFollowedNorGivenTheToken) {
 
 TEST_F(ApiClientTest, TimeOutsDroppedAndRefusedConnectionsAreOffline) {
     signIn();
+    // The same limits as the program's 20 and 60 seconds, shortened.
+    ApiClient quick(storage, server.baseUrlQ(), ApiClient::Limits{300ms, 300ms});
     server.script("GET", "/lento", ScriptedReply::delayed(3s));
-    EXPECT_THROW(runTask(api->get(QStringLiteral("/lento"))), OfflineException);
-
+    EXPECT_THROW(runTask(quick.get(QStringLiteral("/lento"))), OfflineException);
     server.script("GET", "/lento", ScriptedReply::delayed(3s));
-    EXPECT_THROW(runTask(api->getBytes(QStringLiteral("/lento"))), OfflineException);
+    EXPECT_THROW(runTask(quick.getBytes(QStringLiteral("/lento"))), OfflineException);
 
     server.script("GET", "/cortado", ScriptedReply::dropped());
     EXPECT_THROW(runTask(api->get(QStringLiteral("/cortado"))), OfflineException);
@@ -182,7 +183,7 @@ TEST_F(ApiClientTest, ConcurrentUnauthorizedRequestsShareOneRenewal) {
     late401.delay = 150ms;
     server.script("GET", "/a", late401);
     server.script("GET", "/b", late401);
-    server.delay("POST", "/auth/refresh", 250ms);
+    server.delay("POST", "/auth/refresh", 600ms);
 
     auto a = api->get(QStringLiteral("/a"));
     auto b = api->get(QStringLiteral("/b"));
