@@ -40,7 +40,10 @@ public:
     void setNextFrameCallback(std::function<void()> callback) override { _nextFrame = std::move(callback); }
 
     void reloadSystemFonts() override {
+        // Top-level windows are left out: the host's window is the one that asked.
         for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->isWindow())
+                continue;
             QEvent change(QEvent::ApplicationFontChange);
             QCoreApplication::sendEvent(widget, &change);
         }
