@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/errors.h"
 #include "domain/ajustes.h"
 #include "domain/credit_status.h"
 #include "domain/schedule.h"
@@ -38,6 +39,16 @@ inline std::vector<Installment> diarias(int n, const std::string& first, std::in
         out.push_back(cuota(k + 1, addDays(first, k), capital, interes));
     }
     return out;
+}
+
+// The message of the ArgumentError that `f` raises, or "no refusal".
+template <typename F> std::string refusal(F&& f) {
+    try {
+        f();
+    } catch (const ArgumentError& e) {
+        return e.what();
+    }
+    return "no refusal";
 }
 
 } // namespace test
