@@ -283,13 +283,11 @@ TEST_F(ApiClientTest, AfterARestartTheFirstRequestRenewsFromTheStoredToken) {
     EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
     EXPECT_EQ(server.count("GET", "/eco"), 1);
 
-    MemorySecureStorage* none = nullptr;
     auto empty = std::make_shared<MemorySecureStorage>();
-    none = empty.get();
     ApiClient signedOut(empty, server.baseUrlQ());
     EXPECT_THROW(runTask(signedOut.get(QStringLiteral("/eco"))), SessionExpiredException);
     EXPECT_THROW(runTask(signedOut.getBytes(QStringLiteral("/eco"))), SessionExpiredException);
-    EXPECT_TRUE(none->entries.isEmpty());
+    EXPECT_TRUE(empty->entries.isEmpty());
     EXPECT_EQ(server.count("GET", "/eco"), 1);
 }
 
