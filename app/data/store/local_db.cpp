@@ -1,7 +1,6 @@
 #include "data/store/local_db.h"
 
 #include <QDir>
-#include <QObject>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -9,40 +8,66 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 
 namespace tamarel {
 
-// The thread that owns the connection. Jobs are queued events of one object living in that
-// thread, so they run one after another in the order they were posted.
-class LocalDb::Worker {
+// The thread that owns the connection. It runs its own queue rather than a Qt event loop, so jobs
+// run one after another in the order they were posted, and closing works even after the
+// application object is gone.
+class LocalDb::Worker : public QThread {
 public:
     Worker() {
-        _thread.setObjectName(QStringLiteral("tamarel-db"));
-        _context = new QObject;
-        _context->moveToThread(&_thread);
-        _thread.start();
+        setObjectName(QStringLiteral("tamarel-db"));
+        start();
     }
 
-    ~Worker() {
-        // Runs after every job already queued; the connection is closed on its own thread.
-        post([this] {
-            database.reset();
-            QThread::currentThread()->quit();
-        });
-        _thread.wait();
-        delete _context;
+    ~Worker() override {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _ready.notify_one();
+        wait();
     }
 
     void post(std::function<void()> job) {
-        QMetaObject::invokeMethod(_context, std::move(job), Qt::QueuedConnection);
+        {
+            std::lock_guard lock(_mutex);
+            _jobs.push_back(std::move(job));
+        }
+        _ready.notify_one();
     }
 
     std::unique_ptr<SQLite::Database> database;
 
+protected:
+    void run() override {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(_mutex);
+                _ready.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+                if (_jobs.empty()) {
+                    break; // stopping, and every queued job has run
+                }
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job();
+        }
+        // The connection is closed on the thread that opened it.
+        database.reset();
+    }
+
 private:
-    QThread _thread;
-    QObject* _context = nullptr;
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::deque<std::function<void()>> _jobs;
+    bool _stopping = false;
 };
 
 namespace {
