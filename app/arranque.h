@@ -11,6 +11,8 @@ class QWidget;
 
 namespace tamarel {
 
+class Screen;
+
 // The first screen the entry shows.
 enum class PrimeraPantalla { ingreso, cobrador, dueno };
 
@@ -29,15 +31,17 @@ QCoro::Task<Arranque> elegirArranque(std::optional<SessionUser> usuario,
 
 // How the entry builds its screens; the program's own are given by pantallasDelPrograma().
 struct Pantallas {
-    std::function<QWidget*()> ingreso;
-    std::function<QWidget*()> cobrador;
-    std::function<QWidget*()> dueno;
-    std::function<QWidget*(QWidget* siguiente)> actualizando;
+    std::function<Screen*()> ingreso;
+    std::function<Screen*()> cobrador;
+    std::function<Screen*()> dueno;
+    std::function<Screen*(Screen* siguiente)> actualizando;
+    // Wraps the whole stack of pages once (the update watcher).
+    std::function<QWidget*(QWidget* child)> vigilar;
     std::function<QCoro::Task<bool>()> instalarAlArrancar;
 };
 Pantallas pantallasDelPrograma();
 
 // Builds the first screen (and the update screen in front of it when asked).
-QWidget* construirInicio(const Arranque& arranque, const Pantallas& pantallas);
+Screen* construirInicio(const Arranque& arranque, const Pantallas& pantallas);
 
 } // namespace tamarel

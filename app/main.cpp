@@ -1,0 +1,89 @@
+#include "app_main.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "arranque.h"
+#include "services.h"
+#include "tamarel_app.h"
+#include "ui/kit/screen.h"
+#include "ui/kit/theme.h"
+#include "ui/login_screen.h"
+
+namespace tamarel {
+
+namespace {
+
+QVBoxLayout* layoutDe(QWidget* vista) {
+    if (auto* layout = qobject_cast<QVBoxLayout*>(vista->layout()))
+        return layout;
+    auto* layout = new QVBoxLayout(vista);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A page for a workspace whose screens are not part of this build.
+Screen* pantallaNoDisponible(const QString& texto) {
+    auto* screen = new Screen;
+    auto* label = new QLabel(texto);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    screen->body()->addWidget(label);
+    return screen;
+}
+
+void mostrarFallo(QWidget* vista, const QString& detalle) {
+    auto* label = new QLabel(QStringLiteral("No se pudo abrir la base de datos local.\n\n") + detalle);
+    label->setObjectName(QStringLiteral("falloInicio"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    layoutDe(vista)->addWidget(label);
+    label->show();
+}
+
+} // namespace
+
+Pantallas pantallasDelPrograma() {
+    Pantallas p;
+    p.ingreso = [] { return new LoginScreen(); };
+    p.cobrador = [] {
+        return pantallaNoDisponible(QStringLiteral("El espacio del cobrador no está disponible."));
+    };
+    p.dueno = [] { return pantallaNoDisponible(QStringLiteral("La consola del dueño no está disponible.")); };
+    return p;
+}
+
+QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
+    QPointer<QWidget> vista(view);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Theme::install(*app);
+
+    Services* services = nullptr;
+    QString fallo;
+    try {
+        services = co_await Services::init();
+    } catch (const std::exception& e) {
+        fallo = QString::fromUtf8(e.what());
+    }
+    if (!services) {
+        if (vista)
+            mostrarFallo(vista, fallo);
+        co_return;
+    }
+
+    const Pantallas pantallas = pantallasDelPrograma();
+    const Arranque arranque = co_await elegirArranque(services->usuario, pantallas.instalarAlArrancar);
+    if (!vista)
+        co_return;
+    auto* raiz = new TamarelApp(*services, construirInicio(arranque, pantallas), pantallas.vigilar, vista);
+    layoutDe(vista)->addWidget(raiz);
+    vista->window()->setWindowTitle(QStringLiteral("Tamarel"));
+    raiz->show();
+}
+
+} // namespace tamarel

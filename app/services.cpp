@@ -1,0 +1,117 @@
+#include "services.h"
+
+#include <qcorofuture.h>
+
+#include "data/store/local_db.h"
+#include "data/store/repository.h"
+#include "data/sync/sync_service.h"
+#include "ui/kit/format.h"
+
+namespace tamarel {
+
+namespace {
+
+Services* gInstance = nullptr;
+
+bool esUno(const std::optional<std::string>& valor) {
+    return valor && *valor == "1";
+}
+
+} // namespace
+
+Services::~Services() = default;
+
+QCoro::Task<std::unique_ptr<Services>> Services::build(Config config) {
+    std::unique_ptr<LocalDb> db = co_await LocalDb::open(config.dbFolder);
+    auto api = std::make_unique<ApiClient>(config.storage, config.baseUrl);
+    auto sync = std::make_unique<SyncService>(*db, *api);
+    auto repo = std::make_unique<Repository>(*db);
+
+    std::unique_ptr<Services> s(new Services);
+    s->db = std::move(db);
+    s->api = std::move(api);
+    s->sync = std::move(sync);
+    s->repo = std::move(repo);
+
+    s->usuario = co_await s->api->currentUser();
+
+    const auto tema = co_await s->db->getMeta("tema");
+    s->tema.set(themeModeFromName(tema ? QString::fromStdString(*tema) : QString()));
+    const bool enMiles = esUno(co_await s->db->getMeta("miles"));
+    valoresEnMiles = enMiles;
+    s->miles.set(enMiles);
+    s->trabajaSolo.set(esUno(co_await s->db->getMeta("trabaja_solo")));
+
+    // The pull stores "trabaja_solo" itself; this only tells the listeners.
+    Services* self = s.get();
+    s->sync->onTrabajaSolo = [self](bool valor) { self->trabajaSolo.set(valor); };
+
+    co_await s->sync->refreshCounts();
+    co_return s;
+}
+
+QCoro::Task<Services*> Services::init(Config config) {
+    std::unique_ptr<Services> s = co_await build(std::move(config));
+    gInstance = s.release();
+    co_return gInstance;
+}
+
+Services* Services::instance() {
+    return gInstance;
+}
+
+bool Services::esTelefono() {
+    static const bool telefono = [] {
+#if defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
+        return true;
+#else
+        return false;
+#endif
+    }();
+    return telefono;
+}
+
+bool Services::enLaCalle(const SessionUser& usuario) {
+    return usuario.esCobrador() || esTelefono();
+}
+
+QCoro::Task<bool> Services::cerrarSesion(bool borrarDatos) {
+    const bool wipe = borrarDatos || api->accountDeleted;
+    sync->stopPeriodic();
+    co_await api->logout();
+    if (wipe) {
+        // A pull still in flight would write the old session's rows into the wiped store.
+        if (sync->running()) {
+            try {
+                co_await sync->sync();
+            } catch (...) {
+                // Its counts are refreshed again below.
+            }
+        }
+        co_await db->clearAll();
+    }
+    api->accountDeleted = false;
+    usuario.reset();
+    co_await sync->refreshCounts();
+    co_return wipe;
+}
+
+QCoro::Task<> Services::guardarModo(bool valor) {
+    trabajaSolo.set(valor);
+    co_await db->setMeta("trabaja_solo", valor ? "1" : "0");
+}
+
+QCoro::Task<> Services::cambiarMiles(bool enMiles) {
+    valoresEnMiles = enMiles;
+    miles.set(enMiles);
+    co_await db->setMeta("miles", enMiles ? "1" : "0");
+    if (reconstruirApp)
+        reconstruirApp();
+}
+
+QCoro::Task<> Services::cambiarTema(ThemeMode modo) {
+    tema.set(modo);
+    co_await db->setMeta("tema", themeModeName(modo).toStdString());
+}
+
+} // namespace tamarel
