@@ -1,6 +1,7 @@
 // The kit's own pieces, with made-up data.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -288,4 +289,23 @@ TAMAREL_GALLERY_PAGE(kitCargaError, "kit-carga-error", 480, 480) {
         [](QWidget*, const int&, auto) { return new QWidget; });
     s->body()->addWidget(view, 1);
     navegadorKey->open(s);
+}
+
+TAMAREL_GALLERY_PAGE(kitNavegacion, "kit-navegacion", 480, 420) {
+    Screen* inicio = screenWithTitle(QStringLiteral("Cobros de hoy"));
+    navegadorKey->open(inicio);
+    Screen* detalle = screenWithTitle(QStringLiteral("María Fernanda Ríos"));
+    detalle->appBar()->addAction(Glyph::edit, QStringLiteral("Editar"), {});
+    detalle->appBar()->addAction(Glyph::moreVert, QStringLiteral("Más"), {});
+    auto* logo = new QLabel;
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/logo.png"))
+                        .scaled(88, 88, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logo->setAccessibleName(QStringLiteral("Logo de Tamarel"));
+    detalle->body()->addWidget(logo, 0, Qt::AlignHCenter);
+    auto* row = new ListRow(QStringLiteral("Saldo"),
+                            condiciones(QStringLiteral("weekly"), QStringLiteral("flat"), 12, 2000));
+    row->setTrailingText(pesos(240000), Tone::Primary);
+    detalle->body()->addWidget(row);
+    detalle->body()->addStretch(1);
+    navegadorKey->open(detalle);
 }
