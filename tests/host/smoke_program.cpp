@@ -1,0 +1,147 @@
+// Starts the real program on the X display given by xvfb-run, against a fake server on the
+// program's configured loopback port, waits for its maximised window, saves a screenshot for people
+// to look at and closes the window as a user would. The program must then end with 0.
+#include "support/fake_server.h"
+
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    free(reply);
+    return result;
+}
+
+QString windowName(xcb_connection_t* c, xcb_window_t w) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 0, 256), nullptr);
+    QString name;
+    if (reply && xcb_get_property_value_length(reply) > 0)
+        name = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                 xcb_get_property_value_length(reply));
+    free(reply);
+    return name;
+}
+
+// The mapped top-level window titled `title`, or none.
+xcb_window_t findWindow(xcb_connection_t* c, const QString& title) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+    xcb_window_t found = XCB_WINDOW_NONE;
+    if (tree) {
+        xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(attributes);
+            if (viewable && windowName(c, children[i]) == title)
+                found = children[i];
+        }
+    }
+    free(tree);
+    return found;
+}
+
+QImage grab(xcb_connection_t* c, xcb_window_t w) {
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!geometry)
+        return {};
+    const int width = geometry->width;
+    const int height = geometry->height;
+    free(geometry);
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, width, height, ~0u), nullptr);
+    if (!image)
+        return {};
+    QImage result(xcb_get_image_data(image), width, height, QImage::Format_RGB32);
+    QImage copy = result.copy();
+    free(image);
+    return copy;
+}
+
+int distinctColours(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    return colours.size();
+}
+
+} // namespace
+
+TEST(Program, StartsAgainstTheServerShowsItsWindowAndEndsWithZeroWhenClosed) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ASSERT_TRUE(QFile::exists(TAMAREL_PROGRAM)) << TAMAREL_PROGRAM;
+
+    tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", 8787});
+
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    // Started from another folder: the program finds its library beside itself.
+    program.setWorkingDirectory(home.path());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(TAMAREL_PROGRAM, QStringList{});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(x));
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QElapsedTimer clock;
+    clock.start();
+    while (!window && clock.elapsed() < 30000 && program.state() == QProcess::Running) {
+        QThread::msleep(100);
+        window = findWindow(x, QStringLiteral("Tamarel"));
+    }
+    ASSERT_NE(window, static_cast<xcb_window_t>(XCB_WINDOW_NONE)) << "no window titled Tamarel";
+
+    // The first screen is drawn once it has loaded; wait until the window shows more than a plain fill.
+    QImage shot;
+    clock.restart();
+    while (clock.elapsed() < 20000) {
+        shot = grab(x, window);
+        if (distinctColours(shot) > 3)
+            break;
+        QThread::msleep(200);
+    }
+    shot.save(QStringLiteral(SCREENSHOT_PATH));
+    EXPECT_GT(distinctColours(shot), 3) << "the window stayed blank; see " << SCREENSHOT_PATH;
+
+    // Close it the way the window manager's close button does.
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = window;
+    close.type = atom(x, "WM_PROTOCOLS");
+    close.data.data32[0] = atom(x, "WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    xcb_flush(x);
+    xcb_disconnect(x);
+
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
