@@ -25,6 +25,7 @@ public:
     Allocation() = default;
     explicit Allocation(const std::vector<Installment>& installments);
 
+    void reserve(std::size_t rows) { _rows.reserve(rows); }
     void append(Installment installment);
     // Pays `amount` into the open rows in order, interest before capital; returns what is left.
     // An amount below 1 pays nothing and is returned whole.

@@ -63,8 +63,11 @@ std::vector<Installment> extendAfterMaturity(const std::vector<Installment>& ins
     // Each period's interest is on the capital unpaid at the previous due date. Payments are
     // poured in as that date moves forward; what finds nothing open waits for the next
     // appended installment, exactly as a fresh allocation over the longer plan would place it.
+    std::vector<std::string> dates = dueDates(dateTerms);
     std::vector<Installment> out = installments;
+    out.reserve(installments.size() + dates.size());
     detail::Allocation allocation(installments);
+    allocation.reserve(out.capacity());
     std::int64_t capital = 0;
     for (const Installment& i : installments) {
         capital = money::add(capital, i.capital);
@@ -73,7 +76,7 @@ std::vector<Installment> extendAfterMaturity(const std::vector<Installment>& ins
     std::size_t nextPayment = 0;
     std::int64_t waiting = 0;
     std::int64_t previous = last;
-    for (std::string& date : dueDates(dateTerms)) {
+    for (std::string& date : dates) {
         const std::int64_t day = dayNumber(date);
         if (day <= last) {
             continue;
