@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -66,7 +67,6 @@ int main(int argc, char** argv) {
         for (ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
             Theme::instance().setMode(mode);
             auto* window = new QWidget;
-            window->setAttribute(Qt::WA_DontShowOnScreen);
             window->resize(page.size);
             auto* col = new QVBoxLayout(window);
             col->setContentsMargins(0, 0, 0, 0);
@@ -74,8 +74,20 @@ int main(int argc, char** argv) {
             col->addWidget(nav);
             navegadorKey = nav;
             window->show();
+            // An active window, so that focused fields look focused in the pictures.
+            window->activateWindow();
+            QElapsedTimer activation;
+            activation.start();
+            while (!window->isActiveWindow() && activation.elapsed() < 1000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
             page.build(window);
+            // The page's focus as it left it; the late activation of the window may take it away.
+            QPointer<QWidget> focus = QApplication::focusWidget();
             gallery::settle(window);
+            if (focus && !focus->hasFocus()) {
+                focus->setFocus(Qt::OtherFocusReason);
+                gallery::settle(window);
+            }
             const QString file = QStringLiteral("%1/%2-%3.png").arg(out, page.name, themeModeName(mode));
             if (!window->grab().save(file))
                 std::fprintf(stderr, "could not write %s\n", qPrintable(file));

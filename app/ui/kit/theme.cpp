@@ -449,6 +449,10 @@ QString Theme::styleSheet(const ColorRoles& c) {
              .arg(hex(c.outline), hex(c.onSurface), hex(c.primary), hex(c.onPrimary)));
     rule(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus"),
          QStringLiteral("border:2px solid %1; padding:7px 11px;").arg(hex(c.primary)));
+    // The editor inside an outlined field never draws a frame of its own, focused or not.
+    rule(
+        QStringLiteral("[kitRole=\"textField\"] QLineEdit:focus, [kitRole=\"textField\"] QLineEdit:disabled"),
+        QStringLiteral("border:none; padding:0px;"));
     rule(QStringLiteral("QComboBox QAbstractItemView"),
          QStringLiteral(
              "background:%1; color:%2; border:none; selection-background-color:%3; selection-color:%4;")
