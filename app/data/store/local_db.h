@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <QString>
 
+#include <qcorofuture.h>
 #include <qcorotask.h>
 
 #include <SQLiteCpp/Database.h>
@@ -58,6 +59,14 @@ public:
                 return result;
             }
         });
+    }
+
+    // Awaits a future of run() or transaction() and moves its result out (awaiting the future
+    // itself copies the result). The closure's exception is rethrown unchanged.
+    template <typename T> static QCoro::Task<T> take(QFuture<T> future) {
+        QFuture<void> done(future);
+        co_await done;
+        co_return future.takeResult();
     }
 
     QCoro::Task<std::optional<std::string>> getMeta(std::string key);

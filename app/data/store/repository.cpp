@@ -1,0 +1,965 @@
+#include "data/store/repository.h"
+
+#include "data/errors.h"
+#include "domain/ajustes.h"
+#include "domain/congelado.h"
+#include "domain/quieto.h"
+#include "domain/vencido.h"
+
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <qcorofuture.h>
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <limits>
+#include <unordered_map>
+
+namespace tamarel {
+
+namespace {
+
+constexpr const char* kFutura = "La fecha no puede ser futura.";
+constexpr const char* kMontoCero = "El monto debe ser mayor que cero.";
+constexpr const char* kSinSync =
+    "Sincronice antes de prestar: el celular todavía no sabe si el dueño registró la base de capital.";
+constexpr const char* kSinBase =
+    "Para prestar, el dueño debe registrar primero la base de capital. Si ya la registró, sincronice.";
+constexpr int kMaxClientes = 300;
+
+std::optional<std::string> optText(const SQLite::Column& c) {
+    if (c.isNull()) {
+        return std::nullopt;
+    }
+    return c.getString();
+}
+
+std::optional<std::int64_t> optInt(const SQLite::Column& c) {
+    if (c.isNull()) {
+        return std::nullopt;
+    }
+    return c.getInt64();
+}
+
+std::optional<double> optReal(const SQLite::Column& c) {
+    if (c.isNull()) {
+        return std::nullopt;
+    }
+    return c.getDouble();
+}
+
+void bindOpt(SQLite::Statement& q, int index, const std::optional<std::string>& value) {
+    if (value) {
+        q.bind(index, *value);
+    } else {
+        q.bind(index);
+    }
+}
+
+Json jsonOrNull(const std::optional<std::string>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::int64_t addChecked(std::int64_t a, std::int64_t b) {
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(a, b, &out)) {
+        throw std::overflow_error("La suma de montos no cabe en 64 bits.");
+    }
+    return out;
+}
+
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    std::string t = trimmed(*text);
+    if (t.empty()) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+std::string newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+std::vector<int> parseWeekdays(const std::string& text) {
+    std::vector<int> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (end > start) {
+            int value = 0;
+            const char* first = text.data() + start;
+            const char* last = text.data() + end;
+            auto [ptr, ec] = std::from_chars(first, last, value);
+            if (ec != std::errc() || ptr != last) {
+                throw std::invalid_argument("Días de cobro guardados no válidos: " + text);
+            }
+            out.push_back(value);
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// The stored rows that a credit's status is computed from.
+struct CreditRows {
+    std::optional<std::string> metodo;
+    std::optional<std::int64_t> capital;
+    std::optional<std::int64_t> tasaBps;
+    std::optional<std::string> fechaInicio;
+    std::optional<std::int64_t> unidadRedondeo;
+    std::optional<std::string> congeladoDesde;
+    std::optional<std::int64_t> numCuotas;
+    std::optional<std::string> frecuencia;
+    std::optional<std::string> diasCobro;
+    std::optional<std::int64_t> saltaFestivos;
+    std::vector<Installment> cuotas;
+    std::vector<Payment> pagos;
+    std::vector<Adjustment> ajustes;
+};
+
+// The ten credit columns the status needs, in this order, starting at `first`.
+constexpr const char* kTermColumns =
+    "metodo, capital, tasa_bps, fecha_inicio, unidad_redondeo, congelado_desde, "
+    "num_cuotas, frecuencia, dias_cobro, salta_festivos";
+
+void readTerms(SQLite::Statement& q, int first, CreditRows& rows) {
+    rows.metodo = optText(q.getColumn(first));
+    rows.capital = optInt(q.getColumn(first + 1));
+    rows.tasaBps = optInt(q.getColumn(first + 2));
+    rows.fechaInicio = optText(q.getColumn(first + 3));
+    rows.unidadRedondeo = optInt(q.getColumn(first + 4));
+    rows.congeladoDesde = optText(q.getColumn(first + 5));
+    rows.numCuotas = optInt(q.getColumn(first + 6));
+    rows.frecuencia = optText(q.getColumn(first + 7));
+    rows.diasCobro = optText(q.getColumn(first + 8));
+    rows.saltaFestivos = optInt(q.getColumn(first + 9));
+}
+
+Installment readInstallment(SQLite::Statement& q, int first) {
+    Installment i;
+    i.numero = q.getColumn(first).getInt();
+    i.fecha = q.getColumn(first + 1).getString();
+    i.capital = q.getColumn(first + 2).getInt64();
+    i.interes = q.getColumn(first + 3).getInt64();
+    i.valor = q.getColumn(first + 4).getInt64();
+    return i;
+}
+
+Payment readPayment(SQLite::Statement& q, int first) {
+    Payment p;
+    p.id = q.getColumn(first).getString();
+    p.monto = q.getColumn(first + 1).getInt64();
+    p.fecha = q.getColumn(first + 2).getString();
+    p.anulado = q.getColumn(first + 3).getInt() == 1;
+    return p;
+}
+
+Adjustment readAdjustment(SQLite::Statement& q, int first) {
+    Adjustment a;
+    a.fecha = q.getColumn(first).getString();
+    a.delta = q.getColumn(first + 1).getInt64();
+    a.orden = q.getColumn(first + 2).getInt();
+    a.tipo = optText(q.getColumn(first + 3)).value_or("total");
+    return a;
+}
+
+CreditStatus statusFrom(const CreditRows& rows, const std::string& fecha) {
+    const bool quieto = rows.metodo == "quieto";
+    const std::int64_t unidad = rows.unidadRedondeo.value_or(1);
+    std::optional<QuietoTerms> quietoTerms;
+    std::optional<std::vector<Installment>> installments;
+    std::optional<MaturityTerms> maturity;
+    if (quieto) {
+        QuietoTerms t;
+        t.capital = rows.capital.value_or(0);
+        t.tasaBps = rows.tasaBps.value_or(0);
+        t.fechaInicio = rows.fechaInicio.value_or("");
+        t.unidadRedondeo = unidad;
+        quietoTerms = t;
+    } else {
+        installments = rows.cuotas;
+        if (rows.diasCobro && rows.frecuencia && rows.numCuotas) {
+            MaturityTerms m;
+            m.metodo = rows.metodo.value_or("flat");
+            m.tasaBps = rows.tasaBps.value_or(0);
+            m.cuotas = static_cast<int>(*rows.numCuotas);
+            m.frecuencia = *rows.frecuencia;
+            m.fechaInicio = rows.fechaInicio.value_or("");
+            m.diasCobro = parseWeekdays(*rows.diasCobro);
+            m.saltaFestivos = rows.saltaFestivos == 1;
+            m.unidadRedondeo = unidad;
+            maturity = m;
+        }
+    }
+    return statusOf(rows.ajustes, fecha, rows.congeladoDesde, maturity, rows.pagos, quietoTerms,
+                    installments);
+}
+
+CreditRows loadCredit(SQLite::Database& db, const std::string& id) {
+    CreditRows rows;
+    SQLite::Statement k(db, std::string("SELECT ") + kTermColumns + " FROM creditos WHERE id = ?");
+    k.bind(1, id);
+    if (k.executeStep()) {
+        readTerms(k, 0, rows);
+    }
+    SQLite::Statement q(db, "SELECT numero, fecha, capital, interes, valor FROM cuotas WHERE credito_id = ? "
+                            "ORDER BY numero");
+    q.bind(1, id);
+    while (q.executeStep()) {
+        rows.cuotas.push_back(readInstallment(q, 0));
+    }
+    SQLite::Statement p(db,
+                        "SELECT id, monto, fecha, anulado FROM pagos WHERE credito_id = ? ORDER BY rowid");
+    p.bind(1, id);
+    while (p.executeStep()) {
+        rows.pagos.push_back(readPayment(p, 0));
+    }
+    SQLite::Statement a(db, "SELECT fecha, delta, orden, tipo FROM ajustes WHERE credito_id = ?");
+    a.bind(1, id);
+    while (a.executeStep()) {
+        rows.ajustes.push_back(readAdjustment(a, 0));
+    }
+    return rows;
+}
+
+std::string errorMessage(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Ocurrió un error inesperado.";
+    }
+}
+
+// The whole active list, read and computed in one go on the worker.
+CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std::string& hoy) {
+    struct Row {
+        CreditoItem item;
+        CreditRows rows;
+    };
+    std::vector<Row> list;
+    std::unordered_map<std::string, std::size_t> byId;
+    {
+        SQLite::Statement q(
+            db, std::string(
+                    "SELECT k.id, k.cliente_id, k.capital, k.total, k.metodo, k.tasa_bps, k.fecha_inicio, "
+                    "c.nombre, c.direccion, c.barrio, c.telefono, "
+                    "(SELECT max(q.fecha) FROM cuotas q WHERE q.credito_id = k.id), ") +
+                    "k.metodo, k.capital, k.tasa_bps, k.fecha_inicio, k.unidad_redondeo, k.congelado_desde, "
+                    "k.num_cuotas, k.frecuencia, k.dias_cobro, k.salta_festivos "
+                    "FROM creditos k JOIN clientes c ON c.id = k.cliente_id LEFT JOIN rutas r ON r.id = "
+                    "c.ruta_id "
+                    "WHERE k.estado = ? AND (? = 0 OR r.cobrador_id IS NULL) ORDER BY c.nombre");
+        q.bind(1, std::string("activo"));
+        q.bind(2, soloSinCobrador ? 1 : 0);
+        while (q.executeStep()) {
+            Row row;
+            CreditoItem& it = row.item;
+            it.id = q.getColumn(0).getString();
+            it.clienteId = q.getColumn(1).getString();
+            it.capital = q.getColumn(2).getInt64();
+            it.total = optInt(q.getColumn(3)).value_or(0);
+            it.metodo = optText(q.getColumn(4)).value_or("flat");
+            it.tasaBps = optInt(q.getColumn(5)).value_or(0);
+            it.fechaInicio = optText(q.getColumn(6));
+            it.nombre = q.getColumn(7).getString();
+            it.direccion = optText(q.getColumn(8));
+            it.barrio = optText(q.getColumn(9));
+            it.telefono = optText(q.getColumn(10));
+            it.vence = optText(q.getColumn(11));
+            readTerms(q, 12, row.rows);
+            byId.emplace(it.id, list.size());
+            list.push_back(std::move(row));
+        }
+    }
+    // Every active credit's rows in three queries, grouped by credit.
+    const char* active = "SELECT id FROM creditos WHERE estado = ?";
+    {
+        SQLite::Statement q(
+            db, std::string("SELECT credito_id, numero, fecha, capital, interes, valor FROM cuotas "
+                            "WHERE credito_id IN (") +
+                    active + ") ORDER BY credito_id, numero");
+        q.bind(1, std::string("activo"));
+        while (q.executeStep()) {
+            auto it = byId.find(q.getColumn(0).getString());
+            if (it != byId.end()) {
+                list[it->second].rows.cuotas.push_back(readInstallment(q, 1));
+            }
+        }
+    }
+    {
+        SQLite::Statement q(db, std::string("SELECT credito_id, id, monto, fecha, anulado FROM pagos "
+                                            "WHERE credito_id IN (") +
+                                    active + ") ORDER BY rowid");
+        q.bind(1, std::string("activo"));
+        while (q.executeStep()) {
+            auto it = byId.find(q.getColumn(0).getString());
+            if (it != byId.end()) {
+                list[it->second].rows.pagos.push_back(readPayment(q, 1));
+            }
+        }
+    }
+    {
+        SQLite::Statement q(db, std::string("SELECT credito_id, fecha, delta, orden, tipo FROM ajustes "
+                                            "WHERE credito_id IN (") +
+                                    active + ") ORDER BY rowid");
+        q.bind(1, std::string("activo"));
+        while (q.executeStep()) {
+            auto it = byId.find(q.getColumn(0).getString());
+            if (it != byId.end()) {
+                list[it->second].rows.ajustes.push_back(readAdjustment(q, 1));
+            }
+        }
+    }
+
+    CreditosActivos out;
+    out.items.reserve(list.size());
+    for (Row& row : list) {
+        try {
+            row.item.status = statusFrom(row.rows, hoy);
+            out.items.push_back(std::move(row.item));
+        } catch (...) {
+            // One credit the engine refuses must not take the collector's whole list down.
+            std::exception_ptr error = std::current_exception();
+            out.sinEstado.push_back({row.item.id, row.item.nombre, errorMessage(error), error});
+        }
+    }
+
+    struct Key {
+        int rank;
+        std::int64_t arrears;
+        QString nombre;
+    };
+    std::vector<std::pair<Key, std::size_t>> keys;
+    keys.reserve(out.items.size());
+    for (std::size_t i = 0; i < out.items.size(); ++i) {
+        const CreditStatus& s = out.items[i].status;
+        const int rank = s.overdueAmount > 0 ? 0 : (s.dueToday() > 0 ? 1 : 2);
+        keys.push_back(
+            {{rank, static_cast<std::int64_t>(s.daysInArrears), QString::fromStdString(out.items[i].nombre)},
+             i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        if (a.first.rank != b.first.rank) {
+            return a.first.rank < b.first.rank;
+        }
+        if (a.first.arrears != b.first.arrears) {
+            return a.first.arrears > b.first.arrears;
+        }
+        // QString compares UTF-16 code units.
+        return QString::compare(a.first.nombre, b.first.nombre, Qt::CaseSensitive) < 0;
+    });
+    std::vector<CreditoItem> sorted;
+    sorted.reserve(out.items.size());
+    for (auto& k : keys) {
+        sorted.push_back(std::move(out.items[k.second]));
+    }
+    out.items = std::move(sorted);
+    return out;
+}
+
+std::optional<CapitalLocal> capitalLocalIn(SQLite::Database& db) {
+    const std::optional<std::string> cached = LocalDb::getMetaIn(db, "capital");
+    if (!cached) {
+        return std::nullopt;
+    }
+    const Json capital = records::requireObject(Json::parse(*cached), "capital");
+    CapitalLocal out;
+    auto configurado = capital.find("configurado");
+    out.configurado = configurado != capital.end() && configurado->is_boolean() && configurado->get<bool>();
+    std::int64_t disponible = records::requireInt(capital, "capital", "disponible");
+
+    SQLite::Statement q(db, "SELECT tipo, payload FROM outbox WHERE estado = ?");
+    q.bind(1, std::string("pendiente"));
+    while (q.executeStep()) {
+        const std::string tipo = q.getColumn(0).getString();
+        const Json payload = Json::parse(q.getColumn(1).getString());
+        std::int64_t effect = 0;
+        if (tipo == "pago") {
+            effect = records::requireInt(payload, "pago", "monto");
+        } else if (tipo == "credito") {
+            std::int64_t anterior = 0;
+            auto renovacion = payload.find("renovacion");
+            if (renovacion != payload.end() && renovacion->is_object()) {
+                anterior = records::requireInt(*renovacion, "renovacion", "saldoAnterior");
+            }
+            effect = anterior - records::requireInt(payload, "credito", "capital");
+        } else if (tipo == "gasto") {
+            effect = -records::requireInt(payload, "gasto", "monto");
+        }
+        disponible = addChecked(disponible, effect);
+    }
+    out.disponible = disponible;
+    return out;
+}
+
+} // namespace
+
+bool CreditoItem::esPorVencimiento(const InstallmentStatus& cuota) const {
+    return vence.has_value() && dayNumber(cuota.installment.fecha) > dayNumber(*vence);
+}
+
+std::pair<std::int64_t, int> CreditoItem::interesPorVencimiento() const {
+    std::pair<std::int64_t, int> out{0, 0};
+    for (const InstallmentStatus& cuota : status.installments) {
+        if (esPorVencimiento(cuota)) {
+            out.first = addChecked(out.first, cuota.installment.valor);
+            ++out.second;
+        }
+    }
+    return out;
+}
+
+Repository::Repository(LocalDb& db, Clock now) : _db(db), _now(std::move(now)) {
+    if (!_now) {
+        _now = [] { return QDateTime::currentDateTimeUtc(); };
+    }
+}
+
+QDateTime Repository::ahora() const {
+    return _now().toUTC();
+}
+
+std::string Repository::hoy() const {
+    using namespace std::chrono;
+    return todayBogota(system_clock::time_point(milliseconds(ahora().toMSecsSinceEpoch())));
+}
+
+std::string Repository::isoUtc(const QDateTime& instant) {
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + "Z";
+}
+
+void Repository::validarFecha(const std::string& fecha, const std::string& hoy) {
+    if (dayNumber(fecha) > dayNumber(hoy)) {
+        throw ArgumentError(kFutura);
+    }
+}
+
+void Repository::validarFecha(const std::string& fecha) const {
+    validarFecha(fecha, hoy());
+}
+
+CreditStatus Repository::_status(SQLite::Database& db, const std::string& creditoId,
+                                 const std::string& fecha) {
+    return statusFrom(loadCredit(db, creditoId), fecha);
+}
+
+void Repository::_enqueue(SQLite::Database& db, const std::string& id, const std::string& tipo,
+                          const std::string& ruta, const Json& payload, const std::string& creadoEn) {
+    SQLite::Statement q(db, "INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES (?, ?, ?, ?, ?)");
+    q.bind(1, id);
+    q.bind(2, tipo);
+    q.bind(3, ruta);
+    q.bind(4, payload.dump());
+    q.bind(5, creadoEn);
+    q.exec();
+}
+
+QCoro::Task<std::vector<OutboxEntry>> Repository::pendientes() {
+    auto rows = _db.run([](SQLite::Database& db) {
+        SQLite::Statement q(db, "SELECT id, tipo, ruta, payload, creado_en, intentos, estado, ultimo_error "
+                                "FROM outbox ORDER BY (estado = ?) DESC, creado_en, rowid");
+        q.bind(1, std::string("error"));
+        std::vector<OutboxEntry> out;
+        while (q.executeStep()) {
+            OutboxEntry e;
+            e.id = q.getColumn(0).getString();
+            e.tipo = q.getColumn(1).getString();
+            e.ruta = q.getColumn(2).getString();
+            e.payload = q.getColumn(3).getString();
+            e.creadoEn = q.getColumn(4).getString();
+            e.intentos = q.getColumn(5).getInt();
+            e.estado = q.getColumn(6).getString();
+            e.ultimoError = optText(q.getColumn(7));
+            out.push_back(std::move(e));
+        }
+        return out;
+    });
+    co_return co_await LocalDb::take(std::move(rows));
+}
+
+QCoro::Task<std::vector<RutaLocal>> Repository::rutas(bool soloSinCobrador) {
+    auto rows = _db.run([soloSinCobrador](SQLite::Database& db) {
+        SQLite::Statement q(db, "SELECT id, nombre, cobrador_id, activo FROM rutas "
+                                "WHERE activo = 1 AND (? = 0 OR cobrador_id IS NULL) ORDER BY nombre");
+        q.bind(1, soloSinCobrador ? 1 : 0);
+        std::vector<RutaLocal> out;
+        while (q.executeStep()) {
+            out.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(), optText(q.getColumn(2)),
+                           q.getColumn(3).getInt() == 1});
+        }
+        return out;
+    });
+    co_return co_await LocalDb::take(std::move(rows));
+}
+
+QCoro::Task<std::vector<ClienteLocal>> Repository::clientes(std::string texto) {
+    auto rows = _db.run([texto](SQLite::Database& db) {
+        std::string sql =
+            "SELECT id, ruta_id, nombre, documento, telefono, direccion, barrio, lat, lng, notas, activo "
+            "FROM clientes WHERE activo = 1";
+        if (!texto.empty()) {
+            sql += " AND (nombre LIKE ? ESCAPE '\\' OR documento = ?)";
+        }
+        sql += " ORDER BY nombre LIMIT ?";
+        SQLite::Statement q(db, sql);
+        int index = 1;
+        if (!texto.empty()) {
+            // The typed text is matched literally: its %, _ and \ are escaped for LIKE.
+            std::string pattern = "%";
+            for (char c : texto) {
+                if (c == '%' || c == '_' || c == '\\') {
+                    pattern += '\\';
+                }
+                pattern += c;
+            }
+            pattern += '%';
+            q.bind(index++, pattern);
+            q.bind(index++, texto);
+        }
+        q.bind(index, kMaxClientes);
+        std::vector<ClienteLocal> out;
+        while (q.executeStep()) {
+            ClienteLocal c;
+            c.id = q.getColumn(0).getString();
+            c.rutaId = optText(q.getColumn(1));
+            c.nombre = q.getColumn(2).getString();
+            c.documento = optText(q.getColumn(3));
+            c.telefono = optText(q.getColumn(4));
+            c.direccion = optText(q.getColumn(5));
+            c.barrio = optText(q.getColumn(6));
+            c.lat = optReal(q.getColumn(7));
+            c.lng = optReal(q.getColumn(8));
+            c.notas = optText(q.getColumn(9));
+            c.activo = q.getColumn(10).getInt() == 1;
+            out.push_back(std::move(c));
+        }
+        return out;
+    });
+    co_return co_await LocalDb::take(std::move(rows));
+}
+
+QCoro::Task<std::vector<PagoLocal>> Repository::pagos(std::string creditoId) {
+    auto rows = _db.run([creditoId](SQLite::Database& db) {
+        SQLite::Statement q(db, "SELECT monto, medio, pagado_en, anulado, sincronizado FROM pagos "
+                                "WHERE credito_id = ? ORDER BY pagado_en DESC");
+        q.bind(1, creditoId);
+        std::vector<PagoLocal> out;
+        while (q.executeStep()) {
+            out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+                           q.getColumn(3).getInt() == 1, q.getColumn(4).getInt() == 1});
+        }
+        return out;
+    });
+    co_return co_await LocalDb::take(std::move(rows));
+}
+
+QCoro::Task<CreditosActivos> Repository::creditosActivos(bool soloSinCobrador) {
+    auto list = _db.run([soloSinCobrador, today = hoy()](SQLite::Database& db) {
+        return activosIn(db, soloSinCobrador, today);
+    });
+    co_return co_await LocalDb::take(std::move(list));
+}
+
+QCoro::Task<std::optional<CreditoItem>> Repository::credito(std::string creditoId) {
+    CreditosActivos all = co_await creditosActivos(false);
+    for (CreditoItem& item : all.items) {
+        if (item.id == creditoId) {
+            co_return std::move(item);
+        }
+    }
+    for (const CreditoSinEstado& failed : all.sinEstado) {
+        if (failed.id == creditoId) {
+            std::rethrow_exception(failed.error);
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {
+    const std::string today = hoy();
+    auto stored = _db.run([today](SQLite::Database& db) {
+        SQLite::Statement cobrado(
+            db, "SELECT coalesce(sum(monto), 0) FROM pagos WHERE fecha = ? AND anulado = 0");
+        cobrado.bind(1, today);
+        cobrado.executeStep();
+        SQLite::Statement esperado(db, "SELECT coalesce(sum(q.valor), 0) FROM cuotas q JOIN creditos k "
+                                       "ON k.id = q.credito_id WHERE q.fecha = ? AND k.estado IN (?, ?)");
+        esperado.bind(1, today);
+        esperado.bind(2, std::string("activo"));
+        esperado.bind(3, std::string("pagado"));
+        esperado.executeStep();
+        return std::pair<std::int64_t, std::int64_t>{cobrado.getColumn(0).getInt64(),
+                                                     esperado.getColumn(0).getInt64()};
+    });
+    const auto [cobrado, esperadoGuardado] = co_await LocalDb::take(std::move(stored));
+    ResumenDia out;
+    out.cobrado = cobrado;
+    std::int64_t generado = 0;
+    for (const CreditoItem& item : items) {
+        for (const InstallmentStatus& cuota : item.status.installments) {
+            if (cuota.installment.fecha == today && (item.esQuieto() || item.esPorVencimiento(cuota))) {
+                generado = addChecked(generado, cuota.installment.valor);
+            }
+        }
+        if (item.status.toCollectToday() > 0) {
+            ++out.clientes;
+        }
+    }
+    out.esperado = addChecked(esperadoGuardado, generado);
+    co_return out;
+}
+
+QCoro::Task<std::int64_t> Repository::saldo(std::string creditoId) {
+    auto balance = _db.run([creditoId, today = hoy()](SQLite::Database& db) -> std::int64_t {
+        return _status(db, creditoId, today).balance;
+    });
+    co_return co_await LocalDb::take(std::move(balance));
+}
+
+QCoro::Task<CajaEstimada> Repository::cajaEstimada() {
+    auto caja = _db.run([today = hoy()](SQLite::Database& db) {
+        CajaEstimada out;
+        if (const auto cached = LocalDb::getMetaIn(db, "caja")) {
+            const Json day = records::requireObject(Json::parse(*cached), "caja");
+            auto fecha = day.find("fecha");
+            if (fecha != day.end() && fecha->is_string() && fecha->get<std::string>() == today) {
+                out.saldoFinal = records::requireInt(day, "caja", "saldoFinal");
+                out.movimientos = records::optionalObjectList(day, "caja", "movimientos");
+                auto cierre = day.find("cierre");
+                if (cierre != day.end() && !cierre->is_null()) {
+                    out.cierre = records::requireObject(*cierre, "caja.cierre");
+                }
+            }
+        }
+        SQLite::Statement q(db,
+                            "SELECT tipo, payload FROM outbox WHERE estado = ? ORDER BY creado_en, rowid");
+        q.bind(1, std::string("pendiente"));
+        while (q.executeStep()) {
+            const std::string tipo = q.getColumn(0).getString();
+            const Json payload = Json::parse(q.getColumn(1).getString());
+            std::string label;
+            std::int64_t effect = 0;
+            if (tipo == "pago") {
+                const std::string medio = records::requireText(payload, "pago", "medio");
+                if (medio == "efectivo") {
+                    label = "Cobro en efectivo";
+                    effect = records::requireInt(payload, "pago", "monto");
+                } else {
+                    label = "Cobro por " + medio;
+                }
+            } else if (tipo == "credito") {
+                const std::int64_t capital = records::requireInt(payload, "credito", "capital");
+                auto renovacion = payload.find("renovacion");
+                if (renovacion != payload.end() && renovacion->is_object()) {
+                    label = "Renovación";
+                    effect = records::requireInt(*renovacion, "renovacion", "saldoAnterior") - capital;
+                } else {
+                    label = "Préstamo";
+                    effect = -capital;
+                }
+            } else if (tipo == "gasto") {
+                label = "Gasto: " + records::requireText(payload, "gasto", "categoria");
+                effect = -records::requireInt(payload, "gasto", "monto");
+            } else {
+                label = "Cliente nuevo";
+            }
+            out.pendiente = addChecked(out.pendiente, effect);
+            if (effect != 0) {
+                out.movimientosLocales.emplace_back(std::move(label), effect);
+            }
+        }
+        return out;
+    });
+    co_return co_await LocalDb::take(std::move(caja));
+}
+
+QCoro::Task<std::optional<CapitalLocal>> Repository::capitalLocal() {
+    auto capital = _db.run([](SQLite::Database& db) { return capitalLocalIn(db); });
+    co_return co_await LocalDb::take(std::move(capital));
+}
+
+QCoro::Task<std::string> Repository::crearCliente(std::string nombre, std::string documento,
+                                                  std::string direccion, std::string barrio,
+                                                  std::string notas, std::optional<std::string> telefono,
+                                                  std::optional<std::string> rutaId) {
+    const std::string name = trimmed(nombre);
+    if (name.empty()) {
+        throw ArgumentError("El nombre es obligatorio.");
+    }
+    const std::string id = newId();
+    const auto doc = trimmedOrNone(documento);
+    const auto tel = trimmedOrNone(telefono);
+    const auto dir = trimmedOrNone(direccion);
+    const auto bar = trimmedOrNone(barrio);
+    const auto not_ = trimmedOrNone(notas);
+    Json payload = Json::object();
+    payload["id"] = id;
+    payload["rutaId"] = jsonOrNull(rutaId);
+    payload["nombre"] = name;
+    payload["documento"] = jsonOrNull(doc);
+    payload["telefono"] = jsonOrNull(tel);
+    payload["direccion"] = jsonOrNull(dir);
+    payload["barrio"] = jsonOrNull(bar);
+    payload["notas"] = jsonOrNull(not_);
+    auto done = _db.transaction([=, creadoEn = isoUtc(ahora())](SQLite::Database& db) {
+        SQLite::Statement q(
+            db, "INSERT INTO clientes (id, ruta_id, nombre, documento, telefono, direccion, barrio, "
+                "notas, activo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
+        q.bind(1, id);
+        bindOpt(q, 2, rutaId);
+        q.bind(3, name);
+        bindOpt(q, 4, doc);
+        bindOpt(q, 5, tel);
+        bindOpt(q, 6, dir);
+        bindOpt(q, 7, bar);
+        bindOpt(q, 8, not_);
+        q.exec();
+        _enqueue(db, id, "cliente", "/clientes", payload, creadoEn);
+    });
+    co_await done;
+    co_return id;
+}
+
+QCoro::Task<std::string> Repository::registrarGasto(std::string categoria, std::string fecha,
+                                                    std::int64_t monto, std::optional<std::string> nota,
+                                                    std::string usuarioId) {
+    if (monto < 1) {
+        throw ArgumentError(kMontoCero);
+    }
+    const std::string id = newId();
+    validarFecha(fecha);
+    const auto note = trimmedOrNone(nota);
+    Json payload = Json::object();
+    payload["id"] = id;
+    payload["categoria"] = categoria;
+    payload["monto"] = monto;
+    payload["fecha"] = fecha;
+    if (note) {
+        payload["nota"] = *note;
+    }
+    auto done = _db.transaction([=, creadoEn = isoUtc(ahora())](SQLite::Database& db) {
+        SQLite::Statement q(
+            db, "INSERT INTO gastos (id, cobrador_id, fecha, categoria, monto, nota, sincronizado) "
+                "VALUES (?, ?, ?, ?, ?, ?, 0)");
+        q.bind(1, id);
+        q.bind(2, usuarioId);
+        q.bind(3, fecha);
+        q.bind(4, categoria);
+        q.bind(5, monto);
+        bindOpt(q, 6, note);
+        q.exec();
+        _enqueue(db, id, "gasto", "/gastos", payload, creadoEn);
+    });
+    co_await done;
+    co_return id;
+}
+
+QCoro::Task<std::string> Repository::prestar(std::string clienteId, std::optional<std::string> renovarId,
+                                             CreditTerms terms, std::string usuarioId) {
+    const QDateTime now = ahora();
+    const std::string today = hoy();
+    validarFecha(terms.fechaInicio, today);
+    // From the capital check on, everything runs in the transaction that writes the loan, so the
+    // balance of a renewed credit cannot change between the check and the write.
+    auto done = _db.transaction([=](SQLite::Database& db) {
+        const std::optional<CapitalLocal> capital = capitalLocalIn(db);
+        if (!capital) {
+            throw ArgumentError(kSinSync);
+        }
+        if (!capital->configurado) {
+            throw ArgumentError(kSinBase);
+        }
+        const bool quieto = terms.metodo == "quieto";
+        std::vector<Installment> cuotas;
+        std::int64_t total = terms.capital;
+        std::int64_t interesTotal = 0;
+        if (quieto) {
+            if (terms.capital < 1 || terms.tasaBps < 0 || terms.tasaBps > 100000) {
+                throw ArgumentError("Revise el monto y la tasa.");
+            }
+        } else {
+            const Schedule schedule = buildSchedule(terms);
+            cuotas = schedule.installments;
+            total = schedule.totalAmount();
+            interesTotal = schedule.totalInterest();
+        }
+        const std::string id = newId();
+
+        std::int64_t saldoAnterior = 0;
+        std::string pagoId;
+        if (renovarId) {
+            SQLite::Statement estado(db, "SELECT estado FROM creditos WHERE id = ?");
+            estado.bind(1, *renovarId);
+            if (!estado.executeStep() || estado.getColumn(0).getString() != "activo") {
+                throw ArgumentError("El crédito que quiere renovar ya no está activo.");
+            }
+            saldoAnterior = _status(db, *renovarId, today).balance;
+            if (terms.capital < saldoAnterior) {
+                throw ArgumentError("El nuevo préstamo debe cubrir el saldo anterior (" +
+                                    std::to_string(saldoAnterior) + ").");
+            }
+            pagoId = newId();
+        }
+
+        std::vector<int> diasOrdenados = terms.diasCobro;
+        std::sort(diasOrdenados.begin(), diasOrdenados.end());
+        Json payload = Json::object();
+        payload["id"] = id;
+        payload["clienteId"] = clienteId;
+        payload["capital"] = terms.capital;
+        payload["metodo"] = terms.metodo;
+        payload["tasaBps"] = terms.tasaBps;
+        if (!quieto) {
+            payload["cuotas"] = terms.cuotas;
+            payload["frecuencia"] = terms.frecuencia;
+            payload["diasCobro"] = diasOrdenados;
+            payload["saltaFestivos"] = terms.saltaFestivos;
+        }
+        payload["unidadRedondeo"] = terms.unidadRedondeo;
+        payload["fechaInicio"] = terms.fechaInicio;
+        if (renovarId) {
+            Json renovacion = Json::object();
+            renovacion["creditoAnteriorId"] = *renovarId;
+            renovacion["saldoAnterior"] = saldoAnterior;
+            renovacion["pagoId"] = pagoId;
+            payload["renovacion"] = renovacion;
+        }
+
+        std::string dias;
+        for (std::size_t i = 0; i < terms.diasCobro.size(); ++i) {
+            dias += (i == 0 ? "" : ",") + std::to_string(terms.diasCobro[i]);
+        }
+        SQLite::Statement k(db,
+                            "INSERT INTO creditos (id, cliente_id, capital, metodo, tasa_bps, num_cuotas, "
+                            "frecuencia, fecha_inicio, unidad_redondeo, dias_cobro, salta_festivos, total, "
+                            "interes_total, estado, credito_anterior_id) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        k.bind(1, id);
+        k.bind(2, clienteId);
+        k.bind(3, static_cast<std::int64_t>(terms.capital));
+        k.bind(4, terms.metodo);
+        k.bind(5, static_cast<std::int64_t>(terms.tasaBps));
+        k.bind(6, quieto ? 1 : static_cast<int>(terms.cuotas));
+        k.bind(7, quieto ? std::string("monthly") : terms.frecuencia);
+        k.bind(8, terms.fechaInicio);
+        k.bind(9, static_cast<std::int64_t>(terms.unidadRedondeo));
+        k.bind(10, dias);
+        k.bind(11, terms.saltaFestivos ? 1 : 0);
+        k.bind(12, total);
+        k.bind(13, interesTotal);
+        k.bind(14, std::string("activo"));
+        bindOpt(k, 15, renovarId);
+        k.exec();
+
+        SQLite::Statement q(db, "INSERT INTO cuotas (credito_id, numero, fecha, capital, interes, valor) "
+                                "VALUES (?, ?, ?, ?, ?, ?)");
+        for (const Installment& c : cuotas) {
+            q.reset();
+            q.bind(1, id);
+            q.bind(2, static_cast<int>(c.numero));
+            q.bind(3, c.fecha);
+            q.bind(4, static_cast<std::int64_t>(c.capital));
+            q.bind(5, static_cast<std::int64_t>(c.interes));
+            q.bind(6, static_cast<std::int64_t>(c.valor));
+            q.exec();
+        }
+
+        if (renovarId) {
+            if (saldoAnterior > 0) {
+                SQLite::Statement p(
+                    db, "INSERT INTO pagos (id, credito_id, cobrador_id, monto, medio, pagado_en, "
+                        "fecha, anulado, sincronizado) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0)");
+                p.bind(1, pagoId);
+                p.bind(2, *renovarId);
+                p.bind(3, usuarioId);
+                p.bind(4, saldoAnterior);
+                p.bind(5, std::string("renovacion"));
+                p.bind(6, isoUtc(now));
+                p.bind(7, today);
+                p.exec();
+            }
+            SQLite::Statement old(db, "UPDATE creditos SET estado = ? WHERE id = ?");
+            old.bind(1, std::string("renovado"));
+            old.bind(2, *renovarId);
+            old.exec();
+        }
+        _enqueue(db, id, "credito", "/creditos", payload, isoUtc(now));
+        return id;
+    });
+    co_return co_await LocalDb::take(std::move(done));
+}
+
+QCoro::Task<std::string> Repository::registrarPago(std::string creditoId, std::string fecha,
+                                                   std::string medio, std::int64_t monto,
+                                                   std::string usuarioId) {
+    const QDateTime now = ahora();
+    const std::string today = hoy();
+    validarFecha(fecha, today);
+    const std::string pagadoEn = fecha == today ? isoUtc(now) : fecha + "T17:00:00.000Z";
+    // The balance check and the insert share one transaction: two quick taps cannot both pass.
+    auto done = _db.transaction([=](SQLite::Database& db) {
+        const CreditStatus status = _status(db, creditoId, today);
+        if (monto < 1) {
+            throw ArgumentError(kMontoCero);
+        }
+        if (monto > status.balance) {
+            throw ArgumentError("El pago supera el saldo pendiente.");
+        }
+        SQLite::Statement inicio(db, "SELECT fecha_inicio FROM creditos WHERE id = ?");
+        inicio.bind(1, creditoId);
+        if (inicio.executeStep() && !inicio.getColumn(0).isNull() &&
+            dayNumber(fecha) < dayNumber(inicio.getColumn(0).getString())) {
+            throw ArgumentError("El pago no puede ser anterior a la fecha del préstamo.");
+        }
+        const std::string id = newId();
+        SQLite::Statement p(db,
+                            "INSERT INTO pagos (id, credito_id, cobrador_id, monto, medio, pagado_en, fecha, "
+                            "anulado, sincronizado) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0)");
+        p.bind(1, id);
+        p.bind(2, creditoId);
+        p.bind(3, usuarioId);
+        p.bind(4, monto);
+        p.bind(5, medio);
+        p.bind(6, pagadoEn);
+        p.bind(7, fecha);
+        p.exec();
+        Json payload = Json::object();
+        payload["id"] = id;
+        payload["creditoId"] = creditoId;
+        payload["monto"] = monto;
+        payload["medio"] = medio;
+        payload["pagadoEn"] = pagadoEn;
+        _enqueue(db, id, "pago", "/pagos", payload, pagadoEn);
+        return id;
+    });
+    co_return co_await LocalDb::take(std::move(done));
+}
+
+QCoro::Task<void> Repository::reintentar(std::string outboxId) {
+    auto done = _db.run([outboxId](SQLite::Database& db) {
+        SQLite::Statement q(db, "UPDATE outbox SET estado = ?, ultimo_error = NULL WHERE id = ?");
+        q.bind(1, std::string("pendiente"));
+        q.bind(2, outboxId);
+        q.exec();
+    });
+    co_await done;
+}
+
+} // namespace tamarel

@@ -1,0 +1,327 @@
+#include "data/errors.h"
+#include "repository_fixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace tamarel;
+using tamarel::testing::RepositoryTest;
+using tamarel::testing::runToEnd;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+namespace {
+
+std::vector<std::string> ids(const std::vector<CreditoItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) {
+        out.push_back(i.id);
+    }
+    return out;
+}
+
+} // namespace
+
+using ReadsTest = RepositoryTest;
+
+// Today is 2025-03-10. Daily installments of 1000 start the day after the loan.
+TEST_F(ReadsTest, ActiveCreditsAreSortedOverdueFirstByArrearsThenDueTodayThenByName) {
+    cliente("c1", "Beto");
+    cliente("c2", "Ana");
+    cliente("c3", "Zoe");
+    cliente("c4", "\xC3\x81lvaro"); // Álvaro: an accented letter sorts after every unaccented one
+    cliente("c5", "carla");         // lower case sorts after the unaccented capitals
+    cliente("c6", "Dora");
+    cliente("c7", "Bruno");
+    credito("k-beto", "c1", "2025-03-04", 10, 1000);   // overdue since 03-05: 5 days
+    credito("k-ana", "c2", "2025-03-04", 10, 1000);    // same arrears, name first
+    credito("k-zoe", "c3", "2025-03-07", 10, 1000);    // overdue since 03-08: 2 days
+    credito("k-alvaro", "c4", "2025-03-09", 10, 1000); // first installment due today
+    credito("k-carla", "c5", "2025-03-09", 10, 1000);  // due today as well
+    credito("k-bruno", "c7", "2025-03-09", 10, 1000);  // due today as well
+    credito("k-dora", "c6", "2025-03-07", 10, 1000);   // paid ahead: nothing due today
+    pago("p1", "k-dora", 5000, "2025-03-09");
+
+    const CreditosActivos list = runToEnd(repo->creditosActivos());
+    EXPECT_TRUE(list.sinEstado.empty());
+    EXPECT_THAT(ids(list.items),
+                ElementsAre("k-ana", "k-beto", "k-zoe", "k-bruno", "k-carla", "k-alvaro", "k-dora"));
+    const CreditoItem& ana = list.items[0];
+    EXPECT_EQ(ana.nombre, "Ana");
+    EXPECT_EQ(ana.capital, 10000);
+    EXPECT_EQ(ana.total, 10000);
+    EXPECT_EQ(ana.metodo, "flat");
+    EXPECT_EQ(ana.fechaInicio, "2025-03-04");
+    EXPECT_EQ(ana.vence, "2025-03-14");
+    EXPECT_EQ(ana.status.daysInArrears, 5);
+}
+
+TEST_F(ReadsTest, ActiveCreditsLeaveOutOtherStatesMissingClientsAndRoutesWithACollector) {
+    exec("INSERT INTO rutas (id, nombre, cobrador_id, activo) VALUES ('r1', 'Centro', 'u1', 1), "
+         "('r2', 'Norte', NULL, 1)");
+    cliente("c1", "Con cobrador", "'r1'");
+    cliente("c2", "Ruta libre", "'r2'");
+    cliente("c3", "Sin ruta");
+    credito("k1", "c1", "2025-03-09", 5, 1000);
+    credito("k2", "c2", "2025-03-09", 5, 1000);
+    credito("k3", "c3", "2025-03-09", 5, 1000);
+    credito("k4", "c3", "2025-03-09", 5, 1000, "renovado");
+    credito("k5", "sin-cliente", "2025-03-09", 5, 1000);
+    exec("UPDATE creditos SET metodo = NULL, tasa_bps = NULL WHERE id = 'k3'");
+
+    EXPECT_THAT(ids(runToEnd(repo->creditosActivos()).items), ElementsAre("k1", "k2", "k3"));
+    const CreditosActivos libres = runToEnd(repo->creditosActivos(true));
+    EXPECT_THAT(ids(libres.items), ElementsAre("k2", "k3"));
+    EXPECT_EQ(libres.items[1].metodo, "flat");
+    EXPECT_EQ(libres.items[1].tasaBps, 0);
+
+    EXPECT_EQ(runToEnd(repo->credito("k4")), std::nullopt);
+    EXPECT_EQ(runToEnd(repo->credito("k1"))->nombre, "Con cobrador");
+}
+
+TEST_F(ReadsTest, ACreditTheEngineRefusesIsSetAsideAndTheRestIsListed) {
+    cliente("c1", "Ana");
+    cliente("c2", "Beto");
+    credito("k1", "c1", "2025-03-09", 5, 1000);
+    credito("k2", "c2", "2025-03-09", 5, 1000);
+    // A capital-only adjustment is valid only for interest-only or frozen credits.
+    exec("INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES "
+         "('a1', 'k2', '2025-03-09', -500, 1, 'capital')");
+
+    const CreditosActivos list = runToEnd(repo->creditosActivos());
+    EXPECT_THAT(ids(list.items), ElementsAre("k1"));
+    ASSERT_EQ(list.sinEstado.size(), 1u);
+    EXPECT_EQ(list.sinEstado[0].id, "k2");
+    EXPECT_EQ(list.sinEstado[0].nombre, "Beto");
+    EXPECT_EQ(list.sinEstado[0].motivo,
+              "Solo se puede cambiar el capital o el interés de un préstamo quieto.");
+    EXPECT_THROW(runToEnd(repo->credito("k2")), std::exception);
+}
+
+TEST_F(ReadsTest, SaldoIsTheBalanceAsOfToday) {
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2025-03-04", 10, 1000);
+    pago("p1", "k1", 2500, "2025-03-05");
+    pago("p2", "k1", 1000, "2025-03-06", 1); // annulled
+    pago("p3", "k1", 1000, "2025-03-11");    // after today
+    EXPECT_EQ(runToEnd(repo->saldo("k1")), 7500);
+    EXPECT_EQ(runToEnd(repo->saldo("nada")), 0);
+}
+
+TEST_F(ReadsTest, ResumenHoyCountsTodaysPaymentsStoredInstallmentsAndClientsToVisit) {
+    cliente("c1", "Ana");
+    cliente("c2", "Beto");
+    cliente("c3", "Carla");
+    credito("k1", "c1", "2025-03-09", 5, 1000);            // 1000 due today
+    credito("k2", "c2", "2025-03-08", 5, 700);             // 700 overdue + 700 today
+    credito("k3", "c3", "2025-03-09", 5, 300, "pagado");   // counts in the expectation only
+    credito("k4", "c3", "2025-03-09", 5, 999, "renovado"); // counts nowhere
+    pago("p1", "k1", 1000, "2025-03-10");
+    pago("p2", "k2", 400, "2025-03-10", 1);
+    pago("p3", "k2", 200, "2025-03-09");
+
+    const auto items = runToEnd(repo->creditosActivos()).items;
+    const ResumenDia resumen = runToEnd(repo->resumenHoy(items));
+    EXPECT_EQ(resumen.cobrado, 1000);
+    EXPECT_EQ(resumen.esperado, 1000 + 700 + 300);
+    EXPECT_EQ(resumen.clientes, 1); // k1 is paid for today
+
+    const ResumenDia vacio = runToEnd(repo->resumenHoy({}));
+    EXPECT_EQ(vacio.clientes, 0);
+}
+
+TEST_F(ReadsTest, InstallmentsAfterMaturityAddToTheExpectationAndAreMarked) {
+    // Flat 1000 at 2000 bps, 4 daily installments Monday to Saturday from Monday 2025-03-03: the
+    // plan ends 03-07 and every collection day after that adds 50 of interest.
+    cliente("c1", "Ana");
+    exec("INSERT INTO creditos (id, cliente_id, capital, metodo, tasa_bps, num_cuotas, frecuencia, "
+         "fecha_inicio, "
+         "total, interes_total, estado, dias_cobro, salta_festivos) VALUES ('k1', 'c1', 1000, 'flat', 2000, "
+         "4, "
+         "'daily', '2025-03-03', 1200, 200, 'activo', '1,2,3,4,5,6', 0)");
+    for (int k = 1; k <= 4; ++k) {
+        exec("INSERT INTO cuotas VALUES ('k1', " + std::to_string(k) + ", '2025-03-0" +
+             std::to_string(3 + k) + "', 250, 50, 300)");
+    }
+    const auto items = runToEnd(repo->creditosActivos()).items;
+    ASSERT_EQ(items.size(), 1u);
+    const CreditoItem& item = items[0];
+    ASSERT_FALSE(item.status.installments.empty());
+    const InstallmentStatus& last = item.status.installments.back();
+    EXPECT_EQ(last.installment.fecha, "2025-03-10");
+    EXPECT_TRUE(item.esPorVencimiento(last));
+    EXPECT_FALSE(item.esPorVencimiento(item.status.installments.front()));
+    EXPECT_EQ(item.interesPorVencimiento(), std::make_pair(std::int64_t{100}, 2)); // 03-08 and 03-10
+    EXPECT_EQ(runToEnd(repo->resumenHoy(items)).esperado, 50);
+}
+
+TEST_F(ReadsTest, PendientesPutsRefusedRowsFirstThenOldestFirst) {
+    exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado, ultimo_error, intentos) VALUES "
+         "('o1', 'pago', '/pagos', '{}', '2025-03-10T12:00:00.000Z', 'pendiente', NULL, 0), "
+         "('o2', 'gasto', '/gastos', '{}', '2025-03-10T11:00:00.000Z', 'pendiente', NULL, 0), "
+         "('o3', 'cliente', '/clientes', '{}', '2025-03-10T13:00:00.000Z', 'error', 'Duplicado', 2)");
+    const auto rows = runToEnd(repo->pendientes());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].id, "o3");
+    EXPECT_EQ(rows[0].ultimoError, "Duplicado");
+    EXPECT_EQ(rows[0].intentos, 2);
+    EXPECT_EQ(rows[1].id, "o2");
+    EXPECT_EQ(rows[2].id, "o1");
+    EXPECT_EQ(rows[2].ultimoError, std::nullopt);
+}
+
+TEST_F(ReadsTest, RutasListsActiveRoutesByNameAndCanAskForFreeOnes) {
+    exec("INSERT INTO rutas (id, nombre, cobrador_id, activo) VALUES ('r1', 'Sur', NULL, 1), "
+         "('r2', 'Centro', 'u1', 1), ('r3', 'Alto', NULL, 0), ('r4', 'Norte', NULL, 1)");
+    std::vector<std::string> all, free;
+    for (const auto& r : runToEnd(repo->rutas())) {
+        all.push_back(r.nombre);
+    }
+    for (const auto& r : runToEnd(repo->rutas(true))) {
+        free.push_back(r.nombre);
+    }
+    EXPECT_THAT(all, ElementsAre("Centro", "Norte", "Sur"));
+    EXPECT_THAT(free, ElementsAre("Norte", "Sur"));
+}
+
+TEST_F(ReadsTest, ClientSearchMatchesNameLiterallyOrExactDocument) {
+    exec("INSERT INTO clientes (id, nombre, documento, activo) VALUES "
+         "('c1', 'Ana Pérez', '1020', 1), ('c2', 'ANALIA', NULL, 1), ('c3', 'Beto 100%', '77', 1), "
+         "('c4', 'Beto 1000', NULL, 1), ('c5', 'Carla_x', NULL, 1), ('c6', 'CarlaZx', NULL, 1), "
+         "('c7', 'Dora \\ luz', NULL, 1), ('c8', 'Ana inactiva', NULL, 0)");
+    struct Case {
+        std::string texto;
+        std::vector<std::string> nombres;
+    };
+    const std::vector<Case> cases = {
+        {"ana", {"ANALIA", "Ana Pérez"}},
+        {"100%", {"Beto 100%"}},
+        {"a_x", {"Carla_x"}},
+        {"\\", {"Dora \\ luz"}},
+        {"1020", {"Ana Pérez"}},
+        {"102", {}}, // the document must be equal, not contained
+        {"' OR 1=1 --", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const auto& cl : runToEnd(repo->clientes(c.texto))) {
+            got.push_back(cl.nombre);
+        }
+        EXPECT_EQ(got, c.nombres) << c.texto;
+    }
+    EXPECT_EQ(runToEnd(repo->clientes("")).size(), 7u);
+}
+
+TEST_F(ReadsTest, ClientSearchStopsAt300Rows) {
+    onDb(*db, [](SQLite::Database& d) {
+        SQLite::Statement q(d, "INSERT INTO clientes (id, nombre, activo) VALUES (?, ?, 1)");
+        for (int i = 0; i < 320; ++i) {
+            q.reset();
+            q.bind(1, "c" + std::to_string(i));
+            q.bind(2, "Cliente " + std::to_string(1000 + i));
+            q.exec();
+        }
+    });
+    EXPECT_EQ(runToEnd(repo->clientes("")).size(), 300u);
+    EXPECT_EQ(runToEnd(repo->clientes("Cliente")).size(), 300u);
+}
+
+TEST_F(ReadsTest, PagosAreNewestFirstWithTheirFlags) {
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2025-03-04", 10, 1000);
+    pago("p1", "k1", 1000, "2025-03-05");
+    pago("p2", "k1", 2000, "2025-03-07", 1);
+    pago("p3", "k1", 3000, "2025-03-06");
+    exec("UPDATE pagos SET sincronizado = 1 WHERE id = 'p3'");
+    const auto pagos = runToEnd(repo->pagos("k1"));
+    ASSERT_EQ(pagos.size(), 3u);
+    EXPECT_EQ(pagos[0].monto, 2000);
+    EXPECT_TRUE(pagos[0].anulado);
+    EXPECT_EQ(pagos[1].monto, 3000);
+    EXPECT_TRUE(pagos[1].sincronizado);
+    EXPECT_EQ(pagos[2].pagadoEn, "2025-03-05T15:00:00.000Z");
+    EXPECT_EQ(pagos[2].medio, "efectivo");
+}
+
+class CajaTest : public RepositoryTest {
+protected:
+    void pending(const std::string& id, const std::string& tipo, const std::string& payload,
+                 const std::string& estado = "pendiente") {
+        onDb(*db, [=](SQLite::Database& d) {
+            SQLite::Statement q(d, "INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado) "
+                                   "VALUES (?, ?, '/x', ?, ?, ?)");
+            q.bind(1, id);
+            q.bind(2, tipo);
+            q.bind(3, payload);
+            q.bind(4, "2025-03-10T1" + id + ":00:00.000Z");
+            q.bind(5, estado);
+            q.exec();
+        });
+    }
+    void seedOutbox() {
+        pending("1", "pago", R"({"monto":5000,"medio":"efectivo"})");
+        pending("2", "pago", R"({"monto":7000,"medio":"nequi"})");
+        pending("3", "credito", R"({"capital":100000})");
+        pending("4", "credito", R"({"capital":50000,"renovacion":{"saldoAnterior":20000}})");
+        pending("5", "gasto", R"({"categoria":"Gasolina","monto":8000})");
+        pending("6", "cliente", R"({"nombre":"Ana"})");
+        pending("7", "gasto", R"({"categoria":"Rechazado","monto":999})", "error");
+    }
+};
+
+TEST_F(CajaTest, EstimatedBoxAddsPendingCashEffectsToTodaysServerFigure) {
+    runToEnd(db->setMeta("caja", R"({"fecha":"2025-03-10","saldoInicial":1000,"saldoFinal":60000,
+        "movimientos":[{"id":"m1","tipo":"base","monto":59000}],"cierre":null})"));
+    seedOutbox();
+    const CajaEstimada caja = runToEnd(repo->cajaEstimada());
+    EXPECT_EQ(caja.saldoFinal, 60000);
+    EXPECT_EQ(caja.pendiente, 5000 - 100000 - 30000 - 8000);
+    EXPECT_THAT(caja.movimientosLocales,
+                ElementsAre(Pair("Cobro en efectivo", 5000), Pair("Préstamo", -100000),
+                            Pair("Renovación", -30000), Pair("Gasto: Gasolina", -8000)));
+    ASSERT_EQ(caja.movimientos.size(), 1u);
+    EXPECT_EQ(caja.movimientos[0]["id"], "m1");
+    EXPECT_FALSE(caja.cierre.has_value());
+}
+
+TEST_F(CajaTest, ACachedDayOfYesterdayGivesNoServerFigureButStillCountsPendingRows) {
+    runToEnd(db->setMeta("caja", R"({"fecha":"2025-03-09","saldoInicial":0,"saldoFinal":60000,
+        "movimientos":[{"id":"m1"}],"cierre":{"id":"z"}})"));
+    pending("1", "pago", R"({"monto":5000,"medio":"efectivo"})");
+    const CajaEstimada caja = runToEnd(repo->cajaEstimada());
+    EXPECT_EQ(caja.saldoFinal, std::nullopt);
+    EXPECT_TRUE(caja.movimientos.empty());
+    EXPECT_FALSE(caja.cierre.has_value());
+    EXPECT_EQ(caja.pendiente, 5000);
+}
+
+TEST_F(CajaTest, TodaysClosingAndAnEmptyStore) {
+    const CajaEstimada vacia = runToEnd(repo->cajaEstimada());
+    EXPECT_EQ(vacia.saldoFinal, std::nullopt);
+    EXPECT_EQ(vacia.pendiente, 0);
+    EXPECT_TRUE(vacia.movimientosLocales.empty());
+
+    runToEnd(
+        db->setMeta("caja", R"({"fecha":"2025-03-10","saldoFinal":-5,"cierre":{"id":"z","esperado":-5}})"));
+    const CajaEstimada caja = runToEnd(repo->cajaEstimada());
+    EXPECT_EQ(caja.saldoFinal, -5);
+    EXPECT_TRUE(caja.movimientos.empty());
+    ASSERT_TRUE(caja.cierre.has_value());
+    EXPECT_EQ((*caja.cierre)["esperado"], -5);
+
+    runToEnd(db->setMeta("caja", R"({"fecha":"2025-03-10","saldoFinal":"mucho"})"));
+    EXPECT_THROW(runToEnd(repo->cajaEstimada()), RecordTypeError);
+}
+
+TEST_F(CajaTest, LocalCapitalIsNoneBeforeThePullAndCountsEveryPendingMovement) {
+    seedOutbox();
+    EXPECT_EQ(runToEnd(repo->capitalLocal()), std::nullopt);
+    capital(R"({"configurado":true,"disponible":1000000})");
+    const auto local = runToEnd(repo->capitalLocal());
+    ASSERT_TRUE(local.has_value());
+    EXPECT_TRUE(local->configurado);
+    // The nequi payment raises the capital although it is not cash in the box.
+    EXPECT_EQ(local->disponible, 1000000 + 5000 + 7000 - 100000 - 30000 - 8000);
+
+    capital(R"({"configurado":"true","disponible":0})");
+    EXPECT_FALSE(runToEnd(repo->capitalLocal())->configurado);
+}
