@@ -117,6 +117,8 @@ public:
     explicit SnackHost(QWidget* window) : QObject(window), _window(window) {
         setObjectName(QStringLiteral("snackHost"));
         _timer.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; a snack bar stays its full four seconds.
+        _timer.setTimerType(Qt::PreciseTimer);
         _timer.setInterval(kSnackMs);
         connect(&_timer, &QTimer::timeout, this, &SnackHost::next);
         window->installEventFilter(this);
