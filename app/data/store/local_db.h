@@ -39,6 +39,9 @@ public:
 
     // Queues `work(database)` to the worker. Its result, or the exception it throws (unchanged),
     // reaches whoever awaits the future.
+    // Inside a coroutine, keep the future in a named variable before co_await when the closure
+    // captures anything with a destructor: g++ 12 destroys such a temporary of a co_await
+    // expression twice.
     template <typename F> auto run(F work) -> QFuture<std::invoke_result_t<F&, SQLite::Database&>> {
         using R = std::invoke_result_t<F&, SQLite::Database&>;
         return call([this, work = std::move(work)]() mutable -> R { return work(database()); });
