@@ -57,7 +57,7 @@ MontoConSigno::MontoConSigno(const QString& etiqueta, bool falta, bool autofocus
         _falta = v.toBool();
         emit signo(_falta);
     });
-    connect(_campo, &TextField::textChanged, this, &MontoConSigno::changed);
+    connect(_campo, &TextField::edited, this, &MontoConSigno::changed);
 }
 
 void MontoConSigno::setFalta(bool falta) {

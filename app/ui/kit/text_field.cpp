@@ -68,7 +68,7 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     connect(_edit, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        if (_filtering || _filters.empty())
+        if (_filtering)
             return;
         QString kept = typed;
         for (const FiltroTexto& f : _filters)
@@ -80,6 +80,7 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _
             _edit->setCursorPosition(cursor);
             _filtering = false;
         }
+        emit edited(kept);
     });
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
         refresh();

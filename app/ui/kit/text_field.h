@@ -39,7 +39,10 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
+    // Any change of the text, typed or set (the text holder's listeners).
     void textChanged(const QString& text);
+    // A change typed by the user, after the filters (the field's onChanged).
+    void edited(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -47,11 +47,18 @@ TEST_F(Campos, pesosFieldFiltraLoTecleadoSegunElModo) {
     }
 }
 
-TEST_F(Campos, setMontoEscribeElTextoDeEdicion) {
+TEST_F(Campos, setMontoEscribeElTextoDeEdicionSinAvisarComoEdicion) {
     valoresEnMiles = true;
     PesosField campo(QStringLiteral("Monto"));
+    QStringList editados;
+    QObject::connect(&campo, &TextField::edited, [&](const QString& t) { editados << t; });
     campo.setMonto(1500);
     EXPECT_EQ(campo.text(), QStringLiteral("1,5"));
+    EXPECT_TRUE(editados.isEmpty());
+    // A typed change is reported with what the filters kept.
+    campo.edit()->setCursorPosition(3);
+    QTest::keyClicks(campo.edit(), QStringLiteral("5"));
+    EXPECT_EQ(editados, QStringList{QStringLiteral("1,55")});
 }
 
 TEST_F(Campos, montoConSignoAvisaElSignoElegido) {
