@@ -3,6 +3,7 @@
 #include "store_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -48,18 +49,41 @@ INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES ('p1',
 PRAGMA user_version = 1;
 )sql";
 
-// What steps 2 to 6 added, for a file that stopped at version 6.
-const char* const kSteps2To6 = R"sql(
-ALTER TABLE creditos ADD COLUMN credito_anterior_id TEXT;
-CREATE TABLE gastos (id TEXT PRIMARY KEY, cobrador_id TEXT, fecha TEXT NOT NULL, categoria TEXT NOT NULL,
-  monto INTEGER NOT NULL, nota TEXT, sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER);
-ALTER TABLE creditos ADD COLUMN unidad_redondeo INTEGER NOT NULL DEFAULT 1;
-ALTER TABLE creditos ADD COLUMN congelado_desde TEXT;
-CREATE TABLE ajustes (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, fecha TEXT NOT NULL, delta INTEGER NOT NULL,
-  orden INTEGER NOT NULL, version INTEGER);
-ALTER TABLE ajustes ADD COLUMN tipo TEXT NOT NULL DEFAULT 'total';
-PRAGMA user_version = 6;
-)sql";
+// What steps 2 to 6 added, one entry per step, for files that stopped at an older version.
+const char* const kSteps[] = {
+    "ALTER TABLE creditos ADD COLUMN credito_anterior_id TEXT;"
+    "CREATE TABLE gastos (id TEXT PRIMARY KEY, cobrador_id TEXT, fecha TEXT NOT NULL, categoria TEXT NOT "
+    "NULL, "
+    "monto INTEGER NOT NULL, nota TEXT, sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER);",
+    "ALTER TABLE creditos ADD COLUMN unidad_redondeo INTEGER NOT NULL DEFAULT 1;",
+    "ALTER TABLE creditos ADD COLUMN congelado_desde TEXT;",
+    "CREATE TABLE ajustes (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, fecha TEXT NOT NULL, delta INTEGER "
+    "NOT NULL, "
+    "orden INTEGER NOT NULL, version INTEGER);",
+    "ALTER TABLE ajustes ADD COLUMN tipo TEXT NOT NULL DEFAULT 'total';",
+};
+
+// Every table with its columns (name, type, not null, default, key position), for comparing
+// schemas whatever their history.
+std::string schemaOf(SQLite::Database& db) {
+    std::string out;
+    SQLite::Statement t(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') ORDER BY name");
+    while (t.executeStep()) {
+        const std::string table = t.getColumn(0).getString();
+        out += table + ":";
+        SQLite::Statement c(db, "SELECT name, type, \"notnull\", coalesce(dflt_value, '-'), pk "
+                                "FROM pragma_table_info(?) ORDER BY cid");
+        c.bind(1, table);
+        while (c.executeStep()) {
+            for (int i = 0; i < 5; ++i) {
+                out += c.getColumn(i).getString() + " ";
+            }
+            out += "| ";
+        }
+        out += "\n";
+    }
+    return out;
+}
 
 std::vector<std::string> names(SQLite::Database& db, const std::string& type) {
     SQLite::Statement q(
@@ -149,14 +173,30 @@ TEST_F(LocalDbTest, Version1FileWithDataIsUpgradedAndKeepsItsRows) {
     EXPECT_EQ(runToEnd(db->getMeta("tema")), "dark");
 }
 
-TEST_F(LocalDbTest, Version6FileOnlyGainsTheLastStep) {
-    writeOldFile(std::string(kVersion1) + kSteps2To6);
-    auto db = openDb();
-    onDb(*db, [](SQLite::Database& d) {
-        EXPECT_EQ(userVersion(d), 7);
-        EXPECT_EQ(columns(d, "creditos"), kCreditosColumns);
-    });
-    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+TEST_F(LocalDbTest, EveryOlderVersionEndsWithTheSchemaOfANewInstall) {
+    std::string fresh;
+    {
+        QTemporaryDir other;
+        auto db = runToEnd(LocalDb::open(other.path()));
+        fresh = onDb(*db, [](SQLite::Database& d) { return schemaOf(d); });
+    }
+    for (int version = 1; version <= 6; ++version) {
+        SCOPED_TRACE(version);
+        std::string sql = kVersion1;
+        for (int step = 2; step <= version; ++step) {
+            sql += kSteps[step - 2];
+        }
+        sql += "PRAGMA user_version = " + std::to_string(version) + ";";
+        QFile::remove(QDir(dir.path()).filePath("tamarel.db"));
+        writeOldFile(sql);
+        auto db = openDb();
+        onDb(*db, [&](SQLite::Database& d) {
+            EXPECT_EQ(userVersion(d), 7);
+            EXPECT_EQ(schemaOf(d), fresh);
+            EXPECT_EQ(d.execAndGet("SELECT count(*) FROM pagos").getInt(), 1);
+        });
+        EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+    }
 }
 
 TEST_F(LocalDbTest, FileAboveVersion7OpensWithoutStepsAndIsMarked7) {
