@@ -1,7 +1,9 @@
 // The kit's own pieces, with made-up data.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -143,7 +145,7 @@ TAMAREL_GALLERY_PAGE(kitComponentes, "kit-componentes", 480, 940) {
     navegadorKey->open(s);
 }
 
-TAMAREL_GALLERY_PAGE(kitCampos, "kit-campos", 480, 900) {
+TAMAREL_GALLERY_PAGE(kitCampos, "kit-campos", 480, 960) {
     Screen* s = screenWithTitle(QStringLiteral("Campos"));
     auto* vacio = new PesosField(QStringLiteral("Monto del préstamo"));
     s->body()->addWidget(vacio);
@@ -166,10 +168,21 @@ TAMAREL_GALLERY_PAGE(kitCampos, "kit-campos", 480, 900) {
     for (const auto& [t, v] : {std::pair{"Prestado", 1250000}, {"Cobrado", 380000}, {"Gastos", 42000}}) {
         auto* c = new Card(Card::Variant::Filled);
         c->content()->addWidget(makeLabel(QString::fromUtf8(t), TextStyle::LabelMedium, Tone::Muted));
-        c->content()->addWidget(makeLabel(pesos(v), TextStyle::TitleLarge));
+        c->content()->addWidget(makeLabel(pesos(v), TextStyle::TitleMedium));
         tiles.append(c);
     }
     s->body()->addWidget(new ResponsiveWrap(tiles, 130));
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("Centro"), QStringLiteral("Barrio Norte")});
+    auto* checks = makeRow(Space::l);
+    checks->addWidget(combo, 1);
+    auto* check = new QCheckBox(QStringLiteral("Sale de la caja"));
+    check->setChecked(true);
+    checks->addWidget(check);
+    auto* radio = new QRadioButton(QStringLiteral("Dueño"));
+    radio->setChecked(true);
+    checks->addWidget(radio);
+    s->body()->addLayout(checks);
     s->body()->addStretch(1);
     navegadorKey->open(s);
     vacio->focusEdit();
