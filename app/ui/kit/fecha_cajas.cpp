@@ -206,13 +206,16 @@ QCoro::Task<std::optional<QString>> pedirFecha(QWidget* context, QString primera
         else if (start.isValid())
             cal->setSelectedDate(start);
     });
-    QObject::connect(cal, &QCalendarWidget::clicked, d, [=](QDate f) {
+    auto tocado = [=](QDate f) {
         if (f < min || f > max)
             return;
         cajas->poner(f);
         *seleccion = f;
         aceptar->setEnabled(true);
-    });
+    };
+    QObject::connect(cal, &QCalendarWidget::clicked, d, tocado);
+    // Enter on a day picks it like a tap; it never accepts the dialog.
+    QObject::connect(cal, &QCalendarWidget::activated, d, tocado);
     co_return resultAs<QString>(co_await showModal(context, d));
 }
 
