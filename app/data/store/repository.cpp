@@ -88,6 +88,11 @@ std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
     return t;
 }
 
+std::string bogotaDate(const QDateTime& instant) {
+    using namespace std::chrono;
+    return todayBogota(system_clock::time_point(milliseconds(instant.toMSecsSinceEpoch())));
+}
+
 std::string newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
@@ -437,8 +442,7 @@ QDateTime Repository::ahora() const {
 }
 
 std::string Repository::hoy() const {
-    using namespace std::chrono;
-    return todayBogota(system_clock::time_point(milliseconds(ahora().toMSecsSinceEpoch())));
+    return bogotaDate(ahora());
 }
 
 std::string Repository::isoUtc(const QDateTime& instant) {
@@ -774,7 +778,8 @@ QCoro::Task<std::string> Repository::registrarGasto(std::string categoria, std::
 QCoro::Task<std::string> Repository::prestar(std::string clienteId, std::optional<std::string> renovarId,
                                              CreditTerms terms, std::string usuarioId) {
     const QDateTime now = ahora();
-    const std::string today = hoy();
+    // From the same reading of the clock: near midnight a second reading may fall on the next day.
+    const std::string today = bogotaDate(now);
     validarFecha(terms.fechaInicio, today);
     // From the capital check on, everything runs in the transaction that writes the loan, so the
     // balance of a renewed credit cannot change between the check and the write.
@@ -910,7 +915,8 @@ QCoro::Task<std::string> Repository::registrarPago(std::string creditoId, std::s
                                                    std::string medio, std::int64_t monto,
                                                    std::string usuarioId) {
     const QDateTime now = ahora();
-    const std::string today = hoy();
+    // From the same reading of the clock: near midnight a second reading may fall on the next day.
+    const std::string today = bogotaDate(now);
     validarFecha(fecha, today);
     const std::string pagadoEn = fecha == today ? isoUtc(now) : fecha + "T17:00:00.000Z";
     // The balance check and the insert share one transaction: two quick taps cannot both pass.

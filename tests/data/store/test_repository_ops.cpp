@@ -91,6 +91,32 @@ TEST_F(OpsTest, PaymentOfAPastDayIsTimedAtNoonInBogota) {
     EXPECT_EQ(text("SELECT creado_en FROM outbox WHERE id = '" + id + "'"), "2025-03-09T17:00:00.000Z");
 }
 
+TEST_F(OpsTest, TodayIsTheBogotaDayOfTheSameInstantAsNow) {
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2025-03-04", 10, 1000);
+    capital(R"({"configurado":true,"disponible":5000000})");
+    // A clock one millisecond before midnight in Bogotá that moves on at every read: the day an
+    // operation checks against must be the day of the instant it stamps.
+    QDateTime t;
+    Repository ticking(*db, [&t] {
+        const QDateTime out = t;
+        t = t.addMSecs(1);
+        return out;
+    });
+    const QDateTime lastMs(QDate(2025, 3, 11), QTime(4, 59, 59, 999), Qt::UTC);
+    t = lastMs;
+    EXPECT_EQ(refusal(ticking.registrarPago("k1", "2025-03-11", "efectivo", 100, "u1")),
+              "La fecha no puede ser futura.");
+    t = lastMs;
+    EXPECT_EQ(refusal(ticking.prestar("c1", std::string("k1"), plan(50000, "2025-03-11"), "u1")),
+              "La fecha no puede ser futura.");
+    EXPECT_EQ(count("SELECT count(*) FROM outbox"), 0);
+
+    t = lastMs;
+    const std::string id = runToEnd(ticking.registrarPago("k1", "2025-03-10", "efectivo", 100, "u1"));
+    EXPECT_EQ(text("SELECT pagado_en FROM pagos WHERE id = '" + id + "'"), "2025-03-11T04:59:59.999Z");
+}
+
 TEST_F(OpsTest, PaymentRefusalsComeInOrderAndWriteNothing) {
     cliente("c1", "Ana");
     credito("k1", "c1", "2025-03-04", 10, 1000); // balance 10000
