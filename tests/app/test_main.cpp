@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QWidget>
+#include <qcorotask.h>
+
+#include "app_main.h"
+#include "platform/secure_storage.h"
+#include "platform/secure_storage_memory.h"
+#include "services.h"
+#include "tamarel_app.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/theme.h"
+#include "ui/login_screen.h"
+
+using namespace tamarel;
+
+namespace {
+
+// A first start on a new machine: empty secure storage, new store.
+TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    platform::installSecureStorage(std::make_shared<platform::MemorySecureStorage>());
+
+    QWidget ventana;
+    EXPECT_EQ(Services::instance(), nullptr);
+    QCoro::waitFor(appMain(&ventana, {}));
+
+    Services* services = Services::instance();
+    ASSERT_NE(services, nullptr);
+    EXPECT_FALSE(services->usuario);
+    EXPECT_EQ(services->tema.value(), ThemeMode::Light);
+    EXPECT_FALSE(services->miles.value());
+    EXPECT_EQ(Theme::instance().mode(), ThemeMode::Light);
+    EXPECT_EQ(ventana.windowTitle(), "Tamarel");
+
+    auto* raiz = ventana.findChild<TamarelApp*>();
+    ASSERT_NE(raiz, nullptr);
+    ASSERT_NE(raiz->navigator(), nullptr);
+    EXPECT_EQ(navegadorKey.data(), raiz->navigator());
+    EXPECT_EQ(raiz->navigator()->depth(), 1);
+    EXPECT_NE(qobject_cast<LoginScreen*>(raiz->navigator()->first()), nullptr);
+
+    // The root view follows the theme notifier.
+    QCoro::waitFor(services->cambiarTema(ThemeMode::Dark));
+    EXPECT_EQ(Theme::instance().mode(), ThemeMode::Dark);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Theme::setAnimationsEnabled(false);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
