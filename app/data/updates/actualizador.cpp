@@ -194,9 +194,12 @@ QCoro::Task<> Actualizador::revisar() {
             reply->abort();
             throw FalloConexion("version.json: tiempo agotado");
         }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant estado = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (reply->error() != QNetworkReply::NoError && esFalloDeConexion(reply->error()))
             throw FalloConexion(reply->errorString().toStdString());
+        if (!estado.isValid())
+            throw std::runtime_error(("version.json: " + reply->errorString()).toStdString());
+        const int status = estado.toInt();
         if (status != 200)
             throw std::runtime_error("version.json: " + std::to_string(status));
         const QByteArray cuerpo = reply->readAll();

@@ -11,6 +11,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "data/updates/actualizador.h"
 #include "platform/platform.h"
@@ -374,6 +376,36 @@ TEST_F(ActualizadorRed, SlowOrFailedDownloads) {
         EXPECT_FALSE(a->instalador()) << c.nombre;
         EXPECT_FALSE(archivos().contains("Tamarel-1.2.23.exe")) << c.nombre;
     }
+}
+
+// Sends the status, the headers and the first bytes of the installer, then goes quiet.
+class ServidorCallado : public QTcpServer {
+public:
+    ServidorCallado() {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Content-Length: 100000\r\n\r\nprimeros bytes");
+                });
+            }
+        });
+    }
+};
+
+TEST_F(ActualizadorRed, AStalledDownloadEndsSilentlyAndKeepsNoInstaller) {
+    ServidorCallado callado;
+    publicar("1.2.23", kHuella);
+    auto a = std::make_unique<Actualizador>(QUrl(server.baseUrlQ() + "/version.json"), carpeta, "1.2.22",
+                                            new HaciaServidorFalso(callado.serverPort()));
+    a->limiteBloque = std::chrono::milliseconds(300);
+    EXPECT_EQ(revisarImprimiendo(*a), "");
+    EXPECT_EQ(a->estado(), EstadoActualizacion::alDia);
+    EXPECT_FALSE(a->instalador());
+    // The partial file waits for the next clean-up.
+    EXPECT_EQ(archivos(), QStringList{"Tamarel-1.2.23.exe.part"});
 }
 
 TEST_F(ActualizadorRed, OneCheckAtATime) {
