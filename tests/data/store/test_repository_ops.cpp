@@ -299,9 +299,13 @@ TEST_F(OpsTest, RenewalCarriesTheBalanceOverAndClosesTheOldCredit) {
     const std::string id = runToEnd(repo->prestar("c1", std::string("k1"), plan(50000), "u1"));
     const Json payload = Json::parse(payloadOf(id));
     const std::string pagoId = payload["renovacion"]["pagoId"];
-    EXPECT_EQ(payload["renovacion"].dump(),
-              R"({"creditoAnteriorId":"k1","saldoAnterior":7000,"pagoId":")" + pagoId + R"("})");
-    EXPECT_EQ(std::prev(payload.end()).key(), "renovacion");
+    EXPECT_EQ(payloadOf(id),
+              R"({"id":")" + id +
+                  R"(","clienteId":"c1","capital":50000,"metodo":"flat","tasaBps":2000,"cuotas":4,)"
+                  R"("frecuencia":"daily","diasCobro":[1,2,3,4,5,6],"saltaFestivos":false,)"
+                  R"("unidadRedondeo":1,"fechaInicio":"2025-03-10",)"
+                  R"("renovacion":{"creditoAnteriorId":"k1","saldoAnterior":7000,"pagoId":")" +
+                  pagoId + R"("}})");
     EXPECT_EQ(text("SELECT estado FROM creditos WHERE id = 'k1'"), "renovado");
     EXPECT_EQ(text("SELECT credito_anterior_id FROM creditos WHERE id = '" + id + "'"), "k1");
     EXPECT_EQ(
