@@ -44,6 +44,13 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     EXPECT_EQ(raiz->navigator()->depth(), 1);
     EXPECT_NE(qobject_cast<LoginScreen*>(raiz->navigator()->first()), nullptr);
 
+    // Switching to thousands rebuilds every open screen.
+    Screen* primera = raiz->navigator()->first();
+    const int clave = primera->clave();
+    QCoro::waitFor(services->cambiarMiles(true));
+    EXPECT_NE(primera->clave(), clave);
+    QCoro::waitFor(services->cambiarMiles(false));
+
     // The root view follows the theme notifier.
     QCoro::waitFor(services->cambiarTema(ThemeMode::Dark));
     EXPECT_EQ(Theme::instance().mode(), ThemeMode::Dark);
