@@ -32,7 +32,9 @@ constexpr std::int64_t kMaxExtraDates = 2000;
 } // namespace
 
 std::int64_t periodInterest(std::int64_t unpaidCapital, const MaturityTerms& terms) {
-    const std::int64_t base = terms.metodo == "declining" ? 10000 : 10000 * std::max(terms.cuotas, 1);
+    // In 64 bits: a stored count can be far larger than a plan allows.
+    const std::int64_t base =
+        terms.metodo == "declining" ? 10000 : std::int64_t{10000} * std::max(terms.cuotas, 1);
     return money::roundedInterest(unpaidCapital, terms.tasaBps, base, terms.unidadRedondeo);
 }
 

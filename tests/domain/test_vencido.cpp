@@ -140,6 +140,8 @@ TEST(PeriodInterest, FlatSharesTheRateOverTheInstallments) {
         {"flat", 350, 2000, 4, 100, 0},
         {"declining", 100000, 500, 4, 100, 5000},
         {"declining", 149999, 1000, 4, 1000, 15000},
+        // A stored count this large must not overflow the base.
+        {"flat", 1000000000, 100000, 1000000, 1, 10000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.metodo << " " << c.unpaid << " " << c.unidad);
