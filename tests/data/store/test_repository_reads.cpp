@@ -154,6 +154,22 @@ TEST_F(ReadsTest, InstallmentsAfterMaturityAddToTheExpectationAndAreMarked) {
     EXPECT_EQ(runToEnd(repo->resumenHoy(items)).esperado, 50);
 }
 
+TEST_F(ReadsTest, AnInterestOnlyCreditsInterestDueTodayIsExpected) {
+    // 1,000,000 at 1000 bps a month from 2025-02-10: its first month's interest falls due today and
+    // exists only in the engine's output, since such a credit has no stored installments.
+    cliente("c1", "Ana");
+    exec("INSERT INTO creditos (id, cliente_id, capital, metodo, tasa_bps, num_cuotas, frecuencia, "
+         "fecha_inicio, total, interes_total, estado) VALUES ('k1', 'c1', 1000000, 'quieto', 1000, 1, "
+         "'monthly', '2025-02-10', 1000000, 0, 'activo')");
+    const auto items = runToEnd(repo->creditosActivos()).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].esQuieto());
+    EXPECT_EQ(items[0].vence, std::nullopt);
+    const ResumenDia resumen = runToEnd(repo->resumenHoy(items));
+    EXPECT_EQ(resumen.esperado, 100000);
+    EXPECT_EQ(resumen.clientes, 1);
+}
+
 TEST_F(ReadsTest, PendientesPutsRefusedRowsFirstThenOldestFirst) {
     exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado, ultimo_error, intentos) VALUES "
          "('o1', 'pago', '/pagos', '{}', '2025-03-10T12:00:00.000Z', 'pendiente', NULL, 0), "
