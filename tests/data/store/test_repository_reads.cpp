@@ -170,6 +170,24 @@ TEST_F(ReadsTest, AnInterestOnlyCreditsInterestDueTodayIsExpected) {
     EXPECT_EQ(resumen.clientes, 1);
 }
 
+TEST_F(ReadsTest, AStoredFreezeDateCountsInTheListAndInTheBalance) {
+    // Flat 1000 at 2000 bps in 4 daily installments of 250 + 50, frozen from 03-05: the interest of
+    // the two installments due after the freeze is no longer owed.
+    cliente("c1", "Ana");
+    exec("INSERT INTO creditos (id, cliente_id, capital, metodo, tasa_bps, num_cuotas, frecuencia, "
+         "fecha_inicio, total, interes_total, estado, congelado_desde) VALUES ('k1', 'c1', 1000, 'flat', "
+         "2000, 4, 'daily', '2025-03-03', 1200, 200, 'activo', '2025-03-05')");
+    for (int k = 1; k <= 4; ++k) {
+        exec("INSERT INTO cuotas VALUES ('k1', " + std::to_string(k) + ", '2025-03-0" +
+             std::to_string(3 + k) + "', 250, 50, 300)");
+    }
+    const auto items = runToEnd(repo->creditosActivos()).items;
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].status.frozenSince, "2025-03-05");
+    EXPECT_EQ(items[0].status.balance, 1100);
+    EXPECT_EQ(runToEnd(repo->saldo("k1")), 1100);
+}
+
 TEST_F(ReadsTest, PendientesPutsRefusedRowsFirstThenOldestFirst) {
     exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado, ultimo_error, intentos) VALUES "
          "('o1', 'pago', '/pagos', '{}', '2025-03-10T12:00:00.000Z', 'pendiente', NULL, 0), "
