@@ -87,8 +87,8 @@ CreditStatus frozen(const std::vector<Adjustment>& sorted, std::string_view toda
     std::vector<Payment> upToFreeze;
     std::vector<detail::CountedPayment> later;
     for (const Payment& p : payments) {
-        const std::int64_t day = dayNumber(p.fecha);
-        if (day <= f) {
+        // An annulled payment never counts; its date is not read, as in the unfrozen status.
+        if (!p.anulado && dayNumber(p.fecha) <= f) {
             upToFreeze.push_back(p);
         }
     }

@@ -87,6 +87,15 @@ TEST(StatusOfFrozen, InterestOnlyFrozenMidMonthOwesNoInterestForThatMonth) {
     EXPECT_EQ(paid.capitalPending, 950000);
 }
 
+TEST(StatusOfFrozen, AnnulledPaymentsAreNeverRead) {
+    // An annulled payment never counts, so its date is not read, frozen or not.
+    const std::vector<Payment> paid = {pago("a", 2500, "2025-03-03")};
+    std::vector<Payment> withAnnulled = paid;
+    withAnnulled.push_back(pago("x", 900, "03/04/2025", true));
+    EXPECT_EQ(plain(withAnnulled, "2025-03-04"), plain(paid, "2025-03-04"));
+    EXPECT_EQ(plain(withAnnulled, "2025-03-20", "2025-03-05"), plain(paid, "2025-03-20", "2025-03-05"));
+}
+
 TEST(StatusOfFrozen, AdjustmentsAroundTheFreeze) {
     const std::vector<Payment> first = {pago("a", 2500, "2025-03-03")};
     struct Case {
