@@ -150,9 +150,9 @@ TEST_P(PushStatus, DecidesBetweenRefusingTheRowAndEndingTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Estados, PushStatus,
-                         testing::Values(Rechazo{404, true}, Rechazo{409, true}, Rechazo{422, true},
-                                         Rechazo{499, true}, Rechazo{408, false}, Rechazo{429, false},
-                                         Rechazo{500, false}, Rechazo{503, false}),
+                         testing::Values(Rechazo{400, true}, Rechazo{404, true}, Rechazo{409, true},
+                                         Rechazo{422, true}, Rechazo{499, true}, Rechazo{408, false},
+                                         Rechazo{429, false}, Rechazo{500, false}, Rechazo{503, false}),
                          [](const auto& info) { return std::to_string(info.param.status); });
 
 TEST_F(SyncServiceTest, NoConnectionKeepsTheLastError) {
