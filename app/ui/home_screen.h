@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QToolButton>
+#include <qcorotask.h>
+#include <vector>
+
+#include "data/store/read_models.h"
+#include "ui/kit/screen.h"
+#include "ui/kit/theme.h"
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tamarel {
+
+class Badge;
+class Chip;
+class Services;
+class SyncService;
+class TextField;
+
+// The sync badge of the collector's app bar: icon, colour and tool tip follow the sync service's
+// state, with the number of entries still to send or refused over the icon.
+class SyncBadge : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SyncBadge(SyncService& sync, QWidget* parent = nullptr);
+    void actualizar();
+    // What the badge shows, for the current state of the service.
+    struct Aspecto {
+        char16_t glyph;
+        Role role;
+        QString tooltip;
+        int numero; // 0: no number
+    };
+    static Aspecto aspecto(const SyncService& sync);
+
+private:
+    SyncService& _sync;
+    Badge* _numero;
+};
+
+// "Cobros de hoy": the first screen of a street session.
+class HomeScreen : public Screen {
+    Q_OBJECT
+public:
+    explicit HomeScreen(QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    enum class Filtro { hoy, todos, congelados };
+    Filtro filtro() const { return _filtro; }
+    // The credits the list shows after the filter and the search, in their loaded order.
+    std::vector<CreditoItem> visibles() const;
+    // Filtering and search over a loaded list, as the screen applies them.
+    static std::vector<CreditoItem> filtrar(const std::vector<CreditoItem>& items, Filtro filtro,
+                                            const QString& busqueda);
+
+    // Where the guided tour points; it is attached here once it exists.
+    struct ObjetivosTutorial {
+        QPointer<QWidget> resumen, filtros, nuevo, caja, sync, soporte;
+    };
+    const ObjetivosTutorial& objetivosTutorial() const { return _objetivos; }
+
+signals:
+    // A load ended and the list was rebuilt (tests wait on it).
+    void cargado();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool _esDueno() const;
+    void _construirBarra();
+    QWidget* _construirResumen();
+    void _construirCuerpo();
+    void _reconstruir();
+    void _ponerFiltro(Filtro filtro);
+    void _avisarNoDisponible(const QString& que);
+
+    QCoro::Task<> _load();
+    void _onSync();
+    QCoro::Task<> _salir(bool forzado = false);
+    QCoro::Task<> _nuevo();
+    QCoro::Task<> _abrir(Screen* pantalla);
+    QCoro::Task<> _abrirResumen();
+    QCoro::Task<> _refrescar();
+    void _tutorialSiPrimeraVez();
+    void _mostrarTutorial();
+
+    Services* _services;
+    std::vector<CreditoItem> _creditos;
+    std::optional<ResumenDia> _resumen;
+    Filtro _filtro = Filtro::hoy;
+    QString _busqueda;
+    bool _saliendo = false;
+    ObjetivosTutorial _objetivos;
+
+    QWidget* _resumenCard = nullptr;
+    QLabel* _cobrado = nullptr;
+    QLabel* _esperado = nullptr;
+    QLabel* _clientes = nullptr;
+    TextField* _buscar = nullptr;
+    Chip* _chipHoy = nullptr;
+    Chip* _chipTodos = nullptr;
+    Chip* _chipCongelados = nullptr;
+    QVBoxLayout* _lista = nullptr;
+    QScrollArea* _scroll = nullptr;
+    QPushButton* _botonNuevo = nullptr;
+    SyncBadge* _badge = nullptr;
+};
+
+// "Mora: $ 48.000 · 4 día(s)" and the other subtitle lines of a credit's tile, in order.
+QStringList lineasCredito(const CreditoItem& item);
+
+} // namespace tamarel

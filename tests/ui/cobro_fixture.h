@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+#include <qcorofuture.h>
+#include <qcorotask.h>
+
+#include "data/store/local_db.h"
+#include "data/store/repository.h"
+#include "data/sync/sync_service.h"
+#include "platform/secure_storage_memory.h"
+#include "services.h"
+#include "support/dia_demo.h"
+#include "support/fake_server.h"
+#include "ui/kit/hoy.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/screen.h"
+#include "ui/kit/theme.h"
+
+// A collector's day on the offscreen platform: the fake server with the demo day, a fresh
+// registry over a temporary folder, a main window with the navigator, and a fixed clock.
+namespace tamarel::test {
+
+inline constexpr const char* kHoy = "2026-03-10";
+// 10:00 in Bogotá.
+inline QDateTime ahoraFijo() {
+    return QDateTime(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC);
+}
+
+inline QApplication& uiApp() {
+    static int argc = 1;
+    static char name[] = "tamarel-ui-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        Theme::install(*a);
+        Theme::setAnimationsEnabled(false);
+        return a;
+    }();
+    return *app;
+}
+
+// Turns the event loop until `cond` holds or `ms` pass; gives whether it held.
+template <class F> bool esperarQue(F cond, int ms = 10000) {
+    QDeadlineTimer fin(ms);
+    while (!cond()) {
+        if (fin.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Lets the event loop run `n` turns, so that continuations queued for the next turn have run.
+inline void vueltas(int n = 10) {
+    for (int i = 0; i < n; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+template <class T> T esperar(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+template <class T> T esperar(QFuture<T> future) {
+    return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
+}
+inline void esperar(QFuture<void> future) {
+    QCoro::waitFor([](QFuture<void> f) -> QCoro::Task<> { co_await f; }(std::move(future)));
+}
+
+class CobroTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiApp();
+        fijarHoy(QDate::fromString(QString::fromLatin1(kHoy), Qt::ISODate));
+        ASSERT_TRUE(dir.isValid());
+        server = std::make_unique<FakeServer>();
+        demo = std::make_unique<DiaDemo>(*server, DiaDemoOptions{kHoy});
+        storage = std::make_shared<platform::MemorySecureStorage>();
+        Services::Config config;
+        config.dbFolder = dir.path();
+        config.baseUrl = server->baseUrlQ();
+        config.storage = storage;
+        s = QCoro::waitFor(Services::init(config));
+        s->repo = std::make_unique<Repository>(*s->db, [] { return ahoraFijo(); });
+
+        ventana = std::make_unique<QWidget>();
+        ventana->resize(420, 860);
+        auto* col = new QVBoxLayout(ventana.get());
+        col->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(ventana.get());
+        col->addWidget(nav);
+        navegadorKey = nav;
+        ventana->show();
+    }
+
+    void TearDown() override {
+        s->sync->stopPeriodic();
+        esperarQue([this] { return !s->sync->running(); });
+        ventana.reset();
+        // The registry lives on, as in the program; it only loses its server.
+    }
+
+    // Signs in through the client alone, as a restored session would be.
+    void sesionCobrador() {
+        s->usuario = esperar(
+            s->api->login(QString::fromLatin1(DiaDemo::kCobrador), QString::fromLatin1(DiaDemo::kClave)));
+        esperar(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
+    }
+
+    // Brings the store in step with the server.
+    void sincronizar() { esperar(s->sync->sync()); }
+
+    template <class T = QWidget> T* buscar(const char* nombre) const {
+        return ventana->findChild<T*>(QString::fromLatin1(nombre));
+    }
+    template <class T = QWidget> T* buscarEnTope(const char* nombre) const {
+        Screen* top = nav->top();
+        return top ? top->findChild<T*>(QString::fromLatin1(nombre)) : nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<FakeServer> server;
+    std::unique_ptr<DiaDemo> demo;
+    std::shared_ptr<platform::MemorySecureStorage> storage;
+    Services* s = nullptr;
+    std::unique_ptr<QWidget> ventana;
+    Navigator* nav = nullptr;
+};
+
+} // namespace tamarel::test

@@ -1,0 +1,195 @@
+// Sign-in: the form's refusals, the device changing hands only when nothing is pending, the first
+// sync before a collector's workspace, and an owner without a console in this version.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "cobro_fixture.h"
+#include "ui/home_screen.h"
+#include "ui/kit/text_field.h"
+#include "ui/login_screen.h"
+#include "ui/pantallas_cobro.h"
+
+namespace tamarel::test {
+namespace {
+
+class LoginTest : public CobroTest {
+protected:
+    LoginScreen* abrir(std::optional<QString> mensaje = std::nullopt) {
+        nav->resetTo(new LoginScreen(mensaje));
+        return qobject_cast<LoginScreen*>(nav->top());
+    }
+
+    void entrar(const QString& usuario, const QString& clave) {
+        auto* u = buscarEnTope<TextField>("usuario");
+        auto* c = buscarEnTope<TextField>("clave");
+        u->setText(usuario);
+        c->setText(clave);
+        QTest::mouseClick(buscarEnTope<QPushButton>("entrar"), Qt::LeftButton);
+    }
+
+    // Waits for the attempt on `login` to end with an error text, and gives it.
+    QString errorTras(LoginScreen* login) {
+        EXPECT_TRUE(esperarQue([login] { return !login->cargando(); }));
+        auto* error = login->findChild<QLabel*>(QStringLiteral("error"));
+        return error->isVisible() ? error->text() : QString();
+    }
+
+    void pendienteDeOtro(const char* estado) {
+        esperar(s->db->setMeta("usuario_id", "u-anterior"));
+        esperar(s->db->run([estado = std::string(estado)](SQLite::Database& db) {
+            SQLite::Statement q(db, "INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado) VALUES "
+                                    "('o-1', 'pago', '/pagos', '{}', '2026-03-09T17:00:00.000Z', ?)");
+            q.bind(1, estado);
+            q.exec();
+            db.exec("INSERT INTO clientes (id, nombre, activo) VALUES ('c-viejo', 'Cliente viejo', 1)");
+        }));
+    }
+
+    int filas(const char* tabla) {
+        return esperar(s->db->run([sql = std::string("SELECT COUNT(*) FROM ") + tabla](SQLite::Database& db) {
+            return db.execAndGet(sql).getInt();
+        }));
+    }
+};
+
+TEST_F(LoginTest, SinUsuarioOSinClaveNoPregunta) {
+    struct Caso {
+        QString usuario, clave;
+    };
+    for (const Caso& c :
+         {Caso{QString(), QStringLiteral("x")}, Caso{QStringLiteral("   "), QStringLiteral("x")},
+          Caso{QStringLiteral("cobrador"), QString()}}) {
+        LoginScreen* login = abrir();
+        entrar(c.usuario, c.clave);
+        EXPECT_EQ(errorTras(login), QStringLiteral("Escriba su usuario y su clave."));
+    }
+    EXPECT_EQ(server->count("POST", "/auth/login"), 0);
+
+    // A password of blanks is a password: it goes to the server.
+    LoginScreen* login = abrir();
+    entrar(QStringLiteral("cobrador"), QStringLiteral("   "));
+    EXPECT_EQ(errorTras(login), QStringLiteral("Usuario o clave incorrectos."));
+    EXPECT_EQ(server->count("POST", "/auth/login"), 1);
+    EXPECT_TRUE(buscarEnTope<QPushButton>("entrar")->isEnabled());
+}
+
+TEST_F(LoginTest, SinConexionLoDiceYVuelveAHabilitar) {
+    server->script("POST", "/auth/login", ScriptedReply::dropped());
+    LoginScreen* login = abrir();
+    entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
+    EXPECT_EQ(errorTras(login),
+              QStringLiteral("No hay conexión. Para entrar la primera vez necesita internet."));
+    EXPECT_TRUE(buscarEnTope<QPushButton>("entrar")->isEnabled());
+}
+
+TEST_F(LoginTest, UnaRespuestaDeFormaInesperadaSeAvisaSinEscapar) {
+    server->script("POST", "/auth/login", ScriptedReply::json(Json{{"hola", 1}}));
+    LoginScreen* login = abrir();
+    entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
+    ASSERT_TRUE(esperarQue([login] { return !login->cargando(); }));
+    EXPECT_TRUE(esperarQue([this] {
+        for (QLabel* l : ventana->findChildren<QLabel*>())
+            if (l->text() == QStringLiteral("Ocurrió un error inesperado."))
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(nav->top(), login);
+}
+
+TEST_F(LoginTest, ElCobradorEntraDespuesDeLaPrimeraSincronizacion) {
+    server->delay("GET", "/sync", std::chrono::milliseconds(200));
+    LoginScreen* login = abrir(QStringLiteral("Aviso de salida"));
+    entrar(QStringLiteral("  COBRADOR "), QString::fromLatin1(DiaDemo::kClave));
+    ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/sync") == 1; }));
+    EXPECT_EQ(nav->top(), login) << "still waiting for the first sync";
+    EXPECT_TRUE(login->cargando());
+    EXPECT_TRUE(buscarEnTope<QWidget>("aviso")->isVisible()) << "the notice stays while signing in";
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<HomeScreen*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(s->usuario->usuario, QStringLiteral("cobrador"));
+    EXPECT_EQ(esperar(s->db->getMeta("usuario_id")), std::optional<std::string>(DiaDemo::kCobradorId));
+    EXPECT_EQ(esperar(s->repo->creditosActivos()).items.size(), 8u);
+}
+
+TEST_F(LoginTest, OtroUsuarioConPagosPendientesNoEntra) {
+    pendienteDeOtro("pendiente");
+    LoginScreen* login = abrir();
+    entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
+    EXPECT_EQ(errorTras(login), LoginScreen::textoPendientes());
+    EXPECT_EQ(nav->top(), login);
+    EXPECT_EQ(esperar(s->db->getMeta("usuario_id")), std::optional<std::string>("u-anterior"));
+    EXPECT_EQ(filas("outbox"), 1);
+    EXPECT_EQ(filas("clientes"), 1);
+    EXPECT_FALSE(s->usuario.has_value());
+    EXPECT_FALSE(s->api->hasAccessToken());
+    EXPECT_FALSE(storage->entries.contains(QStringLiteral("tm_refresh_token")));
+    EXPECT_EQ(server->count("GET", "/sync"), 0);
+}
+
+TEST_F(LoginTest, OtroUsuarioConSoloRechazadosBorraYEntra) {
+    pendienteDeOtro("error");
+    abrir();
+    entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<HomeScreen*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(filas("outbox"), 0);
+    EXPECT_EQ(esperar(s->db->getMeta("usuario_id")), std::optional<std::string>(DiaDemo::kCobradorId));
+    EXPECT_EQ(filas("clientes"), demo->clientes()) << "only the server's clients are left";
+}
+
+TEST_F(LoginTest, ElMismoUsuarioConservaSusDatos) {
+    esperar(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
+    pendienteDeOtro("pendiente");
+    esperar(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
+    server->script("POST", "/pagos", ScriptedReply::dropped());
+    abrir();
+    entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<HomeScreen*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(filas("outbox"), 1);
+    EXPECT_EQ(filas("clientes"), 1) << "nothing was wiped";
+}
+
+TEST_F(LoginTest, ElDuenoSinConsolaLoSabeYNoQuedaSesion) {
+    ASSERT_FALSE(pantallasCobro().ownerShell);
+    LoginScreen* login = abrir();
+    entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
+    const QString texto = errorTras(login);
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("La consola del dueño no está disponible en esta versión.")))
+        << texto.toStdString();
+    EXPECT_TRUE(esperarQue([this] { return !s->usuario.has_value(); }));
+    EXPECT_EQ(server->count("GET", "/sync"), 0);
+    EXPECT_EQ(nav->top(), login);
+}
+
+TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
+    pantallasCobro().ownerShell = [] {
+        auto* shell = new Screen;
+        shell->setObjectName(QStringLiteral("ownerShell"));
+        return shell;
+    };
+    abrir();
+    entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
+    const bool abierto =
+        esperarQue([this] { return nav->top() && nav->top()->objectName() == QStringLiteral("ownerShell"); });
+    pantallasCobro().ownerShell = nullptr;
+    ASSERT_TRUE(abierto);
+    EXPECT_EQ(server->count("GET", "/sync"), 0);
+    EXPECT_EQ(s->usuario->rol, QStringLiteral("dueno"));
+}
+
+TEST_F(LoginTest, UnaPantallaCerradaMientrasEsperaIgnoraLaRespuesta) {
+    server->delay("POST", "/auth/login", std::chrono::milliseconds(200));
+    abrir();
+    entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
+    auto* otra = new Screen;
+    otra->setObjectName(QStringLiteral("otra"));
+    nav->resetTo(otra);
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/auth/login") == 1; }));
+    // The sign-in itself ends in the background; the page that replaced the form stays.
+    ASSERT_TRUE(esperarQue([this] { return s->usuario.has_value() && !s->sync->running(); }));
+    vueltas();
+    EXPECT_EQ(nav->top(), otra);
+    EXPECT_EQ(nav->depth(), 1);
+}
+
+} // namespace
+} // namespace tamarel::test

@@ -1,0 +1,202 @@
+// The payment sheet: the proposed amount, the interest-only split, its inline refusals and the
+// registration with its outbox entry.
+#include <QLabel>
+#include <QLineEdit>
+
+#include "cobro_fixture.h"
+#include "creditos_de_prueba.h"
+#include "ui/kit/fecha_cajas.h"
+#include "ui/kit/format.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/text_field.h"
+#include "ui/pago_sheet.h"
+
+namespace tamarel::test {
+namespace {
+
+CreditStatus sinNadaHoy(std::int64_t balance, std::optional<std::int64_t> siguiente) {
+    CreditStatus s;
+    s.today = kHoy;
+    s.balance = balance;
+    if (siguiente)
+        s.next = cuota(3, "2026-03-12", 12000, 12000 - *siguiente, InstallmentState::partial);
+    return s;
+}
+
+TEST(PropuestaPago, SigueElEstadoDelCredito) {
+    CreditoItem normal = creditoSimple("k", "Ana", kHoy, 2, 3);
+    EXPECT_EQ(PagoSheet::propuesta(normal.status), 36000) << "overdue plus today";
+
+    CreditStatus cortada = normal.status;
+    cortada.balance = 30000;
+    EXPECT_EQ(PagoSheet::propuesta(cortada), 30000) << "never above the balance";
+
+    EXPECT_EQ(PagoSheet::propuesta(sinNadaHoy(50000, 7000)), 7000) << "the next installment's open part";
+    EXPECT_EQ(PagoSheet::propuesta(sinNadaHoy(50000, std::nullopt)), 50000) << "the whole balance";
+    EXPECT_EQ(PagoSheet::propuesta(sinNadaHoy(0, std::nullopt)), std::nullopt) << "nothing owed";
+
+    CreditStatus congelado = normal.status;
+    congelado.frozenSince = "2026-02-20";
+    EXPECT_EQ(PagoSheet::propuesta(congelado), std::nullopt);
+
+    CreditStatus quieto = sinNadaHoy(650000, std::nullopt);
+    quieto.capitalPending = 500000;
+    EXPECT_EQ(PagoSheet::propuesta(quieto), 150000) << "the interest owed";
+}
+
+TEST(ExplicacionQuieto, RepartePrimeroIntereses) {
+    CreditStatus s;
+    s.balance = 650000;
+    s.capitalPending = 500000;
+    EXPECT_EQ(PagoSheet::explicacion(s, 200000).toStdString(),
+              "$ 150.000 a intereses y $ 50.000 a capital (baja el interés desde el mes siguiente)");
+    EXPECT_EQ(PagoSheet::explicacion(s, 100000).toStdString(), "$ 100.000 a intereses");
+    EXPECT_EQ(PagoSheet::explicacion(s, 0).toStdString(),
+              "Primero se pagan los intereses; lo que sobre baja el capital.");
+    s.balance = 500000;
+    EXPECT_EQ(PagoSheet::explicacion(s, 0).toStdString(),
+              "No debe intereses ahora: lo que pague se abona a capital.");
+    EXPECT_EQ(PagoSheet::explicacion(s, 40000).toStdString(),
+              "$ 40.000 a capital (baja el interés desde el mes siguiente)");
+}
+
+class PagoSheetTest : public CobroTest {
+protected:
+    void SetUp() override {
+        CobroTest::SetUp();
+        sesionCobrador();
+        sincronizar();
+    }
+
+    CreditoItem credito(const char* nombre) {
+        auto k = esperar(s->repo->credito(demo->creditoDe(nombre)));
+        EXPECT_TRUE(k.has_value());
+        return *k;
+    }
+
+    // Shows the sheet over the window; the result lands in `cierre` when it closes. The state is
+    // shared because a sheet left open closes only when the window goes, after the test.
+    struct Cierre {
+        std::optional<bool> resultado;
+        bool cerrado = false;
+    };
+    PagoSheet* abrir(const CreditoItem& k) {
+        auto* sheet = new PagoSheet(k);
+        [](QWidget* w, PagoSheet* p, std::shared_ptr<Cierre> c) -> QCoro::Task<> {
+            c->resultado = co_await showModalFor<bool>(w, p);
+            c->cerrado = true;
+        }(ventana.get(), sheet, cierre);
+        return sheet;
+    }
+
+    int pagosGuardados() {
+        return esperar(s->db->run([](SQLite::Database& db) {
+            return db.execAndGet("SELECT COUNT(*) FROM pagos WHERE sincronizado = 0").getInt();
+        }));
+    }
+
+    std::shared_ptr<Cierre> cierre = std::make_shared<Cierre>();
+};
+
+TEST_F(PagoSheetTest, MontoVacioOMayorQueElSaldoSeRechazaEnLaHoja) {
+    const CreditoItem k = credito("Luz Dary Ospina");
+    PagoSheet* sheet = abrir(k);
+    auto* monto = sheet->findChild<TextField*>(QStringLiteral("monto"));
+    auto* boton = sheet->findChild<QPushButton*>(QStringLiteral("registrar"));
+    auto* error = sheet->findChild<QLabel*>(QStringLiteral("error"));
+    EXPECT_EQ(monto->text(), QStringLiteral("12000"));
+    EXPECT_EQ(boton->text(), QStringLiteral("Registrar $ 12.000"));
+
+    struct Caso {
+        QString texto;
+        QString error;
+    };
+    const std::vector<Caso> casos{
+        {QString(), QStringLiteral("Escriba un monto.")},
+        {QStringLiteral("0"), QStringLiteral("Escriba un monto.")},
+        {pesosCampo(k.status.balance + 1),
+         QStringLiteral("El pago supera el saldo (") + pesos(k.status.balance) + QStringLiteral(").")},
+    };
+    for (const Caso& c : casos) {
+        monto->setText(c.texto);
+        QTest::mouseClick(boton, Qt::LeftButton);
+        EXPECT_EQ(error->text(), c.error) << c.texto.toStdString();
+        EXPECT_TRUE(error->isVisible());
+    }
+    EXPECT_FALSE(cierre->cerrado);
+    EXPECT_EQ(pagosGuardados(), 0);
+}
+
+TEST_F(PagoSheetTest, LaNegativaDelRepositorioQuedaEnLaHoja) {
+    const CreditoItem k = credito("Luz Dary Ospina");
+    PagoSheet* sheet = abrir(k);
+    auto* campo = sheet->findChild<FechaCampo*>();
+    ASSERT_NE(campo, nullptr);
+    emit campo->changed(QStringLiteral("2026-02-01")); // before the loan
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("registrar")), Qt::LeftButton);
+    auto* error = sheet->findChild<QLabel*>(QStringLiteral("error"));
+    ASSERT_TRUE(esperarQue([error] { return error->isVisible(); }));
+    EXPECT_EQ(error->text(), QStringLiteral("El pago no puede ser anterior a la fecha del préstamo."));
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("registrar"))->isEnabled());
+    EXPECT_FALSE(cierre->cerrado);
+    EXPECT_EQ(pagosGuardados(), 0);
+}
+
+TEST_F(PagoSheetTest, RegistraConMedioYFechaYCierraConTrue) {
+    const CreditoItem k = credito("Jorge Iván Restrepo");
+    PagoSheet* sheet = abrir(k);
+    sheet->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("5000"));
+    auto* medio = sheet->findChild<SegmentedChoice*>(QStringLiteral("medio"));
+    QTest::mouseClick(medio->button(QStringLiteral("nequi")), Qt::LeftButton);
+    emit sheet->findChild<FechaCampo*>()->changed(QStringLiteral("2026-03-09"));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("registrar")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return cierre->cerrado; }));
+    EXPECT_EQ(cierre->resultado, true);
+
+    const auto fila = esperar(s->db->run([](SQLite::Database& db) {
+        SQLite::Statement q(db, "SELECT p.monto, p.medio, p.fecha, p.pagado_en, o.tipo, o.ruta FROM pagos p "
+                                "JOIN outbox o ON o.id = p.id WHERE p.sincronizado = 0");
+        EXPECT_TRUE(q.executeStep());
+        return std::make_tuple(q.getColumn(0).getInt64(), q.getColumn(1).getString(),
+                               q.getColumn(2).getString(), q.getColumn(3).getString(),
+                               q.getColumn(4).getString(), q.getColumn(5).getString());
+    }));
+    EXPECT_EQ(fila, std::make_tuple(std::int64_t(5000), std::string("nequi"), std::string("2026-03-09"),
+                                    std::string("2026-03-09T17:00:00.000Z"), std::string("pago"),
+                                    std::string("/pagos")));
+}
+
+TEST_F(PagoSheetTest, CreditoCongeladoAbreVacio) {
+    const CreditoItem k = credito("Pedro Pablo Zapata");
+    ASSERT_TRUE(k.status.frozenSince.has_value());
+    PagoSheet* sheet = abrir(k);
+    EXPECT_TRUE(sheet->findChild<TextField*>(QStringLiteral("monto"))->text().isEmpty());
+    EXPECT_EQ(sheet->findChild<QPushButton*>(QStringLiteral("registrar"))->text(),
+              QStringLiteral("Registrar"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("resumenPago"))->text(),
+              QStringLiteral("Crédito congelado: debe ") + pesos(k.status.balance));
+}
+
+TEST_F(PagoSheetTest, QuietoOfreceSoloInteresesYCancelarTodo) {
+    const CreditoItem k = credito("Gloria Estela Henao");
+    ASSERT_TRUE(k.status.isQuieto());
+    PagoSheet* sheet = abrir(k);
+    auto* monto = sheet->findChild<TextField*>(QStringLiteral("monto"));
+    auto* todo = sheet->findChild<QPushButton*>(QStringLiteral("cancelarTodo"));
+    ASSERT_NE(todo, nullptr);
+    EXPECT_EQ(todo->text(),
+              QStringLiteral("Cancelar todo (") + pesos(k.status.balance) + QStringLiteral(")"));
+    QTest::mouseClick(todo, Qt::LeftButton);
+    EXPECT_EQ(parsePesos(monto->text()), k.status.balance);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("explicacion"))->text(),
+              PagoSheet::explicacion(k.status, k.status.balance));
+    if (auto* solo = sheet->findChild<QPushButton*>(QStringLiteral("soloIntereses"))) {
+        QTest::mouseClick(solo, Qt::LeftButton);
+        EXPECT_EQ(parsePesos(monto->text()), PagoSheet::interesDebido(k.status));
+    } else {
+        EXPECT_LT(PagoSheet::interesDebido(k.status), 1);
+    }
+}
+
+} // namespace
+} // namespace tamarel::test
