@@ -4,6 +4,10 @@
 #include "support/fake_server.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -73,6 +77,56 @@ QImage grab(xcb_connection_t* c, xcb_window_t w) {
     return copy;
 }
 
+QByteArray windowProperty(xcb_connection_t* c, xcb_window_t w, const char* name) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, atom(c, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+    QByteArray value;
+    if (reply && xcb_get_property_value_length(reply) > 0)
+        value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+void sendClose(xcb_connection_t* x, xcb_window_t window) {
+    // The message the window manager's close button sends.
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = window;
+    close.type = atom(x, "WM_PROTOCOLS");
+    close.data.data32[0] = atom(x, "WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    // A round trip, so that the server has handled the message before this connection goes away.
+    free(xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr));
+}
+
+// Polls `condition` for up to `ms`, letting this process's own services answer meanwhile.
+template <typename F> bool waitUntil(F condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    return env;
+}
+
 int distinctColours(const QImage& image) {
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 7)
@@ -91,13 +145,7 @@ TEST(Program, StartsAgainstTheServerShowsItsWindowAndEndsWithZeroWhenClosed) {
     tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", 8787});
 
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    const QProcessEnvironment env = programEnvironment(home);
     QProcess program;
     program.setProcessEnvironment(env);
     // Started from another folder: the program finds its library beside itself.
@@ -129,19 +177,93 @@ TEST(Program, StartsAgainstTheServerShowsItsWindowAndEndsWithZeroWhenClosed) {
     shot.save(QStringLiteral(SCREENSHOT_PATH));
     EXPECT_GT(distinctColours(shot), 3) << "the window stayed blank; see " << SCREENSHOT_PATH;
 
-    // Close it the way the window manager's close button does.
-    xcb_client_message_event_t close{};
-    close.response_type = XCB_CLIENT_MESSAGE;
-    close.format = 32;
-    close.window = window;
-    close.type = atom(x, "WM_PROTOCOLS");
-    close.data.data32[0] = atom(x, "WM_DELETE_WINDOW");
-    close.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
-    xcb_flush(x);
+    sendClose(x, window);
     xcb_disconnect(x);
 
-    ASSERT_TRUE(program.waitForFinished(20000));
+    ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
+
+namespace {
+
+// The desktop portal's settings, as far as the program reads them: the colour scheme.
+class FakePortalSettings : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint colorScheme = 1;
+
+public slots:
+    QDBusVariant Read(const QString& settingsNamespace, const QString& key) {
+        if (settingsNamespace != "org.freedesktop.appearance" || key != "color-scheme")
+            return QDBusVariant(QVariant());
+        // The portal wraps the value twice.
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+    }
+};
+
+} // namespace
+
+TEST(Program, TitleBarFollowsTheDesktopColourSchemeAndItsChanges) {
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    int argc = 1;
+    char name[] = "test_program_smoke";
+    char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    (void)app;
+
+    // A private session bus with a fake portal on it.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!bus.waitForStarted(5000))
+        GTEST_SKIP() << "dbus-daemon is not available";
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    QDBusConnection connection = QDBusConnection::connectToBus(address, "fake-portal");
+    ASSERT_TRUE(connection.isConnected());
+    FakePortalSettings portal;
+    ASSERT_TRUE(connection.registerService("org.freedesktop.portal.Desktop"));
+    ASSERT_TRUE(connection.registerObject("/org/freedesktop/portal/desktop", &portal,
+                                          QDBusConnection::ExportAllSlots));
+
+    tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", 8787});
+    QTemporaryDir home;
+    QProcessEnvironment env = programEnvironment(home);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(TAMAREL_PROGRAM, QStringList{});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(x));
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (window = findWindow(x, QStringLiteral("Tamarel"))) != XCB_WINDOW_NONE; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return windowProperty(x, window, "_GTK_THEME_VARIANT") == "dark"; }, 10000))
+        << windowProperty(x, window, "_GTK_THEME_VARIANT").toStdString();
+
+    // The user switches to light while the program runs.
+    portal.colorScheme = 2;
+    QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/portal/desktop",
+                                                      "org.freedesktop.portal.Settings", "SettingChanged");
+    changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+            << QVariant::fromValue(QDBusVariant(2u));
+    ASSERT_TRUE(connection.send(changed));
+    EXPECT_TRUE(waitUntil([&] { return windowProperty(x, window, "_GTK_THEME_VARIANT") == "light"; }, 10000))
+        << windowProperty(x, window, "_GTK_THEME_VARIANT").toStdString();
+
+    sendClose(x, window);
+    xcb_disconnect(x);
+    EXPECT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(program.exitCode(), 0);
+    connection.unregisterService("org.freedesktop.portal.Desktop");
+    QDBusConnection::disconnectFromBus("fake-portal");
+    bus.terminate();
+    bus.waitForFinished(5000);
+}
+
+#include "smoke_program.moc"
