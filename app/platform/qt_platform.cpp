@@ -121,6 +121,28 @@ QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QStringList extension
     co_return chosen.first();
 }
 
+void printPdfPages(QPdfDocument& document, QPrinter& printer) {
+    int first = 1;
+    int last = document.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage();
+        last = std::min(printer.toPage(), last);
+    }
+    QPainter painter;
+    if (first > last || !painter.begin(&printer))
+        throw ArgumentError("No se pudo iniciar la impresión.");
+    for (int page = first - 1; page < last; ++page) {
+        if (page > first - 1)
+            printer.newPage();
+        // Each page is rendered at the printer's resolution and fitted into its printable area.
+        const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+        const QSizeF points = document.pagePointSize(page);
+        const QSize target = points.scaled(QSizeF(area.size()), Qt::KeepAspectRatio).toSize();
+        painter.drawImage(QPoint(0, 0), document.render(page, target));
+    }
+    painter.end();
+}
+
 QCoro::Task<bool> QtPdfPrinter::printPdf(QByteArray pdf, QString jobName) {
     // Loading from a file is synchronous and reports its error; loading from a device is not.
     QTemporaryFile file;
@@ -130,7 +152,10 @@ QCoro::Task<bool> QtPdfPrinter::printPdf(QByteArray pdf, QString jobName) {
     if (document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() < 1)
         throw ArgumentError("No se pudo leer el documento para imprimir.");
 
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer;
+    // 300 dots per inch keeps a rendered page near 35 MB; the printer's full resolution could need
+    // gigabytes for one page.
+    printer.setResolution(300);
     printer.setDocName(jobName);
     printer.setFromTo(1, document.pageCount());
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, dialogParent());
@@ -142,26 +167,7 @@ QCoro::Task<bool> QtPdfPrinter::printPdf(QByteArray pdf, QString jobName) {
     if (result != QDialog::Accepted)
         co_return false;
 
-    int first = 1;
-    int last = document.pageCount();
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = printer.fromPage();
-        last = std::min(printer.toPage(), last);
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw ArgumentError("No se pudo iniciar la impresión.");
-    for (int page = first - 1; page < last; ++page) {
-        if (page > first - 1)
-            printer.newPage();
-        // Each page is rendered at the printer's resolution and fitted into its printable area.
-        const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
-        const QSizeF points = document.pagePointSize(page);
-        QSize target = points.scaled(QSizeF(area.size()), Qt::KeepAspectRatio).toSize();
-        const QImage image = document.render(page, target);
-        painter.drawImage(QPoint(0, 0), image);
-    }
-    painter.end();
+    printPdfPages(document, printer);
     co_return true;
 }
 

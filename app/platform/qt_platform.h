@@ -2,6 +2,9 @@
 
 #include "platform/platform.h"
 
+class QPdfDocument;
+class QPrinter;
+
 // The Qt implementations of the platform interfaces: the defaults of the registry and what the
 // plugin libraries install.
 namespace tamarel::platform {
@@ -38,6 +41,10 @@ public:
     bool startProgram(QString path, QStringList arguments) override;
     void exitProgram(int code) override;
 };
+
+// Prints the pages of `document` that `printer` asks for (all, or its page range), each fitted into
+// the printable area; raises ArgumentError when printing cannot start.
+void printPdfPages(QPdfDocument& document, QPrinter& printer);
 
 // Writes `bytes` to `path` through a QSaveFile, so that the file appears only when complete; raises
 // ArgumentError when the write or the commit fails (the old file, if any, stays as it was).

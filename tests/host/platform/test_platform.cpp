@@ -4,11 +4,16 @@
 #include "platform/qt_platform.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,6 +176,61 @@ TEST(QtPdfPrinter, RefusesBytesThatAreNoPdfBeforeAskingAnything) {
     app();
     EXPECT_THROW(run(printPdf(QByteArray("no es un pdf"), QStringLiteral("Análisis financiero"))),
                  ArgumentError);
+}
+
+namespace {
+
+// A PDF of `pages` pages, each with its number written large.
+QByteArray pdfWithPages(int pages) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    for (int i = 1; i <= pages; ++i) {
+        if (i > 1)
+            writer.newPage();
+        painter.setFont(QFont(QString(), 48));
+        painter.drawText(QPoint(500, 1500), QString::number(i));
+    }
+    painter.end();
+    return bytes;
+}
+
+int pageCountOf(const QString& path) {
+    QPdfDocument document;
+    return document.load(path) == QPdfDocument::Error::None ? document.pageCount() : -1;
+}
+
+} // namespace
+
+TEST(PrintPdfPages, PrintsEveryPageOrTheChosenRange) {
+    app();
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("reporte.pdf"));
+    writeFileAtomically(source, pdfWithPages(3));
+    QPdfDocument document;
+    ASSERT_EQ(document.load(source), QPdfDocument::Error::None);
+
+    struct Case {
+        QPrinter::PrintRange range;
+        int from, to, expectedPages;
+    };
+    const Case cases[] = {
+        {QPrinter::AllPages, 0, 0, 3}, {QPrinter::PageRange, 2, 3, 2}, {QPrinter::PageRange, 3, 9, 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString out = dir.filePath(QStringLiteral("impreso%1.pdf").arg(n++));
+        QPrinter printer;
+        printer.setResolution(150);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out);
+        printer.setPrintRange(c.range);
+        if (c.range == QPrinter::PageRange)
+            printer.setFromTo(c.from, c.to);
+        printPdfPages(document, printer);
+        EXPECT_EQ(pageCountOf(out), c.expectedPages) << c.from << "-" << c.to;
+    }
 }
 
 TEST(DialogFilters, NameTheTypeAndItsExtensions) {
