@@ -157,7 +157,7 @@ protected:
 private:
     static void _elidir(QLabel* l) {
         l->setProperty("completo", l->text());
-        l->setToolTip(l->text());
+        setPlainToolTip(l, l->text());
     }
     static void _ajustar(QLabel* l) {
         const QString completo = l->property("completo").toString();
@@ -222,7 +222,9 @@ SyncBadge::Aspecto SyncBadge::aspecto(const SyncService& sync) {
 void SyncBadge::actualizar() {
     const Aspecto a = aspecto(_sync);
     setIcon(glyphIcon(a.glyph, a.role));
-    setToolTip(a.tooltip);
+    _texto = a.tooltip;
+    // The last error is the server's own text: shown as plain text, never as markup.
+    setPlainToolTip(this, a.tooltip);
     setAccessibleName(a.tooltip);
     _numero->setCount(a.numero);
     _numero->setVisible(a.numero > 0);

@@ -31,6 +31,8 @@ class SyncBadge : public QToolButton {
 public:
     explicit SyncBadge(SyncService& sync, QWidget* parent = nullptr);
     void actualizar();
+    // The tool tip's text as the user reads it.
+    const QString& texto() const { return _texto; }
     // What the badge shows, for the current state of the service.
     struct Aspecto {
         char16_t glyph;
@@ -43,6 +45,7 @@ public:
 private:
     SyncService& _sync;
     Badge* _numero;
+    QString _texto;
 };
 
 // "Cobros de hoy": the first screen of a street session.

@@ -90,7 +90,7 @@ TEST_F(CaminoCobrador, UnPagoRegistradoLlegaAlServidorYElBadgeQuedaLimpio) {
     EXPECT_EQ(s->sync->pendingCount(), 0);
     auto* badge = buscar<SyncBadge>("syncBadge");
     ASSERT_NE(badge, nullptr);
-    EXPECT_TRUE(esperarQue([badge] { return badge->toolTip() == QStringLiteral("Todo sincronizado"); }));
+    EXPECT_TRUE(esperarQue([badge] { return badge->texto() == QStringLiteral("Todo sincronizado"); }));
     EXPECT_FALSE(buscar<QWidget>("syncCount")->isVisibleTo(badge));
 
     // The credit screen listed the payment as it was stored, before the sync: it does not follow
@@ -114,7 +114,7 @@ TEST_F(CaminoCobrador, SinServidorElPagoQuedaPendienteYSeEnviaAlVolver) {
     EXPECT_EQ(s->sync->pendingCount(), 1);
     EXPECT_TRUE(server->entities().all("/pagos").empty());
     auto* badge = buscar<SyncBadge>("syncBadge");
-    EXPECT_EQ(badge->toolTip(), QStringLiteral("Sin conexión: los pagos se guardan en el celular"));
+    EXPECT_EQ(badge->texto(), QStringLiteral("Sin conexión: los pagos se guardan en el celular"));
     EXPECT_TRUE(buscar<QWidget>("syncCount")->isVisibleTo(badge));
 
     // Back online, the next run carries it.
@@ -123,7 +123,7 @@ TEST_F(CaminoCobrador, SinServidorElPagoQuedaPendienteYSeEnviaAlVolver) {
     EXPECT_EQ(s->sync->pendingCount(), 0);
     ASSERT_EQ(server->entities().all("/pagos").size(), 1u);
     EXPECT_EQ(server->entities().all("/pagos").front()["monto"], 24000);
-    EXPECT_TRUE(esperarQue([badge] { return badge->toolTip() == QStringLiteral("Todo sincronizado"); }));
+    EXPECT_TRUE(esperarQue([badge] { return badge->texto() == QStringLiteral("Todo sincronizado"); }));
 }
 
 } // namespace

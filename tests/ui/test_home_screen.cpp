@@ -134,7 +134,7 @@ TEST_F(HomeTest, AlmacenVacioMuestraCerosYElTextoDeSincronizar) {
     EXPECT_EQ(buscar<QLabel>("vacio")->text(),
               QStringLiteral("No hay créditos activos. Deslice hacia abajo para sincronizar."));
     auto* badge = buscar<SyncBadge>("syncBadge");
-    EXPECT_EQ(badge->toolTip(), QStringLiteral("Servidor en mantenimiento."));
+    EXPECT_EQ(badge->texto(), QStringLiteral("Servidor en mantenimiento."));
 }
 
 TEST_F(HomeTest, ElBadgeSigueElEstadoYLasCuentas) {
@@ -159,7 +159,7 @@ TEST_F(HomeTest, ElBadgeSigueElEstadoYLasCuentas) {
         for (auto [id, estado] : c.filas)
             outbox(id, estado);
         esperar(s->sync->refreshCounts());
-        EXPECT_EQ(badge->toolTip(), c.tooltip);
+        EXPECT_EQ(badge->texto(), c.tooltip);
         EXPECT_EQ(numero->isVisibleTo(badge), !c.numero.isEmpty());
         if (!c.numero.isEmpty()) {
             EXPECT_EQ(numero->text(), c.numero);
@@ -169,11 +169,11 @@ TEST_F(HomeTest, ElBadgeSigueElEstadoYLasCuentas) {
     // A failed run shows in the badge only; the counts stay on it.
     server->script("POST", "/gastos", ScriptedReply::dropped());
     sincronizar();
-    EXPECT_EQ(badge->toolTip(), QStringLiteral("Sin conexión: los pagos se guardan en el celular"));
+    EXPECT_EQ(badge->texto(), QStringLiteral("Sin conexión: los pagos se guardan en el celular"));
     EXPECT_EQ(numero->text(), QStringLiteral("3"));
     server->script("POST", "/gastos", ScriptedReply::error(500, "caido", "Servidor en mantenimiento."));
     sincronizar();
-    EXPECT_EQ(badge->toolTip(), QStringLiteral("Servidor en mantenimiento."));
+    EXPECT_EQ(badge->texto(), QStringLiteral("Servidor en mantenimiento."));
 }
 
 TEST_F(HomeTest, CerrarSesionConPendientesPreguntaPrimero) {
