@@ -122,6 +122,26 @@ TEST_F(HomeTest, AbreSincronizandoYMuestraElDia) {
     EXPECT_EQ(home->visibles().front().nombre, "Jorge Iván Restrepo");
 }
 
+TEST_F(HomeTest, ElDuenoEnLaCalleVeResumenYSoloRutasSinCobrador) {
+    s->usuario =
+        esperar(s->api->login(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave)));
+    // The owner's street session reads the store the collector's sync filled.
+    sincronizar();
+    HomeScreen* home = abrirHome();
+    EXPECT_NE(buscar<QPushButton>("resumen"), nullptr);
+    EXPECT_EQ(buscar<QWidget>("miCaja"), nullptr);
+    bool verResumen = false;
+    for (QLabel* l : buscar<QWidget>("resumenCard")->findChildren<QLabel*>())
+        verResumen |= l->text() == QStringLiteral("Ver resumen");
+    EXPECT_TRUE(verResumen);
+    // Every demo client is on a route with a collector.
+    ASSERT_TRUE(esperarQue([this] { return buscar<QLabel>("clientesHoy")->isVisible(); }));
+    EXPECT_TRUE(home->visibles().empty());
+    esperar(s->guardarModo(true));
+    QTest::mouseClick(buscar<QPushButton>("filtroTodos"), Qt::LeftButton);
+    EXPECT_TRUE(esperarQue([home] { return home->visibles().size() == 8u; }));
+}
+
 TEST_F(HomeTest, AlmacenVacioMuestraCerosYElTextoDeSincronizar) {
     sesionCobrador();
     server->script("GET", "/sync", ScriptedReply::error(500, "caido", "Servidor en mantenimiento."));
