@@ -279,13 +279,16 @@ void LoginScreen::_abrirEspacio(bool cobrador) {
     _ponerError(
         QStringLiteral("La consola del dueño no está disponible en esta versión. Entre con un usuario "
                        "cobrador."));
-    QPointer<LoginScreen> self(this);
-    [](Services* s) -> QCoro::Task<> {
+    // The form waits for that sign-out, so that it cannot end a session begun meanwhile.
+    _ponerCargando(true);
+    [](Services* s, QPointer<LoginScreen> self) -> QCoro::Task<> {
         try {
             co_await s->cerrarSesion();
         } catch (...) {
         }
-    }(_services);
+        if (self)
+            self->_ponerCargando(false);
+    }(_services, QPointer<LoginScreen>(this));
 }
 
 } // namespace tamarel
