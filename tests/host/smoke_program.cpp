@@ -15,8 +15,12 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -127,6 +131,30 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
     return env;
 }
 
+bool somethingListensOn(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return listening;
+}
+
+// The program talks to the origin fixed in its build, so the fake server must take that port. A
+// server already there (a running devserver) would answer instead, with its own update manifest.
+std::unique_ptr<tamarel::test::FakeServer> serverOnProgramPort() {
+    if (somethingListensOn(8787))
+        return nullptr;
+    try {
+        return std::make_unique<tamarel::test::FakeServer>(
+            tamarel::test::FakeServer::Options{"127.0.0.1", 8787});
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 int distinctColours(const QImage& image) {
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 7)
@@ -142,7 +170,9 @@ TEST(Program, StartsAgainstTheServerShowsItsWindowAndEndsWithZeroWhenClosed) {
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     ASSERT_TRUE(QFile::exists(TAMAREL_PROGRAM)) << TAMAREL_PROGRAM;
 
-    tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", 8787});
+    std::unique_ptr<tamarel::test::FakeServer> server = serverOnProgramPort();
+    if (!server)
+        GTEST_SKIP() << "127.0.0.1:8787, the program's server address, is taken by another process";
 
     QTemporaryDir home;
     const QProcessEnvironment env = programEnvironment(home);
@@ -228,7 +258,9 @@ TEST(Program, TitleBarFollowsTheDesktopColourSchemeAndItsChanges) {
     ASSERT_TRUE(connection.registerObject("/org/freedesktop/portal/desktop", &portal,
                                           QDBusConnection::ExportAllSlots));
 
-    tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", 8787});
+    std::unique_ptr<tamarel::test::FakeServer> server = serverOnProgramPort();
+    if (!server)
+        GTEST_SKIP() << "127.0.0.1:8787, the program's server address, is taken by another process";
     QTemporaryDir home;
     QProcessEnvironment env = programEnvironment(home);
     env.insert("DBUS_SESSION_BUS_ADDRESS", address);
