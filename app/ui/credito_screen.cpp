@@ -11,6 +11,7 @@
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
 #include "services.h"
+#include "ui/ancho_lectura.h"
 #include "ui/iconos_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
@@ -230,7 +231,7 @@ void CreditoScreen::_mostrar() {
     } else {
         delete col;
         delete pagina;
-        pagina = _contenido();
+        pagina = centrarContenido(_contenido());
     }
     _scroll->setWidget(pagina);
     _colocarBoton();

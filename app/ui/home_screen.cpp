@@ -18,6 +18,7 @@
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
 #include "services.h"
+#include "ui/ancho_lectura.h"
 #include "ui/credito_screen.h"
 #include "ui/iconos_cobro.h"
 #include "ui/kit/app_bar.h"
@@ -431,7 +432,7 @@ void HomeScreen::_construirCuerpo() {
     _lista->setSpacing(Space::xs);
     col->addWidget(listaBox);
     col->addStretch(1);
-    _scroll->setWidget(contenido);
+    _scroll->setWidget(centrarContenido(contenido));
     _scroll->viewport()->installEventFilter(this);
     body()->addWidget(_scroll);
 

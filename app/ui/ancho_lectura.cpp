@@ -1,0 +1,26 @@
+#include "ui/ancho_lectura.h"
+
+#include <QHBoxLayout>
+#include <QWidget>
+
+namespace tamarel {
+
+namespace {
+constexpr int kAnchoLectura = 720;
+} // namespace
+
+QWidget* centrarContenido(QWidget* contenido) {
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("scrollContent"));
+    auto* fila = new QHBoxLayout(pagina);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+    contenido->setMaximumWidth(kAnchoLectura);
+    // The content takes every pixel up to its maximum; only what is left goes to the margins.
+    fila->addStretch(1);
+    fila->addWidget(contenido, 1000);
+    fila->addStretch(1);
+    return pagina;
+}
+
+} // namespace tamarel
