@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "cobro_fixture.h"
 #include "creditos_de_prueba.h"
@@ -140,6 +142,42 @@ TEST_F(HomeTest, ElDuenoEnLaCalleVeResumenYSoloRutasSinCobrador) {
     esperar(s->guardarModo(true));
     QTest::mouseClick(buscar<QPushButton>("filtroTodos"), Qt::LeftButton);
     EXPECT_TRUE(esperarQue([home] { return home->visibles().size() == 8u; }));
+}
+
+TEST_F(HomeTest, LasEntradasSinPantallaDicenQueNoEstanDisponibles) {
+    sesionCobrador();
+    abrirHome();
+    auto haySnack = [this](const QString& texto) {
+        return esperarQue([this, texto] {
+            for (QLabel* l : ventana->findChildren<QLabel*>())
+                if (l->isVisible() && l->text() == texto)
+                    return true;
+            return false;
+        });
+    };
+
+    QTest::mouseClick(buscar<QPushButton>("nuevo"), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return buscar<QWidget>("nuevoSheet") != nullptr; }));
+    QTest::mouseClick(buscar<QWidget>("cliente"), Qt::LeftButton);
+    EXPECT_TRUE(haySnack(QStringLiteral("Cliente nuevo todavía no está disponible en esta versión.")));
+    EXPECT_TRUE(esperarQue([this] { return buscar<QWidget>("nuevoSheet") == nullptr; }));
+
+    accionMenu(QStringLiteral("Configuración"))->trigger();
+    EXPECT_TRUE(haySnack(QStringLiteral("Configuración todavía no está disponible en esta versión.")));
+    EXPECT_NE(qobject_cast<HomeScreen*>(nav->top()), nullptr);
+    EXPECT_EQ(accionMenu(QString::fromLatin1(DiaDemo::kCobrador))->isEnabled(), false);
+}
+
+TEST_F(HomeTest, GirarLaRuedaArribaDelTodoSincroniza) {
+    sesionCobrador();
+    abrirHome();
+    const int antes = server->count("GET", "/sync");
+    QWidget* vista = ventana->findChild<QScrollArea*>()->viewport();
+    QWheelEvent rueda(QPointF(10, 10), vista->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vista, &rueda);
+    EXPECT_TRUE(esperarQue(
+        [this, antes] { return server->count("GET", "/sync") == antes + 1 && !s->sync->running(); }));
 }
 
 TEST_F(HomeTest, AlmacenVacioMuestraCerosYElTextoDeSincronizar) {
