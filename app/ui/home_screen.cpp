@@ -604,6 +604,10 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
             aviso = QStringLiteral(
                 "Esta cuenta fue eliminada por el dueño del negocio. Los datos se borraron de este "
                 "celular.");
+        // A sheet or dialog still open over the window belongs to the session that ended.
+        if (QWidget* ventana = window())
+            for (ModalPanel* panel : ventana->findChildren<ModalPanel*>())
+                panel->dismiss();
         if (Navigator* nav = navigator())
             nav->resetTo(new LoginScreen(aviso));
     } catch (...) {

@@ -289,6 +289,12 @@ TEST_F(HomeTest, CuentaEliminadaSaleUnaSolaVezConElAviso) {
     HomeScreen* home = abrirHome();
     ASSERT_TRUE(esperarQue([home] { return !home->visibles().empty(); }));
 
+    // A sheet left open over the list goes with the session.
+    auto* hoja = new BottomSheet;
+    hoja->setObjectName(QStringLiteral("hojaAbierta"));
+    showModal(ventana.get(), hoja);
+    ASSERT_NE(buscar<QWidget>("hojaAbierta"), nullptr);
+
     server->deleteAccount(DiaDemo::kCobrador);
     server->expireAccessTokens();
     // Several reports while the sign-out runs: each one sees the expired state again.
@@ -317,6 +323,7 @@ TEST_F(HomeTest, CuentaEliminadaSaleUnaSolaVezConElAviso) {
                                 "de este celular.");
     EXPECT_TRUE(texto);
     EXPECT_EQ(esperar(s->repo->creditosActivos()).items.size(), 0u);
+    EXPECT_TRUE(esperarQue([this] { return buscar<QWidget>("hojaAbierta") == nullptr; }));
 }
 
 } // namespace
