@@ -93,7 +93,12 @@ void answerFileDialog(QString folder, QString fileName, int attempts = 500) {
             return;
         }
         dialog->setDirectory(folder);
-        dialog->selectFile(QDir(folder).filePath(fileName));
+        // Typed as a person would: selectFile() depends on the dialog's file model, which reads the
+        // folder in the background and may not have seen the file yet on a loaded machine.
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(fileName);
+        else
+            dialog->selectFile(QDir(folder).filePath(fileName));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
 }
