@@ -52,9 +52,7 @@ void mostrarFallo(QWidget* vista, const QString& detalle) {
 Pantallas pantallasDelPrograma() {
     Pantallas p;
     p.ingreso = [] { return new LoginScreen(); };
-    p.cobrador = [] {
-        return pantallaNoDisponible(QStringLiteral("El espacio del cobrador no está disponible."));
-    };
+    p.cobrador = [] { return new HomeScreen(); };
     p.dueno = [] { return pantallaNoDisponible(QStringLiteral("La consola del dueño no está disponible.")); };
     return p;
 }

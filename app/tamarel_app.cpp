@@ -38,8 +38,8 @@ void TamarelApp::aplicarTema() {
 }
 
 void TamarelApp::reconstruir() {
-    for (Screen* screen : findChildren<Screen*>())
-        screen->recargar();
+    // Screens reload and money fields re-read the thousands mode.
+    reconstruirPantallas();
 }
 
 } // namespace tamarel

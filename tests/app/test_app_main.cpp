@@ -7,10 +7,12 @@
 #include <qcorotask.h>
 
 #include "app_main.h"
+#include "arranque.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
 #include "tamarel_app.h"
+#include "ui/home_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"
@@ -54,6 +56,10 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     // The root view follows the theme notifier.
     QCoro::waitFor(services->cambiarTema(ThemeMode::Dark));
     EXPECT_EQ(Theme::instance().mode(), ThemeMode::Dark);
+
+    // A restored collector session opens the collector home.
+    std::unique_ptr<Screen> cobrador(pantallasDelPrograma().cobrador());
+    EXPECT_NE(qobject_cast<HomeScreen*>(cobrador.get()), nullptr);
 }
 
 } // namespace
