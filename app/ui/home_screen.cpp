@@ -541,13 +541,14 @@ void HomeScreen::_avisarNoDisponible(const QString& que) {
 
 QCoro::Task<> HomeScreen::_load() {
     QPointer<HomeScreen> self(this);
+    const int carga = ++_cargaActual;
     try {
         const bool soloSinCobrador = _esDueno() && !_services->trabajaSolo.value();
         CreditosActivos activos = co_await _services->repo->creditosActivos(soloSinCobrador);
-        if (!self)
+        if (!self || carga != _cargaActual)
             co_return;
         ResumenDia resumen = co_await _services->repo->resumenHoy(activos.items);
-        if (!self)
+        if (!self || carga != _cargaActual)
             co_return;
         _creditos = std::move(activos.items);
         _resumen = resumen;

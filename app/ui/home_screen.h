@@ -102,6 +102,8 @@ private:
     Filtro _filtro = Filtro::hoy;
     QString _busqueda;
     bool _saliendo = false;
+    // Loads overlap (opening, sync reports, the works-alone flag): only the latest one may show.
+    int _cargaActual = 0;
     ObjetivosTutorial _objetivos;
 
     QWidget* _resumenCard = nullptr;
