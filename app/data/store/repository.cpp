@@ -294,44 +294,27 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
         }
     }
     // Every active credit's rows in three queries, grouped by credit.
-    const char* active = "SELECT id FROM creditos WHERE estado = ?";
-    {
-        SQLite::Statement q(
-            db, std::string("SELECT credito_id, numero, fecha, capital, interes, valor FROM cuotas "
-                            "WHERE credito_id IN (") +
-                    active + ") ORDER BY credito_id, numero");
+    const std::string active = "SELECT id FROM creditos WHERE estado = ?";
+    auto eachRowOfActive = [&](const std::string& sql, auto add) {
+        SQLite::Statement q(db, sql);
         q.bind(1, std::string("activo"));
         while (q.executeStep()) {
             auto it = byId.find(q.getColumn(0).getString());
             if (it != byId.end()) {
-                list[it->second].rows.cuotas.push_back(readInstallment(q, 1));
+                add(list[it->second].rows, q);
             }
         }
-    }
-    {
-        SQLite::Statement q(db, std::string("SELECT credito_id, id, monto, fecha, anulado FROM pagos "
-                                            "WHERE credito_id IN (") +
-                                    active + ") ORDER BY rowid");
-        q.bind(1, std::string("activo"));
-        while (q.executeStep()) {
-            auto it = byId.find(q.getColumn(0).getString());
-            if (it != byId.end()) {
-                list[it->second].rows.pagos.push_back(readPayment(q, 1));
-            }
-        }
-    }
-    {
-        SQLite::Statement q(db, std::string("SELECT credito_id, fecha, delta, orden, tipo FROM ajustes "
-                                            "WHERE credito_id IN (") +
-                                    active + ") ORDER BY rowid");
-        q.bind(1, std::string("activo"));
-        while (q.executeStep()) {
-            auto it = byId.find(q.getColumn(0).getString());
-            if (it != byId.end()) {
-                list[it->second].rows.ajustes.push_back(readAdjustment(q, 1));
-            }
-        }
-    }
+    };
+    eachRowOfActive(
+        "SELECT credito_id, numero, fecha, capital, interes, valor FROM cuotas WHERE credito_id IN (" +
+            active + ") ORDER BY credito_id, numero",
+        [](auto& rows, SQLite::Statement& q) { rows.cuotas.push_back(readInstallment(q, 1)); });
+    eachRowOfActive("SELECT credito_id, id, monto, fecha, anulado FROM pagos WHERE credito_id IN (" + active +
+                        ") ORDER BY rowid",
+                    [](auto& rows, SQLite::Statement& q) { rows.pagos.push_back(readPayment(q, 1)); });
+    eachRowOfActive("SELECT credito_id, fecha, delta, orden, tipo FROM ajustes WHERE credito_id IN (" +
+                        active + ") ORDER BY rowid",
+                    [](auto& rows, SQLite::Statement& q) { rows.ajustes.push_back(readAdjustment(q, 1)); });
 
     CreditosActivos out;
     out.items.reserve(list.size());
