@@ -10,15 +10,9 @@
 #include "ui/kit/text_field.h"
 
 using namespace tamarel;
+using tamarel::test::boton;
 
 namespace {
-
-QPushButton* boton(QWidget* root, const QString& text) {
-    for (QPushButton* b : root->findChildren<QPushButton*>())
-        if (b->isVisible() && b->text() == text)
-            return b;
-    return nullptr;
-}
 
 class Capas : public ::testing::Test {
 protected:
