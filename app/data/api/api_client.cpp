@@ -79,16 +79,26 @@ QByteArray charsetOf(const QByteArray& contentType) {
     return {};
 }
 
+// UTF-8 when the bytes are UTF-8; otherwise Latin-1, which reads any bytes, so a reply in a legacy
+// encoding keeps its data and message instead of turning into an empty object.
+std::string utf8OrLatin1(const QByteArray& body) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return body.toStdString();
+    return QString::fromLatin1(body).toStdString();
+}
+
 // The body as JSON. JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8.
 // An empty or invalid text counts as an empty object.
 Json decodeBody(const QByteArray& body, const QByteArray& contentType) {
     std::string text;
     const QByteArray charset = charsetOf(contentType).toLower();
     if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") {
-        text = body.toStdString();
+        text = utf8OrLatin1(body);
     } else {
         QStringDecoder decoder(charset.constData());
-        text = decoder.isValid() ? QString(decoder.decode(body)).toStdString() : body.toStdString();
+        text = decoder.isValid() ? QString(decoder.decode(body)).toStdString() : utf8OrLatin1(body);
     }
     if (text.empty())
         return Json::object();
@@ -381,6 +391,8 @@ QCoro::Task<> ApiClient::logout() {
     } catch (...) {
         // The server may be gone or refuse; the session ends here all the same.
     }
+    // A renewal that began while the server was told belongs to the session being ended.
+    ++_generation;
     _accessToken.reset();
     co_await _storage->remove(kRefreshKey);
     co_await _storage->remove(kUserKey);

@@ -106,6 +106,14 @@ TEST_F(ApiClientTest, RepliesMapToResultsOrApiException) {
         {"200 with invalid JSON", 200, "{no es json", json, Json::object(), 0, "", ""},
         {"200 with UTF-8 and no charset", 200, "{\"nombre\":\"Peña Ñúñez\"}", json,
          Json{{"nombre", "Peña Ñúñez"}}, 0, "", ""},
+        {"200 in Latin-1 without a charset", 200,
+         "{\"nombre\":\"Pe\xf1"
+         "a\"}",
+         json, Json{{"nombre", "Peña"}}, 0, "", ""},
+        {"a refusal in Latin-1 without a charset keeps its message", 409,
+         "{\"error\":\"duplicado\",\"message\":\"La c\xe9"
+         "dula ya existe.\"}",
+         json, std::nullopt, 409, "duplicado", "La cédula ya existe."},
         {"200 in Latin-1 as named", 200,
          "{\"nombre\":\"Pe\xf1"
          "a\"}",
@@ -363,6 +371,23 @@ TEST_F(ApiClientTest, ARenewalThatOutlivesASignOutDoesNotRestoreTheSession) {
     auto pending = api->get(QStringLiteral("/eco"));
     runTask(api->logout());
     EXPECT_THROW(runTask(std::move(pending)), SessionExpiredException);
+    EXPECT_TRUE(storage->entries.isEmpty());
+    EXPECT_FALSE(api->hasAccessToken());
+}
+
+TEST_F(ApiClientTest, ARenewalStartedDuringSignOutDoesNotRestoreTheSession) {
+    signIn();
+    server.delay("POST", "/auth/logout", 200ms);
+    auto out = api->logout();
+    // While the server is told, a request is refused and renews; the renewal answers after sign-out.
+    server.script("GET", "/eco", ScriptedReply::unauthorizedOnce());
+    server.script(
+        "POST", "/auth/refresh",
+        ScriptedReply::delayed(600ms, Json{{"accessToken", "at-tarde"}, {"refreshToken", "rt-tarde"}}));
+    auto pending = api->get(QStringLiteral("/eco"));
+    runTask(std::move(out));
+    EXPECT_THROW(runTask(std::move(pending)), SessionExpiredException);
+    EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
     EXPECT_TRUE(storage->entries.isEmpty());
     EXPECT_FALSE(api->hasAccessToken());
 }
