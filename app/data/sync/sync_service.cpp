@@ -489,7 +489,14 @@ void SyncService::_apply(SQLite::Database& d, const Json& reply, bool cobrador) 
         }
     }
     for (const Json& e : lista(reply, "eliminados")) {
-        const std::string entidad = texto(e, "entidad");
+        // Kinds this program does not keep are skipped before their id is read: failing on them
+        // would stop every later pull at the same cursor.
+        const auto clase = e.find("entidad");
+        if (clase == e.end() || !clase->is_string())
+            continue;
+        const std::string entidad = clase->get<std::string>();
+        if (entidad != "ruta" && entidad != "pago" && entidad != "gasto" && entidad != "cliente")
+            continue;
         const std::string id = texto(e, "id");
         if (entidad == "ruta") {
             ejecutar(d, "DELETE FROM rutas WHERE id = ?", id);

@@ -371,6 +371,18 @@ TEST_F(SyncServiceTest, DeletingAClientRemovesItsCreditsAndTheirRows) {
         EXPECT_EQ(numero(std::string("SELECT COUNT(*) FROM ") + tabla), 0) << tabla;
 }
 
+TEST_F(SyncServiceTest, DeletionsOfOtherKindsAreIgnored) {
+    entrar();
+    rutas.setPull({{"hasta", 5},
+                   {"rutas", {{{"id", "r1"}, {"nombre", "Centro"}, {"activo", true}}}},
+                   {"eliminados", {{{"entidad", "credito"}, {"id", 7}}, {{"id", "r1"}}}},
+                   {"rutasActuales", {"r1"}}});
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::idle);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas WHERE id = 'r1'"), 1);
+    EXPECT_EQ(meta("cursor"), "5");
+}
+
 TEST_F(SyncServiceTest, AnOwnerGetsNoCashBoxAndNoRoutePurge) {
     entrar("dueno");
     ejecutar("INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1)");
