@@ -62,6 +62,8 @@ TEST_F(ApiClientTest, HeadersCarryContentTypeOnlyWithABodyAndBearerNeverOnSessio
 
     const auto get = server.requests("GET", "/eco").front();
     EXPECT_FALSE(get.header("content-type"));
+    for (const char* header : {"cache-control", "pragma", "cookie"})
+        EXPECT_FALSE(get.header(header)) << header;
     ASSERT_TRUE(get.header("authorization"));
     EXPECT_EQ(get.header("authorization")->rfind("Bearer at-", 0), 0u);
     for (const char* method : {"POST", "PATCH"}) {
@@ -443,6 +445,13 @@ TEST_F(ApiClientTest, RequestsStayOnTheConfiguredOrigin) {
             EXPECT_THROW(ApiClient(storage, QString::fromUtf8(o.url)), ArgumentError) << o.url;
     }
     EXPECT_EQ(ApiClient(storage, "https://api.example.co/v1/").baseUrl(), "https://api.example.co/v1");
+}
+
+TEST_F(ApiClientTest, TheCallersEncodedQueryReachesTheServerAsWritten) {
+    signIn();
+    for (const char* path : {"/eco?buscar=Pe%C3%B1a%20G%C3%B3mez", "/eco?q=a%2Bb%26c%3Dd&r=1",
+                             "/eco?ruta=%2Fnorte%3F", "/eco?fecha=2026-12-15&n=+1"})
+        EXPECT_EQ(runTask(api->get(QString::fromUtf8(path)))["path"], path);
 }
 
 TEST_F(ApiClientTest, GetBytesGivesTheBodyUnchangedAndRenewsOnce) {
