@@ -535,6 +535,13 @@ void HomeScreen::_reconstruir() {
     }
 }
 
+// A sheet or dialog still open over the window belongs to the session that ends.
+void HomeScreen::_cerrarModales() {
+    if (QWidget* ventana = window())
+        for (ModalPanel* panel : ventana->findChildren<ModalPanel*>())
+            panel->dismiss();
+}
+
 void HomeScreen::_avisarNoDisponible(const QString& que) {
     showOk(this, textoNoDisponible(que));
 }
@@ -573,8 +580,12 @@ void HomeScreen::_onSync() {
 QCoro::Task<> HomeScreen::_salir(bool forzado) {
     // Sign-out refreshes the counts, which reports again while the state is still sessionExpired:
     // one session end must lead to one sign-out.
-    if (_saliendo)
+    if (_saliendo) {
+        // An expiry while the user is still asked ends the session without waiting for the answer.
+        if (forzado && _preguntando)
+            _cerrarModales();
         co_return;
+    }
     _saliendo = true;
     QPointer<HomeScreen> self(this);
     Services* s = _services;
@@ -583,6 +594,7 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
         if (!forzado && s->sync->pendingCount() > 0) {
             if (!self)
                 co_return;
+            _preguntando = true;
             const bool salir = co_await confirmar(
                 this, QStringLiteral("Hay pagos sin sincronizar"),
                 QStringLiteral(
@@ -592,7 +604,8 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
                 QStringLiteral("Salir"), QStringLiteral("Cancelar"));
             if (!self)
                 co_return;
-            if (!salir) {
+            _preguntando = false;
+            if (!salir && s->sync->state() != SyncState::sessionExpired) {
                 _saliendo = false;
                 co_return;
             }
@@ -605,10 +618,7 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
             aviso = QStringLiteral(
                 "Esta cuenta fue eliminada por el dueño del negocio. Los datos se borraron de este "
                 "celular.");
-        // A sheet or dialog still open over the window belongs to the session that ended.
-        if (QWidget* ventana = window())
-            for (ModalPanel* panel : ventana->findChildren<ModalPanel*>())
-                panel->dismiss();
+        _cerrarModales();
         if (Navigator* nav = navigator())
             nav->resetTo(new LoginScreen(aviso));
     } catch (...) {

@@ -85,6 +85,7 @@ private:
     void _reconstruir();
     void _ponerFiltro(Filtro filtro);
     void _avisarNoDisponible(const QString& que);
+    void _cerrarModales();
 
     QCoro::Task<> _load();
     void _onSync();
@@ -102,6 +103,7 @@ private:
     Filtro _filtro = Filtro::hoy;
     QString _busqueda;
     bool _saliendo = false;
+    bool _preguntando = false; // the pending-entries question of a sign-out is open
     // Loads overlap (opening, sync reports, the works-alone flag): only the latest one may show.
     int _cargaActual = 0;
     ObjetivosTutorial _objetivos;

@@ -274,6 +274,25 @@ TEST_F(HomeTest, CerrarSesionConPendientesPreguntaPrimero) {
     EXPECT_EQ(server->count("POST", "/auth/logout"), 1) << "the cancelled attempt ended nothing";
 }
 
+TEST_F(HomeTest, LaSesionVencidaMientrasPreguntaSaleSinEsperarLaRespuesta) {
+    sesionCobrador();
+    server->script("POST", "/gastos", ScriptedReply::error(503, "ocupado", "Ocupado."));
+    outbox("a", "pendiente");
+    abrirHome();
+    accionMenu(QStringLiteral("Cerrar sesión"))->trigger();
+    ASSERT_TRUE(esperarQue([this] { return dialogo() != nullptr; }));
+
+    server->expireAccessTokens();
+    server->script("POST", "/auth/refresh", ScriptedReply::error(401, "sesion", "Sesión vencida."));
+    s->sync->sync();
+
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }))
+        << "the expired session ends at once, whatever the open question";
+    ASSERT_TRUE(esperarQue([this] { return dialogo() == nullptr; }));
+    EXPECT_FALSE(s->usuario.has_value());
+    EXPECT_EQ(nav->depth(), 1);
+}
+
 TEST_F(HomeTest, CerrarSesionSoloConRechazadosNoPregunta) {
     sesionCobrador();
     outbox("r", "error");
