@@ -226,7 +226,8 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
 }
 
 QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body) {
-    if (!_accessToken && !co_await _refresh())
+    const auto generation = _generation;
+    if (!_accessToken && !co_await _refreshFor(generation))
         throw SessionExpiredException();
     bool unauthorized = false;
     try {
@@ -237,7 +238,7 @@ QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<
         unauthorized = true;
     }
     Q_ASSERT(unauthorized);
-    if (!co_await _refresh())
+    if (!co_await _refreshFor(generation))
         throw SessionExpiredException();
     co_return co_await _send(method, path, body, true);
 }
@@ -279,6 +280,12 @@ QCoro::Task<bool> ApiClient::_refresh() {
     promise->addResult(renewed);
     promise->finish();
     co_return renewed;
+}
+
+QCoro::Task<bool> ApiClient::_refreshFor(std::uint64_t generation) {
+    // A sign-out or sign-in since the request began: it must not go out under the next session.
+    const bool renewed = co_await _refresh();
+    co_return renewed&& generation == _generation;
 }
 
 QCoro::Task<bool> ApiClient::_renew() {
@@ -344,11 +351,12 @@ QCoro::Task<Json> ApiClient::patch(QString path, Json body) {
 }
 
 QCoro::Task<QByteArray> ApiClient::getBytes(QString path) {
-    if (!_accessToken && !co_await _refresh())
+    const auto generation = _generation;
+    if (!_accessToken && !co_await _refreshFor(generation))
         throw SessionExpiredException();
     RawReply raw = co_await _rawGet(path);
     if (raw.status == 401) {
-        if (!co_await _refresh())
+        if (!co_await _refreshFor(generation))
             throw SessionExpiredException();
         raw = co_await _rawGet(path);
     }

@@ -97,6 +97,8 @@ private:
     QCoro::Task<Json> _send(Method method, QString path, std::optional<Json> body, bool auth = true);
     QCoro::Task<Json> _authed(Method method, QString path, std::optional<Json> body);
     QCoro::Task<bool> _refresh();
+    // A renewal for a request begun in session `generation`: false once that session has ended.
+    QCoro::Task<bool> _refreshFor(std::uint64_t generation);
     QCoro::Task<bool> _renew();
     QCoro::Task<RawReply> _rawGet(QString path);
     QCoro::Task<RawReply> _exchange(QNetworkReply* reply, std::chrono::milliseconds limit);

@@ -394,6 +394,22 @@ TEST_F(ApiClientTest, ARenewalStartedDuringSignOutDoesNotRestoreTheSession) {
     EXPECT_FALSE(api->hasAccessToken());
 }
 
+TEST_F(ApiClientTest, ARequestOfASignedOutUserNeverGoesOutUnderTheNextSession) {
+    server.addUser(FakeUser{"u-2", "n-2", "dueno", "beto", "otra-clave"});
+    signIn();
+    ApiClient restarted(storage, server.baseUrlQ());
+    server.script(
+        "POST", "/auth/refresh",
+        ScriptedReply::delayed(300ms, Json{{"accessToken", "at-tarde"}, {"refreshToken", "rt-tarde"}}));
+    auto pending = restarted.post(QStringLiteral("/eco"), Json{{"de", "ana"}}); // waits on a renewal
+    runTask(restarted.logout());
+    runTask(restarted.login(QStringLiteral("beto"), QStringLiteral("otra-clave")));
+    EXPECT_THROW(runTask(std::move(pending)), SessionExpiredException);
+    EXPECT_EQ(server.count("POST", "/eco"), 0);
+    EXPECT_EQ(runTask(restarted.currentUser())->usuario, "beto");
+    EXPECT_NO_THROW(runTask(restarted.get(QStringLiteral("/eco"))));
+}
+
 TEST_F(ApiClientTest, RepliesOfTheWrongShapeAreTypeErrors) {
     signIn();
     server.script("GET", "/lista", ScriptedReply::json(Json{{"items", Json::array()}}));
