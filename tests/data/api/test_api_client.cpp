@@ -401,11 +401,15 @@ TEST_F(ApiClientTest, ARequestOfASignedOutUserNeverGoesOutUnderTheNextSession) {
     server.script(
         "POST", "/auth/refresh",
         ScriptedReply::delayed(300ms, Json{{"accessToken", "at-tarde"}, {"refreshToken", "rt-tarde"}}));
-    auto pending = restarted.post(QStringLiteral("/eco"), Json{{"de", "ana"}}); // waits on a renewal
+    // Both wait on one renewal.
+    auto pending = restarted.post(QStringLiteral("/eco"), Json{{"de", "ana"}});
+    auto download = restarted.getBytes(QStringLiteral("/eco"));
     runTask(restarted.logout());
     runTask(restarted.login(QStringLiteral("beto"), QStringLiteral("otra-clave")));
     EXPECT_THROW(runTask(std::move(pending)), SessionExpiredException);
+    EXPECT_THROW(runTask(std::move(download)), SessionExpiredException);
     EXPECT_EQ(server.count("POST", "/eco"), 0);
+    EXPECT_EQ(server.count("GET", "/eco"), 0);
     EXPECT_EQ(runTask(restarted.currentUser())->usuario, "beto");
     EXPECT_NO_THROW(runTask(restarted.get(QStringLiteral("/eco"))));
 }
