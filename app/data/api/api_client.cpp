@@ -305,7 +305,8 @@ QCoro::Task<bool> ApiClient::_renew() {
         // passing and must not end the session.
         if (e.statusCode < 400 || e.statusCode > 499 || e.statusCode == 408 || e.statusCode == 429)
             throw;
-        if (e.error == "cuenta-eliminada")
+        // Only for the session still held: a late refusal must not mark the next one for wiping.
+        if (e.error == "cuenta-eliminada" && generation == _generation)
             accountDeleted = true;
         refused = true;
     }

@@ -271,6 +271,19 @@ TEST_F(ApiClientTest, ADeletedAccountExpiresTheSessionAndIsRemembered) {
     EXPECT_TRUE(storage->entries.contains("tm_user"));
 }
 
+TEST_F(ApiClientTest, ADeletedAccountRefusalAfterSignOutDoesNotMarkTheNextSession) {
+    signIn();
+    ApiClient restarted(storage, server.baseUrlQ());
+    auto deleted = ScriptedReply::error(401, "cuenta-eliminada", "La cuenta fue eliminada.");
+    deleted.delay = 300ms;
+    server.script("POST", "/auth/refresh", deleted);
+    auto pending = restarted.get(QStringLiteral("/eco")); // renews at once
+    runTask(restarted.logout());
+    restarted.accountDeleted = false; // as sign-out leaves it
+    EXPECT_THROW(runTask(std::move(pending)), SessionExpiredException);
+    EXPECT_FALSE(restarted.accountDeleted);
+}
+
 TEST_F(ApiClientTest, ASecond401AfterRenewalReachesTheCaller) {
     signIn();
     server.script("GET", "/eco", ScriptedReply::unauthorizedOnce());
