@@ -52,6 +52,18 @@ QCoro::Task<int> dialogResult(QDialog* dialog) {
     co_return co_await qCoro(watcher.get(), &DialogWatcher::done);
 }
 
+// The one file a file dialog was accepted with, or none.
+QCoro::Task<std::optional<QString>> chosenFile(QPointer<QFileDialog> dialog) {
+    const int result = co_await dialogResult(dialog);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen.first();
+}
+
 } // namespace
 
 QString saveFilterFor(const QString& extension, const QString& mimeType) {
@@ -94,15 +106,9 @@ QCoro::Task<std::optional<QString>> QtFileSaver::saveFile(QByteArray bytes, QStr
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     dialog->setDirectory(folder);
     dialog->selectFile(suggestedName);
-    const int result = co_await dialogResult(dialog);
-    if (!dialog)
-        co_return std::nullopt;
-    const QStringList chosen = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty())
-        co_return std::nullopt;
-    const QString path = chosen.first();
-    writeFileAtomically(path, bytes);
+    const std::optional<QString> path = co_await chosenFile(dialog);
+    if (path)
+        writeFileAtomically(*path, bytes);
     co_return path;
 }
 
@@ -111,14 +117,7 @@ QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QStringList extension
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(openFilterFor(extensions));
-    const int result = co_await dialogResult(dialog);
-    if (!dialog)
-        co_return std::nullopt;
-    const QStringList chosen = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || chosen.isEmpty())
-        co_return std::nullopt;
-    co_return chosen.first();
+    co_return co_await chosenFile(dialog);
 }
 
 void printPdfPages(QPdfDocument& document, QPrinter& printer) {

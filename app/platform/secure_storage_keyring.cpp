@@ -103,17 +103,10 @@ QCoro::Task<KeyringSecureStorage::Outcome> KeyringSecureStorage::_keyringRead(QS
     job.setAutoDelete(false);
     job.setKey(key);
     co_await runJob(&job);
-    if (job.error() == QKeychain::NoError) {
+    const Outcome outcome = _outcomeOf(job, true, "No se pudo leer el almacenamiento seguro.");
+    if (outcome == Outcome::ok)
         *value = job.textData();
-        co_return Outcome::ok;
-    }
-    if (job.error() == QKeychain::EntryNotFound)
-        co_return Outcome::notFound;
-    if (keyringUnavailable(job.error())) {
-        _keyringAway = true;
-        co_return Outcome::unavailable;
-    }
-    throw SecureStorageError("No se pudo leer el almacenamiento seguro.");
+    co_return outcome;
 }
 
 QCoro::Task<KeyringSecureStorage::Outcome> KeyringSecureStorage::_keyringWrite(QString key, QString value) {
@@ -124,13 +117,7 @@ QCoro::Task<KeyringSecureStorage::Outcome> KeyringSecureStorage::_keyringWrite(Q
     job.setKey(key);
     job.setTextData(value);
     co_await runJob(&job);
-    if (job.error() == QKeychain::NoError)
-        co_return Outcome::ok;
-    if (keyringUnavailable(job.error())) {
-        _keyringAway = true;
-        co_return Outcome::unavailable;
-    }
-    throw SecureStorageError("No se pudo guardar el almacenamiento seguro.");
+    co_return _outcomeOf(job, false, "No se pudo guardar el almacenamiento seguro.");
 }
 
 QCoro::Task<KeyringSecureStorage::Outcome> KeyringSecureStorage::_keyringRemove(QString key) {
@@ -140,15 +127,20 @@ QCoro::Task<KeyringSecureStorage::Outcome> KeyringSecureStorage::_keyringRemove(
     job.setAutoDelete(false);
     job.setKey(key);
     co_await runJob(&job);
+    co_return _outcomeOf(job, true, "No se pudo borrar del almacenamiento seguro.");
+}
+
+KeyringSecureStorage::Outcome KeyringSecureStorage::_outcomeOf(const QKeychain::Job& job,
+                                                               bool missingIsAnswer, const char* failure) {
     if (job.error() == QKeychain::NoError)
-        co_return Outcome::ok;
-    if (job.error() == QKeychain::EntryNotFound)
-        co_return Outcome::notFound;
+        return Outcome::ok;
+    if (missingIsAnswer && job.error() == QKeychain::EntryNotFound)
+        return Outcome::notFound;
     if (keyringUnavailable(job.error())) {
         _keyringAway = true;
-        co_return Outcome::unavailable;
+        return Outcome::unavailable;
     }
-    throw SecureStorageError("No se pudo borrar del almacenamiento seguro.");
+    throw SecureStorageError(failure);
 }
 
 QCoro::Task<std::optional<QString>> KeyringSecureStorage::read(QString key) {

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace QKeychain {
+class Job;
+}
+
 #include "platform/secure_storage.h"
 
 namespace tamarel::platform {
@@ -26,6 +30,8 @@ private:
     QCoro::Task<Outcome> _keyringRead(QString key, QString* value);
     QCoro::Task<Outcome> _keyringWrite(QString key, QString value);
     QCoro::Task<Outcome> _keyringRemove(QString key);
+    // How a finished job went; a failure other than a missing entry or keyring raises `failure`.
+    Outcome _outcomeOf(const QKeychain::Job& job, bool missingIsAnswer, const char* failure);
 
     QString _service;
     QString _fallbackFile;
