@@ -8,7 +8,7 @@
 #include "arranque.h"
 #include "services.h"
 #include "tamarel_app.h"
-#include "ui/home_screen.h"
+#include "ui/cobrador/home_screen.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"

@@ -19,15 +19,15 @@
 #include "data/store/local_db.h"
 #include "data/sync/sync_service.h"
 #include "services.h"
-#include "ui/home_screen.h"
-#include "ui/iconos_cobro.h"
+#include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/iconos_cobro.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
-#include "ui/pantallas_cobro.h"
+#include "ui/cobrador/pantallas_cobro.h"
 
 namespace tamarel {
 

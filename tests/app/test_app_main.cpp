@@ -12,7 +12,7 @@
 #include "platform/secure_storage_memory.h"
 #include "services.h"
 #include "tamarel_app.h"
-#include "ui/home_screen.h"
+#include "ui/cobrador/home_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"

@@ -2,8 +2,8 @@
 // date and the time), how, and its marks.
 #include <gtest/gtest.h>
 
-#include "ui/credito_screen.h"
-#include "ui/pago_texto.h"
+#include "ui/cobrador/credito_screen.h"
+#include "ui/cobrador/pago_texto.h"
 
 namespace tamarel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/sync_despues.h"
+#include "ui/cobrador/sync_despues.h"
 
 #include <qcorofuture.h>
 

@@ -1,4 +1,4 @@
-#include "ui/pago_texto.h"
+#include "ui/cobrador/pago_texto.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "ui/home_screen.h"
+#include "ui/cobrador/home_screen.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -19,8 +19,8 @@
 #include "data/sync/sync_service.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
-#include "ui/credito_screen.h"
-#include "ui/iconos_cobro.h"
+#include "ui/cobrador/credito_screen.h"
+#include "ui/cobrador/iconos_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -30,7 +30,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
-#include "ui/pantallas_cobro.h"
+#include "ui/cobrador/pantallas_cobro.h"
 
 namespace tamarel {
 

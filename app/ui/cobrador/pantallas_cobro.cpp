@@ -1,4 +1,4 @@
-#include "ui/pantallas_cobro.h"
+#include "ui/cobrador/pantallas_cobro.h"
 
 namespace tamarel {
 

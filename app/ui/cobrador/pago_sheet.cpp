@@ -1,4 +1,4 @@
-#include "ui/pago_sheet.h"
+#include "ui/cobrador/pago_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include "data/errors.h"
 #include "data/store/repository.h"
 #include "services.h"
-#include "ui/iconos_cobro.h"
+#include "ui/cobrador/iconos_cobro.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"

@@ -1,4 +1,4 @@
-#include "ui/credito_screen.h"
+#include "ui/cobrador/credito_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include "data/sync/sync_service.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
-#include "ui/iconos_cobro.h"
+#include "ui/cobrador/iconos_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -20,10 +20,10 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/widgets.h"
-#include "ui/pago_sheet.h"
-#include "ui/pago_texto.h"
-#include "ui/pantallas_cobro.h"
-#include "ui/sync_despues.h"
+#include "ui/cobrador/pago_sheet.h"
+#include "ui/cobrador/pago_texto.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/sync_despues.h"
 
 namespace tamarel {
 
