@@ -71,6 +71,21 @@ void estiloCalendario(QCalendarWidget* cal) {
         next->setIcon(glyphIcon(Glyph::chevronRight, &ColorRoles::onSurfaceVariant));
 }
 
+// Days outside the allowed range look disabled: only the days of the shown page (six weeks around
+// the month) carry a format, renewed when the page, the range or the scheme changes.
+void apagarFueraDeRango(QCalendarWidget* cal) {
+    cal->setDateTextFormat(QDate(), QTextCharFormat());
+    QColor apagado = Theme::colors().onSurface;
+    apagado.setAlphaF(0.38f);
+    QTextCharFormat fuera;
+    fuera.setForeground(apagado);
+    const QDate primero(cal->yearShown(), cal->monthShown(), 1);
+    const QDate ultimo = primero.addMonths(1).addDays(14);
+    for (QDate d = primero.addDays(-14); d <= ultimo; d = d.addDays(1))
+        if (d < cal->minimumDate() || d > cal->maximumDate())
+            cal->setDateTextFormat(d, fuera);
+}
+
 } // namespace
 
 QString fechaCortaNumerica(const QDate& fecha) {
@@ -123,8 +138,11 @@ void FechaCajas::poner(const QDate& fecha) {
 void FechaCajas::cambio(TextField* box, int n, TextField* next) {
     if (_poniendo)
         return;
-    if (next && box->text().size() == n && box->edit()->hasFocus())
+    if (next && box->text().size() == n && box->edit()->hasFocus()) {
         next->focusEdit();
+        // What is typed next replaces the box's old digits instead of being refused by its length.
+        next->edit()->selectAll();
+    }
     emit changed(revisar());
 }
 
@@ -185,7 +203,12 @@ QCoro::Task<std::optional<QString>> pedirFecha(QWidget* context, QString primera
     if (start.isValid())
         cal->setSelectedDate(start);
     estiloCalendario(cal);
-    QObject::connect(&Theme::instance(), &Theme::changed, cal, [cal] { estiloCalendario(cal); });
+    apagarFueraDeRango(cal);
+    QObject::connect(&Theme::instance(), &Theme::changed, cal, [cal] {
+        estiloCalendario(cal);
+        apagarFueraDeRango(cal);
+    });
+    QObject::connect(cal, &QCalendarWidget::currentPageChanged, cal, [cal] { apagarFueraDeRango(cal); });
     d->content()->addWidget(cal);
     d->setInitialFocus(cajas->dia()->edit());
     d->addCancel();

@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "ui/kit/navigator.h"
+#include "ui/kit/screen.h"
 
 namespace tamarel {
 
@@ -132,6 +133,9 @@ public:
     }
 
     void enqueue(const QString& text, bool error) {
+        // The page on top can change under a snack bar (a sheet closes, a page opens).
+        for (Navigator* nav : _window->findChildren<Navigator*>())
+            connect(nav, &Navigator::pagesChanged, this, &SnackHost::place, Qt::UniqueConnection);
         _queue.push_back({text, error});
         if (!_current)
             next();
@@ -139,7 +143,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _window && event->type() == QEvent::Resize)
+        const QEvent::Type t = event->type();
+        if (watched == _window && t == QEvent::Resize)
+            place();
+        else if (watched == _action &&
+                 (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide))
             place();
         return QObject::eventFilter(watched, event);
     }
@@ -176,18 +184,43 @@ private:
         _timer.start();
     }
 
+    // The bottom action of the page on top of the window's navigator, while it is shown.
+    QWidget* bottomAction() const {
+        for (Navigator* nav : _window->findChildren<Navigator*>()) {
+            if (!nav->isVisibleTo(_window))
+                continue;
+            Screen* top = nav->top();
+            QWidget* action = top ? top->bottomAction() : nullptr;
+            if (action && action->isVisibleTo(_window))
+                return action;
+        }
+        return nullptr;
+    }
+
     void place() {
         if (!_current)
             return;
+        QWidget* action = bottomAction();
+        if (action != _action) {
+            if (_action)
+                _action->removeEventFilter(this);
+            _action = action;
+            if (_action)
+                _action->installEventFilter(this);
+        }
         const int w = qMin(kSnackMaxWidth, _window->width() - 2 * Space::l);
         const int h =
             _current->heightForWidth(w) > 0 ? _current->heightForWidth(w) : _current->sizeHint().height();
-        _current->setGeometry((_window->width() - w) / 2, _window->height() - h - Space::l, w, h);
+        int bottom = _window->height() - Space::l;
+        if (_action && _action->isVisibleTo(_window))
+            bottom = qMin(bottom, _action->mapTo(_window, QPoint(0, 0)).y() - Space::s);
+        _current->setGeometry((_window->width() - w) / 2, qMax(0, bottom - h), w, h);
     }
 
     QWidget* _window;
     QTimer _timer;
     QPointer<QFrame> _current;
+    QPointer<QWidget> _action;
     std::deque<std::pair<QString, bool>> _queue;
 };
 
