@@ -1,6 +1,7 @@
 #include "ui/kit/fecha_cajas.h"
 
 #include <QCalendarWidget>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,9 +122,22 @@ FechaCajas::FechaCajas(std::optional<QDate> fechaInicial, QDate minima, QDate ma
     connect(_dia, &TextField::textChanged, this, [this] { cambio(_dia, 2, _mes); });
     connect(_mes, &TextField::textChanged, this, [this] { cambio(_mes, 2, _anio); });
     connect(_anio, &TextField::textChanged, this, [this] { cambio(_anio, 4, nullptr); });
+    for (TextField* box : {_dia, _mes, _anio})
+        box->edit()->installEventFilter(this);
     // The keyboard's "next": Enter in a box moves on, it never accepts the dialog.
     connect(_dia->edit(), &QLineEdit::returnPressed, this, [this] { _mes->focusEdit(); });
     connect(_mes->edit(), &QLineEdit::returnPressed, this, [this] { _anio->focusEdit(); });
+}
+
+bool FechaCajas::eventFilter(QObject* watched, QEvent* event) {
+    // A box that the program focuses (the dialog opening, the move to the next box) selects its
+    // digits, so that what is typed replaces them instead of being refused by the box's length.
+    // A click keeps its caret; Tab selects by itself.
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            edit->selectAll();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FechaCajas::poner(const QDate& fecha) {
@@ -138,11 +152,8 @@ void FechaCajas::poner(const QDate& fecha) {
 void FechaCajas::cambio(TextField* box, int n, TextField* next) {
     if (_poniendo)
         return;
-    if (next && box->text().size() == n && box->edit()->hasFocus()) {
+    if (next && box->text().size() == n && box->edit()->hasFocus())
         next->focusEdit();
-        // What is typed next replaces the box's old digits instead of being refused by its length.
-        next->edit()->selectAll();
-    }
     emit changed(revisar());
 }
 

@@ -154,6 +154,17 @@ TEST_F(Dialogos, elCalendarioApagaLosDiasFueraDelRango) {
     QCoro::waitFor(task);
 }
 
+TEST_F(Dialogos, pedirFechaAbreConElDiaListoParaReemplazar) {
+    auto task = pedirFecha(&v.window, QStringLiteral("2020-01-01"), QStringLiteral("2024-03-05"),
+                           QStringLiteral("2024-03-14"), QStringLiteral("Fecha"));
+    auto* cajas = v.find<FechaCajas>(QStringLiteral("fechaCajas"));
+    ASSERT_TRUE(test::waitUntil([&] { return cajas->dia()->edit()->hasFocus(); }));
+    QTest::keyClicks(cajas->dia()->edit(), QStringLiteral("07"));
+    EXPECT_EQ(cajas->dia()->text(), QStringLiteral("07"));
+    boton(&v.window, QStringLiteral("Aceptar"))->click();
+    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("2024-03-07")));
+}
+
 TEST_F(Dialogos, pedirFechaCanceladoNoDaNada) {
     auto task = pedirFecha(&v.window, QStringLiteral("2020-01-01"), QStringLiteral("2024-03-05"),
                            QStringLiteral("2024-03-14"), QStringLiteral("Fecha"));
