@@ -21,6 +21,8 @@
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/iconos_cobro.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/tutorial_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -30,7 +32,6 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
-#include "ui/cobrador/pantallas_cobro.h"
 
 namespace tamarel {
 
@@ -713,7 +714,11 @@ QCoro::Task<> HomeScreen::_refrescar() {
 
 // The guided tour attaches here: it is shown at the first opening for a user who has not seen
 // it, and again on every replay request.
-void HomeScreen::_tutorialSiPrimeraVez() {}
-void HomeScreen::_mostrarTutorial() {}
+void HomeScreen::_tutorialSiPrimeraVez() {
+    tutorialCobroSiPrimeraVez(this);
+}
+void HomeScreen::_mostrarTutorial() {
+    mostrarTutorialCobro(this);
+}
 
 } // namespace tamarel

@@ -319,6 +319,12 @@ QString Theme::styleSheet(const ColorRoles& c) {
     rule(QStringLiteral("[kitRole=\"card\"][variant=\"outlined\"]"),
          QStringLiteral("background:%1; border:1px solid %2; border-radius:12px;")
              .arg(hex(c.surface), hex(c.outlineVariant)));
+    rule(QStringLiteral("[kitRole=\"card\"][variant=\"danger\"]"),
+         QStringLiteral("background:%1; border:1px solid rgba(%2,%3,%4,0.5); border-radius:12px;")
+             .arg(hex(c.surface))
+             .arg(c.error.red())
+             .arg(c.error.green())
+             .arg(c.error.blue()));
     rule(QStringLiteral("[kitRole=\"card\"][variant=\"filled\"]"),
          QStringLiteral("background:%1; border-radius:12px;").arg(hex(c.surfaceContainerHighest)));
     rule(QStringLiteral("[kitRole=\"box\"][variant=\"primary\"]"),
