@@ -131,7 +131,10 @@ FakePerfilRoutes::FakePerfilRoutes(FakeServer& server, std::string negocio)
 Json FakePerfilRoutes::_perfilDe(const FakeUser& user) const {
     if (auto it = _perfiles.find(user.id); it != _perfiles.end())
         return it->second;
-    return {{"id", user.id}, {"nombre", user.usuario}, {"usuario", user.usuario}, {"rol", user.rol},
+    return {{"id", user.id},
+            {"nombre", user.usuario},
+            {"usuario", user.usuario},
+            {"rol", user.rol},
             {"negocio", _negocio}};
 }
 

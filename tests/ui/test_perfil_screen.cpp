@@ -35,7 +35,8 @@ protected:
     }
 
     void sesionDueno() {
-        s->usuario = esperar(s->api->login(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave)));
+        s->usuario = esperar(
+            s->api->login(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave)));
     }
 
     PerfilScreen* abrir() {
@@ -87,8 +88,8 @@ protected:
     void pendientes(int n) {
         for (int i = 0; i < n; ++i)
             esperar(s->db->run([i](SQLite::Database& db) {
-                db.exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('o" + std::to_string(i) +
-                        "', 'pago', '/pagos', '{}', '2026-03-10T15:00:00.000Z')");
+                db.exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('o" +
+                        std::to_string(i) + "', 'pago', '/pagos', '{}', '2026-03-10T15:00:00.000Z')");
             }));
     }
 
@@ -171,8 +172,8 @@ class CambiosPersona : public ::testing::TestWithParam<Cambio> {};
 
 TEST_P(CambiosPersona, SoloVaLoQueCambio) {
     const Json persona = {{"id", "u1"}, {"nombre", "Ana Ruiz"}, {"usuario", "ana.ruiz"}};
-    const Json cuerpo = cambiosPersona(persona, QString::fromUtf8(GetParam().nombre),
-                                       QString::fromUtf8(GetParam().usuario));
+    const Json cuerpo =
+        cambiosPersona(persona, QString::fromUtf8(GetParam().nombre), QString::fromUtf8(GetParam().usuario));
     EXPECT_EQ(cuerpo.dump(), GetParam().cuerpo);
 }
 
@@ -323,14 +324,16 @@ TEST_F(PerfilTest, ElTemaYLosMilesSiguenASusAvisosYSeGuardan) {
     auto* tema = p->findChild<SegmentedChoice*>("tema");
     tocar(tema->button(QStringLiteral("dark")));
     EXPECT_TRUE(esperarQue([this] { return s->tema.value() == ThemeMode::Dark; }));
-    EXPECT_TRUE(esperarQue([this] { return esperar(s->db->getMeta("tema")) == std::optional<std::string>("dark"); }));
+    EXPECT_TRUE(
+        esperarQue([this] { return esperar(s->db->getMeta("tema")) == std::optional<std::string>("dark"); }));
     esperar(s->cambiarTema(ThemeMode::System));
     EXPECT_EQ(tema->selected().toString(), "system");
 
     auto* miles = p->findChild<Switch*>("miles");
     tocar(miles);
     EXPECT_TRUE(esperarQue([this] { return s->miles.value(); }));
-    EXPECT_TRUE(esperarQue([this] { return esperar(s->db->getMeta("miles")) == std::optional<std::string>("1"); }));
+    EXPECT_TRUE(
+        esperarQue([this] { return esperar(s->db->getMeta("miles")) == std::optional<std::string>("1"); }));
     esperar(s->cambiarMiles(false));
     EXPECT_FALSE(miles->isChecked());
     esperar(s->cambiarTema(ThemeMode::Light));
@@ -375,8 +378,9 @@ TEST_F(PerfilTest, CerrarSesionConPendientesLosCuenta) {
     PerfilScreen* p = abrir();
     tocar(p->findChild<QWidget*>("cerrarSesion"));
     EXPECT_TRUE(hayTexto("Hay operaciones sin sincronizar"));
-    EXPECT_TRUE(hayTexto("2 operación(es) todavía no llegan al servidor. Quedan guardadas en este equipo y se "
-                         "enviarán cuando vuelva a entrar."));
+    EXPECT_TRUE(
+        hayTexto("2 operación(es) todavía no llegan al servidor. Quedan guardadas en este equipo y se "
+                 "enviarán cuando vuelva a entrar."));
     tocar(botonDialogo("Cerrar sesión"));
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
     // Kept for the next session.
@@ -394,18 +398,17 @@ struct Confirmacion {
 class ConfirmacionEscrita : public ::testing::TestWithParam<Confirmacion> {};
 
 TEST_P(ConfirmacionEscrita, PideLaPalabraExactaYUnaClave) {
-    EXPECT_EQ(PerfilScreen::confirmacionValida(QStringLiteral("BORRAR TODO"), QString::fromUtf8(GetParam().escrito),
+    EXPECT_EQ(PerfilScreen::confirmacionValida(QStringLiteral("BORRAR TODO"),
+                                               QString::fromUtf8(GetParam().escrito),
                                                QString::fromUtf8(GetParam().clave)),
               GetParam().valida);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ConfirmacionEscrita,
-                         ::testing::Values(Confirmacion{"BORRAR TODO", "x", true},
-                                           Confirmacion{"  BORRAR TODO ", "x", true},
-                                           Confirmacion{"borrar todo", "x", false},
-                                           Confirmacion{"BORRAR  TODO", "x", false},
-                                           Confirmacion{"BORRAR TODO", "", false},
-                                           Confirmacion{"", "x", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ConfirmacionEscrita,
+    ::testing::Values(Confirmacion{"BORRAR TODO", "x", true}, Confirmacion{"  BORRAR TODO ", "x", true},
+                      Confirmacion{"borrar todo", "x", false}, Confirmacion{"BORRAR  TODO", "x", false},
+                      Confirmacion{"BORRAR TODO", "", false}, Confirmacion{"", "x", false}));
 
 TEST_F(PerfilTest, ReiniciarConLaClaveVaciaElEquipoYSeQuedaEnLaPantalla) {
     sesionDueno();

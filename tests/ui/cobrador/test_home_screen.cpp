@@ -8,10 +8,10 @@
 #include <QWheelEvent>
 #include <utility>
 
-#include "ui/cobro_fixture.h"
-#include "ui/creditos_de_prueba.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobro_fixture.h"
+#include "ui/creditos_de_prueba.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
