@@ -5,9 +5,9 @@
 
 #include "cobro_fixture.h"
 #include "ui/cobrador/home_screen.h"
-#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
 
 namespace tamarel::test {
 namespace {
