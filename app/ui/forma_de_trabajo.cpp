@@ -56,6 +56,7 @@ QCoro::Task<> FormaDeTrabajo::cambiar(bool valor) {
     QPointer<FormaDeTrabajo> self(this);
     _ocupado = true;
     _mostrar();
+    emit ocupadoCambiado(true);
     try {
         auto envio = s->api->patch(QStringLiteral("/negocio/modo"), Json{{"trabajaSolo", valor}});
         const Json respuesta = co_await std::move(envio);
@@ -73,6 +74,7 @@ QCoro::Task<> FormaDeTrabajo::cambiar(bool valor) {
     if (self) {
         _ocupado = false;
         _mostrar();
+        emit ocupadoCambiado(false);
     }
 }
 

@@ -18,6 +18,10 @@ public:
 
     QCoro::Task<> cambiar(bool trabajaSolo);
 
+signals:
+    // A change started being sent, or ended either way.
+    void ocupadoCambiado(bool ocupado);
+
 private:
     void _mostrar();
 

@@ -162,7 +162,12 @@ PerfilScreen::PerfilScreen(QWidget* parent) : Screen(parent), _services(Services
     // 3. The work mode.
     if (dueno) {
         col->addWidget(_encabezado(QStringLiteral("Forma de trabajo")));
-        col->addWidget(new FormaDeTrabajo);
+        auto* forma = new FormaDeTrabajo;
+        // One server operation at a time on this screen, the work mode's included.
+        connect(forma, &FormaDeTrabajo::ocupadoCambiado, this,
+                [this](bool ocupado) { _ponerOcupado(ocupado); });
+        col->addWidget(forma);
+        _forma = forma;
     }
 
     // 4. Appearance.
@@ -363,6 +368,9 @@ void PerfilScreen::_ponerOcupado(bool ocupado) {
     for (const QPointer<QWidget>& w : _acciones)
         if (w)
             w->setEnabled(!ocupado);
+    // The work mode's own change disables only its rows; the others disable the whole card.
+    if (_forma && !_forma->ocupado())
+        _forma->setEnabled(!ocupado);
     if (!ocupado)
         emit operacionTerminada();
 }

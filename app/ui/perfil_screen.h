@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace tamarel {
 
+class FormaDeTrabajo;
 class Services;
 class SegmentedChoice;
 class Switch;
@@ -69,6 +70,7 @@ private:
     AsyncView<nlohmann::ordered_json>* _perfil = nullptr;
     SegmentedChoice* _tema = nullptr;
     Switch* _miles = nullptr;
+    QPointer<FormaDeTrabajo> _forma;
     QVBoxLayout* _lugarExportar = nullptr;
     // Disabled while an operation runs.
     std::vector<QPointer<QWidget>> _acciones;

@@ -477,6 +477,7 @@ TEST_F(PerfilTest, MientrasCorreUnaOperacionLasDemasEstanApagadas) {
     for (const char* nombre : {"eliminarNegocio", "cerrarSesion", "cambiarClave", "reiniciarNegocio"})
         EXPECT_FALSE(p->findChild<QWidget*>(nombre)->isEnabled()) << nombre;
     EXPECT_FALSE(p->findChild<QToolButton*>("editarMisDatos")->isEnabled());
+    EXPECT_FALSE(p->findChild<FormaDeTrabajo*>()->isEnabled());
     // A click that still reaches a row starts nothing.
     QMetaObject::invokeMethod(p->findChild<ListRow*>("cerrarSesion"), "clicked");
     EXPECT_TRUE(hayTexto("Listo: el negocio quedó como nuevo."));
@@ -520,6 +521,8 @@ TEST_F(PerfilTest, ElModoDeTrabajoSeEnviaYSeGuarda) {
     ASSERT_TRUE(esperarQue([forma] { return forma->ocupado(); }));
     EXPECT_FALSE(p->findChild<QWidget*>("trabajoSolo")->isEnabled());
     EXPECT_FALSE(p->findChild<QWidget*>("tengoCobradores")->isEnabled());
+    EXPECT_FALSE(p->findChild<QWidget*>("cerrarSesion")->isEnabled());
+    EXPECT_FALSE(p->findChild<QWidget*>("reiniciarNegocio")->isEnabled());
     EXPECT_TRUE(hayTexto("Ahora trabaja solo"));
     EXPECT_EQ(server->requests("PATCH", "/negocio/modo").at(0).json().dump(), R"({"trabajaSolo":true})");
     EXPECT_TRUE(s->trabajaSolo.value());

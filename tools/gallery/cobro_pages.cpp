@@ -17,12 +17,12 @@
 #include "support/fake_server.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pago_sheet.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
-#include "ui/cobrador/pago_sheet.h"
 
 using namespace tamarel;
 

@@ -26,12 +26,12 @@
 #include "ui/actualizaciones.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/editar_persona.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
 #include "ui/perfil_screen.h"
-#include "ui/kit/app_bar.h"
 #include "ui/soporte_screen.h"
 #include "ui/version_tile.h"
 
@@ -186,7 +186,8 @@ TAMAREL_GALLERY_PAGE(perfilMisDatos, "perfil-mis-datos", 420, 760) {
 TAMAREL_GALLERY_PAGE(perfilEditarPersona, "perfil-editar-persona", 420, 760) {
     dueno();
     navegadorKey->open(new Screen);
-    editarPersonaDialog(navegadorKey->top(), {{"id", "u-ana"}, {"nombre", "Ana Ruiz"}, {"usuario", "ana.ruiz"}});
+    editarPersonaDialog(navegadorKey->top(),
+                        {{"id", "u-ana"}, {"nombre", "Ana Ruiz"}, {"usuario", "ana.ruiz"}});
 }
 
 TAMAREL_GALLERY_PAGE(perfilClave, "perfil-clave", 420, 760) {
@@ -281,8 +282,10 @@ TAMAREL_GALLERY_PAGE(tutorialLado, "tutorial-objetivo-lado", 1100, 700) {
     auto* host = new TutorialHost(pagina);
     host->setPasos(std::vector<PasoTutorial>{
         {{}, QStringLiteral("Bienvenido"), QStringLiteral("Intro"), {}},
-        {objetivoDe(equipo), QStringLiteral("Su equipo"),
-         QStringLiteral("Aquí agrega cobradores, arma las rutas y fija los sueldos."), {}}});
+        {objetivoDe(equipo),
+         QStringLiteral("Su equipo"),
+         QStringLiteral("Aquí agrega cobradores, arma las rutas y fija los sueldos."),
+         {}}});
     for (QPushButton* b : host->tarjeta()->findChildren<QPushButton*>())
         if (b->objectName() == QLatin1String("siguienteTutorial"))
             b->click();

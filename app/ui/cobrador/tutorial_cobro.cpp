@@ -1,6 +1,8 @@
 #include "ui/cobrador/tutorial_cobro.h"
 
+#include <QEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include "services.h"
 #include "ui/tutorial_estado.h"
@@ -60,6 +62,26 @@ std::vector<PasoTutorial> pasosTutorialCobro(const HomeScreen::ObjetivosTutorial
 
 namespace {
 
+// Shows the tour the first time its home is shown, then goes away.
+class AlMostrar : public QObject {
+public:
+    explicit AlMostrar(HomeScreen* home) : QObject(home), _home(home) { home->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _home && event->type() == QEvent::Show) {
+            _home->removeEventFilter(this);
+            // After the show has finished, so that the home is visible.
+            QTimer::singleShot(0, _home, [home = _home] { mostrarTutorialCobro(home); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    HomeScreen* _home;
+};
+
 QCoro::Task<> siPrimeraVez(QPointer<HomeScreen> home) {
     Services* s = Services::instance();
     if (!s || !s->usuario)
@@ -70,8 +92,14 @@ QCoro::Task<> siPrimeraVez(QPointer<HomeScreen> home) {
     } catch (...) {
         co_return; // without the store the tour simply does not show
     }
-    if (home && pendiente)
+    if (!home || !pendiente)
+        co_return;
+    if (home->isVisible()) {
         mostrarTutorialCobro(home);
+        co_return;
+    }
+    // The answer came before the home was put on screen (it is asked from its constructor).
+    new AlMostrar(home);
 }
 
 } // namespace

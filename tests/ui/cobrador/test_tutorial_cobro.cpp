@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/cobrador/tutorial_cobro.h"
 #include "ui/cobro_fixture.h"
 #include "ui/kit/tutorial.h"
@@ -85,6 +86,23 @@ TEST_F(TutorialCobroTest, UnPedidoDeRepeticionLoMuestraDesdeElPrincipio) {
     ASSERT_TRUE(mostrando(home));
     EXPECT_EQ(host(home)->indice(), 0);
     EXPECT_EQ(titulo(home), "Bienvenido a Tamarel");
+}
+
+TEST_F(TutorialCobroTest, VerElTutorialOtraVezDesdeConfiguracion) {
+    sesionCobrador();
+    esperar(s->db->setMeta(std::string("tutorial_") + DiaDemo::kCobradorId, "1"));
+    HomeScreen* home = abrirHome();
+    nav->open(pantallasCobro().perfil());
+    nav->open(pantallasCobro().soporte());
+    ASSERT_EQ(nav->depth(), 3);
+    nav->pop();
+    auto* ver = nav->top()->findChild<ListRow*>("verTutorial");
+    ASSERT_NE(ver, nullptr);
+    QTest::mouseClick(ver, Qt::LeftButton, {}, ver->rect().center());
+    EXPECT_EQ(nav->top(), home);
+    EXPECT_EQ(nav->depth(), 1);
+    ASSERT_TRUE(esperarQue([&] { return mostrando(home); }));
+    EXPECT_EQ(host(home)->indice(), 0);
 }
 
 TEST(PasosTutorialCobro, ElRolCambiaLosPasosDeNuevoYCaja) {
