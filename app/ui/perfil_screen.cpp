@@ -394,7 +394,8 @@ QCoro::Task<> PerfilScreen::_editar(Json perfil) {
     _ponerOcupado(true);
     auto dialogo = editarPersonaDialog(this, perfil, true);
     const std::optional<Json> r = co_await std::move(dialogo);
-    if (r && s->usuario) {
+    // Only for the session that made the change: a sign-out meanwhile leaves nothing to update.
+    if (r && s->usuario && s->usuario->id == texto(perfil, "id")) {
         // The server changed the login name: the session keeps it even when the screen is gone,
         // in the form the sign-in always stores it.
         SessionUser u = *s->usuario;
