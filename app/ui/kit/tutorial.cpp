@@ -391,6 +391,11 @@ bool TutorialHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _pagina && event->type() == QEvent::Resize) {
         setGeometry(_pagina->rect());
         if (_pasos) {
+            // The page may raise its own floating widgets while it handles the resize.
+            QTimer::singleShot(0, this, [this] {
+                if (_pasos)
+                    raise();
+            });
             _colocar();
             if (_medido)
                 _medir(true);

@@ -46,6 +46,13 @@ TEST_F(TutorialCobroTest, SeMuestraLaPrimeraVezYOmitirloLoMarcaVisto) {
     ASSERT_TRUE(esperarQue([&] { return mostrando(home); }));
     EXPECT_EQ(titulo(home), "Bienvenido a Tamarel");
     EXPECT_FALSE(visto().has_value());
+    // A resize lets the home raise its floating button; the tour stays above it.
+    ventana->resize(400, 820);
+    QWidget* nuevo = home->objetivosTutorial().nuevo;
+    EXPECT_TRUE(esperarQue([&] {
+        QWidget* arriba = home->childAt(nuevo->mapTo(home, nuevo->rect().center()));
+        return arriba == host(home) || host(home)->isAncestorOf(arriba);
+    }));
     botonTutorial(home, "Omitir tutorial")->click();
     EXPECT_FALSE(mostrando(home));
     EXPECT_TRUE(esperarQue([&] { return visto() == std::optional<std::string>("1"); }));
