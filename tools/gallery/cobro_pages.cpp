@@ -57,6 +57,8 @@ struct Dia {
         services->usuario = QCoro::waitFor(services->api->login(QString::fromLatin1(test::DiaDemo::kCobrador),
                                                                 QString::fromLatin1(test::DiaDemo::kClave)));
         QCoro::waitFor(services->db->setMeta("usuario_id", test::DiaDemo::kCobradorId));
+        // The guided tour has its own pages.
+        QCoro::waitFor(services->db->setMeta(std::string("tutorial_") + test::DiaDemo::kCobradorId, "1"));
         QCoro::waitFor(
             [](SyncService* sync) -> QCoro::Task<> { co_await sync->sync(); }(services->sync.get()));
     }

@@ -22,6 +22,7 @@
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/iconos_cobro.h"
 #include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/tutorial_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -709,7 +710,11 @@ QCoro::Task<> HomeScreen::_refrescar() {
 
 // The guided tour attaches here: it is shown at the first opening for a user who has not seen
 // it, and again on every replay request.
-void HomeScreen::_tutorialSiPrimeraVez() {}
-void HomeScreen::_mostrarTutorial() {}
+void HomeScreen::_tutorialSiPrimeraVez() {
+    tutorialCobroSiPrimeraVez(this);
+}
+void HomeScreen::_mostrarTutorial() {
+    mostrarTutorialCobro(this);
+}
 
 } // namespace tamarel

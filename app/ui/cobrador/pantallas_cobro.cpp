@@ -1,9 +1,17 @@
 #include "ui/cobrador/pantallas_cobro.h"
 
+#include "ui/perfil_screen.h"
+#include "ui/soporte_screen.h"
+
 namespace tamarel {
 
 PantallasCobro& pantallasCobro() {
-    static PantallasCobro pantallas;
+    static PantallasCobro pantallas = [] {
+        PantallasCobro p;
+        p.perfil = [] { return new PerfilScreen; };
+        p.soporte = [] { return new SoporteScreen(true); };
+        return p;
+    }();
     return pantallas;
 }
 

@@ -100,8 +100,10 @@ private:
         } else {
             const QSize hint = _panel->sizeHint();
             const int w = qMin(hint.width(), area.width() - 2 * kWindowMargin);
-            // A dialog's own size hint already accounts for its content at its width.
-            const int h = qMin(hint.height(), area.height() - 2 * kWindowMargin);
+            // A dialog's own size hint accounts for its content at its width; narrower, it wraps.
+            const int alto =
+                w < hint.width() && _panel->hasHeightForWidth() ? _panel->heightForWidth(w) : hint.height();
+            const int h = qMin(alto, area.height() - 2 * kWindowMargin);
             _panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
         }
     }
@@ -318,7 +320,17 @@ void Dialog::setScrollable(bool scrollable) {
 
 QSize Dialog::sizeHint() const {
     const QMargins m = layout()->contentsMargins();
-    const int contentH = _contentBox->hasHeightForWidth() ? _contentBox->heightForWidth(_width)
+    return {_width + m.left() + m.right(), heightAt(_width)};
+}
+
+int Dialog::heightForWidth(int width) const {
+    const QMargins m = layout()->contentsMargins();
+    return heightAt(qMin(_width, width - m.left() - m.right()));
+}
+
+int Dialog::heightAt(int width) const {
+    const QMargins m = layout()->contentsMargins();
+    const int contentH = _contentBox->hasHeightForWidth() ? _contentBox->heightForWidth(width)
                                                           : _contentBox->sizeHint().height();
     int h = m.top() + m.bottom();
     int shown = 0;
@@ -332,11 +344,11 @@ QSize Dialog::sizeHint() const {
         if (isScroll)
             h += contentH;
         else if (item->hasHeightForWidth())
-            h += item->heightForWidth(_width);
+            h += item->heightForWidth(width);
         else
             h += item->sizeHint().height();
     }
-    return {_width + m.left() + m.right(), h};
+    return h;
 }
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event) {

@@ -317,6 +317,12 @@ QString Theme::styleSheet(const ColorRoles& c) {
     rule(QStringLiteral("[kitRole=\"card\"][variant=\"outlined\"]"),
          QStringLiteral("background:%1; border:1px solid %2; border-radius:12px;")
              .arg(hex(c.surface), hex(c.outlineVariant)));
+    rule(QStringLiteral("[kitRole=\"card\"][variant=\"danger\"]"),
+         QStringLiteral("background:%1; border:1px solid rgba(%2,%3,%4,0.5); border-radius:12px;")
+             .arg(hex(c.surface))
+             .arg(c.error.red())
+             .arg(c.error.green())
+             .arg(c.error.blue()));
     rule(QStringLiteral("[kitRole=\"card\"][variant=\"filled\"]"),
          QStringLiteral("background:%1; border-radius:12px;").arg(hex(c.surfaceContainerHighest)));
     rule(QStringLiteral("[kitRole=\"box\"][variant=\"primary\"]"),
@@ -374,6 +380,8 @@ QString Theme::styleSheet(const ColorRoles& c) {
          QStringLiteral("background:%1;").arg(hex(c.secondaryContainer.darker(106))));
     rule(QStringLiteral("QPushButton[variant=\"danger\"]"),
          QStringLiteral("background:%1; color:%2;").arg(hex(c.error), hex(c.onError)));
+    rule(QStringLiteral("QPushButton[variant=\"danger\"]:disabled"),
+         QStringLiteral("background:%1; color:%2;").arg(disabledFill, disabledText));
     rule(QStringLiteral("QPushButton[variant=\"outlined\"]"),
          QStringLiteral("background:transparent; color:%1; border:1px solid %2;")
              .arg(hex(c.primary), hex(c.outline)));
