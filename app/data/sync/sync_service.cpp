@@ -163,8 +163,9 @@ struct Omitidas {
         QStringList partes;
         for (const auto& [lista, cuantas] : porLista)
             partes << QStringLiteral("%1: %2").arg(QString::fromStdString(lista)).arg(cuantas);
-        qCWarning(lcSync).noquote() << "Sincronización: se omitieron valores mal formados ("
-                                    << partes.join(QStringLiteral(", ")) << ")";
+        qCWarning(lcSync).noquote() << QStringLiteral(
+                                           "Sincronización: se omitieron valores mal formados (%1).")
+                                           .arg(partes.join(QStringLiteral(", ")));
     }
 };
 
