@@ -78,7 +78,11 @@ bool Services::enLaCalle(const SessionUser& usuario) {
 QCoro::Task<bool> Services::cerrarSesion(bool borrarDatos) {
     const bool wipe = borrarDatos || api->accountDeleted;
     sync->stopPeriodic();
-    co_await api->logout();
+    try {
+        co_await api->logout();
+    } catch (...) {
+        // The session is forgotten as far as it can be; the wipe and the notices must still happen.
+    }
     if (wipe) {
         // A pull still in flight would write the old session's rows into the wiped store.
         if (sync->running()) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
 #include <qcorofuture.h>
@@ -200,6 +201,34 @@ TEST_F(ServicesTest, SignOutAfterADeletedAccountWipesOnce) {
     ejecutar(*s, "INSERT INTO rutas (id, nombre, activo) VALUES ('r2', 'Norte', 1)");
     EXPECT_FALSE(QCoro::waitFor(s->cerrarSesion()));
     EXPECT_EQ(numero(*s, "SELECT COUNT(*) FROM rutas"), 1);
+}
+
+// A keyring that refuses every delete.
+class KeyringSinBorrado : public platform::MemorySecureStorage {
+public:
+    QCoro::Task<> remove(QString) override {
+        throw platform::SecureStorageError("el llavero no borra");
+        co_return;
+    }
+};
+
+TEST_F(ServicesTest, SignOutCompletesWhenTheKeyringRefusesToDelete) {
+    auto llavero = std::make_shared<KeyringSinBorrado>();
+    auto s = QCoro::waitFor(Services::build({dir.path(), server.baseUrlQ(), llavero}));
+    s->usuario = QCoro::waitFor(s->api->login("cobrador", "clave"));
+    ejecutar(*s, "INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1)");
+    s->sync->startPeriodic();
+    QSignalSpy avisos(s->sync.get(), &SyncService::changed);
+
+    EXPECT_TRUE(QCoro::waitFor(s->cerrarSesion(true)));
+    EXPECT_FALSE(s->usuario);
+    EXPECT_FALSE(s->sync->periodicActive());
+    EXPECT_EQ(numero(*s, "SELECT COUNT(*) FROM rutas"), 0);
+    EXPECT_GE(avisos.count(), 1);
+    // The next start finds no session to restore.
+    s.reset();
+    auto siguiente = QCoro::waitFor(Services::build({dir.path(), server.baseUrlQ(), llavero}));
+    EXPECT_FALSE(siguiente->usuario);
 }
 
 TEST_F(ServicesTest, SignOutAskedToWipeWithoutASessionWipes) {

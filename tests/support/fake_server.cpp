@@ -213,6 +213,8 @@ FakeServer::FakeServer(Options options) : _impl(std::make_unique<Impl>()) {
     impl.host = options.host;
     impl.http.new_task_queue = [] { return new httplib::ThreadPool(32); };
     impl.http.set_keep_alive_timeout(2);
+    // Loopback replies must not wait for a delayed acknowledgement of the request.
+    impl.http.set_tcp_nodelay(true);
 
     const auto dispatch = [this](const httplib::Request& raw, httplib::Response& res) {
         Impl& impl = *_impl;

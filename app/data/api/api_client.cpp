@@ -5,13 +5,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <qcorofuture.h>
 #include <qcoronetworkreply.h>
 #include <tamarel/build_config.h>
 
+#include "data/api/reply_decoding.h"
 #include "platform/secure_storage.h"
 
 namespace tamarel {
@@ -64,59 +64,6 @@ bool isTransportError(QNetworkReply::NetworkError error) {
     return (code >= 1 && code <= 99) || (code >= 101 && code <= 104) ||
            error == QNetworkReply::UnknownProxyError || error == QNetworkReply::ProtocolUnknownError ||
            error == QNetworkReply::ProtocolFailure;
-}
-
-QByteArray charsetOf(const QByteArray& contentType) {
-    for (const QByteArray& part : contentType.split(';')) {
-        const QByteArray item = part.trimmed();
-        if (item.toLower().startsWith("charset=")) {
-            QByteArray name = item.mid(8).trimmed();
-            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
-                name = name.mid(1, name.size() - 2);
-            return name;
-        }
-    }
-    return {};
-}
-
-// UTF-8 when the bytes are UTF-8; otherwise Latin-1, which reads any bytes, so a reply in a legacy
-// encoding keeps its data and message instead of turning into an empty object.
-std::string utf8OrLatin1(const QByteArray& body) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return body.toStdString();
-    return QString::fromLatin1(body).toStdString();
-}
-
-// The body as JSON. JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8.
-// An empty or invalid text counts as an empty object.
-Json decodeBody(const QByteArray& body, const QByteArray& contentType) {
-    std::string text;
-    const QByteArray charset = charsetOf(contentType).toLower();
-    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8") {
-        text = utf8OrLatin1(body);
-    } else {
-        QStringDecoder decoder(charset.constData());
-        text = decoder.isValid() ? QString(decoder.decode(body)).toStdString() : utf8OrLatin1(body);
-    }
-    if (text.empty())
-        return Json::object();
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded())
-        return Json::object();
-    return json;
-}
-
-ApiException apiError(int status, const Json& decoded) {
-    const Json object = decoded.is_object() ? decoded : Json::object();
-    std::string error = "error";
-    if (object.contains("error") && object["error"].is_string())
-        error = object["error"].get<std::string>();
-    std::string message = "Error del servidor (" + std::to_string(status) + ").";
-    if (object.contains("message") && object["message"].is_string())
-        message = object["message"].get<std::string>();
-    return ApiException(status, std::move(error), std::move(message));
 }
 
 bool isSuccess(int status) {
@@ -179,7 +126,7 @@ QNetworkRequest ApiClient::_request(const QString& path, bool auth) const {
 }
 
 QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QNetworkReply* rawReply,
-                                                      std::chrono::milliseconds limit) {
+                                                      std::chrono::milliseconds limit, qint64 maxBytes) {
     std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
     // Our own limit on the whole exchange; the transfer time-out of Qt only limits inactivity.
     bool timedOut = false;
@@ -189,17 +136,30 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QNetworkReply* rawReply,
         timedOut = true;
         r->abort();
     });
+    // A reply past the size limit is cut off as it arrives (at once when its length says so), so it
+    // is never held whole.
+    bool tooLarge = false;
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&tooLarge, maxBytes, r = reply.get()](qint64 received, qint64 total) {
+                         if (!tooLarge && (received > maxBytes || total > maxBytes)) {
+                             tooLarge = true;
+                             r->abort();
+                         }
+                     });
     timer.start(limit);
     co_await qCoro(reply.get()).waitForFinished();
     timer.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!timedOut && status.isValid() && (tooLarge || reply->bytesAvailable() > maxBytes))
+        co_return RawReply{status.toInt(), {}, reply->rawHeader("content-type"), true};
     if (timedOut || !status.isValid() || isTransportError(reply->error()))
         throw OfflineException();
     co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("content-type")};
 }
 
-QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Json> body, bool auth) {
+QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Json> body, bool auth,
+                                   Reply use) {
     QNetworkRequest request = _request(path, auth);
     QByteArray payload;
     if (body) {
@@ -218,20 +178,26 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
         reply = _http->post(request, payload);
         break;
     }
-    const RawReply raw = co_await _exchange(reply, _limits.json);
-    Json json = decodeBody(raw.body, raw.contentType);
+    RawReply raw = co_await _exchange(reply, _limits.json, _limits.jsonReplyBytes);
     if (!isSuccess(raw.status))
-        throw apiError(raw.status, json);
-    co_return json;
+        throw api::refusalFrom(raw.status, raw.body, raw.contentType);
+    if (use == Reply::ignored)
+        co_return Json::object();
+    if (raw.tooLarge)
+        throw api::unreadableReply(raw.status, api::kTooLargeMessage);
+    api::DecodedReply decoded = api::decodeReply(raw.body, raw.contentType);
+    if (decoded.fault == api::DecodedReply::Fault::tooDeep)
+        throw api::unreadableReply(raw.status, api::kTooDeepMessage);
+    co_return std::move(decoded.json);
 }
 
-QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body) {
+QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body, Reply use) {
     const auto generation = _generation;
     if (!_accessToken && !co_await _refreshFor(generation))
         throw SessionExpiredException();
     bool unauthorized = false;
     try {
-        co_return co_await _send(method, path, body, true);
+        co_return co_await _send(method, path, body, true, use);
     } catch (const ApiException& e) {
         if (e.statusCode != 401)
             throw;
@@ -240,7 +206,7 @@ QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<
     Q_ASSERT(unauthorized);
     if (!co_await _refreshFor(generation))
         throw SessionExpiredException();
-    co_return co_await _send(method, path, body, true);
+    co_return co_await _send(method, path, body, true, use);
 }
 
 QCoro::Task<bool> ApiClient::_refresh() {
@@ -291,7 +257,7 @@ QCoro::Task<bool> ApiClient::_refreshFor(std::uint64_t generation) {
 QCoro::Task<bool> ApiClient::_renew() {
     const auto generation = _generation;
     const std::optional<QString> stored = co_await _storage->read(kRefreshKey);
-    if (!stored)
+    if (!stored || stored->isEmpty())
         co_return false;
 
     Json reply;
@@ -325,7 +291,7 @@ QCoro::Task<bool> ApiClient::_renew() {
 
 QCoro::Task<ApiClient::RawReply> ApiClient::_rawGet(QString path) {
     const QNetworkRequest request = _request(path, true);
-    co_return co_await _exchange(_http->get(request), _limits.bytes);
+    co_return co_await _exchange(_http->get(request), _limits.bytes, _limits.bytesReplyBytes);
 }
 
 QCoro::Task<Json> ApiClient::get(QString path) {
@@ -347,6 +313,10 @@ QCoro::Task<Json> ApiClient::post(QString path, Json body) {
     co_return requireObject(co_await _authed(Method::post, std::move(path), std::move(body)));
 }
 
+QCoro::Task<> ApiClient::postIgnoringReply(QString path, Json body) {
+    co_await _authed(Method::post, std::move(path), std::move(body), Reply::ignored);
+}
+
 QCoro::Task<Json> ApiClient::patch(QString path, Json body) {
     co_return requireObject(co_await _authed(Method::patch, std::move(path), std::move(body)));
 }
@@ -362,7 +332,9 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString path) {
         raw = co_await _rawGet(path);
     }
     if (!isSuccess(raw.status))
-        throw apiError(raw.status, decodeBody(raw.body, raw.contentType));
+        throw api::refusalFrom(raw.status, raw.body, raw.contentType);
+    if (raw.tooLarge)
+        throw api::unreadableReply(raw.status, api::kTooLargeMessage);
     co_return raw.body;
 }
 
@@ -392,19 +364,36 @@ QCoro::Task<> ApiClient::logout() {
     ++_generation;
     try {
         const std::optional<QString> stored = co_await _storage->read(kRefreshKey);
-        if (stored) {
+        if (stored && !stored->isEmpty()) {
             Json body = Json::object();
             body["refreshToken"] = stored->toStdString();
             co_await _send(Method::post, QStringLiteral("/auth/logout"), std::move(body), false);
         }
     } catch (...) {
-        // The server may be gone or refuse; the session ends here all the same.
+        // The server may be gone or refuse, or the storage unreadable; the session ends here all the same.
     }
     // A renewal that began while the server was told belongs to the session being ended.
     ++_generation;
     _accessToken.reset();
-    co_await _storage->remove(kRefreshKey);
-    co_await _storage->remove(kUserKey);
+    co_await _forget(kRefreshKey);
+    co_await _forget(kUserKey);
+}
+
+QCoro::Task<> ApiClient::_forget(QString key) {
+    // A storage that refuses the delete twice gets the entry emptied instead: an empty entry reads
+    // as none, so the next start does not restore the session.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            co_await _storage->remove(key);
+            co_return;
+        } catch (...) {
+        }
+    }
+    try {
+        co_await _storage->write(key, QString());
+    } catch (...) {
+        // Nothing more can be done here; the entry is left to the next sign-in to overwrite.
+    }
 }
 
 QCoro::Task<std::optional<SessionUser>> ApiClient::currentUser() {

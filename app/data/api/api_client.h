@@ -42,14 +42,19 @@ struct SessionUser {
     bool operator==(const SessionUser&) const = default;
 };
 
-// Whole-exchange limits of the client: JSON requests and raw downloads.
+// Whole-exchange limits of the client: JSON requests and raw downloads, in time and in reply size.
 struct ApiLimits {
     std::chrono::milliseconds json{20000};
     std::chrono::milliseconds bytes{60000};
+    // Far above a collector's first pull; a larger reply is refused while it arrives.
+    qint64 jsonReplyBytes = 64LL << 20;
+    qint64 bytesReplyBytes = 128LL << 20;
 };
 
 // The program's only client of the REST server. Every failure reaches the caller as ApiException,
 // OfflineException or SessionExpiredException; a reply of the wrong shape raises Json::type_error.
+// A successful reply too large or too deeply nested to read raises ApiException with its status and
+// the code "respuesta-invalida".
 // Lives on the UI thread; any number of requests may be in flight.
 class ApiClient {
 public:
@@ -69,12 +74,15 @@ public:
     QCoro::Task<std::vector<Json>> getList(QString path);
     // An empty object when the server sent no body.
     QCoro::Task<Json> post(QString path, Json body);
+    // An authenticated POST whose successful reply is not read (the sync's push): any status from
+    // 200 to 299 is an acceptance, whatever its body.
+    QCoro::Task<> postIgnoringReply(QString path, Json body);
     QCoro::Task<Json> patch(QString path, Json body);
     // Raw body bytes (spreadsheets), limited to 60 seconds.
     QCoro::Task<QByteArray> getBytes(QString path);
 
     QCoro::Task<SessionUser> login(QString usuario, QString clave);
-    // Ends the session on the server when it can; always forgets it here.
+    // Ends the session on the server when it can; always forgets it here and never fails.
     QCoro::Task<> logout();
     // The stored user, or none; never asks the server. A stored user that cannot be read is none.
     QCoro::Task<std::optional<SessionUser>> currentUser();
@@ -88,20 +96,26 @@ public:
 
 private:
     enum class Method { get, post, patch };
+    // Whether a successful reply's body is wanted.
+    enum class Reply { read, ignored };
     struct RawReply {
         int status = 0;
         QByteArray body;
         QByteArray contentType;
+        bool tooLarge = false; // the body was cut off past the size limit and is empty
     };
 
-    QCoro::Task<Json> _send(Method method, QString path, std::optional<Json> body, bool auth = true);
-    QCoro::Task<Json> _authed(Method method, QString path, std::optional<Json> body);
+    QCoro::Task<Json> _send(Method method, QString path, std::optional<Json> body, bool auth = true,
+                            Reply use = Reply::read);
+    QCoro::Task<Json> _authed(Method method, QString path, std::optional<Json> body, Reply use = Reply::read);
     QCoro::Task<bool> _refresh();
     // A renewal for a request begun in session `generation`: false once that session has ended.
     QCoro::Task<bool> _refreshFor(std::uint64_t generation);
     QCoro::Task<bool> _renew();
     QCoro::Task<RawReply> _rawGet(QString path);
-    QCoro::Task<RawReply> _exchange(QNetworkReply* reply, std::chrono::milliseconds limit);
+    // Deletes one session entry whatever the storage does.
+    QCoro::Task<> _forget(QString key);
+    QCoro::Task<RawReply> _exchange(QNetworkReply* reply, std::chrono::milliseconds limit, qint64 maxBytes);
     QNetworkRequest _request(const QString& path, bool auth) const;
 
     std::unique_ptr<QNetworkAccessManager> _http;

@@ -30,7 +30,13 @@ constexpr const char* kSinSync =
     "Sincronice antes de prestar: el celular todavía no sabe si el dueño registró la base de capital.";
 constexpr const char* kSinBase =
     "Para prestar, el dueño debe registrar primero la base de capital. Si ya la registró, sincronice.";
+constexpr const char* kMontoGrande = "El monto es demasiado grande.";
 constexpr int kMaxClientes = 300;
+// Far above any real loan, payment or expense, and low enough that millions of them still add up
+// within 64 bits.
+constexpr std::int64_t kMontoMaximo = 1'000'000'000'000;
+// A search longer than any name or document is cut: SQLite refuses very long LIKE patterns.
+constexpr qsizetype kMaxBusqueda = 100;
 
 std::optional<std::string> optText(const SQLite::Column& c) {
     if (c.isNull()) {
@@ -73,8 +79,49 @@ std::int64_t addChecked(std::int64_t a, std::int64_t b) {
     return out;
 }
 
+// Texts pass through QString at the boundary, so invalid UTF-8 becomes U+FFFD instead of failing
+// when the payload is written as JSON.
+std::string validUtf8(const std::string& text) {
+    return QString::fromStdString(text).toStdString();
+}
+
 std::string trimmed(const std::string& text) {
     return QString::fromStdString(text).trimmed().toStdString();
+}
+
+void checkMonto(std::int64_t monto) {
+    if (monto < 1) {
+        throw ArgumentError(kMontoCero);
+    }
+    if (monto > kMontoMaximo) {
+        throw ArgumentError(kMontoGrande);
+    }
+}
+
+// A date as the calendar writes it ("2025-3-10" becomes "2025-03-10"). A date that does not exist
+// ("2025-02-30") is refused with the calendar's message instead of being carried over.
+std::string fechaCanonica(const std::string& fecha) {
+    const std::string iso = isoFromDayNumber(dayNumber(fecha));
+    auto piezas = [](std::string_view texto) {
+        std::vector<long> out;
+        std::size_t inicio = 0;
+        while (true) {
+            const std::size_t fin = texto.find('-', inicio);
+            const std::string_view pieza =
+                texto.substr(inicio, fin == std::string_view::npos ? fin : fin - inicio);
+            long valor = 0;
+            const auto [ptr, ec] = std::from_chars(pieza.data(), pieza.data() + pieza.size(), valor);
+            out.push_back(ec == std::errc() && ptr == pieza.data() + pieza.size() ? valor : -1);
+            if (fin == std::string_view::npos) {
+                return out;
+            }
+            inicio = fin + 1;
+        }
+    };
+    if (piezas(fecha) != piezas(iso)) {
+        throw ArgumentError("La fecha \"" + fecha + "\" no es válida.");
+    }
+    return iso;
 }
 
 std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
@@ -497,6 +544,7 @@ QCoro::Task<std::vector<RutaLocal>> Repository::rutas(bool soloSinCobrador) {
 }
 
 QCoro::Task<std::vector<ClienteLocal>> Repository::clientes(std::string texto) {
+    texto = QString::fromStdString(texto).left(kMaxBusqueda).toStdString();
     auto rows = _db.run([texto](SQLite::Database& db) {
         std::string sql =
             "SELECT id, ruta_id, nombre, documento, telefono, direccion, barrio, lat, lng, notas, activo "
@@ -599,9 +647,11 @@ QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {
     ResumenDia out;
     out.cobrado = cobrado;
     std::int64_t generado = 0;
+    const std::int64_t diaHoy = dayNumber(today);
     for (const CreditoItem& item : items) {
         for (const InstallmentStatus& cuota : item.status.installments) {
-            if (cuota.installment.fecha == today && (item.esQuieto() || item.esPorVencimiento(cuota))) {
+            if (dayNumber(cuota.installment.fecha) == diaHoy &&
+                (item.esQuieto() || item.esPorVencimiento(cuota))) {
                 generado = addChecked(generado, cuota.installment.valor);
             }
         }
@@ -696,9 +746,10 @@ QCoro::Task<std::string> Repository::crearCliente(std::string nombre, std::strin
     const auto dir = trimmedOrNone(direccion);
     const auto bar = trimmedOrNone(barrio);
     const auto not_ = trimmedOrNone(notas);
+    const auto ruta = trimmedOrNone(rutaId);
     Json payload = Json::object();
     payload["id"] = id;
-    payload["rutaId"] = jsonOrNull(rutaId);
+    payload["rutaId"] = jsonOrNull(ruta);
     payload["nombre"] = name;
     payload["documento"] = jsonOrNull(doc);
     payload["telefono"] = jsonOrNull(tel);
@@ -710,7 +761,7 @@ QCoro::Task<std::string> Repository::crearCliente(std::string nombre, std::strin
             db, "INSERT INTO clientes (id, ruta_id, nombre, documento, telefono, direccion, barrio, "
                 "notas, activo) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)");
         q.bind(1, id);
-        bindOpt(q, 2, rutaId);
+        bindOpt(q, 2, ruta);
         q.bind(3, name);
         bindOpt(q, 4, doc);
         bindOpt(q, 5, tel);
@@ -727,11 +778,11 @@ QCoro::Task<std::string> Repository::crearCliente(std::string nombre, std::strin
 QCoro::Task<std::string> Repository::registrarGasto(std::string categoria, std::string fecha,
                                                     std::int64_t monto, std::optional<std::string> nota,
                                                     std::string usuarioId) {
-    if (monto < 1) {
-        throw ArgumentError(kMontoCero);
-    }
+    checkMonto(monto);
     const std::string id = newId();
+    fecha = fechaCanonica(fecha);
     validarFecha(fecha);
+    categoria = validUtf8(categoria);
     const auto note = trimmedOrNone(nota);
     Json payload = Json::object();
     payload["id"] = id;
@@ -763,7 +814,11 @@ QCoro::Task<std::string> Repository::prestar(std::string clienteId, std::optiona
     const QDateTime now = ahora();
     // From the same reading of the clock: near midnight a second reading may fall on the next day.
     const std::string today = bogotaDate(now);
+    terms.fechaInicio = fechaCanonica(terms.fechaInicio);
     validarFecha(terms.fechaInicio, today);
+    if (terms.capital > kMontoMaximo) {
+        throw ArgumentError(kMontoGrande);
+    }
     // From the capital check on, everything runs in the transaction that writes the loan, so the
     // balance of a renewed credit cannot change between the check and the write.
     auto done = _db.transaction([=](SQLite::Database& db) {
@@ -900,14 +955,15 @@ QCoro::Task<std::string> Repository::registrarPago(std::string creditoId, std::s
     const QDateTime now = ahora();
     // From the same reading of the clock: near midnight a second reading may fall on the next day.
     const std::string today = bogotaDate(now);
+    fecha = fechaCanonica(fecha);
     validarFecha(fecha, today);
-    const std::string pagadoEn = fecha == today ? isoUtc(now) : fecha + "T17:00:00.000Z";
+    medio = validUtf8(medio);
+    const std::string pagadoEn =
+        dayNumber(fecha) == dayNumber(today) ? isoUtc(now) : fecha + "T17:00:00.000Z";
     // The balance check and the insert share one transaction: two quick taps cannot both pass.
     auto done = _db.transaction([=](SQLite::Database& db) {
         const CreditStatus status = _status(db, creditoId, today);
-        if (monto < 1) {
-            throw ArgumentError(kMontoCero);
-        }
+        checkMonto(monto);
         if (monto > status.balance) {
             throw ArgumentError("El pago supera el saldo pendiente.");
         }

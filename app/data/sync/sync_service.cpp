@@ -6,16 +6,24 @@
 #include <SQLiteCpp/Statement.h>
 #include <qcorofuture.h>
 
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <algorithm>
 #include <charconv>
+#include <map>
 #include <set>
 
 #include "data/api/api_client.h"
 #include "data/errors.h"
 #include "data/store/local_db.h"
+#include "domain/schedule.h"
 
 namespace tamarel {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSync, "tamarel.sync")
 
 using Json = nlohmann::ordered_json;
 
@@ -76,7 +84,7 @@ void enlazarActivo(SQLite::Statement& st, int indice, const Json& fila) {
     st.bind(indice, it != fila.end() && it->is_boolean() && it->get<bool>() ? 1 : 0);
 }
 
-// A missing or null list counts as empty; any other shape fails the pull.
+// A missing or null list counts as empty; any other shape than a list fails the pull.
 const Json& lista(const Json& reply, const char* clave) {
     static const Json vacia = Json::array();
     const auto it = reply.find(clave);
@@ -85,11 +93,6 @@ const Json& lista(const Json& reply, const char* clave) {
     if (!it->is_array())
         throw std::runtime_error(std::string("Respuesta de sincronización inválida: \"") + clave +
                                  "\" no es una lista.");
-    for (const Json& fila : *it) {
-        if (!fila.is_object())
-            throw std::runtime_error(std::string("Respuesta de sincronización inválida en \"") + clave +
-                                     "\".");
-    }
     return *it;
 }
 
@@ -97,14 +100,6 @@ void ejecutar(SQLite::Database& db, const char* sql, const std::string& id) {
     SQLite::Statement st(db, sql);
     st.bind(1, id);
     st.exec();
-}
-
-std::string texto(const Json& fila, const char* clave) {
-    const auto it = fila.find(clave);
-    if (it == fila.end() || !it->is_string())
-        throw std::runtime_error(std::string("Respuesta de sincronización inválida: falta \"") + clave +
-                                 "\".");
-    return it->get<std::string>();
 }
 
 // The text form of a value as stored in meta.
@@ -156,6 +151,305 @@ QFuture<void> marcarAceptado(LocalDb& db, std::string id, std::string tipo) {
     });
 }
 
+// Rows and values of a pull that were left out because their shape does not fit, counted per list
+// and reported in one line per pull.
+struct Omitidas {
+    std::map<std::string, int> porLista;
+
+    void anotar(const char* lista) { ++porLista[lista]; }
+    void avisar() const {
+        if (porLista.empty())
+            return;
+        QStringList partes;
+        for (const auto& [lista, cuantas] : porLista)
+            partes << QStringLiteral("%1: %2").arg(QString::fromStdString(lista)).arg(cuantas);
+        qCWarning(lcSync).noquote() << QStringLiteral(
+                                           "Sincronización: se omitieron valores mal formados (%1).")
+                                           .arg(partes.join(QStringLiteral(", ")));
+    }
+};
+
+bool esTexto(const Json& fila, const char* clave) {
+    const auto it = fila.find(clave);
+    return it != fila.end() && it->is_string();
+}
+
+// A date the engine can read: required, or (when `opcional`) also missing or null.
+bool esFecha(const Json& fila, const char* clave, bool opcional = false) {
+    const auto it = fila.find(clave);
+    if (it == fila.end() || it->is_null())
+        return opcional;
+    if (!it->is_string())
+        return false;
+    try {
+        dayNumber(it->get_ref<const std::string&>());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool textoOpcional(const Json& fila, const char* clave) {
+    const auto it = fila.find(clave);
+    return it == fila.end() || it->is_null() || it->is_string();
+}
+
+// The collection weekdays as the server sends them: a list of numbers, or nothing.
+bool diasValidos(const Json& fila) {
+    const auto it = fila.find("dias_cobro");
+    if (it == fila.end() || !it->is_array())
+        return true;
+    return std::all_of(it->begin(), it->end(), [](const Json& dia) { return dia.is_number_integer(); });
+}
+
+// The cursor is sent back in the next request: a number or a short text.
+bool cursorValido(const Json& hasta) {
+    constexpr std::size_t kMaxCursor = 256;
+    return hasta.is_number() ||
+           (hasta.is_string() && hasta.get_ref<const std::string&>().size() <= kMaxCursor);
+}
+
+// The capital state is read by every lending check: it must carry an integer "disponible".
+bool capitalValido(const Json& capital) {
+    if (!capital.is_object())
+        return false;
+    const auto disponible = capital.find("disponible");
+    return disponible != capital.end() && disponible->is_number_integer() &&
+           !(disponible->is_number_unsigned() && disponible->get<std::uint64_t>() > std::uint64_t(INT64_MAX));
+}
+
+// The rows of one list that fit `encaja`; the others are counted in `omitidas`.
+template <typename Encaja>
+std::vector<const Json*> filasQueEncajan(const Json& reply, const char* clave, Omitidas& omitidas,
+                                         Encaja encaja) {
+    std::vector<const Json*> out;
+    for (const Json& fila : lista(reply, clave)) {
+        if (fila.is_object() && encaja(fila))
+            out.push_back(&fila);
+        else
+            omitidas.anotar(clave);
+    }
+    return out;
+}
+
+Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
+    using C = Columna;
+    Omitidas omitidas;
+    const auto conId = [](const Json& f) { return esTexto(f, "id"); };
+    {
+        SQLite::Statement st(d, "INSERT OR REPLACE INTO rutas (id, nombre, cobrador_id, activo, version) "
+                                "VALUES (?, ?, ?, ?, ?)");
+        for (const Json* p : filasQueEncajan(reply, "rutas", omitidas, conId)) {
+            const Json& f = *p;
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "nombre");
+            enlazar(st, 3, f, "cobrador_id");
+            enlazarActivo(st, 4, f);
+            enlazar(st, 5, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO clientes (id, ruta_id, nombre, documento, telefono, direccion, "
+               "barrio, lat, lng, notas, activo, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        for (const Json* p : filasQueEncajan(reply, "clientes", omitidas, conId)) {
+            const Json& f = *p;
+            const char* claves[] = {"id",        "ruta_id", "nombre", "documento", "telefono",
+                                    "direccion", "barrio",  "lat",    "lng",       "notas"};
+            for (int i = 0; i < 10; ++i)
+                enlazar(st, i + 1, f, claves[i]);
+            enlazarActivo(st, 11, f);
+            enlazar(st, 12, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement borrarCuotas(d, "DELETE FROM cuotas WHERE credito_id = ?");
+        SQLite::Statement borrarAjustes(d, "DELETE FROM ajustes WHERE credito_id = ?");
+        SQLite::Statement st(d, "INSERT OR REPLACE INTO creditos (id, cliente_id, capital, metodo, tasa_bps, "
+                                "num_cuotas, frecuencia, fecha_inicio, total, interes_total, estado, "
+                                "credito_anterior_id, version, unidad_redondeo, congelado_desde, dias_cobro, "
+                                "salta_festivos) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const auto credito = [](const Json& f) {
+            return esTexto(f, "id") && esFecha(f, "fecha_inicio", true) &&
+                   esFecha(f, "congelado_desde", true) && textoOpcional(f, "metodo") && diasValidos(f);
+        };
+        for (const Json* p : filasQueEncajan(reply, "creditos", omitidas, credito)) {
+            const Json& f = *p;
+            const std::string& id = f["id"].get_ref<const std::string&>();
+            borrarCuotas.bind(1, id);
+            borrarCuotas.exec();
+            borrarCuotas.reset();
+            borrarAjustes.bind(1, id);
+            borrarAjustes.exec();
+            borrarAjustes.reset();
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "cliente_id");
+            enlazar(st, 3, f, "capital", C::entero);
+            enlazar(st, 4, f, "metodo");
+            enlazar(st, 5, f, "tasa_bps", C::entero);
+            enlazar(st, 6, f, "num_cuotas", C::entero);
+            enlazar(st, 7, f, "frecuencia");
+            enlazar(st, 8, f, "fecha_inicio");
+            enlazar(st, 9, f, "total", C::entero);
+            enlazar(st, 10, f, "interes_total", C::entero);
+            enlazar(st, 11, f, "estado");
+            enlazar(st, 12, f, "credito_anterior_id");
+            enlazar(st, 13, f, "version", C::entero);
+            if (const auto u = f.find("unidad_redondeo"); u == f.end() || u->is_null())
+                st.bind(14, 1);
+            else
+                enlazar(st, 14, f, "unidad_redondeo", C::entero);
+            enlazar(st, 15, f, "congelado_desde");
+            if (const auto dias = f.find("dias_cobro"); dias != f.end() && dias->is_array()) {
+                std::string unidos;
+                for (const Json& dia : *dias) {
+                    if (!unidos.empty())
+                        unidos += ",";
+                    unidos += textoDe(dia);
+                }
+                st.bind(16, unidos);
+            } else {
+                enlazar(st, 16, f, "dias_cobro");
+            }
+            if (const auto s = f.find("salta_festivos"); s == f.end() || s->is_null())
+                st.bind(17);
+            else
+                st.bind(17, s->is_boolean() && s->get<bool>() ? 1 : 0);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO cuotas (credito_id, numero, fecha, capital, interes, valor) "
+               "VALUES (?, ?, ?, ?, ?, ?)");
+        const auto cuota = [](const Json& f) { return esTexto(f, "credito_id") && esFecha(f, "fecha"); };
+        for (const Json* p : filasQueEncajan(reply, "cuotas", omitidas, cuota)) {
+            const Json& f = *p;
+            enlazar(st, 1, f, "credito_id");
+            enlazar(st, 2, f, "numero", C::entero);
+            enlazar(st, 3, f, "fecha");
+            enlazar(st, 4, f, "capital", C::entero);
+            enlazar(st, 5, f, "interes", C::entero);
+            enlazar(st, 6, f, "valor", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO pagos (id, credito_id, cobrador_id, monto, medio, pagado_en, "
+               "fecha, anulado, sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+        const auto pago = [](const Json& f) {
+            return esTexto(f, "id") && esFecha(f, "fecha") && textoOpcional(f, "pagado_en");
+        };
+        for (const Json* p : filasQueEncajan(reply, "pagos", omitidas, pago)) {
+            const Json& f = *p;
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "credito_id");
+            enlazar(st, 3, f, "cobrador_id");
+            enlazar(st, 4, f, "monto", C::entero);
+            enlazar(st, 5, f, "medio");
+            enlazar(st, 6, f, "pagado_en");
+            enlazar(st, 7, f, "fecha");
+            const auto anulado = f.find("anulado_en");
+            st.bind(8, anulado != f.end() && !anulado->is_null() ? 1 : 0);
+            enlazar(st, 9, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(
+            d, "INSERT OR REPLACE INTO ajustes (id, credito_id, fecha, delta, orden, tipo, version) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        const auto ajuste = [](const Json& f) {
+            return esTexto(f, "id") && esFecha(f, "fecha") && textoOpcional(f, "tipo");
+        };
+        for (const Json* p : filasQueEncajan(reply, "ajustes", omitidas, ajuste)) {
+            const Json& f = *p;
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "credito_id");
+            enlazar(st, 3, f, "fecha");
+            enlazar(st, 4, f, "delta", C::entero);
+            enlazar(st, 5, f, "orden", C::entero);
+            if (const auto t = f.find("tipo"); t == f.end() || t->is_null())
+                st.bind(6, std::string("total"));
+            else
+                enlazar(st, 6, f, "tipo");
+            enlazar(st, 7, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    {
+        SQLite::Statement st(d,
+                             "INSERT OR REPLACE INTO gastos (id, cobrador_id, fecha, categoria, monto, nota, "
+                             "sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, 1, ?)");
+        const auto gasto = [](const Json& f) { return esTexto(f, "id") && textoOpcional(f, "fecha"); };
+        for (const Json* p : filasQueEncajan(reply, "gastos", omitidas, gasto)) {
+            const Json& f = *p;
+            enlazar(st, 1, f, "id");
+            enlazar(st, 2, f, "cobrador_id");
+            enlazar(st, 3, f, "fecha");
+            enlazar(st, 4, f, "categoria");
+            enlazar(st, 5, f, "monto", C::entero);
+            enlazar(st, 6, f, "nota");
+            enlazar(st, 7, f, "version", C::entero);
+            st.exec();
+            st.reset();
+        }
+    }
+    for (const Json& e : lista(reply, "eliminados")) {
+        // Kinds this program does not keep are ignored before their id is read.
+        const auto clase = e.is_object() ? e.find("entidad") : e.end();
+        if (!e.is_object() || clase == e.end() || !clase->is_string())
+            continue;
+        const std::string entidad = clase->get<std::string>();
+        if (entidad != "ruta" && entidad != "pago" && entidad != "gasto" && entidad != "cliente")
+            continue;
+        if (!esTexto(e, "id")) {
+            omitidas.anotar("eliminados");
+            continue;
+        }
+        const std::string& id = e["id"].get_ref<const std::string&>();
+        if (entidad == "ruta") {
+            ejecutar(d, "DELETE FROM rutas WHERE id = ?", id);
+        } else if (entidad == "pago") {
+            ejecutar(d, "DELETE FROM pagos WHERE id = ? AND sincronizado = 1", id);
+        } else if (entidad == "gasto") {
+            ejecutar(d, "DELETE FROM gastos WHERE id = ? AND sincronizado = 1", id);
+        } else if (entidad == "cliente") {
+            const char* creditos = "(SELECT id FROM creditos WHERE cliente_id = ?)";
+            ejecutar(d, (std::string("DELETE FROM pagos WHERE credito_id IN ") + creditos).c_str(), id);
+            ejecutar(d, (std::string("DELETE FROM ajustes WHERE credito_id IN ") + creditos).c_str(), id);
+            ejecutar(d, (std::string("DELETE FROM cuotas WHERE credito_id IN ") + creditos).c_str(), id);
+            ejecutar(d, "DELETE FROM creditos WHERE cliente_id = ?", id);
+            ejecutar(d, "DELETE FROM clientes WHERE id = ?", id);
+        }
+    }
+    if (cobrador) {
+        std::set<std::string> actuales;
+        if (const auto it = reply.find("rutasActuales"); it != reply.end() && it->is_array()) {
+            for (const Json& r : *it)
+                actuales.insert(textoDe(r));
+        }
+        std::vector<std::string> locales;
+        SQLite::Statement st(d, "SELECT id FROM rutas");
+        while (st.executeStep())
+            locales.push_back(st.getColumn(0).getString());
+        for (const std::string& ruta : locales) {
+            if (!actuales.contains(ruta))
+                purgarRuta(d, ruta);
+        }
+    }
+    return omitidas;
+}
+
 } // namespace
 
 SyncService::SyncService(LocalDb& db, ApiClient& api, QObject* parent) : QObject(parent), db(db), api(api) {}
@@ -181,10 +475,10 @@ QFuture<void> SyncService::sync() {
     return future;
 }
 
-void SyncService::startPeriodic() {
+void SyncService::startPeriodic(std::chrono::milliseconds period) {
     stopPeriodic();
     _timer = new QTimer(this);
-    _timer->setInterval(std::chrono::seconds(kPeriodSeconds));
+    _timer->setInterval(period);
     connect(_timer, &QTimer::timeout, this, [this] { sync(); });
     _timer->start();
 }
@@ -266,44 +560,77 @@ QCoro::Task<> SyncService::_push() {
         }
         return r;
     });
+    // The removal of an accepted entry runs on the store's worker while the next entry travels. It is
+    // awaited before the next reply is acted on, so at most one accepted entry is ever waiting for
+    // its removal, and a failed removal ends the run with the entry still queued.
+    std::optional<QFuture<void>> retiro;
+    std::exception_ptr fallo;
     for (const FilaOutbox& fila : filas) {
-        const Json payload = Json::parse(fila.payload);
-        if (!payload.is_object())
-            throw std::runtime_error("La operación " + fila.id + " no tiene un cuerpo válido.");
+        Json payload = Json::parse(fila.payload, nullptr, false);
+        if (!payload.is_object()) {
+            fallo = std::make_exception_ptr(
+                std::runtime_error("La operación " + fila.id + " no tiene un cuerpo válido."));
+            break;
+        }
         std::optional<std::string> rechazo;
         try {
             const QString ruta = QString::fromStdString(fila.ruta);
-            co_await api.post(ruta, payload);
+            co_await api.postIgnoringReply(ruta, std::move(payload));
         } catch (const ApiException& e) {
             const int s = e.statusCode;
             if (s < 400 || s > 499 || s == 401 || s == 408 || s == 429)
-                throw;
-            rechazo = e.message;
+                fallo = std::current_exception();
+            else
+                rechazo = e.message;
+        } catch (...) {
+            fallo = std::current_exception();
         }
+        if (retiro) {
+            QFuture<void> previo = *retiro;
+            retiro.reset();
+            co_await previo;
+        }
+        if (fallo)
+            break;
         if (rechazo) {
             QFuture<void> marcado = marcarRechazo(db, fila.id, *rechazo);
             co_await marcado;
             continue;
         }
-        QFuture<void> aceptado = marcarAceptado(db, fila.id, fila.tipo);
-        co_await aceptado;
+        retiro = marcarAceptado(db, fila.id, fila.tipo);
     }
+    if (retiro) {
+        QFuture<void> ultimo = *retiro;
+        co_await ultimo;
+    }
+    if (fallo)
+        std::rethrow_exception(fallo);
 }
 
-// The pull's one transaction: the rows, the cursor and the business settings.
+// The pull's one transaction: the rows, the cursor and the business settings. The reply is moved
+// in, so the whole pull is held once.
 QFuture<void> SyncService::aplicarPull(LocalDb& db, Json reply, bool cobrador) {
     return db.transaction([reply = std::move(reply), cobrador](SQLite::Database& d) {
-        _apply(d, reply, cobrador);
-        // Without "hasta" the old cursor stays, so nothing is skipped at the next pull.
-        if (const auto hasta = reply.find("hasta"); hasta != reply.end() && !hasta->is_null())
-            LocalDb::setMetaIn(d, "cursor", textoDe(*hasta));
+        Omitidas omitidas = aplicar(d, reply, cobrador);
+        // Without a usable "hasta" the old cursor stays, so nothing is skipped at the next pull.
+        if (const auto hasta = reply.find("hasta"); hasta != reply.end() && !hasta->is_null()) {
+            if (cursorValido(*hasta))
+                LocalDb::setMetaIn(d, "cursor", textoDe(*hasta));
+            else
+                omitidas.anotar("hasta");
+        }
         if (const auto negocio = reply.find("negocio"); negocio != reply.end() && negocio->is_object()) {
             const auto solo = negocio->find("trabajaSolo");
             const bool valor = solo != negocio->end() && solo->is_boolean() && solo->get<bool>();
             LocalDb::setMetaIn(d, "trabaja_solo", valor ? "1" : "0");
         }
-        if (const auto capital = reply.find("capital"); capital != reply.end() && !capital->is_null())
-            LocalDb::setMetaIn(d, "capital", capital->dump());
+        if (const auto capital = reply.find("capital"); capital != reply.end() && !capital->is_null()) {
+            if (capitalValido(*capital))
+                LocalDb::setMetaIn(d, "capital", capital->dump());
+            else
+                omitidas.anotar("capital");
+        }
+        omitidas.avisar();
     });
 }
 
@@ -314,219 +641,29 @@ QCoro::Task<> SyncService::_pull() {
     // The cursor is the server's text; encoded so that it can only ever be this one parameter.
     const QString ruta = QStringLiteral("/sync?desde=") +
                          QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(cursor)));
-    const Json reply = co_await api.get(ruta);
+    Json reply = co_await api.get(ruta);
     if (!reply.is_object())
         throw std::runtime_error("Respuesta de sincronización inválida.");
     const std::optional<SessionUser> usuario = co_await api.currentUser();
     const bool cobrador = usuario && usuario->esCobrador();
 
-    QFuture<void> aplicado = aplicarPull(db, reply, cobrador);
+    std::optional<bool> trabajaSolo;
+    if (const auto negocio = reply.find("negocio"); negocio != reply.end() && negocio->is_object()) {
+        const auto solo = negocio->find("trabajaSolo");
+        trabajaSolo = solo != negocio->end() && solo->is_boolean() && solo->get<bool>();
+    }
+
+    QFuture<void> aplicado = aplicarPull(db, std::move(reply), cobrador);
     co_await aplicado;
 
-    if (const auto negocio = reply.find("negocio");
-        negocio != reply.end() && negocio->is_object() && onTrabajaSolo) {
-        const auto solo = negocio->find("trabajaSolo");
-        onTrabajaSolo(solo != negocio->end() && solo->is_boolean() && solo->get<bool>());
-    }
+    if (trabajaSolo && onTrabajaSolo)
+        onTrabajaSolo(*trabajaSolo);
 
     if (cobrador) {
         const QString rutaCaja = QStringLiteral("/caja");
         const Json caja = co_await api.get(rutaCaja);
         std::string clave = "caja";
         co_await db.setMeta(std::move(clave), caja.dump());
-    }
-}
-
-void SyncService::_apply(SQLite::Database& d, const Json& reply, bool cobrador) {
-    using C = Columna;
-    {
-        SQLite::Statement st(d, "INSERT OR REPLACE INTO rutas (id, nombre, cobrador_id, activo, version) "
-                                "VALUES (?, ?, ?, ?, ?)");
-        for (const Json& f : lista(reply, "rutas")) {
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "nombre");
-            enlazar(st, 3, f, "cobrador_id");
-            enlazarActivo(st, 4, f);
-            enlazar(st, 5, f, "version", C::entero);
-            st.exec();
-            st.reset();
-        }
-    }
-    {
-        SQLite::Statement st(
-            d, "INSERT OR REPLACE INTO clientes (id, ruta_id, nombre, documento, telefono, direccion, "
-               "barrio, lat, lng, notas, activo, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const Json& f : lista(reply, "clientes")) {
-            const char* claves[] = {"id",        "ruta_id", "nombre", "documento", "telefono",
-                                    "direccion", "barrio",  "lat",    "lng",       "notas"};
-            for (int i = 0; i < 10; ++i)
-                enlazar(st, i + 1, f, claves[i]);
-            enlazarActivo(st, 11, f);
-            enlazar(st, 12, f, "version", C::entero);
-            st.exec();
-            st.reset();
-        }
-    }
-    {
-        SQLite::Statement borrarCuotas(d, "DELETE FROM cuotas WHERE credito_id = ?");
-        SQLite::Statement borrarAjustes(d, "DELETE FROM ajustes WHERE credito_id = ?");
-        SQLite::Statement st(d, "INSERT OR REPLACE INTO creditos (id, cliente_id, capital, metodo, tasa_bps, "
-                                "num_cuotas, frecuencia, fecha_inicio, total, interes_total, estado, "
-                                "credito_anterior_id, version, unidad_redondeo, congelado_desde, dias_cobro, "
-                                "salta_festivos) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const Json& f : lista(reply, "creditos")) {
-            const std::string id = texto(f, "id");
-            borrarCuotas.bind(1, id);
-            borrarCuotas.exec();
-            borrarCuotas.reset();
-            borrarAjustes.bind(1, id);
-            borrarAjustes.exec();
-            borrarAjustes.reset();
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "cliente_id");
-            enlazar(st, 3, f, "capital", C::entero);
-            enlazar(st, 4, f, "metodo");
-            enlazar(st, 5, f, "tasa_bps", C::entero);
-            enlazar(st, 6, f, "num_cuotas", C::entero);
-            enlazar(st, 7, f, "frecuencia");
-            enlazar(st, 8, f, "fecha_inicio");
-            enlazar(st, 9, f, "total", C::entero);
-            enlazar(st, 10, f, "interes_total", C::entero);
-            enlazar(st, 11, f, "estado");
-            enlazar(st, 12, f, "credito_anterior_id");
-            enlazar(st, 13, f, "version", C::entero);
-            if (const auto u = f.find("unidad_redondeo"); u == f.end() || u->is_null())
-                st.bind(14, 1);
-            else
-                enlazar(st, 14, f, "unidad_redondeo", C::entero);
-            enlazar(st, 15, f, "congelado_desde");
-            if (const auto dias = f.find("dias_cobro"); dias != f.end() && dias->is_array()) {
-                std::string unidos;
-                for (const Json& dia : *dias) {
-                    if (!unidos.empty())
-                        unidos += ",";
-                    unidos += textoDe(dia);
-                }
-                st.bind(16, unidos);
-            } else {
-                enlazar(st, 16, f, "dias_cobro");
-            }
-            if (const auto s = f.find("salta_festivos"); s == f.end() || s->is_null())
-                st.bind(17);
-            else
-                st.bind(17, s->is_boolean() && s->get<bool>() ? 1 : 0);
-            st.exec();
-            st.reset();
-        }
-    }
-    {
-        SQLite::Statement st(
-            d, "INSERT OR REPLACE INTO cuotas (credito_id, numero, fecha, capital, interes, valor) "
-               "VALUES (?, ?, ?, ?, ?, ?)");
-        for (const Json& f : lista(reply, "cuotas")) {
-            enlazar(st, 1, f, "credito_id");
-            enlazar(st, 2, f, "numero", C::entero);
-            enlazar(st, 3, f, "fecha");
-            enlazar(st, 4, f, "capital", C::entero);
-            enlazar(st, 5, f, "interes", C::entero);
-            enlazar(st, 6, f, "valor", C::entero);
-            st.exec();
-            st.reset();
-        }
-    }
-    {
-        SQLite::Statement st(
-            d, "INSERT OR REPLACE INTO pagos (id, credito_id, cobrador_id, monto, medio, pagado_en, "
-               "fecha, anulado, sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
-        for (const Json& f : lista(reply, "pagos")) {
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "credito_id");
-            enlazar(st, 3, f, "cobrador_id");
-            enlazar(st, 4, f, "monto", C::entero);
-            enlazar(st, 5, f, "medio");
-            enlazar(st, 6, f, "pagado_en");
-            enlazar(st, 7, f, "fecha");
-            const auto anulado = f.find("anulado_en");
-            st.bind(8, anulado != f.end() && !anulado->is_null() ? 1 : 0);
-            enlazar(st, 9, f, "version", C::entero);
-            st.exec();
-            st.reset();
-        }
-    }
-    {
-        SQLite::Statement st(
-            d, "INSERT OR REPLACE INTO ajustes (id, credito_id, fecha, delta, orden, tipo, version) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        for (const Json& f : lista(reply, "ajustes")) {
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "credito_id");
-            enlazar(st, 3, f, "fecha");
-            enlazar(st, 4, f, "delta", C::entero);
-            enlazar(st, 5, f, "orden", C::entero);
-            if (const auto t = f.find("tipo"); t == f.end() || t->is_null())
-                st.bind(6, std::string("total"));
-            else
-                enlazar(st, 6, f, "tipo");
-            enlazar(st, 7, f, "version", C::entero);
-            st.exec();
-            st.reset();
-        }
-    }
-    {
-        SQLite::Statement st(d,
-                             "INSERT OR REPLACE INTO gastos (id, cobrador_id, fecha, categoria, monto, nota, "
-                             "sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, 1, ?)");
-        for (const Json& f : lista(reply, "gastos")) {
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "cobrador_id");
-            enlazar(st, 3, f, "fecha");
-            enlazar(st, 4, f, "categoria");
-            enlazar(st, 5, f, "monto", C::entero);
-            enlazar(st, 6, f, "nota");
-            enlazar(st, 7, f, "version", C::entero);
-            st.exec();
-            st.reset();
-        }
-    }
-    for (const Json& e : lista(reply, "eliminados")) {
-        // Kinds this program does not keep are skipped before their id is read: failing on them
-        // would stop every later pull at the same cursor.
-        const auto clase = e.find("entidad");
-        if (clase == e.end() || !clase->is_string())
-            continue;
-        const std::string entidad = clase->get<std::string>();
-        if (entidad != "ruta" && entidad != "pago" && entidad != "gasto" && entidad != "cliente")
-            continue;
-        const std::string id = texto(e, "id");
-        if (entidad == "ruta") {
-            ejecutar(d, "DELETE FROM rutas WHERE id = ?", id);
-        } else if (entidad == "pago") {
-            ejecutar(d, "DELETE FROM pagos WHERE id = ? AND sincronizado = 1", id);
-        } else if (entidad == "gasto") {
-            ejecutar(d, "DELETE FROM gastos WHERE id = ? AND sincronizado = 1", id);
-        } else if (entidad == "cliente") {
-            const char* creditos = "(SELECT id FROM creditos WHERE cliente_id = ?)";
-            ejecutar(d, (std::string("DELETE FROM pagos WHERE credito_id IN ") + creditos).c_str(), id);
-            ejecutar(d, (std::string("DELETE FROM ajustes WHERE credito_id IN ") + creditos).c_str(), id);
-            ejecutar(d, (std::string("DELETE FROM cuotas WHERE credito_id IN ") + creditos).c_str(), id);
-            ejecutar(d, "DELETE FROM creditos WHERE cliente_id = ?", id);
-            ejecutar(d, "DELETE FROM clientes WHERE id = ?", id);
-        }
-    }
-    if (cobrador) {
-        std::set<std::string> actuales;
-        if (const auto it = reply.find("rutasActuales"); it != reply.end() && it->is_array()) {
-            for (const Json& r : *it)
-                actuales.insert(textoDe(r));
-        }
-        std::vector<std::string> locales;
-        SQLite::Statement st(d, "SELECT id FROM rutas");
-        while (st.executeStep())
-            locales.push_back(st.getColumn(0).getString());
-        for (const std::string& ruta : locales) {
-            if (!actuales.contains(ruta))
-                purgarRuta(d, ruta);
-        }
     }
 }
 

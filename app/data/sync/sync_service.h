@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -45,8 +46,9 @@ public:
     // Starts a run unless one is in flight and gives the run in flight. The future finishes after
     // the counts are refreshed; it carries an error only when refreshing the counts failed.
     QFuture<void> sync();
-    // A tick every 120 seconds calls sync(); replaces an earlier timer; does not run at once.
-    void startPeriodic();
+    // A tick every `period` (120 seconds unless a test asks otherwise) calls sync(); replaces an
+    // earlier timer; does not run at once.
+    void startPeriodic(std::chrono::milliseconds period = std::chrono::seconds(kPeriodSeconds));
     // Forgets the timer; a run in flight goes on.
     void stopPeriodic();
     bool periodicActive() const { return _timer != nullptr; }
@@ -63,7 +65,6 @@ private:
     QCoro::Task<> _push();
     QCoro::Task<> _pull();
     static QFuture<void> aplicarPull(LocalDb& db, nlohmann::ordered_json reply, bool cobrador);
-    static void _apply(SQLite::Database& database, const nlohmann::ordered_json& reply, bool cobrador);
 
     SyncState _state = SyncState::idle;
     std::optional<QString> _lastError;

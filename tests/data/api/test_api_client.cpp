@@ -27,6 +27,37 @@ using tamarel::test::ScriptedReply;
 
 namespace {
 
+// `levels` arrays, each inside the next.
+std::string nested(int levels) {
+    return std::string(static_cast<std::size_t>(levels), '[') +
+           std::string(static_cast<std::size_t>(levels), ']');
+}
+
+ScriptedReply replyOf(int status, std::string body, std::string contentType = "application/json") {
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.contentType = std::move(contentType);
+    return reply;
+}
+
+// A storage whose deletes fail a given number of times (negative: always).
+class StorageThatRefusesDeletes : public MemorySecureStorage {
+public:
+    explicit StorageThatRefusesDeletes(int failures) : _failures(failures) {}
+    QCoro::Task<> remove(QString key) override {
+        if (_failures != 0) {
+            if (_failures > 0)
+                --_failures;
+            throw tamarel::platform::SecureStorageError("the keyring refused the delete");
+        }
+        co_await MemorySecureStorage::remove(key);
+    }
+
+private:
+    int _failures;
+};
+
 class ApiClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +151,16 @@ TEST_F(ApiClientTest, RepliesMapToResultsOrApiException) {
          "{\"nombre\":\"Pe\xf1"
          "a\"}",
          "application/json; charset=ISO-8859-1", Json{{"nombre", "Peña"}}, 0, "", ""},
+        {"64 levels are read", 200, "{\"a\":" + nested(63) + "}", json, Json{{"a", Json::parse(nested(63))}},
+         0, "", ""},
+        {"65 levels are refused", 200, "{\"a\":" + nested(64) + "}", json, std::nullopt, 200,
+         "respuesta-invalida", "La respuesta del servidor tiene demasiados niveles anidados."},
+        {"100,000 levels are refused without reading them", 200, nested(100000), json, std::nullopt, 200,
+         "respuesta-invalida", "La respuesta del servidor tiene demasiados niveles anidados."},
+        {"brackets inside texts do not count", 200, "{\"a\":\"" + std::string(100, '[') + "\\\"\"}", json,
+         Json{{"a", std::string(100, '[') + "\""}}, 0, "", ""},
+        {"a refusal nested 100,000 levels counts as empty", 500, nested(100000), json, std::nullopt, 500,
+         "error", "Error del servidor (500)."},
     };
     signIn();
     for (const auto& c : cases) {
@@ -360,6 +401,90 @@ TEST_F(ApiClientTest, LogoutAlwaysForgetsTheSession) {
     EXPECT_FALSE(api->hasAccessToken());
     EXPECT_EQ(runTask(api->currentUser()), std::nullopt);
     EXPECT_THROW(runTask(api->get(QStringLiteral("/eco"))), SessionExpiredException);
+}
+
+TEST_F(ApiClientTest, SignOutForgetsTheSessionWhenTheStorageRefusesToDelete) {
+    struct Case {
+        const char* name;
+        int failures;
+        bool emptiedInstead;
+    };
+    for (const Case c : {Case{"one refusal is retried", 1, false}, Case{"always refused", -1, true}}) {
+        auto refusing = std::make_shared<StorageThatRefusesDeletes>(c.failures);
+        ApiClient client(refusing, server.baseUrlQ());
+        runTask(client.login(QStringLiteral("ana"), QStringLiteral("secreta")));
+        EXPECT_NO_THROW(runTask(client.logout())) << c.name;
+        if (c.emptiedInstead) {
+            EXPECT_EQ(refusing->entries.value("tm_refresh_token", "absent"), QString()) << c.name;
+            EXPECT_EQ(refusing->entries.value("tm_user", "absent"), QString()) << c.name;
+        } else {
+            EXPECT_TRUE(refusing->entries.isEmpty()) << c.name;
+        }
+        // The next start finds no session and renews nothing.
+        ApiClient next(refusing, server.baseUrlQ());
+        EXPECT_EQ(runTask(next.currentUser()), std::nullopt) << c.name;
+        server.clearRequests();
+        EXPECT_THROW(runTask(next.get(QStringLiteral("/eco"))), SessionExpiredException) << c.name;
+        EXPECT_EQ(server.count("POST", "/auth/refresh"), 0) << c.name;
+        runTask(next.logout());
+        EXPECT_EQ(server.count("POST", "/auth/logout"), 0) << c.name;
+    }
+}
+
+TEST_F(ApiClientTest, RepliesPastTheSizeLimitAreRefusedWhileTheyArrive) {
+    ApiClient::Limits limits;
+    limits.jsonReplyBytes = 4096;
+    limits.bytesReplyBytes = 4096;
+    ApiClient small(storage, server.baseUrlQ(), limits);
+    runTask(small.login(QStringLiteral("ana"), QStringLiteral("secreta")));
+    const std::string fits = Json{{"a", std::string(4000, 'x')}}.dump();
+    const std::string tooLarge = Json{{"a", std::string(5000, 'x')}}.dump();
+
+    server.script("GET", "/caso", replyOf(200, fits));
+    EXPECT_EQ(runTask(small.get(QStringLiteral("/caso")))["a"].get<std::string>().size(), 4000u);
+
+    struct Case {
+        const char* name;
+        int status;
+        std::string error;
+        std::string message;
+    };
+    for (const Case& c :
+         {Case{"a success", 200, "respuesta-invalida", "La respuesta del servidor es demasiado grande."},
+          Case{"a refusal", 500, "error", "Error del servidor (500)."}}) {
+        server.script("GET", "/caso", replyOf(c.status, tooLarge));
+        try {
+            runTask(small.get(QStringLiteral("/caso")));
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const ApiException& e) {
+            EXPECT_EQ(e.statusCode, c.status) << c.name;
+            EXPECT_EQ(e.error, c.error) << c.name;
+            EXPECT_EQ(e.message, c.message) << c.name;
+        }
+    }
+    // A reply that is not read is still an acceptance.
+    server.script("POST", "/caso", replyOf(201, tooLarge));
+    EXPECT_NO_THROW(runTask(small.postIgnoringReply(QStringLiteral("/caso"), Json::object())));
+
+    server.script("GET", "/archivo", replyOf(200, std::string(5000, 'b'), "application/octet-stream"));
+    try {
+        runTask(small.getBytes(QStringLiteral("/archivo")));
+        ADD_FAILURE() << "a download past the limit was accepted";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.message, "La respuesta del servidor es demasiado grande.");
+    }
+}
+
+TEST_F(ApiClientTest, AReplyThatIsNotReadIsAcceptedWhateverItsBody) {
+    signIn();
+    for (const std::string& body :
+         std::vector<std::string>{"[]", "\"ok\"", "true", "", "{no es json", nested(100000)}) {
+        server.script("POST", "/caso", replyOf(200, body));
+        EXPECT_NO_THROW(runTask(api->postIgnoringReply(QStringLiteral("/caso"), Json{{"id", "x"}})))
+            << body.substr(0, 20);
+    }
+    server.script("POST", "/caso", ScriptedReply::error(409, "duplicado", "Ya existe."));
+    EXPECT_THROW(runTask(api->postIgnoringReply(QStringLiteral("/caso"), Json::object())), ApiException);
 }
 
 TEST_F(ApiClientTest, AStoredUserThatCannotBeReadIsNoSession) {

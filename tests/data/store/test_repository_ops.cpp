@@ -344,3 +344,103 @@ TEST_F(OpsTest, ReintentarPutsARefusedRowBackKeepingItsAttempts) {
     runToEnd(repo->reintentar("o1"));
     EXPECT_EQ(text("SELECT estado || intentos || coalesce(ultimo_error, '-') FROM outbox"), "pendiente3-");
 }
+
+TEST_F(OpsTest, PaymentDatesAreStoredInCanonicalFormAndDatesThatDoNotExistAreRefused) {
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2024-01-01", 10, 1000);
+    struct Case {
+        std::string fecha;
+        std::string guardada; // "" when refused
+        std::string pagadoEn;
+    };
+    const std::vector<Case> cases = {
+        {"2025-3-10", "2025-03-10", "2025-03-10T15:00:00.000Z"}, // today: stamped now
+        {"2025-3-9", "2025-03-09", "2025-03-09T17:00:00.000Z"},
+        {"2024-02-29", "2024-02-29", "2024-02-29T17:00:00.000Z"},
+        {"2025-02-29", "", ""},
+        {"2025-02-30", "", ""},
+        {"2025-13-01", "", ""},
+        {"2025-03-00", "", ""},
+        {"2025-03-09-1", "", ""},
+        {"ayer", "", ""},
+    };
+    for (const Case& c : cases) {
+        try {
+            const std::string id = runToEnd(repo->registrarPago("k1", c.fecha, "efectivo", 100, "u1"));
+            EXPECT_EQ(text("SELECT fecha || ' ' || pagado_en FROM pagos WHERE id = '" + id + "'"),
+                      c.guardada + " " + c.pagadoEn)
+                << c.fecha;
+            EXPECT_EQ(Json::parse(payloadOf(id))["pagadoEn"], c.pagadoEn) << c.fecha;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(c.guardada, "") << c.fecha << " refused: " << e.what();
+            EXPECT_EQ(std::string(e.what()), "La fecha \"" + c.fecha + "\" no es válida.");
+        }
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM pagos"), 3);
+    // The payment typed without padding counts for today.
+    const auto activos = runToEnd(repo->creditosActivos());
+    EXPECT_EQ(runToEnd(repo->resumenHoy(activos.items)).cobrado, 100);
+}
+
+TEST_F(OpsTest, ExpenseAndLoanDatesAreCanonicalToo) {
+    const std::string gasto = runToEnd(repo->registrarGasto("Comida", "2025-3-9", 5000, std::nullopt, "u1"));
+    EXPECT_EQ(text("SELECT fecha FROM gastos"), "2025-03-09");
+    EXPECT_EQ(Json::parse(payloadOf(gasto))["fecha"], "2025-03-09");
+    EXPECT_EQ(refusal(repo->registrarGasto("Comida", "2025-02-30", 5000, std::nullopt, "u1")),
+              "La fecha \"2025-02-30\" no es válida.");
+
+    cliente("c1", "Ana");
+    capital(R"({"configurado":true,"disponible":5000000})");
+    const std::string k = runToEnd(repo->prestar("c1", std::nullopt, plan(100000, "2025-3-8"), "u1"));
+    EXPECT_EQ(text("SELECT fecha_inicio FROM creditos WHERE id = '" + k + "'"), "2025-03-08");
+    EXPECT_EQ(Json::parse(payloadOf(k))["fechaInicio"], "2025-03-08");
+    EXPECT_EQ(refusal(repo->prestar("c1", std::nullopt, plan(100000, "2025-02-30"), "u1")),
+              "La fecha \"2025-02-30\" no es válida.");
+}
+
+TEST_F(OpsTest, ARouteIdOfBlanksIsSentAsNull) {
+    const std::string blanco =
+        runToEnd(repo->crearCliente("Ana", "", "", "", "", std::nullopt, std::string("   ")));
+    EXPECT_EQ(Json::parse(payloadOf(blanco))["rutaId"], nullptr);
+    EXPECT_EQ(text("SELECT coalesce(ruta_id, '-') FROM clientes WHERE id = '" + blanco + "'"), "-");
+    const std::string ruta =
+        runToEnd(repo->crearCliente("Beto", "", "", "", "", std::nullopt, std::string(" r1 ")));
+    EXPECT_EQ(Json::parse(payloadOf(ruta))["rutaId"], "r1");
+}
+
+TEST_F(OpsTest, AmountsAreBoundedSoThatTheDaysSumsFit) {
+    constexpr std::int64_t kMaximo = 1'000'000'000'000;
+    constexpr const char* kGrande = "El monto es demasiado grande.";
+    struct Case {
+        std::int64_t monto;
+        std::string message;
+    };
+    for (const Case& c : {Case{kMaximo, ""}, Case{kMaximo + 1, kGrande},
+                          Case{std::numeric_limits<std::int64_t>::max(), kGrande}}) {
+        EXPECT_EQ(refusal(repo->registrarGasto("Comida", "2025-03-10", c.monto, std::nullopt, "u1")),
+                  c.message)
+            << c.monto;
+    }
+    runToEnd(repo->registrarGasto("Comida", "2025-03-10", kMaximo, std::nullopt, "u1"));
+    capital(R"({"configurado":true,"disponible":5000000})");
+    EXPECT_EQ(runToEnd(repo->capitalLocal())->disponible, 5000000 - 2 * kMaximo);
+    EXPECT_EQ(runToEnd(repo->cajaEstimada()).pendiente, -2 * kMaximo);
+
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2025-03-04", 3, 600'000'000'000); // balance above the bound
+    EXPECT_EQ(refusal(repo->registrarPago("k1", "2025-03-10", "efectivo", kMaximo + 1, "u1")), kGrande);
+    EXPECT_EQ(refusal(repo->registrarPago("k1", "2025-03-10", "efectivo", kMaximo, "u1")), "");
+    EXPECT_EQ(refusal(repo->prestar("c1", std::nullopt, plan(kMaximo + 1), "u1")), kGrande);
+}
+
+TEST_F(OpsTest, InvalidUtf8InCategoryAndMethodIsMadeValid) {
+    const std::string gasto =
+        runToEnd(repo->registrarGasto("Gasolina\xff", "2025-03-10", 10, std::nullopt, "u1"));
+    EXPECT_EQ(Json::parse(payloadOf(gasto))["categoria"], "Gasolina\xef\xbf\xbd");
+    EXPECT_EQ(text("SELECT categoria FROM gastos"), "Gasolina\xef\xbf\xbd");
+
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2025-03-04", 10, 1000);
+    const std::string pago = runToEnd(repo->registrarPago("k1", "2025-03-10", "nequi\xc3", 10, "u1"));
+    EXPECT_EQ(Json::parse(payloadOf(pago))["medio"], "nequi\xef\xbf\xbd");
+}

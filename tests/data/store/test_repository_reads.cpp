@@ -243,6 +243,8 @@ TEST_F(ReadsTest, ClientSearchMatchesNameLiterallyOrExactDocument) {
         EXPECT_EQ(got, c.nombres) << c.texto;
     }
     EXPECT_EQ(runToEnd(repo->clientes("")).size(), 7u);
+    // A pasted text far longer than any name is cut, not refused by SQLite.
+    EXPECT_TRUE(runToEnd(repo->clientes(std::string(100000, 'a'))).empty());
 }
 
 TEST_F(ReadsTest, ClientSearchStopsAt300Rows) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <SQLiteCpp/Statement.h>
@@ -117,10 +119,11 @@ TEST_F(SyncServiceTest, ARefusedRowWaitsInErrorAndTheOthersAreSent) {
 struct Rechazo {
     int status;
     bool definitivo; // the row is refused for good and the run goes on
+    int veces = 1;   // how many answers in a row; two 401 mean one again after a successful renewal
 };
 
 void PrintTo(const Rechazo& r, std::ostream* os) {
-    *os << r.status;
+    *os << r.status << " x" << r.veces;
 }
 
 class PushStatus : public SyncServiceTest, public testing::WithParamInterface<Rechazo> {};
@@ -129,8 +132,13 @@ TEST_P(PushStatus, DecidesBetweenRefusingTheRowAndEndingTheRun) {
     const Rechazo r = GetParam();
     entrar();
     tresPendientes();
-    server.script("POST", "/pagos", ScriptedReply::error(r.status, "codigo", "Mensaje del servidor"));
+    auto respuesta = ScriptedReply::error(r.status, "codigo", "Mensaje del servidor");
+    respuesta.times = r.veces;
+    server.script("POST", "/pagos", respuesta);
     correr();
+    if (r.veces > 1) {
+        EXPECT_EQ(server.count("POST", "/auth/refresh"), 1);
+    }
     if (r.definitivo) {
         EXPECT_EQ(textoDe("SELECT estado FROM outbox WHERE id = 'p1'"), "error");
         EXPECT_EQ(server.count("POST", "/gastos"), 1);
@@ -152,8 +160,242 @@ TEST_P(PushStatus, DecidesBetweenRefusingTheRowAndEndingTheRun) {
 INSTANTIATE_TEST_SUITE_P(Estados, PushStatus,
                          testing::Values(Rechazo{400, true}, Rechazo{404, true}, Rechazo{409, true},
                                          Rechazo{422, true}, Rechazo{499, true}, Rechazo{408, false},
-                                         Rechazo{429, false}, Rechazo{500, false}, Rechazo{503, false}),
-                         [](const auto& info) { return std::to_string(info.param.status); });
+                                         Rechazo{429, false}, Rechazo{500, false}, Rechazo{503, false},
+                                         Rechazo{401, false, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.status) + "x" +
+                                    std::to_string(info.param.veces);
+                         });
+
+class PushSinCuerpo : public SyncServiceTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(PushSinCuerpo, AnyAcceptanceLeavesTheOutboxWhateverItsBody) {
+    entrar();
+    encolar("c1", "cliente", "/clientes", "2024-05-01T10:00:00.000Z");
+    encolar("c2", "cliente", "/clientes", "2024-05-01T10:00:01.000Z");
+    ScriptedReply respuesta;
+    respuesta.body = GetParam();
+    respuesta.times = 2;
+    server.script("POST", "/clientes", respuesta);
+    correr();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox"), 0);
+    EXPECT_EQ(server.count("POST", "/clientes"), 2);
+    EXPECT_EQ(server.count("GET", "/sync"), 1);
+    EXPECT_EQ(sync->state(), SyncState::idle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuerpos, PushSinCuerpo,
+                         testing::Values("[]", "\"ok\"", "true", "", std::string(100000, '[')));
+
+TEST_F(SyncServiceTest, AFailureAfterAcceptedEntriesKeepsThemRemovedAndTheRestQueued) {
+    entrar();
+    tresPendientes();
+    server.script("POST", "/clientes", ScriptedReply::error(503, "x", "No disponible"));
+    correr();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox WHERE id IN ('p1', 'g1')"), 0);
+    EXPECT_EQ(numero("SELECT sincronizado FROM pagos WHERE id = 'p1'"), 1);
+    EXPECT_EQ(numero("SELECT sincronizado FROM gastos WHERE id = 'g1'"), 1);
+    EXPECT_EQ(textoDe("SELECT estado FROM outbox WHERE id = 'c1'"), "pendiente");
+    EXPECT_EQ(sync->pendingCount(), 1);
+    EXPECT_EQ(sync->state(), SyncState::error);
+}
+
+TEST_F(SyncServiceTest, AStoreThatCannotRemoveAnAcceptedEntryEndsTheRunWithNothingLost) {
+    entrar();
+    tresPendientes();
+    // The removal of the accepted payment fails; it stays queued and goes out again next time.
+    ejecutar("CREATE TRIGGER no_borrar BEFORE DELETE ON outbox WHEN old.id = 'p1' "
+             "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::error);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox WHERE id = 'p1'"), 1);
+    EXPECT_EQ(numero("SELECT sincronizado FROM pagos WHERE id = 'p1'"), 0);
+    EXPECT_EQ(server.count("GET", "/sync"), 0);
+    ejecutar("DROP TRIGGER no_borrar");
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::idle);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox"), 0);
+}
+
+// Captures the sync's warnings while it lives.
+class AvisosDeSync {
+public:
+    AvisosDeSync() {
+        _avisos.clear();
+        _anterior = qInstallMessageHandler(&AvisosDeSync::guardar);
+    }
+    ~AvisosDeSync() { qInstallMessageHandler(_anterior); }
+    const QStringList& avisos() const { return _avisos; }
+
+private:
+    static void guardar(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+        if (tipo == QtWarningMsg && QByteArray(contexto.category) == "tamarel.sync")
+            _avisos << texto;
+    }
+    static inline QStringList _avisos;
+    QtMessageHandler _anterior = nullptr;
+};
+
+TEST_F(SyncServiceTest, RowsWithANonTextIdAreSkippedAndTheRestOfThePullApplies) {
+    entrar("dueno");
+    ejecutar("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha, sincronizado) VALUES "
+             "('p1', 'k1', 10, 'efectivo', 't', '2024-05-01', 1)");
+    const Json pull = {
+        {"hasta", 8},
+        {"rutas",
+         {{{"id", 123}, {"nombre", "Numérica"}, {"activo", true}},
+          {{"id", "r1"}, {"nombre", "Centro"}, {"activo", true}}}},
+        {"creditos", {{{"id", 77}, {"cliente_id", "c1"}, {"capital", 1}, {"estado", "activo"}}}},
+        {"eliminados", {{{"entidad", "pago"}, {"id", 123}}, {{"entidad", "pago"}, {"id", "p1"}}}}};
+    AvisosDeSync avisos;
+    for (int vez = 0; vez < 2; ++vez) {
+        rutas.setPull(pull);
+        correr();
+        EXPECT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+    }
+    EXPECT_EQ(meta("cursor"), "8");
+    EXPECT_EQ(textoDe("SELECT group_concat(id) FROM rutas"), "r1");
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM creditos"), 0);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM pagos"), 0);
+    // One line per pull, naming the lists.
+    ASSERT_EQ(avisos.avisos().size(), 2);
+    EXPECT_TRUE(avisos.avisos()[0].contains("creditos: 1")) << avisos.avisos()[0].toStdString();
+    EXPECT_TRUE(avisos.avisos()[0].contains("eliminados: 1"));
+    EXPECT_TRUE(avisos.avisos()[0].contains("rutas: 1"));
+}
+
+struct Forma {
+    const char* nombre;
+    Json pull;
+    const char* consulta; // counts what must (not) have been stored
+    std::int64_t esperado;
+};
+
+void PrintTo(const Forma& f, std::ostream* os) {
+    *os << f.nombre;
+}
+
+class FormaDelPull : public SyncServiceTest, public testing::WithParamInterface<Forma> {};
+
+// What later reads depend on is checked before it is stored; a row that does not fit is left out
+// and the rest of the pull applies.
+TEST_P(FormaDelPull, LeavesOutWhatLaterReadsCouldNotUse) {
+    const Forma& f = GetParam();
+    entrar("dueno");
+    ejecutar("INSERT INTO meta (key, value) VALUES ('capital', '{\"configurado\":true,\"disponible\":9}')");
+    ejecutar("INSERT INTO meta (key, value) VALUES ('cursor', '5')");
+    Json pull = f.pull;
+    pull["rutas"] = {{{"id", "r-ok"}, {"nombre", "Centro"}, {"activo", true}}};
+    rutas.setPull(pull);
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+    EXPECT_EQ(numero(f.consulta), f.esperado);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas WHERE id = 'r-ok'"), 1);
+}
+
+const Json kCredito = {{"id", "k1"}, {"cliente_id", "c1"}, {"capital", 1000}, {"estado", "activo"}};
+
+Json con(Json base, const char* clave, Json valor) {
+    base[clave] = std::move(valor);
+    return base;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FormaDelPull,
+    testing::Values(
+        Forma{"capital_que_no_es_objeto",
+              {{"capital", "mucho"}},
+              "SELECT value = '{\"configurado\":true,\"disponible\":9}' FROM meta WHERE key = 'capital'",
+              1},
+        Forma{"capital_sin_disponible_entero",
+              {{"capital", {{"configurado", true}, {"disponible", "9"}}}},
+              "SELECT value = '{\"configurado\":true,\"disponible\":9}' FROM meta WHERE key = 'capital'",
+              1},
+        Forma{"capital_que_encaja",
+              {{"capital", {{"configurado", false}, {"disponible", -3}}}},
+              "SELECT value = '{\"configurado\":false,\"disponible\":-3}' FROM meta WHERE key = 'capital'",
+              1},
+        Forma{
+            "hasta_objeto", {{"hasta", {{"a", 1}}}}, "SELECT value = '5' FROM meta WHERE key = 'cursor'", 1},
+        Forma{"hasta_texto_largo",
+              {{"hasta", std::string(1000, '9')}},
+              "SELECT value = '5' FROM meta WHERE key = 'cursor'",
+              1},
+        Forma{"hasta_numero", {{"hasta", 6}}, "SELECT value = '6' FROM meta WHERE key = 'cursor'", 1},
+        Forma{"fecha_inicio_numerica",
+              {{"creditos", {con(kCredito, "fecha_inicio", 20240501)}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"congelado_desde_ilegible",
+              {{"creditos", {con(kCredito, "congelado_desde", "ayer")}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dias_de_cobro_que_no_son_numeros",
+              {{"creditos", {con(kCredito, "dias_cobro", {"lunes"})}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"credito_que_encaja",
+              {{"creditos", {con(kCredito, "fecha_inicio", "2024-05-01")}}},
+              "SELECT COUNT(*) FROM creditos",
+              1},
+        Forma{"cuota_con_fecha_numerica",
+              {{"cuotas",
+                {{{"credito_id", "k1"},
+                  {"numero", 1},
+                  {"fecha", 45000},
+                  {"capital", 1},
+                  {"interes", 0},
+                  {"valor", 1}},
+                 {{"credito_id", "k1"},
+                  {"numero", 2},
+                  {"fecha", "2024-05-02"},
+                  {"capital", 1},
+                  {"interes", 0},
+                  {"valor", 1}}}}},
+              "SELECT COUNT(*) FROM cuotas",
+              1},
+        Forma{"pago_sin_fecha",
+              {{"pagos", {{{"id", "p1"}, {"credito_id", "k1"}, {"monto", 5}, {"medio", "efectivo"}}}}},
+              "SELECT COUNT(*) FROM pagos",
+              0},
+        Forma{"ajuste_con_fecha_numerica",
+              {{"ajustes", {{{"id", "a1"}, {"credito_id", "k1"}, {"fecha", 1}, {"delta", 5}, {"orden", 1}}}}},
+              "SELECT COUNT(*) FROM ajustes",
+              0},
+        Forma{"gasto_con_fecha_numerica",
+              {{"gastos", {{{"id", "g1"}, {"fecha", 20240501}, {"categoria", "x"}, {"monto", 5}}}}},
+              "SELECT COUNT(*) FROM gastos",
+              0},
+        Forma{"fila_que_no_es_objeto",
+              {{"clientes", {7, {{"id", "c1"}, {"nombre", "Ana"}}}}},
+              "SELECT COUNT(*) FROM clientes",
+              1}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(SyncServiceTest, APullNestedTooDeepIsAnErrorAndChangesNothing) {
+    entrar();
+    ejecutar("INSERT INTO meta (key, value) VALUES ('cursor', '7')");
+    ScriptedReply profunda;
+    profunda.body = std::string(100000, '[') + std::string(100000, ']');
+    server.script("GET", "/sync", profunda);
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::error);
+    EXPECT_EQ(sync->lastError(), "La respuesta del servidor tiene demasiados niveles anidados.");
+    EXPECT_EQ(meta("cursor"), "7");
+    EXPECT_FALSE(meta("ultima_sync"));
+}
+
+TEST_F(SyncServiceTest, ThePeriodicTimerRunsASync) {
+    entrar();
+    sync->startPeriodic(std::chrono::milliseconds(20));
+    QDeadlineTimer limite(std::chrono::seconds(10));
+    while (server.count("GET", "/sync") < 2 && !limite.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sync->stopPeriodic();
+    EXPECT_GE(server.count("GET", "/sync"), 2);
+    while (sync->running() && !limite.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 TEST_F(SyncServiceTest, NoConnectionKeepsTheLastError) {
     entrar();
@@ -412,14 +654,15 @@ TEST_F(SyncServiceTest, TheBusinessAndTheCapitalAreStoredOnlyWhenSent) {
     entrar("dueno");
     std::vector<bool> avisos;
     sync->onTrabajaSolo = [&](bool v) { avisos.push_back(v); };
-    rutas.setPull({{"negocio", {{"trabajaSolo", true}}}, {"capital", {{"configurado", true}, {"base", 5}}}});
+    rutas.setPull(
+        {{"negocio", {{"trabajaSolo", true}}}, {"capital", {{"configurado", true}, {"disponible", 5}}}});
     correr();
     EXPECT_EQ(meta("trabaja_solo"), "1");
-    EXPECT_EQ(meta("capital"), R"({"configurado":true,"base":5})");
+    EXPECT_EQ(meta("capital"), R"({"configurado":true,"disponible":5})");
     rutas.setPull({{"capital", nullptr}});
     correr();
     EXPECT_EQ(meta("trabaja_solo"), "1");
-    EXPECT_EQ(meta("capital"), R"({"configurado":true,"base":5})");
+    EXPECT_EQ(meta("capital"), R"({"configurado":true,"disponible":5})");
     rutas.setPull({{"negocio", {{"trabajaSolo", "si"}}}});
     correr();
     EXPECT_EQ(meta("trabaja_solo"), "0");

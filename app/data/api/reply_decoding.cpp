@@ -1,0 +1,113 @@
+#include "data/api/reply_decoding.h"
+
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <string>
+
+namespace tamarel::api {
+
+namespace {
+
+QByteArray charsetOf(const QByteArray& contentType) {
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray item = part.trimmed();
+        if (item.toLower().startsWith("charset=")) {
+            QByteArray name = item.mid(8).trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.mid(1, name.size() - 2);
+            return name;
+        }
+    }
+    return {};
+}
+
+// UTF-8 when the bytes are UTF-8; otherwise Latin-1, which reads any bytes, so a reply in a legacy
+// encoding keeps its data and message instead of turning into an empty object.
+std::string utf8OrLatin1(const QByteArray& body) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return body.toStdString();
+    return QString::fromLatin1(body).toStdString();
+}
+
+// JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8.
+std::string textOf(const QByteArray& body, const QByteArray& contentType) {
+    const QByteArray charset = charsetOf(contentType).toLower();
+    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8")
+        return utf8OrLatin1(body);
+    QStringDecoder decoder(charset.constData());
+    return decoder.isValid() ? QString(decoder.decode(body)).toStdString() : utf8OrLatin1(body);
+}
+
+} // namespace
+
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit)
+                return true;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType) {
+    DecodedReply out;
+    const std::string text = textOf(body, contentType);
+    if (text.empty())
+        return out;
+    if (nestsDeeperThan(text, kMaxReplyDepth)) {
+        out.fault = DecodedReply::Fault::tooDeep;
+        return out;
+    }
+    Json json = Json::parse(text, nullptr, false);
+    if (!json.is_discarded())
+        out.json = std::move(json);
+    return out;
+}
+
+ApiException refusalFrom(int status, const QByteArray& body, const QByteArray& contentType) {
+    const DecodedReply decoded = decodeReply(body, contentType);
+    static const Json kEmpty = Json::object();
+    const Json& object = decoded.json.is_object() ? decoded.json : kEmpty;
+    std::string error = "error";
+    if (const auto it = object.find("error"); it != object.end() && it->is_string())
+        error = it->get<std::string>();
+    std::string message = "Error del servidor (" + std::to_string(status) + ").";
+    if (const auto it = object.find("message"); it != object.end() && it->is_string())
+        message = it->get<std::string>();
+    return ApiException(status, std::move(error), std::move(message));
+}
+
+ApiException unreadableReply(int status, const char* message) {
+    return ApiException(status, kUnreadableReply, message);
+}
+
+} // namespace tamarel::api

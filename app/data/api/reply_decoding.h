@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "data/errors.h"
+
+// How the REST client turns a reply's bytes into JSON. Kept apart from the transport so that the
+// decoding can be driven with any bytes.
+namespace tamarel::api {
+
+using Json = nlohmann::ordered_json;
+
+// Deeper replies are refused before they are parsed: copying or printing a value recurses once per
+// level, so a reply nested thousands of levels deep would overflow the stack.
+inline constexpr int kMaxReplyDepth = 64;
+
+// The code of the ApiException raised for a reply the client refuses to read.
+inline constexpr const char* kUnreadableReply = "respuesta-invalida";
+inline constexpr const char* kTooLargeMessage = "La respuesta del servidor es demasiado grande.";
+inline constexpr const char* kTooDeepMessage = "La respuesta del servidor tiene demasiados niveles anidados.";
+
+// True when the arrays and objects of `text` nest deeper than `limit` levels. Brackets inside strings
+// do not count; the text need not be valid JSON.
+bool nestsDeeperThan(std::string_view text, int limit);
+
+// The outcome of decoding a body: the JSON, or why it was refused.
+struct DecodedReply {
+    enum class Fault { none, tooDeep };
+    Json json = Json::object();
+    Fault fault = Fault::none;
+};
+
+// The body as JSON, read with the charset its content type names (UTF-8 when it names none, Latin-1
+// when UTF-8 does not fit). An empty or invalid text counts as an empty object; a text nested deeper
+// than kMaxReplyDepth is refused.
+DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType);
+
+// The ApiException of a refusal with `status`, from its body (anything but an object counts as an
+// empty object, and so does a refused body).
+ApiException refusalFrom(int status, const QByteArray& body, const QByteArray& contentType);
+
+// The ApiException for a successful reply that cannot be read.
+ApiException unreadableReply(int status, const char* message);
+
+} // namespace tamarel::api
