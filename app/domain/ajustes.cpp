@@ -25,7 +25,10 @@ std::vector<Adjustment> sortAdjustments(const std::vector<Adjustment>& adjustmen
         if (a.day != b.day) {
             return a.day < b.day;
         }
-        return a.adjustment->orden < b.adjustment->orden;
+        if (a.adjustment->orden != b.adjustment->orden) {
+            return a.adjustment->orden < b.adjustment->orden;
+        }
+        return a.adjustment->id < b.adjustment->id;
     });
     std::vector<Adjustment> out;
     out.reserve(keyed.size());
