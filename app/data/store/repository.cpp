@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -238,7 +239,7 @@ Adjustment readAdjustment(SQLite::Statement& q, int first) {
     return a;
 }
 
-CreditStatus statusFrom(const CreditRows& rows, const std::string& fecha) {
+CreditStatus statusFrom(CreditRows& rows, const std::string& fecha) {
     const bool quieto = rows.metodo == "quieto";
     const std::int64_t unidad = rows.unidadRedondeo.value_or(1);
     std::optional<QuietoTerms> quietoTerms;
@@ -252,7 +253,7 @@ CreditStatus statusFrom(const CreditRows& rows, const std::string& fecha) {
         t.unidadRedondeo = unidad;
         quietoTerms = t;
     } else {
-        installments = rows.cuotas;
+        installments = std::move(rows.cuotas);
         if (rows.diasCobro && rows.frecuencia && rows.numCuotas) {
             MaturityTerms m;
             m.metodo = rows.metodo.value_or("flat");
@@ -382,6 +383,8 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
     }
     const std::int64_t today = dayNumber(hoy);
 
+    // Filled without knowing the count: a deque never moves what it holds when it grows.
+    std::deque<CreditoItem> items;
     CreditosActivos out;
     CreditRows rows;
     const Query& k = credits;
@@ -424,7 +427,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
             if (!soloId) {
                 keepOnlyToday(it.status, today);
             }
-            out.items.push_back(std::move(it));
+            items.push_back(std::move(it));
         } catch (...) {
             // One credit the engine refuses must not take the collector's whole list down.
             std::exception_ptr error = std::current_exception();
@@ -439,11 +442,11 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
         std::size_t index;
     };
     std::vector<Key> keys;
-    keys.reserve(out.items.size());
-    for (std::size_t i = 0; i < out.items.size(); ++i) {
-        const CreditStatus& s = out.items[i].status;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const CreditStatus& s = items[i].status;
         const int rank = s.overdueAmount > 0 ? 0 : (s.dueToday() > 0 ? 1 : 2);
-        keys.push_back({rank, s.daysInArrears, QString::fromStdString(out.items[i].nombre), i});
+        keys.push_back({rank, s.daysInArrears, QString::fromStdString(items[i].nombre), i});
     }
     // Equal names keep the credits' id order, so the list reads the same every time.
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -456,12 +459,10 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
         // QString compares UTF-16 code units.
         return QString::compare(a.nombre, b.nombre, Qt::CaseSensitive) < 0;
     });
-    std::vector<CreditoItem> sorted;
-    sorted.reserve(out.items.size());
+    out.items.reserve(items.size());
     for (const Key& key : keys) {
-        sorted.push_back(std::move(out.items[key.index]));
+        out.items.push_back(std::move(items[key.index]));
     }
-    out.items = std::move(sorted);
     std::sort(out.sinEstado.begin(), out.sinEstado.end(),
               [](const CreditoSinEstado& a, const CreditoSinEstado& b) { return a.nombre < b.nombre; });
     return out;
@@ -549,7 +550,8 @@ void Repository::validarFecha(const std::string& fecha) const {
 
 CreditStatus Repository::_status(SQLite::Database& db, const std::string& creditoId,
                                  const std::string& fecha) {
-    return statusFrom(loadCredit(db, creditoId), fecha);
+    CreditRows rows = loadCredit(db, creditoId);
+    return statusFrom(rows, fecha);
 }
 
 void Repository::_enqueue(SQLite::Database& db, const std::string& id, const std::string& tipo,
