@@ -130,11 +130,15 @@ double median(std::vector<double> v) {
 
 volatile std::int64_t gSink = 0;
 
-// Nanoseconds per status, over `calls` calls.
+// Nanoseconds per status, over `calls` calls. Each status is kept until the next one is computed,
+// as a list keeps what it shows: dropping each one at once would time the allocator handing the
+// same large block back to the system and taking it again on every call.
 double timePerCall(const StoredCredit& c, int calls) {
+    CreditStatus kept;
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < calls; ++k) {
-        gSink = gSink + statusOfStored(c).balance;
+        kept = statusOfStored(c);
+        gSink = gSink + kept.balance;
     }
     const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count() / calls;

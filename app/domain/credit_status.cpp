@@ -21,12 +21,16 @@ std::vector<CountedPayment> countedPayments(const std::vector<Payment>& payments
             out.push_back({day, &p});
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const CountedPayment& a, const CountedPayment& b) {
+    const auto before = [](const CountedPayment& a, const CountedPayment& b) {
         if (a.day != b.day) {
             return a.day < b.day;
         }
         return a.payment->id < b.payment->id;
-    });
+    };
+    // The store keeps payments in the order they were made, which is usually already this one.
+    if (!std::is_sorted(out.begin(), out.end(), before)) {
+        std::stable_sort(out.begin(), out.end(), before);
+    }
     return out;
 }
 

@@ -88,6 +88,8 @@ Schedule buildSchedule(const CreditTerms& terms);
 // The `cuotas` due dates, ascending. Reads only fechaInicio, cuotas, frecuencia, diasCobro and
 // saltaFestivos, so it also serves stored terms that were never validated.
 std::vector<std::string> dueDates(const CreditTerms& terms);
+// The same due dates as day numbers.
+std::vector<std::int64_t> dueDays(const CreditTerms& terms);
 
 // Level payment of a declining plan, rounded up to a multiple of the unit.
 std::int64_t frenchPayment(std::int64_t capital, std::int64_t tasaBps, int cuotas, std::int64_t unidad);
