@@ -62,8 +62,9 @@ StoredCredit quieto(int n) {
     c.payments = payments(addDays(start, 20), 12 * n, 30, 180000);
     for (int k = 0; k < 3 * n; ++k) {
         const char* tipo = k % 3 == 0 ? "capital" : (k % 3 == 1 ? "total" : "interes");
-        c.adjustments.push_back(
-            {addDays(start, 45 + 120 * k), k % 3 == 2 ? 1000 : 20000, k % 2, tipo, "a" + std::to_string(k)});
+        // Capital raised, the whole debt lowered, a month's interest raised.
+        const std::int64_t delta = k % 3 == 0 ? 20000 : (k % 3 == 1 ? -30000 : 1000);
+        c.adjustments.push_back({addDays(start, 45 + 120 * k), delta, k % 2, tipo, "a" + std::to_string(k)});
     }
     return c;
 }

@@ -56,14 +56,6 @@ namespace {
 
 using Wide = __int128;
 
-std::int64_t narrow(Wide v) {
-    if (v > std::numeric_limits<std::int64_t>::max() || v < std::numeric_limits<std::int64_t>::min()) {
-        // The same refusal as any other figure that does not fit.
-        return money::add(std::numeric_limits<std::int64_t>::max(), 1);
-    }
-    return static_cast<std::int64_t>(v);
-}
-
 // The plan being adjusted, with the payments poured into it so far. It gives, at every adjustment,
 // exactly what a fresh status of the current plan on that day would give, without computing one:
 //  - payments fill the rows in order, so only the first open row (the frontier) can be paid in
@@ -100,11 +92,11 @@ public:
         }
         const std::int64_t d = dayNumber(a.fecha);
         pourUpTo(d);
-        const std::int64_t newDebt = money::add(narrow(_closedPending + _openPending), a.delta);
+        const std::int64_t newDebt = money::add(money::fit(_closedPending + _openPending), a.delta);
         if (newDebt < 0) {
             throw ArgumentError("El ajuste deja la deuda en negativo.");
         }
-        std::int64_t newInterest = money::add(narrow(_openInterest), a.delta);
+        std::int64_t newInterest = money::add(money::fit(_openInterest), a.delta);
         if (a.delta < 0) {
             newInterest = std::max<std::int64_t>(newInterest, 0);
         }
