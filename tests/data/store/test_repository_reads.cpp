@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 using namespace tamarel;
 using tamarel::testing::RepositoryTest;
 using tamarel::testing::runToEnd;
@@ -76,6 +78,37 @@ TEST_F(ReadsTest, ActiveCreditsLeaveOutOtherStatesMissingClientsAndRoutesWithACo
 
     EXPECT_EQ(runToEnd(repo->credito("k4")), std::nullopt);
     EXPECT_EQ(runToEnd(repo->credito("k1"))->nombre, "Con cobrador");
+}
+
+TEST_F(ReadsTest, EachListedCreditGetsItsOwnRowsWhenUnlistedCreditsSitBetweenThem) {
+    // In id order the listed credits alternate with a renewed one and one of a route with a
+    // collector; each has its own plan, payments and adjustment.
+    exec("INSERT INTO rutas (id, nombre, cobrador_id, activo) VALUES ('r1', 'Centro', 'u1', 1)");
+    cliente("c1", "Ana");
+    cliente("c2", "Beto", "'r1'");
+    credito("a", "c1", "2025-03-04", 10, 1000);
+    credito("b", "c1", "2025-03-01", 8, 700, "renovado");
+    credito("c", "c1", "2025-03-06", 6, 500);
+    credito("d", "c2", "2025-03-02", 9, 900);
+    credito("e", "c1", "2025-03-08", 4, 300);
+    pago("pa", "a", 2500, "2025-03-05");
+    pago("pb", "b", 700, "2025-03-02");
+    pago("pd", "d", 900, "2025-03-03");
+    pago("pe", "e", 300, "2025-03-09");
+    exec("INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES "
+         "('x1', 'b', '2025-03-05', 100, 1, 'total'), ('x2', 'd', '2025-03-05', 100, 1, 'total'), "
+         "('x3', 'c', '2025-03-08', -500, 1, 'total')");
+
+    const CreditosActivos list = runToEnd(repo->creditosActivos(true));
+    ASSERT_THAT(ids(list.items), ElementsAre("a", "c", "e"));
+    const std::map<std::string, std::pair<std::int64_t, std::string>> expected = {
+        {"a", {7500, "2025-03-14"}}, {"c", {2500, "2025-03-12"}}, {"e", {900, "2025-03-12"}}};
+    for (const CreditoItem& item : list.items) {
+        SCOPED_TRACE(item.id);
+        EXPECT_EQ(item.status.balance, expected.at(item.id).first);
+        EXPECT_EQ(item.vence, expected.at(item.id).second);
+        EXPECT_EQ(runToEnd(repo->saldo(item.id)), item.status.balance);
+    }
 }
 
 TEST_F(ReadsTest, ACreditTheEngineRefusesIsSetAsideAndTheRestIsListed) {
