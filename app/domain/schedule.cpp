@@ -424,6 +424,10 @@ std::string addMonths(std::string_view date, std::int64_t months) {
     return isoFromDayNumber(addMonthsDay(civilOf(date), months));
 }
 
+std::int64_t addMonthsToDay(std::int64_t day, std::int64_t months) {
+    return addMonthsDay(civilFromDays(day), months);
+}
+
 int isoWeekday(std::string_view date) {
     return static_cast<int>(floorMod(dayNumber(date) + 3, 7)) + 1;
 }
