@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <qcorofuture.h>
@@ -312,6 +313,7 @@ double median(std::vector<double> v) {
 
 struct Result {
     int credits;
+    double fileMb;
     double list;
     double scan;
     double bytesPerCredit;
@@ -362,7 +364,14 @@ Result measure(int credits, int rounds) {
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &sqliteNow, &sqliteHigh, 0);
     const std::int64_t peak = gPeak.load() - before + (sqliteHigh - sqliteBefore);
     const std::int64_t held = gLive.load() - before;
-    return {credits, median(listTimes), median(scanTimes), static_cast<double>(peak) / store.listed,
+    const double fileMb = static_cast<double>(QFileInfo(store.db->path()).size() +
+                                              QFileInfo(store.db->path() + QStringLiteral("-wal")).size()) /
+                          (1024.0 * 1024.0);
+    return {credits,
+            fileMb,
+            median(listTimes),
+            median(scanTimes),
+            static_cast<double>(peak) / store.listed,
             static_cast<double>(held) / store.listed};
 }
 
@@ -378,10 +387,11 @@ int main(int argc, char** argv) {
             break;
         }
         const Result r = measure(credits, rounds);
-        std::printf(
-            "%6d créditos: lista %8.1f ms, lectura simple %8.1f ms, razón %.2f; memoria %.2f KB por crédito "
-            "en el pico de la lectura, %.2f KB retenidos\n",
-            r.credits, r.list, r.scan, r.list / r.scan, r.bytesPerCredit / 1024, r.keptPerCredit / 1024);
+        std::printf("%6d créditos (archivo %.1f MB): lista %8.1f ms, lectura simple %8.1f ms, razón %.2f; "
+                    "memoria %.2f KB "
+                    "por crédito en el pico de la lectura, %.2f KB retenidos\n",
+                    r.credits, r.fileMb, r.list, r.scan, r.list / r.scan, r.bytesPerCredit / 1024,
+                    r.keptPerCredit / 1024);
         std::fflush(stdout);
         results.push_back(r);
     }
