@@ -364,9 +364,7 @@ Result measure(int credits, int rounds) {
     sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &sqliteNow, &sqliteHigh, 0);
     const std::int64_t peak = gPeak.load() - before + (sqliteHigh - sqliteBefore);
     const std::int64_t held = gLive.load() - before;
-    const double fileMb = static_cast<double>(QFileInfo(store.db->path()).size() +
-                                              QFileInfo(store.db->path() + QStringLiteral("-wal")).size()) /
-                          (1024.0 * 1024.0);
+    const double fileMb = static_cast<double>(QFileInfo(store.db->path()).size()) / (1024.0 * 1024.0);
     return {credits,
             fileMb,
             median(listTimes),
