@@ -22,7 +22,6 @@
 #include <chrono>
 #include <deque>
 #include <limits>
-#include <unordered_map>
 
 namespace tamarel {
 
@@ -195,9 +194,7 @@ private:
     sqlite3* _db;
     sqlite3_stmt* _q = nullptr;
 };
-using Row = Query;
-
-void readTerms(const Row& q, int first, CreditRows& rows) {
+void readTerms(const Query& q, int first, CreditRows& rows) {
     rows.metodo = q.optString(first);
     rows.capital = q.optInt64(first + 1);
     rows.tasaBps = q.optInt64(first + 2);
@@ -239,6 +236,7 @@ Adjustment readAdjustment(SQLite::Statement& q, int first) {
     return a;
 }
 
+// Takes the installments out of `rows`.
 CreditStatus statusFrom(CreditRows& rows, const std::string& fecha) {
     const bool quieto = rows.metodo == "quieto";
     const std::int64_t unidad = rows.unidadRedondeo.value_or(1);
@@ -405,7 +403,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
         rows.cuotas.clear();
         rows.pagos.clear();
         rows.ajustes.clear();
-        cuotas.rowsOf(it.id, [&](const Row& q) {
+        cuotas.rowsOf(it.id, [&](const Query& q) {
             rows.cuotas.push_back({q.int32(1), q.string(2), q.int64(3), q.int64(4), q.int64(5)});
         });
         // Text order, as the store's max() of the column gives it.
@@ -415,10 +413,10 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
         if (last != rows.cuotas.end()) {
             it.vence = last->fecha;
         }
-        pagos.rowsOf(it.id, [&](const Row& q) {
+        pagos.rowsOf(it.id, [&](const Query& q) {
             rows.pagos.push_back({q.string(1), q.int64(2), q.string(3), q.int32(4) == 1});
         });
-        ajustes.rowsOf(it.id, [&](const Row& q) {
+        ajustes.rowsOf(it.id, [&](const Query& q) {
             rows.ajustes.push_back({q.string(2), q.int64(3), q.int32(4),
                                     q.isNull(5) ? std::string("total") : q.string(5), q.string(1)});
         });
