@@ -45,11 +45,15 @@ void Allocation::append(Installment installment) {
     _rows.push_back(InstallmentStatus::of(std::move(installment)));
 }
 
-std::int64_t Allocation::pour(std::int64_t amount, const std::string& fecha) {
+std::size_t Allocation::firstOpen() {
     while (_firstOpen < _rows.size() && _rows[_firstOpen].pending < 1) {
         ++_firstOpen;
     }
-    for (std::size_t k = _firstOpen; k < _rows.size() && amount >= 1; ++k) {
+    return _firstOpen;
+}
+
+std::int64_t Allocation::pour(std::int64_t amount, const std::string& fecha) {
+    for (std::size_t k = firstOpen(); k < _rows.size() && amount >= 1; ++k) {
         InstallmentStatus& row = _rows[k];
         // Rows with nothing open (or a stored negative value) take nothing.
         if (row.pending < 1) {

@@ -80,7 +80,9 @@ public:
             std::int64_t remaining = a.delta == std::numeric_limits<std::int64_t>::min()
                                          ? std::numeric_limits<std::int64_t>::max()
                                          : -a.delta;
-            for (InstallmentStatus& row : rows) {
+            // The months before the first open one have nothing to lower.
+            for (std::size_t k = _months.firstOpen(); k < rows.size(); ++k) {
+                InstallmentStatus& row = rows[k];
                 if (remaining == 0) {
                     break;
                 }
