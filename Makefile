@@ -19,8 +19,9 @@ test: build
 run: build
 	bash scripts/run $(BUILD)
 
+# Every benchmark, one process each; each prints its ratio and goal on its last line.
 bench: build
-	for b in $(BUILD)/bench/bench_*; do $$b; done
+	set -e; for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$(basename $$b)"; $$b; done
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,8 +1,12 @@
-#include "../tests/domain/status_reference.h"
+// How the status engine grows: six credit shapes, each at two sizes, the larger with ten times the
+// installments (or months), payments and adjustments. A linear engine takes about ten times as
+// long; the goal is at most 11 times for every shape. Both sizes of every shape are timed in
+// interleaved rounds (the order alternates), after a warm-up; the medians are compared.
 #include "domain/congelado.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,60 +26,97 @@ struct StoredCredit {
 
 const std::string kToday = "2025-09-15";
 
-MaturityTerms dailyTerms(int cuotas, const std::string& start) {
-    return {"flat", 2000, cuotas, "daily", start, {1, 2, 3, 4, 5, 6}, true, 100};
-}
-
 std::vector<Installment> planOf(const MaturityTerms& m, std::int64_t capital) {
     return buildSchedule({capital, m.metodo, m.tasaBps, m.cuotas, m.frecuencia, m.fechaInicio, m.diasCobro,
                           m.saltaFestivos, m.unidadRedondeo})
         .installments;
 }
 
-// One payment of `monto` every `every` days from `start`, `count` of them.
-std::vector<Payment> payments(const std::string& start, int count, int every, std::int64_t monto) {
+// `count` payments of `monto`, one every `every` days from `first`; every seventh one annulled.
+std::vector<Payment> payments(const std::string& first, int count, int every, std::int64_t monto) {
     std::vector<Payment> out;
     for (int k = 0; k < count; ++k) {
-        out.push_back({"p" + std::to_string(k), monto, addDays(start, std::int64_t{k} * every), false});
+        out.push_back(
+            {"p" + std::to_string(100000 + k), monto, addDays(first, std::int64_t{k} * every), k % 7 == 6});
     }
     return out;
 }
 
-// A daily credit of `cuotas` installments that fell due `overdueDays` days before today, paid in
-// part: one payment every third installment.
-StoredCredit overdue(int cuotas, int overdueDays) {
-    // Six collection days a week: start far enough back for the plan to end overdueDays ago.
-    const std::string start = addDays(kToday, -(std::int64_t{cuotas} * 7 / 6 + overdueDays + 2));
-    const MaturityTerms m = dailyTerms(cuotas, start);
-    std::vector<Installment> plan = planOf(m, std::int64_t{cuotas} * 10000);
-    return {{}, std::nullopt, m, payments(start, cuotas / 3, 3, 12000), std::nullopt, std::move(plan)};
+// A daily credit of `cuotas` installments (Monday to Saturday) whose plan ends `endedDaysAgo` days
+// before today (a negative number: still running).
+MaturityTerms daily(int cuotas, int endedDaysAgo) {
+    const std::string start = addDays(kToday, -(std::int64_t{cuotas} * 7 / 6 + endedDaysAgo));
+    return {"flat", 2000, cuotas, "daily", start, {1, 2, 3, 4, 5, 6}, true, 100};
 }
 
-StoredCredit plainCredit() {
-    const MaturityTerms m = dailyTerms(24, "2025-09-01");
-    return {{}, std::nullopt, m, payments("2025-09-02", 10, 1, 5000), std::nullopt, planOf(m, 100000)};
+StoredCredit plain(int n) {
+    const MaturityTerms m = daily(30 * n, -5 * n);
+    return {{},           std::nullopt,         m, payments(addDays(m.fechaInicio, 1), 20 * n, 1, 9000),
+            std::nullopt, planOf(m, 250000 * n)};
 }
 
-StoredCredit quietoCredit() {
+StoredCredit quieto(int n) {
     StoredCredit c;
-    c.quieto = QuietoTerms{2000000, 1000, "2024-09-10", 100};
-    c.payments = payments("2024-10-10", 11, 30, 200000);
-    c.adjustments = {{"2025-03-01", -200000, 0, "capital"}};
+    const std::string start = addMonths(kToday, -12 * n);
+    c.quieto = QuietoTerms{2000000, 1000, start, 100};
+    c.payments = payments(addDays(start, 20), 12 * n, 30, 180000);
+    for (int k = 0; k < 3 * n; ++k) {
+        const char* tipo = k % 3 == 0 ? "capital" : (k % 3 == 1 ? "total" : "interes");
+        // Capital raised, the whole debt lowered, a month's interest raised.
+        const std::int64_t delta = k % 3 == 0 ? 20000 : (k % 3 == 1 ? -30000 : 1000);
+        c.adjustments.push_back({addDays(start, 45 + 120 * k), delta, k % 2, tipo, "a" + std::to_string(k)});
+    }
     return c;
 }
 
-StoredCredit adjustedCredit() {
-    StoredCredit c = plainCredit();
-    c.adjustments = {{"2025-09-05", 10000, 0, "total"},
-                     {"2025-09-08", -5000, 0, "total"},
-                     {"2025-09-08", 2000, 1, "total"}};
+// "Total" adjustments spread over the plan's life, raising and lowering the debt.
+std::vector<Adjustment> adjustmentsOver(const std::string& start, int count, int every) {
+    std::vector<Adjustment> out;
+    for (int k = 0; k < count; ++k) {
+        out.push_back({addDays(start, 3 + std::int64_t{k} * every), k % 2 == 0 ? 15000 : -10000, 0, "total",
+                       "a" + std::to_string(k)});
+    }
+    return out;
+}
+
+StoredCredit adjusted(int n) {
+    StoredCredit c = plain(n);
+    c.adjustments = adjustmentsOver(c.maturity->fechaInicio, 3 * n, 10);
     return c;
 }
 
-StoredCredit frozenCredit() {
-    StoredCredit c = overdue(60, 40);
-    c.freeze = addDays(kToday, -20);
-    c.payments.push_back({"late", 30000, addDays(kToday, -5), false});
+// Frozen after the plan had matured; payments before and after the freeze, adjustments after it.
+StoredCredit frozen(int n) {
+    const MaturityTerms m = daily(30 * n, 30 * n);
+    StoredCredit c{
+        {},           std::nullopt,         m, payments(addDays(m.fechaInicio, 1), 15 * n, 2, 9000),
+        std::nullopt, planOf(m, 250000 * n)};
+    c.freeze = addDays(kToday, -12 * n);
+    const std::vector<Payment> later = payments(addDays(*c.freeze, 1), 10 * n, 1, 5000);
+    for (std::size_t k = 0; k < later.size(); ++k) {
+        c.payments.push_back(
+            {"q" + std::to_string(100000 + k), later[k].monto, later[k].fecha, later[k].anulado});
+    }
+    for (int k = 0; k < 2 * n; ++k) {
+        c.adjustments.push_back(
+            {addDays(*c.freeze, 1 + 5 * k), 3000, 0, k % 2 ? "interes" : "capital", "a" + std::to_string(k)});
+    }
+    return c;
+}
+
+StoredCredit matured(int n) {
+    const MaturityTerms m = daily(30 * n, 40 * n);
+    return {{},           std::nullopt,         m, payments(addDays(m.fechaInicio, 1), 20 * n, 2, 9000),
+            std::nullopt, planOf(m, 250000 * n)};
+}
+
+// Weekly declining plan with holidays skipped, adjusted, matured.
+StoredCredit weeklyAdjustedMatured(int n) {
+    const std::string start = addDays(kToday, -(std::int64_t{12} * n * 7 + 30 * n));
+    const MaturityTerms m{"declining", 300, 12 * n, "weekly", start, {1, 3, 5}, true, 100};
+    StoredCredit c{{},           std::nullopt,         m, payments(addDays(start, 3), 10 * n, 9, 40000),
+                   std::nullopt, planOf(m, 400000 * n)};
+    c.adjustments = adjustmentsOver(start, 2 * n, 30);
     return c;
 }
 
@@ -83,80 +124,84 @@ CreditStatus statusOfStored(const StoredCredit& c) {
     return statusOf(c.adjustments, kToday, c.freeze, c.maturity, c.payments, c.quieto, c.installments);
 }
 
-void runStatus(benchmark::State& state, const StoredCredit& c) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(statusOfStored(c));
-    }
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void plain(benchmark::State& state) {
-    runStatus(state, plainCredit());
-}
-void interestOnly(benchmark::State& state) {
-    runStatus(state, quietoCredit());
-}
-void adjusted(benchmark::State& state) {
-    runStatus(state, adjustedCredit());
-}
-void frozen(benchmark::State& state) {
-    runStatus(state, frozenCredit());
-}
-void longOverdue(benchmark::State& state) {
-    runStatus(state, overdue(60, 300));
-}
+volatile std::int64_t gSink = 0;
 
-// A collector's list: every credit's status, as when the list opens.
-void collectorList(benchmark::State& state) {
-    std::vector<StoredCredit> route;
-    for (int k = 0; k < 20; ++k) {
-        route.push_back(plainCredit());
-        route.push_back(quietoCredit());
-        route.push_back(adjustedCredit());
-        route.push_back(frozenCredit());
-        route.push_back(overdue(40, 30 + 10 * k));
+// Nanoseconds per status, over `calls` calls. Each status is kept until the next one is computed,
+// as a list keeps what it shows: dropping each one at once would time the allocator handing the
+// same large block back to the system and taking it again on every call.
+double timePerCall(const StoredCredit& c, int calls) {
+    CreditStatus kept;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < calls; ++k) {
+        kept = statusOfStored(c);
+        gSink = gSink + kept.balance;
     }
-    for (auto _ : state) {
-        for (const StoredCredit& c : route) {
-            benchmark::DoNotOptimize(statusOfStored(c));
-        }
-    }
-    state.counters["credits/s"] = benchmark::Counter(static_cast<double>(state.iterations() * route.size()),
-                                                     benchmark::Counter::kIsRate);
-}
-
-// Growth: installments and overdue periods (and with them the payments) grow together.
-void overdueGrowth(benchmark::State& state) {
-    const StoredCredit c = overdue(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(statusOfStored(c));
-    }
-    state.SetComplexityN(state.range(0) + state.range(1));
-}
-
-// The same credits through the plain definition, which recomputes a full status per period.
-void overdueGrowthPlainDefinition(benchmark::State& state) {
-    const StoredCredit c = overdue(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            creditStatus(test::referenceExtendAfterMaturity(*c.installments, *c.maturity, c.payments, kToday),
-                         c.payments, kToday));
-    }
-    state.SetComplexityN(state.range(0) + state.range(1));
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / calls;
 }
 
 } // namespace
 
-BENCHMARK(plain);
-BENCHMARK(interestOnly);
-BENCHMARK(adjusted);
-BENCHMARK(frozen);
-BENCHMARK(longOverdue);
-BENCHMARK(collectorList)->Unit(benchmark::kMicrosecond);
-BENCHMARK(overdueGrowth)->Args({15, 100})->Args({150, 1000})->Complexity()->Unit(benchmark::kMicrosecond);
-BENCHMARK(overdueGrowthPlainDefinition)
-    ->Args({15, 100})
-    ->Args({150, 1000})
-    ->Complexity()
-    ->Unit(benchmark::kMicrosecond);
+int main() {
+    struct ShapeRun {
+        const char* name;
+        StoredCredit small;
+        StoredCredit large;
+        std::vector<double> smallTimes;
+        std::vector<double> largeTimes;
+    };
+    std::vector<ShapeRun> shapes;
+    auto add = [&](const char* name, StoredCredit (*make)(int)) {
+        shapes.push_back({name, make(1), make(10), {}, {}});
+    };
+    add("plano diario", plain);
+    add("quieto", quieto);
+    add("con ajustes", adjusted);
+    add("congelado", frozen);
+    add("vencido", matured);
+    add("semanal, ajustes, vencido", weeklyAdjustedMatured);
 
-BENCHMARK_MAIN();
+    constexpr int kSmallCalls = 2000;
+    constexpr int kLargeCalls = 200;
+    constexpr int kRounds = 15;
+    for (ShapeRun& s : shapes) {
+        timePerCall(s.small, kSmallCalls); // warm-up, discarded
+        timePerCall(s.large, kLargeCalls);
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        for (ShapeRun& s : shapes) {
+            if (r % 2 == 0) {
+                s.smallTimes.push_back(timePerCall(s.small, kSmallCalls));
+                s.largeTimes.push_back(timePerCall(s.large, kLargeCalls));
+            } else {
+                s.largeTimes.push_back(timePerCall(s.large, kLargeCalls));
+                s.smallTimes.push_back(timePerCall(s.small, kSmallCalls));
+            }
+        }
+    }
+
+    double worst = 0;
+    const char* worstName = "";
+    for (ShapeRun& s : shapes) {
+        const CreditStatus small = statusOfStored(s.small);
+        const CreditStatus large = statusOfStored(s.large);
+        const double ratio = median(s.largeTimes) / median(s.smallTimes);
+        std::printf("%-26s %8.2f us -> %9.2f us (cuotas %zu -> %zu), razón %.2f\n", s.name,
+                    median(s.smallTimes) / 1000, median(s.largeTimes) / 1000, small.installments.size(),
+                    large.installments.size(), ratio);
+        if (ratio > worst) {
+            worst = ratio;
+            worstName = s.name;
+        }
+    }
+    std::printf(
+        "bench_status: 10 veces el trabajo toma a lo sumo %.2f veces el tiempo (%s) (meta <= 11 en cada "
+        "forma)\n",
+        worst, worstName);
+    return 0;
+}

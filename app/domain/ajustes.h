@@ -16,6 +16,7 @@ struct Adjustment {
     std::int64_t delta = 0;
     int orden = 0;              // order among the adjustments of one day
     std::string tipo = "total"; // "total", "capital" or "interes"
+    std::string id;             // breaks a tie of day and `orden`, so the order never depends on arrival
 
     bool operator==(const Adjustment&) const = default;
 };
@@ -24,7 +25,8 @@ struct Adjustment {
 // have those parts.
 bool isPartial(const Adjustment& adjustment);
 
-// By the day number of `fecha`, then by `orden`; the given list is left as it is.
+// By the day number of `fecha`, then by `orden`, then by `id` in plain text order; the given list is
+// left as it is.
 std::vector<Adjustment> sortAdjustments(const std::vector<Adjustment>& adjustments);
 
 // Applies, in order, the adjustments dated on or before `today` to a plain credit's plan.

@@ -32,6 +32,8 @@ public:
     std::int64_t pour(std::int64_t amount, const std::string& fecha);
     // A row whose open amount was raised again must be reached by later payments.
     void reopen(std::size_t row);
+    // The first row with something open (rows.size() when none); every row before it has nothing.
+    std::size_t firstOpen();
 
     std::vector<InstallmentStatus>& rows() { return _rows; }
     const std::vector<InstallmentStatus>& rows() const { return _rows; }

@@ -35,6 +35,13 @@ std::int64_t sub(std::int64_t a, std::int64_t b) {
     return r;
 }
 
+std::int64_t fit(__int128 v) {
+    if (v > std::numeric_limits<std::int64_t>::max() || v < std::numeric_limits<std::int64_t>::min()) {
+        tooLarge();
+    }
+    return static_cast<std::int64_t>(v);
+}
+
 std::int64_t roundedInterest(std::int64_t amount, std::int64_t rate, std::int64_t base, std::int64_t unit) {
     const cpp_int u = unit < 1 ? 1 : unit;
     const cpp_int num = cpp_int(amount) * rate;

@@ -10,6 +10,8 @@ namespace tamarel::money {
 
 std::int64_t add(std::int64_t a, std::int64_t b);
 std::int64_t sub(std::int64_t a, std::int64_t b);
+// A sum kept in 128 bits, back in 64.
+std::int64_t fit(__int128 v);
 
 // unit × (amount × rate / (unit × base)), the quotient rounded once, halves away from zero:
 // the interest of `amount` at `rate` per `base`, rounded to a multiple of `unit` (at least 1).

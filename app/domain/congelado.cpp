@@ -68,6 +68,97 @@ struct FrozenDebts {
     }
 };
 
+// What the freeze takes from the status on its day: the totals, and the interest and capital then owed.
+struct AtFreeze {
+    std::int64_t totalPaid = 0;
+    std::int64_t interestCollected = 0;
+    std::int64_t capitalCollected = 0;
+    std::int64_t surplus = 0;
+    FrozenDebts debts;
+};
+
+AtFreeze atFreezeOf(const std::vector<Adjustment>& before, const std::string& freezeText, std::int64_t f,
+                    const std::optional<MaturityTerms>& maturity, const std::vector<Payment>& upToFreeze,
+                    const std::optional<QuietoTerms>& quieto, const std::vector<Installment>& installments) {
+    AtFreeze out;
+    if (quieto) {
+        const CreditStatus st = quietoStatus(*quieto, upToFreeze, freezeText, before);
+        for (const InstallmentStatus& row : st.installments) {
+            // Interest falling due after the freeze is never owed.
+            if (dayNumber(row.installment.fecha) <= f) {
+                out.debts.interest =
+                    money::add(out.debts.interest, money::sub(row.installment.interes, row.interestPaid));
+            }
+            out.debts.capital =
+                money::add(out.debts.capital, money::sub(row.installment.capital, row.capitalPaid));
+        }
+        out.debts.capital = money::add(out.debts.capital, st.capitalPending.value_or(0));
+        out.totalPaid = st.totalPaid;
+        out.interestCollected = st.interestCollected;
+        out.capitalCollected = st.capitalCollected;
+        out.surplus = st.surplus;
+        return out;
+    }
+    // The plain status on the freeze day, with the same allocation and the same checked sums as
+    // creditStatus, keeping only amounts: the installments themselves are not part of the result.
+    const std::vector<Installment> plan = effective(installments, upToFreeze, freezeText, before, maturity);
+    struct Row {
+        std::int64_t pending;
+        std::int64_t paid = 0;
+        std::int64_t interestPaid = 0;
+        std::int64_t capitalPaid = 0;
+    };
+    std::vector<Row> rows;
+    rows.reserve(plan.size());
+    for (const Installment& i : plan) {
+        rows.push_back({i.valor});
+    }
+    std::size_t firstOpen = 0;
+    for (const detail::CountedPayment& p : detail::countedPayments(upToFreeze, f)) {
+        std::int64_t amount = p.payment->monto;
+        while (firstOpen < rows.size() && rows[firstOpen].pending < 1) {
+            ++firstOpen;
+        }
+        for (std::size_t k = firstOpen; k < rows.size() && amount >= 1; ++k) {
+            Row& row = rows[k];
+            if (row.pending < 1) {
+                continue;
+            }
+            const std::int64_t m = std::min(amount, row.pending);
+            const std::int64_t interestOpen =
+                std::max<std::int64_t>(0, money::sub(plan[k].interes, row.interestPaid));
+            const std::int64_t toInterest = std::min(m, interestOpen);
+            row.interestPaid = money::add(row.interestPaid, toInterest);
+            row.capitalPaid = money::add(row.capitalPaid, m - toInterest);
+            row.paid = money::add(row.paid, m);
+            row.pending -= m;
+            amount -= m;
+        }
+        out.surplus = money::add(out.surplus, amount);
+    }
+    std::int64_t paid = 0;
+    std::int64_t balance = 0;
+    std::int64_t overdue = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        paid = money::add(paid, row.paid);
+        out.interestCollected = money::add(out.interestCollected, row.interestPaid);
+        out.capitalCollected = money::add(out.capitalCollected, row.capitalPaid);
+        balance = money::add(balance, row.pending);
+        const std::int64_t due = dayNumber(plan[k].fecha);
+        if (row.pending != 0 && due < f) {
+            overdue = money::add(overdue, row.pending);
+        }
+        if (due <= f) {
+            out.debts.interest =
+                money::add(out.debts.interest, money::sub(plan[k].interes, row.interestPaid));
+        }
+        out.debts.capital = money::add(out.debts.capital, money::sub(plan[k].capital, row.capitalPaid));
+    }
+    out.totalPaid = money::add(paid, out.surplus);
+    return out;
+}
+
 CreditStatus frozen(const std::vector<Adjustment>& sorted, std::string_view today, std::int64_t t,
                     const std::string& freezeText, std::int64_t f,
                     const std::optional<MaturityTerms>& maturity, const std::vector<Payment>& payments,
@@ -98,19 +189,8 @@ CreditStatus frozen(const std::vector<Adjustment>& sorted, std::string_view toda
         }
     }
 
-    CreditStatus atFreeze = unfrozen(before, freezeText, maturity, upToFreeze, quieto, installments);
-    FrozenDebts debts;
-    for (const InstallmentStatus& row : atFreeze.installments) {
-        // Interest falling due after the freeze is never owed.
-        if (dayNumber(row.installment.fecha) <= f) {
-            debts.interest =
-                money::add(debts.interest, money::sub(row.installment.interes, row.interestPaid));
-        }
-        debts.capital = money::add(debts.capital, money::sub(row.installment.capital, row.capitalPaid));
-    }
-    if (atFreeze.capitalPending) {
-        debts.capital = money::add(debts.capital, *atFreeze.capitalPending);
-    }
+    const AtFreeze atFreeze = atFreezeOf(before, freezeText, f, maturity, upToFreeze, quieto, installments);
+    FrozenDebts debts = atFreeze.debts;
     const std::int64_t frozenDebt = money::add(debts.interest, debts.capital);
 
     CreditStatus s;

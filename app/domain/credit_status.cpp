@@ -21,12 +21,16 @@ std::vector<CountedPayment> countedPayments(const std::vector<Payment>& payments
             out.push_back({day, &p});
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const CountedPayment& a, const CountedPayment& b) {
+    const auto before = [](const CountedPayment& a, const CountedPayment& b) {
         if (a.day != b.day) {
             return a.day < b.day;
         }
         return a.payment->id < b.payment->id;
-    });
+    };
+    // The store keeps payments in the order they were made, which is usually already this one.
+    if (!std::is_sorted(out.begin(), out.end(), before)) {
+        std::stable_sort(out.begin(), out.end(), before);
+    }
     return out;
 }
 
@@ -41,11 +45,15 @@ void Allocation::append(Installment installment) {
     _rows.push_back(InstallmentStatus::of(std::move(installment)));
 }
 
-std::int64_t Allocation::pour(std::int64_t amount, const std::string& fecha) {
+std::size_t Allocation::firstOpen() {
     while (_firstOpen < _rows.size() && _rows[_firstOpen].pending < 1) {
         ++_firstOpen;
     }
-    for (std::size_t k = _firstOpen; k < _rows.size() && amount >= 1; ++k) {
+    return _firstOpen;
+}
+
+std::int64_t Allocation::pour(std::int64_t amount, const std::string& fecha) {
+    for (std::size_t k = firstOpen(); k < _rows.size() && amount >= 1; ++k) {
         InstallmentStatus& row = _rows[k];
         // Rows with nothing open (or a stored negative value) take nothing.
         if (row.pending < 1) {

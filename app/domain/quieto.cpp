@@ -24,9 +24,9 @@ public:
         while (_capital > 0 && openCount() < kMaxMonths && startDay(openCount()) < day) {
             const int l = openCount();
             const std::int64_t interest = quietoInterest(_capital, _terms.tasaBps, _terms.unidadRedondeo);
-            _months.append({l + 1, addMonths(_terms.fechaInicio, l + 1), 0, interest, interest});
+            _months.append({l + 1, isoFromDayNumber(startDay(l + 1)), 0, interest, interest});
             if (interest == 0) {
-                _months.rows().back().paidOn = addMonths(_terms.fechaInicio, l);
+                _months.rows().back().paidOn = isoFromDayNumber(startDay(l));
             }
         }
     }
@@ -80,7 +80,9 @@ public:
             std::int64_t remaining = a.delta == std::numeric_limits<std::int64_t>::min()
                                          ? std::numeric_limits<std::int64_t>::max()
                                          : -a.delta;
-            for (InstallmentStatus& row : rows) {
+            // The months before the first open one have nothing to lower.
+            for (std::size_t k = _months.firstOpen(); k < rows.size(); ++k) {
+                InstallmentStatus& row = rows[k];
                 if (remaining == 0) {
                     break;
                 }
@@ -104,7 +106,7 @@ public:
         if (!s.next && _capital > 0 && s.overdueAmount == 0) {
             const int n = static_cast<int>(s.installments.size()) + 1;
             InstallmentStatus month =
-                InstallmentStatus::of({n, addMonths(_terms.fechaInicio, n), 0, nextInterest, nextInterest});
+                InstallmentStatus::of({n, isoFromDayNumber(startDay(n)), 0, nextInterest, nextInterest});
             s.next = std::move(month);
         }
         for (const InstallmentStatus& row : s.installments) {
@@ -125,8 +127,7 @@ private:
 
     std::int64_t startDay(int months) {
         while (static_cast<int>(_starts.size()) <= months) {
-            _starts.push_back(
-                dayNumber(addMonths(_terms.fechaInicio, static_cast<std::int64_t>(_starts.size()))));
+            _starts.push_back(addMonthsToDay(_starts.front(), static_cast<std::int64_t>(_starts.size())));
         }
         return _starts[static_cast<std::size_t>(months)];
     }

@@ -102,9 +102,39 @@ std::string iso(std::int64_t year, int month, int day) {
     if (year < 0 || year > 9999) {
         outOfRange();
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", static_cast<int>(year), month, day);
-    return buffer;
+    const int y = static_cast<int>(year);
+    const char text[10] = {static_cast<char>('0' + y / 1000),
+                           static_cast<char>('0' + y / 100 % 10),
+                           static_cast<char>('0' + y / 10 % 10),
+                           static_cast<char>('0' + y % 10),
+                           '-',
+                           static_cast<char>('0' + month / 10),
+                           static_cast<char>('0' + month % 10),
+                           '-',
+                           static_cast<char>('0' + day / 10),
+                           static_cast<char>('0' + day % 10)};
+    return std::string(text, sizeof text);
+}
+
+// The common form, four-digit year and two-digit month and day with a valid month and day, read
+// without the general parser; anything else goes the general way.
+std::optional<std::int64_t> canonicalDayNumber(std::string_view date) {
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') {
+        return std::nullopt;
+    }
+    for (std::size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+        if (date[k] < '0' || date[k] > '9') {
+            return std::nullopt;
+        }
+    }
+    auto digit = [&](std::size_t k) { return static_cast<int>(date[k] - '0'); };
+    const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+    const int month = digit(5) * 10 + digit(6);
+    const int day = digit(8) * 10 + digit(9);
+    if (month < 1 || month > 12 || day < 1 || day > lastDayOfMonth(year, month)) {
+        return std::nullopt;
+    }
+    return daysFromCivil(year, month, day);
 }
 
 Civil civilOf(std::string_view date) {
@@ -346,6 +376,9 @@ enum class Frequency { Daily, Weekly, Biweekly, Monthly };
 // ---- calendar ----
 
 std::int64_t dayNumber(std::string_view date) {
+    if (const std::optional<std::int64_t> day = canonicalDayNumber(date)) {
+        return *day;
+    }
     const std::size_t first = date.find('-');
     if (first == std::string_view::npos) {
         unreadable(date);
@@ -389,6 +422,10 @@ std::string addDays(std::string_view date, std::int64_t days) {
 
 std::string addMonths(std::string_view date, std::int64_t months) {
     return isoFromDayNumber(addMonthsDay(civilOf(date), months));
+}
+
+std::int64_t addMonthsToDay(std::int64_t day, std::int64_t months) {
+    return addMonthsDay(civilFromDays(day), months);
 }
 
 int isoWeekday(std::string_view date) {
@@ -484,7 +521,7 @@ std::int64_t frenchPayment(std::int64_t capital, std::int64_t tasaBps, int cuota
     return static_cast<std::int64_t>(payment);
 }
 
-std::vector<std::string> dueDates(const CreditTerms& terms) {
+std::vector<std::int64_t> dueDays(const CreditTerms& terms) {
     const int n = terms.cuotas;
     if (n < 1) {
         return {};
@@ -520,20 +557,36 @@ std::vector<std::string> dueDates(const CreditTerms& terms) {
         outOfRange();
     }
 
+    // The holidays skipped are those of the whole years from the start's year to a horizon a
+    // fixed number of years past it (later ones are not skipped; nothing past year 9999 can be
+    // scheduled). They are computed a year at a time as the search reaches it, as sorted day
+    // numbers; the candidates only move forward, and so does the search among the holidays.
     std::vector<std::int64_t> holidays;
+    int loadedYear = 0;
+    int horizon = 0;
+    std::int64_t nextYearStart = std::numeric_limits<std::int64_t>::max();
     if (terms.saltaFestivos) {
-        // The horizon is a fixed number of years past the start; later holidays are not skipped.
-        // Nothing past year 9999 can be scheduled, so the horizon stops there.
-        const std::int64_t horizon =
-            std::min<std::int64_t>(leadingYear(terms.fechaInicio) + (std::int64_t{n} + 11) / 12 + 3, 9999);
-        // The same whole years as holidaysBetween, kept as sorted day numbers for the search.
-        for (int y = leadingYear(terms.fechaInicio); y <= horizon; ++y) {
-            const std::vector<std::int64_t> year = holidayDays(y);
-            holidays.insert(holidays.end(), year.begin(), year.end());
-        }
+        loadedYear = leadingYear(terms.fechaInicio) - 1;
+        horizon = static_cast<int>(
+            std::min<std::int64_t>(leadingYear(terms.fechaInicio) + (std::int64_t{n} + 11) / 12 + 3, 9999));
+        nextYearStart = daysFromCivil(loadedYear + 1, 1, 1);
     }
+    std::size_t nextHoliday = 0;
+    auto isHoliday = [&](std::int64_t day) {
+        while (day >= nextYearStart && loadedYear < horizon) {
+            ++loadedYear;
+            const std::vector<std::int64_t> year = holidayDays(loadedYear);
+            holidays.insert(holidays.end(), year.begin(), year.end());
+            nextYearStart = loadedYear < horizon ? daysFromCivil(loadedYear + 1, 1, 1)
+                                                 : std::numeric_limits<std::int64_t>::max();
+        }
+        while (nextHoliday < holidays.size() && holidays[nextHoliday] < day) {
+            ++nextHoliday;
+        }
+        return nextHoliday < holidays.size() && holidays[nextHoliday] == day;
+    };
 
-    std::vector<std::string> out;
+    std::vector<std::int64_t> out;
     out.reserve(static_cast<std::size_t>(n));
     std::int64_t previous = start;
     for (int k = 1; k <= n; ++k) {
@@ -558,7 +611,7 @@ std::vector<std::string> dueDates(const CreditTerms& terms) {
         bool accepted = false;
         for (int tries = 0; tries < 400; ++tries, ++candidate) {
             const auto weekday = static_cast<std::size_t>(floorMod(candidate + 3, 7) + 1);
-            if (admissible[weekday] && !std::binary_search(holidays.begin(), holidays.end(), candidate)) {
+            if (admissible[weekday] && !isHoliday(candidate)) {
                 accepted = true;
                 break;
             }
@@ -566,8 +619,18 @@ std::vector<std::string> dueDates(const CreditTerms& terms) {
         if (!accepted) {
             throw ScheduleError("no-collection-day", "No hay días de cobro disponibles.");
         }
-        out.push_back(isoFromDayNumber(candidate));
+        out.push_back(candidate);
         previous = candidate;
+    }
+    return out;
+}
+
+std::vector<std::string> dueDates(const CreditTerms& terms) {
+    const std::vector<std::int64_t> days = dueDays(terms);
+    std::vector<std::string> out;
+    out.reserve(days.size());
+    for (std::int64_t day : days) {
+        out.push_back(isoFromDayNumber(day));
     }
     return out;
 }

@@ -26,6 +26,8 @@ std::string addDays(std::string_view date, std::int64_t days);
 // The day is clamped to the last day of the target month; series of monthly dates must add
 // k months to the same start rather than chain the results.
 std::string addMonths(std::string_view date, std::int64_t months);
+// addMonths on day numbers: the day `months` months after `day`, clamped to the month.
+std::int64_t addMonthsToDay(std::int64_t day, std::int64_t months);
 // 1 (Monday) to 7 (Sunday).
 int isoWeekday(std::string_view date);
 
@@ -88,6 +90,8 @@ Schedule buildSchedule(const CreditTerms& terms);
 // The `cuotas` due dates, ascending. Reads only fechaInicio, cuotas, frecuencia, diasCobro and
 // saltaFestivos, so it also serves stored terms that were never validated.
 std::vector<std::string> dueDates(const CreditTerms& terms);
+// The same due dates as day numbers.
+std::vector<std::int64_t> dueDays(const CreditTerms& terms);
 
 // Level payment of a declining plan, rounded up to a multiple of the unit.
 std::int64_t frenchPayment(std::int64_t capital, std::int64_t tasaBps, int cuotas, std::int64_t unidad);

@@ -65,35 +65,63 @@ std::vector<Installment> extendAfterMaturity(const std::vector<Installment>& ins
     // Each period's interest is on the capital unpaid at the previous due date. Payments are
     // poured in as that date moves forward; what finds nothing open waits for the next
     // appended installment, exactly as a fresh allocation over the longer plan would place it.
-    std::vector<std::string> dates = dueDates(dateTerms);
-    std::vector<Installment> out = installments;
-    out.reserve(installments.size() + dates.size());
-    detail::Allocation allocation(installments);
-    allocation.reserve(out.capacity());
+    // The rows being paid hold only amounts, so the plan's copy is the one large allocation.
+    const std::vector<std::int64_t> days = dueDays(dateTerms);
+    const auto first = std::upper_bound(days.begin(), days.end(), last);
+    const auto end = std::upper_bound(first, days.end(), t);
+    struct Row {
+        std::int64_t valor;
+        std::int64_t interes;
+        std::int64_t paid = 0;
+        std::int64_t interestPaid = 0;
+    };
+    std::vector<Row> rows;
+    rows.reserve(installments.size() + static_cast<std::size_t>(end - first));
     std::int64_t capital = 0;
     for (const Installment& i : installments) {
         capital = money::add(capital, i.capital);
+        rows.push_back({i.valor, i.interes});
     }
+    std::size_t firstOpen = 0;
+    std::int64_t capitalPaid = 0;
+    auto pour = [&](std::int64_t amount) {
+        while (firstOpen < rows.size() && rows[firstOpen].valor - rows[firstOpen].paid < 1) {
+            ++firstOpen;
+        }
+        for (std::size_t k = firstOpen; k < rows.size() && amount >= 1; ++k) {
+            Row& row = rows[k];
+            const std::int64_t pending = row.valor - row.paid;
+            if (pending < 1) {
+                continue;
+            }
+            const std::int64_t m = std::min(amount, pending);
+            const std::int64_t interestOpen =
+                std::max<std::int64_t>(0, money::sub(row.interes, row.interestPaid));
+            const std::int64_t toInterest = std::min(m, interestOpen);
+            row.interestPaid = money::add(row.interestPaid, toInterest);
+            row.paid = money::add(row.paid, m);
+            capitalPaid = money::add(capitalPaid, m - toInterest);
+            amount -= m;
+        }
+        return amount;
+    };
+
+    std::vector<Installment> out;
+    out.reserve(rows.capacity());
+    out = installments;
     const std::vector<detail::CountedPayment> counted = detail::countedPayments(payments, t);
     std::size_t nextPayment = 0;
     std::int64_t waiting = 0;
     std::int64_t previous = last;
-    for (std::string& date : dates) {
-        const std::int64_t day = dayNumber(date);
-        if (day <= last) {
-            continue;
-        }
-        if (day > t) {
-            break;
-        }
+    for (auto day = first; day != end; ++day) {
         for (; nextPayment < counted.size() && counted[nextPayment].day <= previous; ++nextPayment) {
-            const Payment& p = *counted[nextPayment].payment;
-            const std::int64_t rest = allocation.pour(p.monto, p.fecha);
-            if (p.monto >= 1) {
+            const std::int64_t monto = counted[nextPayment].payment->monto;
+            const std::int64_t rest = pour(monto);
+            if (monto >= 1) {
                 waiting = money::add(waiting, rest);
             }
         }
-        const std::int64_t unpaid = money::sub(capital, allocation.capitalPaid());
+        const std::int64_t unpaid = money::sub(capital, capitalPaid);
         if (unpaid < 1) {
             break;
         }
@@ -101,13 +129,13 @@ std::vector<Installment> extendAfterMaturity(const std::vector<Installment>& ins
         if (interest < 1) {
             break;
         }
-        Installment extra{static_cast<int>(out.size()) + 1, std::move(date), 0, interest, interest};
-        allocation.append(extra);
-        out.push_back(std::move(extra));
+        // Only the installments appended are written as text.
+        rows.push_back({interest, interest});
+        out.push_back({static_cast<int>(out.size()) + 1, isoFromDayNumber(*day), 0, interest, interest});
         if (waiting >= 1) {
-            waiting = allocation.pour(waiting, {});
+            waiting = pour(waiting);
         }
-        previous = day;
+        previous = *day;
     }
     return out;
 }

@@ -27,8 +27,9 @@ inline Payment pago(std::string id, std::int64_t monto, std::string fecha, bool 
     return {std::move(id), monto, std::move(fecha), anulado};
 }
 
-inline Adjustment ajuste(std::string fecha, std::int64_t delta, int orden = 0, std::string tipo = "total") {
-    return {std::move(fecha), delta, orden, std::move(tipo)};
+inline Adjustment ajuste(std::string fecha, std::int64_t delta, int orden = 0, std::string tipo = "total",
+                         std::string id = {}) {
+    return {std::move(fecha), delta, orden, std::move(tipo), std::move(id)};
 }
 
 // `n` installments of capital + interes, due on consecutive days from `first`.

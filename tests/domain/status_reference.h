@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ajustes.h"
 #include "domain/credit_status.h"
 #include "domain/schedule.h"
 #include "domain/vencido.h"
@@ -54,6 +55,21 @@ inline std::vector<Installment> referenceExtendAfterMaturity(const std::vector<I
         const std::int64_t interest = periodInterest(unpaid, terms);
         current.push_back({static_cast<int>(current.size()) + 1, candidate, 0, interest, interest});
         previous = candidate;
+    }
+    return current;
+}
+
+// The adjustments applied the plain way: one whole status of the current plan per adjustment.
+inline std::vector<Installment> referenceApplyAdjustments(const std::vector<Installment>& installments,
+                                                          const std::vector<Payment>& payments,
+                                                          const std::vector<Adjustment>& adjustments,
+                                                          const std::string& today) {
+    std::vector<Installment> current = installments;
+    for (const Adjustment& a : sortAdjustments(adjustments)) {
+        if (dayNumber(a.fecha) > dayNumber(today)) {
+            break;
+        }
+        current = adjustSchedule(current, payments, a);
     }
     return current;
 }

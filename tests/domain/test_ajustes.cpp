@@ -104,6 +104,20 @@ TEST(SortAdjustments, ByDayThenOrden) {
     EXPECT_EQ(given, copy);
 }
 
+TEST(SortAdjustments, SameDayAndOrdenByIdWhateverTheArrival) {
+    // Lowered to 0 first ("a"), the raise moves to a new installment; the other way round it is spread.
+    const Adjustment down = ajuste("2025-03-04", -7500, 1, "total", "a");
+    const Adjustment up = ajuste("2025-03-04", 1000, 1, "total", "b");
+    for (const std::vector<Adjustment>& given :
+         {std::vector<Adjustment>{down, up}, std::vector<Adjustment>{up, down}}) {
+        SCOPED_TRACE(given.front().id + " first");
+        EXPECT_EQ(sortAdjustments(given), (std::vector<Adjustment>{down, up}));
+        const std::vector<Installment> plan = applyAdjustments(cuatro(), kPrimera, given, "2025-03-04");
+        ASSERT_EQ(plan.size(), 5u);
+        EXPECT_EQ(plan[4], cuota(5, "2025-03-04", 0, 1000));
+    }
+}
+
 TEST(IsPartial, CapitalAndInteresOnly) {
     EXPECT_TRUE(isPartial(ajuste("2025-03-04", 1, 0, "capital")));
     EXPECT_TRUE(isPartial(ajuste("2025-03-04", 1, 0, "interes")));

@@ -169,5 +169,63 @@ TEST(StatusOfInvariants, HoldOnGeneratedCredits) {
     EXPECT_GT(quieto, 200);
 }
 
+// The outcome of `f`: its plan, or the message of its refusal.
+template <typename F> std::pair<std::vector<Installment>, std::string> outcome(F&& f) {
+    try {
+        return {f(), ""};
+    } catch (const ArgumentError& e) {
+        return {{}, e.what()};
+    }
+}
+
+TEST(ApplyAdjustments, AgreesWithOneWholeStatusPerAdjustment) {
+    // Plans with odd stored rows (zero values) and many adjustments on few days: spreads, cuts,
+    // shares of 0, payments beyond the debt that reach a later appended installment, refusals.
+    std::mt19937 rng(20250310);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int applied = 0;
+    int refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string start = addDays("2025-01-01", pick(0, 60));
+        // A quarter of the credits in single pesos, where shares of 0 and 1 happen.
+        const bool pesos = pick(0, 3) == 0;
+        auto amount = [&](int lo, int hi, int unit) {
+            return std::int64_t{pesos ? pick(1, 3) : pick(lo, hi) * unit};
+        };
+        std::vector<Installment> plan;
+        const int rows = pick(0, 12);
+        for (int k = 1; k <= rows; ++k) {
+            const std::int64_t capital = pick(0, 4) == 0 ? 0 : amount(1, 40, 500);
+            const std::int64_t interes = pick(0, 2) == 0 ? 0 : amount(1, 10, 100);
+            plan.push_back(cuota(k, addDays(start, k * pick(1, 3)), capital, interes));
+        }
+        std::vector<Payment> payments;
+        for (int k = pick(0, 8); k > 0; --k) {
+            payments.push_back(pago("p" + std::to_string(pick(0, 20)),
+                                    pick(0, 6) == 0 ? amount(20, 200, 1000) * 4 : amount(1, 40, 250),
+                                    addDays(start, pick(0, 40)), pick(0, 8) == 0));
+        }
+        std::vector<Adjustment> adjustments;
+        for (int k = pick(1, 8); k > 0; --k) {
+            const int kind = pick(0, 5);
+            const std::int64_t delta = kind == 0   ? -amount(1, 200, 1000) * 3
+                                       : kind == 1 ? pick(1, 3)
+                                       : kind == 2 ? -amount(1, 40, 100)
+                                                   : amount(1, 60, 250);
+            adjustments.push_back(ajuste(addDays(start, pick(0, 45)), delta, pick(0, 2), "total",
+                                         "a" + std::to_string(pick(0, 9))));
+        }
+        const std::string today = addDays(start, pick(0, 50));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const auto expected =
+            outcome([&] { return referenceApplyAdjustments(plan, payments, adjustments, today); });
+        const auto actual = outcome([&] { return applyAdjustments(plan, payments, adjustments, today); });
+        ASSERT_EQ(actual, expected);
+        (expected.second.empty() ? applied : refused) += 1;
+    }
+    EXPECT_GT(applied, 10000);
+    EXPECT_GT(refused, 1000);
+}
+
 } // namespace
 } // namespace tamarel::test

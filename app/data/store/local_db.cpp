@@ -118,6 +118,15 @@ const std::vector<Step>& steps() {
     return all;
 }
 
+// WAL: a commit is one append and one sync of the log, and readers are never blocked by the writer.
+// synchronous = FULL keeps every commit durable, also across a power cut. The page cache (in KiB
+// when negative) holds a collector's whole store, so the day's list never reads a page twice.
+void configure(SQLite::Database& db) {
+    db.exec("PRAGMA journal_mode = WAL");
+    db.exec("PRAGMA synchronous = FULL");
+    db.exec("PRAGMA cache_size = -65536");
+}
+
 } // namespace
 
 LocalDb::LocalDb(QString path, std::unique_ptr<Worker> worker)
@@ -146,8 +155,10 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
     Worker* worker = db->_worker.get();
     const std::string file = QDir::toNativeSeparators(path).toStdString();
     auto opened = db->call([worker, file] {
-        auto connection =
-            std::make_unique<SQLite::Database>(file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Only the worker thread touches the connection, so SQLite's own mutex is not needed.
+        auto connection = std::make_unique<SQLite::Database>(
+            file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+        configure(*connection);
         SQLite::Transaction tx(*connection);
         const int stored = connection->execAndGet("PRAGMA user_version").getInt();
         if (stored == 0) {

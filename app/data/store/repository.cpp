@@ -2,6 +2,7 @@
 
 #include "data/errors.h"
 #include "domain/ajustes.h"
+#include "domain/checked_math.h"
 #include "domain/congelado.h"
 #include "domain/quieto.h"
 #include "domain/vencido.h"
@@ -14,11 +15,13 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <limits>
-#include <unordered_map>
 
 namespace tamarel {
 
@@ -43,13 +46,6 @@ std::optional<std::string> optText(const SQLite::Column& c) {
         return std::nullopt;
     }
     return c.getString();
-}
-
-std::optional<std::int64_t> optInt(const SQLite::Column& c) {
-    if (c.isNull()) {
-        return std::nullopt;
-    }
-    return c.getInt64();
 }
 
 std::optional<double> optReal(const SQLite::Column& c) {
@@ -189,17 +185,73 @@ constexpr const char* kTermColumns =
     "metodo, capital, tasa_bps, fecha_inicio, unidad_redondeo, congelado_desde, "
     "num_cuotas, frecuencia, dias_cobro, salta_festivos";
 
-void readTerms(SQLite::Statement& q, int first, CreditRows& rows) {
-    rows.metodo = optText(q.getColumn(first));
-    rows.capital = optInt(q.getColumn(first + 1));
-    rows.tasaBps = optInt(q.getColumn(first + 2));
-    rows.fechaInicio = optText(q.getColumn(first + 3));
-    rows.unidadRedondeo = optInt(q.getColumn(first + 4));
-    rows.congeladoDesde = optText(q.getColumn(first + 5));
-    rows.numCuotas = optInt(q.getColumn(first + 6));
-    rows.frecuencia = optText(q.getColumn(first + 7));
-    rows.diasCobro = optText(q.getColumn(first + 8));
-    rows.saltaFestivos = optInt(q.getColumn(first + 9));
+// A statement read straight through SQLite's interface: the wrapper's column objects cost a shared
+// pointer copy each, and the list reads tens of columns for every credit.
+class Query {
+public:
+    Query(SQLite::Database& db, const std::string& sql) : _db(db.getHandle()) {
+        const int rc = sqlite3_prepare_v2(_db, sql.c_str(), static_cast<int>(sql.size()), &_q, nullptr);
+        if (rc != SQLITE_OK) {
+            throw SQLite::Exception(_db, rc);
+        }
+    }
+    ~Query() { sqlite3_finalize(_q); }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void bind(int index, const std::string& value) {
+        check(sqlite3_bind_text(_q, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    }
+    void bind(int index, std::int64_t value) { check(sqlite3_bind_int64(_q, index, value)); }
+    // Moves to the next row; false after the last one.
+    bool step() {
+        const int rc = sqlite3_step(_q);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            throw SQLite::Exception(_db, rc);
+        }
+        return false;
+    }
+
+    bool isNull(int c) const { return sqlite3_column_type(_q, c) == SQLITE_NULL; }
+    std::int64_t int64(int c) const { return sqlite3_column_int64(_q, c); }
+    int int32(int c) const { return sqlite3_column_int(_q, c); }
+    std::string_view text(int c) const {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(_q, c));
+        return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(_q, c)))
+                    : std::string_view();
+    }
+    std::string string(int c) const { return std::string(text(c)); }
+    std::optional<std::string> optString(int c) const {
+        return isNull(c) ? std::nullopt : std::optional<std::string>(string(c));
+    }
+    std::optional<std::int64_t> optInt64(int c) const {
+        return isNull(c) ? std::nullopt : std::optional<std::int64_t>(int64(c));
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) {
+            throw SQLite::Exception(_db, rc);
+        }
+    }
+
+    sqlite3* _db;
+    sqlite3_stmt* _q = nullptr;
+};
+void readTerms(const Query& q, int first, CreditRows& rows) {
+    rows.metodo = q.optString(first);
+    rows.capital = q.optInt64(first + 1);
+    rows.tasaBps = q.optInt64(first + 2);
+    rows.fechaInicio = q.optString(first + 3);
+    rows.unidadRedondeo = q.optInt64(first + 4);
+    rows.congeladoDesde = q.optString(first + 5);
+    rows.numCuotas = q.optInt64(first + 6);
+    rows.frecuencia = q.optString(first + 7);
+    rows.diasCobro = q.optString(first + 8);
+    rows.saltaFestivos = q.optInt64(first + 9);
 }
 
 Installment readInstallment(SQLite::Statement& q, int first) {
@@ -227,10 +279,12 @@ Adjustment readAdjustment(SQLite::Statement& q, int first) {
     a.delta = q.getColumn(first + 1).getInt64();
     a.orden = q.getColumn(first + 2).getInt();
     a.tipo = optText(q.getColumn(first + 3)).value_or("total");
+    a.id = q.getColumn(first + 4).getString();
     return a;
 }
 
-CreditStatus statusFrom(const CreditRows& rows, const std::string& fecha) {
+// Takes the installments out of `rows`.
+CreditStatus statusFrom(CreditRows& rows, const std::string& fecha) {
     const bool quieto = rows.metodo == "quieto";
     const std::int64_t unidad = rows.unidadRedondeo.value_or(1);
     std::optional<QuietoTerms> quietoTerms;
@@ -244,7 +298,7 @@ CreditStatus statusFrom(const CreditRows& rows, const std::string& fecha) {
         t.unidadRedondeo = unidad;
         quietoTerms = t;
     } else {
-        installments = rows.cuotas;
+        installments = std::move(rows.cuotas);
         if (rows.diasCobro && rows.frecuencia && rows.numCuotas) {
             MaturityTerms m;
             m.metodo = rows.metodo.value_or("flat");
@@ -264,9 +318,9 @@ CreditStatus statusFrom(const CreditRows& rows, const std::string& fecha) {
 
 CreditRows loadCredit(SQLite::Database& db, const std::string& id) {
     CreditRows rows;
-    SQLite::Statement k(db, std::string("SELECT ") + kTermColumns + " FROM creditos WHERE id = ?");
+    Query k(db, std::string("SELECT ") + kTermColumns + " FROM creditos WHERE id = ?");
     k.bind(1, id);
-    if (k.executeStep()) {
+    if (k.step()) {
         readTerms(k, 0, rows);
     }
     SQLite::Statement q(db, "SELECT numero, fecha, capital, interes, valor FROM cuotas WHERE credito_id = ? "
@@ -281,7 +335,7 @@ CreditRows loadCredit(SQLite::Database& db, const std::string& id) {
     while (p.executeStep()) {
         rows.pagos.push_back(readPayment(p, 0));
     }
-    SQLite::Statement a(db, "SELECT fecha, delta, orden, tipo FROM ajustes WHERE credito_id = ?");
+    SQLite::Statement a(db, "SELECT fecha, delta, orden, tipo, id FROM ajustes WHERE credito_id = ?");
     a.bind(1, id);
     while (a.executeStep()) {
         rows.ajustes.push_back(readAdjustment(a, 0));
@@ -299,80 +353,130 @@ std::string errorMessage(std::exception_ptr error) {
     }
 }
 
-// The whole active list, read and computed in one go on the worker.
-CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std::string& hoy) {
-    struct Row {
-        CreditoItem item;
-        CreditRows rows;
-    };
-    std::vector<Row> list;
-    std::unordered_map<std::string, std::size_t> byId;
-    {
-        SQLite::Statement q(
-            db, std::string(
-                    "SELECT k.id, k.cliente_id, k.capital, k.total, k.metodo, k.tasa_bps, k.fecha_inicio, "
-                    "c.nombre, c.direccion, c.barrio, c.telefono, "
-                    "(SELECT max(q.fecha) FROM cuotas q WHERE q.credito_id = k.id), ") +
-                    "k.metodo, k.capital, k.tasa_bps, k.fecha_inicio, k.unidad_redondeo, k.congelado_desde, "
-                    "k.num_cuotas, k.frecuencia, k.dias_cobro, k.salta_festivos "
-                    "FROM creditos k JOIN clientes c ON c.id = k.cliente_id LEFT JOIN rutas r ON r.id = "
-                    "c.ruta_id "
-                    "WHERE k.estado = ? AND (? = 0 OR r.cobrador_id IS NULL) ORDER BY c.nombre");
-        q.bind(1, std::string("activo"));
-        q.bind(2, soloSinCobrador ? 1 : 0);
-        while (q.executeStep()) {
-            Row row;
-            CreditoItem& it = row.item;
-            it.id = q.getColumn(0).getString();
-            it.clienteId = q.getColumn(1).getString();
-            it.capital = q.getColumn(2).getInt64();
-            it.total = optInt(q.getColumn(3)).value_or(0);
-            it.metodo = optText(q.getColumn(4)).value_or("flat");
-            it.tasaBps = optInt(q.getColumn(5)).value_or(0);
-            it.fechaInicio = optText(q.getColumn(6));
-            it.nombre = q.getColumn(7).getString();
-            it.direccion = optText(q.getColumn(8));
-            it.barrio = optText(q.getColumn(9));
-            it.telefono = optText(q.getColumn(10));
-            it.vence = optText(q.getColumn(11));
-            readTerms(q, 12, row.rows);
-            byId.emplace(it.id, list.size());
-            list.push_back(std::move(row));
+// The rows of one table for many credits, in the order of their credit id: each credit takes its
+// rows as the cursor passes, so only one credit's rows are held at a time.
+class ByCredit {
+public:
+    ByCredit(SQLite::Database& db, const std::string& sql) : _q(db, sql) {}
+
+    Query& statement() { return _q; }
+
+    // Calls `take(row)` for every row of `creditoId`, skipping rows of smaller ids (credits that
+    // are not listed). Ids must come in ascending order.
+    template <typename F> void rowsOf(std::string_view creditoId, F take) {
+        if (!_started) {
+            _started = true;
+            _hasRow = _q.step();
+        }
+        while (_hasRow) {
+            const std::string_view id = _q.text(0);
+            if (id > creditoId) {
+                return;
+            }
+            if (id == creditoId) {
+                take(static_cast<const Query&>(_q));
+            }
+            _hasRow = _q.step();
         }
     }
-    // Every active credit's rows in three queries, grouped by credit.
-    const std::string active = "SELECT id FROM creditos WHERE estado = ?";
-    auto eachRowOfActive = [&](const std::string& sql, auto add) {
-        SQLite::Statement q(db, sql);
-        q.bind(1, std::string("activo"));
-        while (q.executeStep()) {
-            auto it = byId.find(q.getColumn(0).getString());
-            if (it != byId.end()) {
-                add(list[it->second].rows, q);
-            }
-        }
-    };
-    eachRowOfActive(
-        "SELECT credito_id, numero, fecha, capital, interes, valor FROM cuotas WHERE credito_id IN (" +
-            active + ") ORDER BY credito_id, numero",
-        [](auto& rows, SQLite::Statement& q) { rows.cuotas.push_back(readInstallment(q, 1)); });
-    eachRowOfActive("SELECT credito_id, id, monto, fecha, anulado FROM pagos WHERE credito_id IN (" + active +
-                        ") ORDER BY rowid",
-                    [](auto& rows, SQLite::Statement& q) { rows.pagos.push_back(readPayment(q, 1)); });
-    eachRowOfActive("SELECT credito_id, fecha, delta, orden, tipo FROM ajustes WHERE credito_id IN (" +
-                        active + ") ORDER BY rowid",
-                    [](auto& rows, SQLite::Statement& q) { rows.ajustes.push_back(readAdjustment(q, 1)); });
 
+private:
+    Query _q;
+    bool _started = false;
+    bool _hasRow = false;
+};
+
+// The list keeps of a credit's installments only those due on the day of the read: the day's figures
+// (`dueToday`, the summary's expectation) read them, and the whole plan is read by `credito`.
+void keepOnlyToday(CreditStatus& status, std::int64_t today) {
+    std::vector<InstallmentStatus> kept;
+    for (InstallmentStatus& row : status.installments) {
+        if (money::tryDayNumber(row.installment.fecha) == today) {
+            kept.push_back(std::move(row));
+        }
+    }
+    status.installments = std::move(kept);
+}
+
+// The active credits (all of them, or the one `soloId`), read and computed in one go on the worker.
+CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std::string& hoy,
+                          const std::optional<std::string>& soloId = std::nullopt) {
+    // Credits in id order, so that their installments, payments and adjustments stream alongside.
+    const std::string which =
+        soloId ? "credito_id = ?" : "credito_id IN (SELECT id FROM creditos WHERE estado = ?)";
+    Query credits(
+        db,
+        std::string("SELECT k.id, k.cliente_id, k.capital, k.total, k.metodo, k.tasa_bps, k.fecha_inicio, "
+                    "c.nombre, c.direccion, c.barrio, c.telefono, ") +
+            kTermColumns +
+            " FROM creditos k JOIN clientes c ON c.id = k.cliente_id LEFT JOIN rutas r ON r.id = c.ruta_id "
+            "WHERE k.estado = ? AND (? = 0 OR r.cobrador_id IS NULL)" +
+            (soloId ? " AND k.id = ?" : "") + " ORDER BY k.id");
+    ByCredit cuotas(db, "SELECT credito_id, numero, fecha, capital, interes, valor FROM cuotas WHERE " +
+                            which + " ORDER BY credito_id, numero");
+    ByCredit pagos(db, "SELECT credito_id, id, monto, fecha, anulado FROM pagos WHERE " + which +
+                           " ORDER BY credito_id, rowid");
+    ByCredit ajustes(db, "SELECT credito_id, id, fecha, delta, orden, tipo FROM ajustes WHERE " + which +
+                             " ORDER BY credito_id, rowid");
+    credits.bind(1, std::string("activo"));
+    credits.bind(2, std::int64_t{soloSinCobrador ? 1 : 0});
+    if (soloId) {
+        credits.bind(3, *soloId);
+    }
+    for (ByCredit* rows : {&cuotas, &pagos, &ajustes}) {
+        rows->statement().bind(1, soloId ? *soloId : std::string("activo"));
+    }
+    const std::int64_t today = dayNumber(hoy);
+
+    // Filled without knowing the count: a deque never moves what it holds when it grows.
+    std::deque<CreditoItem> items;
     CreditosActivos out;
-    out.items.reserve(list.size());
-    for (Row& row : list) {
+    CreditRows rows;
+    const Query& k = credits;
+    while (credits.step()) {
+        CreditoItem it;
+        it.id = k.string(0);
+        it.clienteId = k.string(1);
+        it.capital = k.int64(2);
+        it.total = k.optInt64(3).value_or(0);
+        it.metodo = k.optString(4).value_or("flat");
+        it.tasaBps = k.optInt64(5).value_or(0);
+        it.fechaInicio = k.optString(6);
+        it.nombre = k.string(7);
+        it.direccion = k.optString(8);
+        it.barrio = k.optString(9);
+        it.telefono = k.optString(10);
+        readTerms(k, 11, rows);
+        rows.cuotas.clear();
+        rows.pagos.clear();
+        rows.ajustes.clear();
+        cuotas.rowsOf(it.id, [&](const Query& q) {
+            rows.cuotas.push_back({q.int32(1), q.string(2), q.int64(3), q.int64(4), q.int64(5)});
+        });
+        // Text order, as the store's max() of the column gives it.
+        const auto last =
+            std::max_element(rows.cuotas.begin(), rows.cuotas.end(),
+                             [](const Installment& a, const Installment& b) { return a.fecha < b.fecha; });
+        if (last != rows.cuotas.end()) {
+            it.vence = last->fecha;
+        }
+        pagos.rowsOf(it.id, [&](const Query& q) {
+            rows.pagos.push_back({q.string(1), q.int64(2), q.string(3), q.int32(4) == 1});
+        });
+        ajustes.rowsOf(it.id, [&](const Query& q) {
+            rows.ajustes.push_back({q.string(2), q.int64(3), q.int32(4),
+                                    q.isNull(5) ? std::string("total") : q.string(5), q.string(1)});
+        });
         try {
-            row.item.status = statusFrom(row.rows, hoy);
-            out.items.push_back(std::move(row.item));
+            it.status = statusFrom(rows, hoy);
+            if (!soloId) {
+                keepOnlyToday(it.status, today);
+            }
+            items.push_back(std::move(it));
         } catch (...) {
             // One credit the engine refuses must not take the collector's whole list down.
             std::exception_ptr error = std::current_exception();
-            out.sinEstado.push_back({row.item.id, row.item.nombre, errorMessage(error), error});
+            out.sinEstado.push_back({it.id, it.nombre, errorMessage(error), error});
         }
     }
 
@@ -380,32 +484,32 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
         int rank;
         std::int64_t arrears;
         QString nombre;
+        std::size_t index;
     };
-    std::vector<std::pair<Key, std::size_t>> keys;
-    keys.reserve(out.items.size());
-    for (std::size_t i = 0; i < out.items.size(); ++i) {
-        const CreditStatus& s = out.items[i].status;
+    std::vector<Key> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const CreditStatus& s = items[i].status;
         const int rank = s.overdueAmount > 0 ? 0 : (s.dueToday() > 0 ? 1 : 2);
-        keys.push_back(
-            {{rank, static_cast<std::int64_t>(s.daysInArrears), QString::fromStdString(out.items[i].nombre)},
-             i});
+        keys.push_back({rank, s.daysInArrears, QString::fromStdString(items[i].nombre), i});
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-        if (a.first.rank != b.first.rank) {
-            return a.first.rank < b.first.rank;
+    // Equal names keep the credits' id order, so the list reads the same every time.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.rank != b.rank) {
+            return a.rank < b.rank;
         }
-        if (a.first.arrears != b.first.arrears) {
-            return a.first.arrears > b.first.arrears;
+        if (a.arrears != b.arrears) {
+            return a.arrears > b.arrears;
         }
         // QString compares UTF-16 code units.
-        return QString::compare(a.first.nombre, b.first.nombre, Qt::CaseSensitive) < 0;
+        return QString::compare(a.nombre, b.nombre, Qt::CaseSensitive) < 0;
     });
-    std::vector<CreditoItem> sorted;
-    sorted.reserve(out.items.size());
-    for (auto& k : keys) {
-        sorted.push_back(std::move(out.items[k.second]));
+    out.items.reserve(items.size());
+    for (const Key& key : keys) {
+        out.items.push_back(std::move(items[key.index]));
     }
-    out.items = std::move(sorted);
+    std::sort(out.sinEstado.begin(), out.sinEstado.end(),
+              [](const CreditoSinEstado& a, const CreditoSinEstado& b) { return a.nombre < b.nombre; });
     return out;
 }
 
@@ -491,7 +595,8 @@ void Repository::validarFecha(const std::string& fecha) const {
 
 CreditStatus Repository::_status(SQLite::Database& db, const std::string& creditoId,
                                  const std::string& fecha) {
-    return statusFrom(loadCredit(db, creditoId), fecha);
+    CreditRows rows = loadCredit(db, creditoId);
+    return statusFrom(rows, fecha);
 }
 
 void Repository::_enqueue(SQLite::Database& db, const std::string& id, const std::string& tipo,
@@ -613,18 +718,17 @@ QCoro::Task<CreditosActivos> Repository::creditosActivos(bool soloSinCobrador) {
 }
 
 QCoro::Task<std::optional<CreditoItem>> Repository::credito(std::string creditoId) {
-    CreditosActivos all = co_await creditosActivos(false);
-    for (CreditoItem& item : all.items) {
-        if (item.id == creditoId) {
-            co_return std::move(item);
-        }
+    // The same read as the list, for this one credit, with its whole plan.
+    auto one = _db.run(
+        [creditoId, today = hoy()](SQLite::Database& db) { return activosIn(db, false, today, creditoId); });
+    CreditosActivos found = co_await LocalDb::take(std::move(one));
+    if (!found.sinEstado.empty()) {
+        std::rethrow_exception(found.sinEstado.front().error);
     }
-    for (const CreditoSinEstado& failed : all.sinEstado) {
-        if (failed.id == creditoId) {
-            std::rethrow_exception(failed.error);
-        }
+    if (found.items.empty()) {
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    co_return std::move(found.items.front());
 }
 
 QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 using namespace tamarel;
 using tamarel::testing::RepositoryTest;
 using tamarel::testing::runToEnd;
@@ -78,6 +80,37 @@ TEST_F(ReadsTest, ActiveCreditsLeaveOutOtherStatesMissingClientsAndRoutesWithACo
     EXPECT_EQ(runToEnd(repo->credito("k1"))->nombre, "Con cobrador");
 }
 
+TEST_F(ReadsTest, EachListedCreditGetsItsOwnRowsWhenUnlistedCreditsSitBetweenThem) {
+    // In id order the listed credits alternate with a renewed one and one of a route with a
+    // collector; each has its own plan, payments and adjustment.
+    exec("INSERT INTO rutas (id, nombre, cobrador_id, activo) VALUES ('r1', 'Centro', 'u1', 1)");
+    cliente("c1", "Ana");
+    cliente("c2", "Beto", "'r1'");
+    credito("a", "c1", "2025-03-04", 10, 1000);
+    credito("b", "c1", "2025-03-01", 8, 700, "renovado");
+    credito("c", "c1", "2025-03-06", 6, 500);
+    credito("d", "c2", "2025-03-02", 9, 900);
+    credito("e", "c1", "2025-03-08", 4, 300);
+    pago("pa", "a", 2500, "2025-03-05");
+    pago("pb", "b", 700, "2025-03-02");
+    pago("pd", "d", 900, "2025-03-03");
+    pago("pe", "e", 300, "2025-03-09");
+    exec("INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES "
+         "('x1', 'b', '2025-03-05', 100, 1, 'total'), ('x2', 'd', '2025-03-05', 100, 1, 'total'), "
+         "('x3', 'c', '2025-03-08', -500, 1, 'total')");
+
+    const CreditosActivos list = runToEnd(repo->creditosActivos(true));
+    ASSERT_THAT(ids(list.items), ElementsAre("a", "c", "e"));
+    const std::map<std::string, std::pair<std::int64_t, std::string>> expected = {
+        {"a", {7500, "2025-03-14"}}, {"c", {2500, "2025-03-12"}}, {"e", {900, "2025-03-12"}}};
+    for (const CreditoItem& item : list.items) {
+        SCOPED_TRACE(item.id);
+        EXPECT_EQ(item.status.balance, expected.at(item.id).first);
+        EXPECT_EQ(item.vence, expected.at(item.id).second);
+        EXPECT_EQ(runToEnd(repo->saldo(item.id)), item.status.balance);
+    }
+}
+
 TEST_F(ReadsTest, ACreditTheEngineRefusesIsSetAsideAndTheRestIsListed) {
     cliente("c1", "Ana");
     cliente("c2", "Beto");
@@ -95,6 +128,31 @@ TEST_F(ReadsTest, ACreditTheEngineRefusesIsSetAsideAndTheRestIsListed) {
     EXPECT_EQ(list.sinEstado[0].motivo,
               "Solo se puede cambiar el capital o el interés de un préstamo quieto.");
     EXPECT_THROW(runToEnd(repo->credito("k2")), std::exception);
+}
+
+TEST_F(ReadsTest, AdjustmentsOfOneDayAndOrdenApplyByIdWhateverTheirStoredOrder) {
+    // Four installments of 1000 from 03-09; on 03-09 the debt goes to 0 ("a1") and then up by 600
+    // ("a2"), which falls due as one new installment that day: 600 overdue today.
+    for (const char* values :
+         {"('a1', 'k1', '2025-03-09', -4000, 1, 'total'), ('a2', 'k1', '2025-03-09', 600, 1, "
+          "'total')",
+          "('a2', 'k1', '2025-03-09', 600, 1, 'total'), ('a1', 'k1', '2025-03-09', -4000, 1, "
+          "'total')"}) {
+        SCOPED_TRACE(values);
+        exec("DELETE FROM creditos");
+        exec("DELETE FROM cuotas");
+        exec("DELETE FROM ajustes");
+        cliente("c1", "Ana");
+        credito("k1", "c1", "2025-03-08", 4, 1000);
+        exec(std::string("INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES ") + values);
+        const std::optional<CreditoItem> item = runToEnd(repo->credito("k1"));
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->status.installments.size(), 5u);
+        EXPECT_EQ(item->status.installments[4].installment.valor, 600);
+        EXPECT_EQ(item->status.overdueAmount, 600);
+        EXPECT_EQ(runToEnd(repo->saldo("k1")), 600);
+        exec("DELETE FROM clientes");
+    }
 }
 
 TEST_F(ReadsTest, SaldoIsTheBalanceAsOfToday) {
@@ -144,14 +202,20 @@ TEST_F(ReadsTest, InstallmentsAfterMaturityAddToTheExpectationAndAreMarked) {
     }
     const auto items = runToEnd(repo->creditosActivos()).items;
     ASSERT_EQ(items.size(), 1u);
-    const CreditoItem& item = items[0];
-    ASSERT_FALSE(item.status.installments.empty());
-    const InstallmentStatus& last = item.status.installments.back();
-    EXPECT_EQ(last.installment.fecha, "2025-03-10");
-    EXPECT_TRUE(item.esPorVencimiento(last));
-    EXPECT_FALSE(item.esPorVencimiento(item.status.installments.front()));
-    EXPECT_EQ(item.interesPorVencimiento(), std::make_pair(std::int64_t{100}, 2)); // 03-08 and 03-10
+    // The list keeps only the day's installment; the credit's own read has the whole plan.
+    ASSERT_EQ(items[0].status.installments.size(), 1u);
+    EXPECT_TRUE(items[0].esPorVencimiento(items[0].status.installments[0]));
     EXPECT_EQ(runToEnd(repo->resumenHoy(items)).esperado, 50);
+
+    const std::optional<CreditoItem> item = runToEnd(repo->credito("k1"));
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->status.installments.size(), 6u);
+    const InstallmentStatus& last = item->status.installments.back();
+    EXPECT_EQ(last.installment.fecha, "2025-03-10");
+    EXPECT_TRUE(item->esPorVencimiento(last));
+    EXPECT_FALSE(item->esPorVencimiento(item->status.installments.front()));
+    EXPECT_EQ(item->interesPorVencimiento(), std::make_pair(std::int64_t{100}, 2)); // 03-08 and 03-10
+    EXPECT_EQ(item->status.balance, items[0].status.balance);
 }
 
 TEST_F(ReadsTest, AnInterestOnlyCreditsInterestDueTodayIsExpected) {
