@@ -19,21 +19,21 @@ protected:
         nav->resetTo(new Screen);
     }
 
-    void TearDown() override {
-        _abierta.reset();
-        CobroTest::TearDown();
-    }
-
-    // Pushes `pantalla` over the first page; `resultado` and `cerrada` tell how it left.
+    // Pushes `pantalla` over the first page; resultado() and cerrada() tell how it left.
     template <class T> T* abrir(T* pantalla) {
-        cerrada = false;
-        resultado.reset();
-        _abierta.emplace([](Navigator* n, Screen* p, std::optional<QVariant>* r, bool* c) -> QCoro::Task<> {
-            *r = co_await n->push(p);
-            *c = true;
-        }(nav, pantalla, &resultado, &cerrada));
+        _salida = std::make_shared<Salida>();
+        // The push may end after the test, when the window goes: the task and what it writes to
+        // outlive the fixture.
+        static auto* tareas = new std::vector<QCoro::Task<>>;
+        tareas->push_back([](Navigator* n, Screen* p, std::shared_ptr<Salida> salida) -> QCoro::Task<> {
+            auto fin = n->push(p);
+            salida->resultado = co_await std::move(fin);
+            salida->cerrada = true;
+        }(nav, pantalla, _salida));
         return pantalla;
     }
+    bool cerrada() const { return _salida && _salida->cerrada; }
+    std::optional<QVariant> resultado() const { return _salida ? _salida->resultado : std::nullopt; }
 
     // The dialog on screen, if any.
     Dialog* dialogo() const {
@@ -85,11 +85,12 @@ protected:
         esperar(s->db->run([sentencia](SQLite::Database& db) { db.exec(sentencia); }));
     }
 
-    std::optional<QVariant> resultado;
-    bool cerrada = false;
-
 private:
-    std::optional<QCoro::Task<>> _abierta;
+    struct Salida {
+        std::optional<QVariant> resultado;
+        bool cerrada = false;
+    };
+    std::shared_ptr<Salida> _salida;
 };
 
 } // namespace tamarel::test

@@ -101,7 +101,7 @@ TEST_F(ClienteNuevoTest, UnNombreEnBlancoSeRechaza) {
     QTest::mouseClick(buscarEnTope<QPushButton>("guardarYPrestar"), Qt::LeftButton);
     EXPECT_TRUE(haySnack(QStringLiteral("Escriba el nombre del cliente.")));
     EXPECT_TRUE(outbox("cliente").empty());
-    EXPECT_FALSE(cerrada);
+    EXPECT_FALSE(cerrada());
 }
 
 TEST_F(ClienteNuevoTest, GuardarYPrestarRecortaElNombreYNoDejaElFormularioAtras) {
@@ -137,8 +137,8 @@ TEST_F(ClienteNuevoTest, SoloGuardarVuelveConElAviso) {
     escribir("nombre", QStringLiteral("Rosa Elena Quintero"));
     QTest::keyClicks(buscarEnTope<QPlainTextEdit>("notas"), QStringLiteral("Tienda de la esquina"));
     QTest::mouseClick(buscarEnTope<QPushButton>("soloGuardar"), Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([this] { return cerrada; }));
-    EXPECT_EQ(resultado, QVariant(true));
+    ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
+    EXPECT_EQ(resultado(), QVariant(true));
     EXPECT_TRUE(haySnack(QStringLiteral("Cliente guardado")));
     EXPECT_EQ(clientesLlamados("Rosa Elena Quintero"), 1);
     // The sync started on saving carries the client to the server.
@@ -151,7 +151,7 @@ TEST_F(ClienteNuevoTest, DosPulsacionesRapidasGuardanUnCliente) {
     escribir("nombre", QStringLiteral("Rosa Elena Quintero"));
     QTest::mouseClick(buscarEnTope<QPushButton>("soloGuardar"), Qt::LeftButton);
     QTest::mouseClick(buscarEnTope<QPushButton>("soloGuardar"), Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([this] { return cerrada; }));
+    ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
     vueltas();
     EXPECT_EQ(clientesLlamados("Rosa Elena Quintero"), 1);
 }

@@ -99,8 +99,8 @@ TEST_F(PrestarTest, DosPulsacionesSeguidasRegistranUnSoloPrestamo) {
         QStringLiteral("Héctor Fabio Londoño recibe $ 100.000 y paga $ 120.000 en 24 cuotas de $ 5.000.\n\n"
                        "Entregue en efectivo: $ 100.000.")));
     pulsar(d, QStringLiteral("Confirmar"));
-    ASSERT_TRUE(esperarQue([this] { return cerrada; }));
-    EXPECT_EQ(resultado, QVariant(true));
+    ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
+    EXPECT_EQ(resultado(), QVariant(true));
     EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 100.000.")));
     EXPECT_EQ(outbox("credito").size(), 1u);
 }
@@ -109,7 +109,7 @@ TEST_F(PrestarTest, CancelarNoRegistraYDejaPrestarOtraVez) {
     prestar();
     pulsar(pedirConfirmacion(), QStringLiteral("Cancelar"));
     ASSERT_TRUE(esperarQue([this] { return boton()->isEnabled(); }));
-    EXPECT_FALSE(cerrada);
+    EXPECT_FALSE(cerrada());
     EXPECT_TRUE(outbox("credito").empty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(PrestarTest, LaConfirmacionLeeElSaldoAnteriorOtraVez) {
     EXPECT_TRUE(texto.contains(QStringLiteral("Se descuenta el saldo anterior de $ 100.000.")));
     EXPECT_TRUE(texto.contains(QStringLiteral("Entregue en efectivo: $ 50.000.")));
     pulsar(d, QStringLiteral("Confirmar"));
-    ASSERT_TRUE(esperarQue([this] { return cerrada; }));
+    ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
     EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 50.000.")));
     const auto creditos = outbox("credito");
     ASSERT_EQ(creditos.size(), 2u);
@@ -190,7 +190,7 @@ TEST_F(PrestarTest, SinBaseDeCapitalConocidaExplicaQueFalta) {
         EXPECT_TRUE(textos(d).contains(QString::fromUtf8(c.texto)));
         pulsar(d, QStringLiteral("Entendido"));
         ASSERT_TRUE(esperarQue([this] { return dialogo() == nullptr && boton()->isEnabled(); }));
-        EXPECT_FALSE(cerrada);
+        EXPECT_FALSE(cerrada());
         EXPECT_TRUE(outbox("credito").empty());
     }
 }
@@ -206,7 +206,7 @@ TEST_F(PrestarTest, UnPrestamoMayorQueLaBaseDisponibleSeHaceIgualTrasElAviso) {
                         "Este préstamo supera la base disponible del dueño. Se hace igual: cuando el celular "
                         "sincronice, el dueño verá el aviso para agregar lo que falta.")));
     pulsar(d, QStringLiteral("Confirmar"));
-    ASSERT_TRUE(esperarQue([this] { return cerrada; }));
+    ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
     EXPECT_EQ(outbox("credito").size(), 1u);
 }
 
@@ -220,7 +220,7 @@ TEST_F(PrestarTest, UnRechazoDelRepositorioDejaLaPantallaAbiertaConSusCampos) {
     pulsar(pedirConfirmacion(), QStringLiteral("Confirmar"));
     EXPECT_TRUE(haySnack(QStringLiteral("El crédito que quiere renovar ya no está activo.")));
     EXPECT_TRUE(esperarQue([this] { return boton()->isEnabled(); }));
-    EXPECT_FALSE(cerrada);
+    EXPECT_FALSE(cerrada());
     EXPECT_EQ(campo("monto")->text(), QStringLiteral("130000"));
 }
 
@@ -229,8 +229,8 @@ TEST_F(PrestarTest, SiFallaGuardarLasCondicionesElPrestamoQuedaYLaPantallaSeCier
         "BEGIN SELECT RAISE(FAIL, 'disco lleno'); END");
     prestar();
     pulsar(pedirConfirmacion(), QStringLiteral("Confirmar"));
-    ASSERT_TRUE(esperarQue([this] { return cerrada; }));
-    EXPECT_EQ(resultado, QVariant(true));
+    ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
+    EXPECT_EQ(resultado(), QVariant(true));
     EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 100.000.")));
     EXPECT_EQ(outbox("credito").size(), 1u);
     EXPECT_FALSE(esperar(s->db->getMeta("condiciones")).has_value());
@@ -289,7 +289,7 @@ TEST_F(PrestarTest, DespuesDeUnQuietoLasCondicionesGuardanTambienElPlan) {
                 "Héctor Fabio Londoño recibe $ 100.000 y paga $ 10.000 de intereses cada mes, desde el 10 "
                 "abr.")));
     pulsar(d, QStringLiteral("Confirmar"));
-    ASSERT_TRUE(esperarQue([this] { return cerrada; }));
+    ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
     const Json guardadas = Json::parse(*esperar(s->db->getMeta("condiciones")));
     EXPECT_EQ(guardadas["quieto"], true);
     EXPECT_EQ(guardadas["tasa"], "25");
