@@ -59,6 +59,14 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     _buscar(QString());
 }
 
+void ElegirClienteScreen::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    if (!_enfocado) {
+        _enfocado = true;
+        _campo->focusEdit();
+    }
+}
+
 QCoro::Task<> ElegirClienteScreen::_buscar(QString texto) {
     QPointer<ElegirClienteScreen> self(this);
     _ultimo = texto;

@@ -28,6 +28,10 @@ signals:
     // A search's answer is on screen.
     void mostrado();
 
+protected:
+    // The search field takes the focus when the picker first shows.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QCoro::Task<> _buscar(QString texto);
     void _mostrar(const std::vector<ClienteLocal>& clientes);
@@ -36,6 +40,7 @@ private:
     Services* _services;
     QString _ultimo;
     int _filas = 0;
+    bool _enfocado = false;
     TextField* _campo = nullptr;
     QWidget* _lista = nullptr;
     QVBoxLayout* _columna = nullptr;

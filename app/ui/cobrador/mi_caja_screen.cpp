@@ -34,6 +34,7 @@ constexpr int kCifra = 28;
 constexpr int kLinea = 12;
 constexpr int kIconoFila = 20;
 constexpr int kIconoTarjeta = 24;
+constexpr int kEspera = 40;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -173,7 +174,7 @@ void MiCajaScreen::_mostrar() {
         pagina->setObjectName(QStringLiteral("scrollContent"));
         auto* col = new QVBoxLayout(pagina);
         col->addStretch(1);
-        col->addWidget(new Spinner(40, pagina), 0, Qt::AlignCenter);
+        col->addWidget(new Spinner(kEspera, pagina), 0, Qt::AlignCenter);
         col->addStretch(1);
     } else {
         pagina = centrarContenido(_contenido());

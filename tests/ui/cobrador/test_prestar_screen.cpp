@@ -24,7 +24,36 @@ protected:
         sesionCobrador();
         sincronizar();
         s->sync->stopPeriodic();
+        // The loans stay in the outbox: the server is down for them.
+        ScriptedReply caido = ScriptedReply::error(503, "mantenimiento", "En mantenimiento");
+        caido.times = -1;
+        server->script("POST", "/creditos", caido);
     }
+
+    // Holds the store's worker until the returned promise is kept, so that a read started
+    // meanwhile ends only after it.
+    std::shared_ptr<std::promise<void>> retenerAlmacen() {
+        auto suelta = std::make_shared<std::promise<void>>();
+        std::shared_future<void> soltada = suelta->get_future().share();
+        _retenidos.push_back(s->db->run([soltada](SQLite::Database&) { soltada.wait(); }));
+        _promesas.push_back(suelta);
+        return suelta;
+    }
+
+    void TearDown() override {
+        // A test that stopped early must not leave the worker held.
+        for (auto& p : _promesas)
+            try {
+                p->set_value();
+            } catch (const std::future_error&) {
+            }
+        for (QFuture<void>& f : _retenidos)
+            esperar(f);
+        EspacioTest::TearDown();
+    }
+
+    std::vector<QFuture<void>> _retenidos;
+    std::vector<std::shared_ptr<std::promise<void>>> _promesas;
 
     PrestarScreen* prestar(const char* nombre = "Héctor Fabio Londoño") {
         auto* p = abrir(new PrestarScreen(QStringLiteral("c-8"), QString::fromUtf8(nombre)));
@@ -115,11 +144,14 @@ TEST_F(PrestarTest, CancelarNoRegistraYDejaPrestarOtraVez) {
 
 TEST_F(PrestarTest, LaRenovacionEsperaElSaldoAnteriorParaDejarRenovar) {
     const std::string k = prestamoDe120000();
+    auto suelta = retenerAlmacen();
     auto* p = abrir(new PrestarScreen(QStringLiteral("c-8"), QStringLiteral("Héctor Fabio Londoño"),
                                       QString::fromStdString(k)));
+    vueltas();
     // Before the balance is read nothing may go out: the cash to hand over depends on it.
     EXPECT_FALSE(p->findChild<QPushButton*>(QStringLiteral("prestar"))->isEnabled());
     EXPECT_FALSE(p->saldoAnterior().has_value());
+    suelta->set_value();
     ASSERT_TRUE(esperarQue([p] { return p->cargado(); }));
     EXPECT_EQ(p->appBar()->title(), QStringLiteral("Renovar crédito"));
     EXPECT_EQ(p->saldoAnterior(), 120000);
@@ -254,9 +286,7 @@ TEST_F(PrestarTest, LasCondicionesGuardadasSeProponenSiElUsuarioNoHaEscrito) {
 TEST_F(PrestarTest, LasCondicionesQueLleganTardeNoPisanLoEscrito) {
     esperar(s->db->setMeta("condiciones", R"({"tasa":"30","cuotas":"12","quieto":true})"));
     // The store's worker is held until the user has typed, so the stored terms arrive late.
-    auto suelta = std::make_shared<std::promise<void>>();
-    std::shared_future<void> soltada = suelta->get_future().share();
-    QFuture<void> retenido = s->db->run([soltada](SQLite::Database&) { soltada.wait(); });
+    auto suelta = retenerAlmacen();
     auto* p = abrir(new PrestarScreen(QStringLiteral("c-8"), QStringLiteral("Héctor Fabio Londoño")));
     TextField* tasa = p->findChild<TextField*>(QStringLiteral("tasa"));
     tasa->edit()->selectAll();
@@ -267,7 +297,6 @@ TEST_F(PrestarTest, LasCondicionesQueLleganTardeNoPisanLoEscrito) {
     EXPECT_EQ(tasa->text(), QStringLiteral("25"));
     EXPECT_EQ(campo("cuotas")->text(), QStringLiteral("24"));
     EXPECT_FALSE(p->forma().quieto);
-    esperar(retenido);
 }
 
 TEST_F(PrestarTest, DespuesDeUnQuietoLasCondicionesGuardanTambienElPlan) {
