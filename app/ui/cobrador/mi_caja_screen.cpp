@@ -152,6 +152,7 @@ QCoro::Task<> MiCajaScreen::_refrescar() {
 
 QCoro::Task<> MiCajaScreen::_load() {
     QPointer<MiCajaScreen> self(this);
+    std::optional<CajaEstimada> anterior = _caja;
     try {
         CajaEstimada caja = co_await _services->repo->cajaEstimada();
         if (!self)
@@ -160,14 +161,14 @@ QCoro::Task<> MiCajaScreen::_load() {
         _mostrar();
         emit cargado();
     } catch (...) {
-        // A failed load keeps the last figures.
+        // A failed load, or figures that cannot be shown, keep the last figures.
+        if (self)
+            _caja = std::move(anterior);
     }
 }
 
 void MiCajaScreen::_mostrar() {
-    const int desplazado = _scroll->verticalScrollBar()->value();
-    if (QWidget* viejo = _scroll->takeWidget())
-        viejo->deleteLater();
+    // The new page is built before the old one goes: figures that cannot be shown keep the last.
     QWidget* pagina = nullptr;
     if (!_caja) {
         pagina = new QWidget;
@@ -179,6 +180,9 @@ void MiCajaScreen::_mostrar() {
     } else {
         pagina = centrarContenido(_contenido());
     }
+    const int desplazado = _scroll->verticalScrollBar()->value();
+    if (QWidget* viejo = _scroll->takeWidget())
+        viejo->deleteLater();
     _scroll->setWidget(pagina);
     _scroll->verticalScrollBar()->setValue(desplazado);
 }
@@ -201,13 +205,7 @@ QWidget* MiCajaScreen::_contenido() {
     t->setSpacing(Space::xs);
     t->addWidget(
         makeLabel(QStringLiteral("Debería tener"), TextStyle::BodyMedium, Tone::OnPrimaryContainer, tarjeta));
-    QString figura;
-    try {
-        figura = deberiaTener(caja);
-    } catch (...) {
-        figura = QStringLiteral("Sincronice para ver");
-    }
-    auto* cifra = conFuente(figura, Theme::textFont(kCifra, QFont::DemiBold), tarjeta);
+    auto* cifra = conFuente(deberiaTener(caja), Theme::textFont(kCifra, QFont::DemiBold), tarjeta);
     cifra->setObjectName(QStringLiteral("figura"));
     t->addWidget(cifra);
     const QString incluye = lineaPendiente(caja.pendiente);

@@ -14,7 +14,6 @@
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
-#include "domain/quieto.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/iconos_cobro.h"
@@ -412,8 +411,7 @@ void PrestarScreen::_actualizar() {
     _vistaQuieto->setVisible(hayPlan && quieto);
     const std::int64_t capital = parsePesos(_forma.monto);
     if (hayPlan && quieto) {
-        const std::optional<std::int64_t> tasa = tasaBps(_forma.tasaQuieto);
-        _interesMes->setText(pesos(quietoInterest(capital, tasa.value_or(0), _forma.redondeo)));
+        _interesMes->setText(pesos(_vista.interesMes.value_or(0)));
         _primerPago->setText(QStringLiteral("Primer pago de intereses: ") +
                              fechaCorta(q(addMonths(_forma.fecha.toStdString(), 1))) +
                              QStringLiteral(", y luego el mismo día de cada mes."));
@@ -507,7 +505,7 @@ QCoro::Task<> PrestarScreen::_confirmar() {
         const QString capital = pesos(terms->capital);
         if (terms->metodo == "quieto") {
             parrafos << _nombre + QStringLiteral(" recibe ") + capital + QStringLiteral(" y paga ") +
-                            pesos(quietoInterest(terms->capital, terms->tasaBps, terms->unidadRedondeo)) +
+                            pesos(vista.interesMes.value_or(0)) +
                             QStringLiteral(" de intereses cada mes, desde el ") +
                             fechaCorta(q(addMonths(terms->fechaInicio, 1))) +
                             QStringLiteral(

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "domain/quieto.h"
 #include "ui/kit/format.h"
 
 namespace tamarel {
@@ -119,15 +120,16 @@ std::optional<CreditTerms> terminosDe(const FormaPrestamo& f) {
 VistaPrevia vistaPrevia(const FormaPrestamo& f) {
     const std::optional<CreditTerms> t = terminosDe(f);
     if (!t)
-        return {std::nullopt, f.quieto ? QStringLiteral("Complete el monto y el interés mensual.")
-                                       : QStringLiteral("Complete monto, tasa, cuotas y días de cobro.")};
-    if (f.quieto)
-        return {kEmptySchedule, QString()};
+        return {std::nullopt, std::nullopt,
+                f.quieto ? QStringLiteral("Complete el monto y el interés mensual.")
+                         : QStringLiteral("Complete monto, tasa, cuotas y días de cobro.")};
     try {
-        return {buildSchedule(*t), QString()};
+        if (f.quieto)
+            return {kEmptySchedule, quietoInterest(t->capital, t->tasaBps, t->unidadRedondeo), QString()};
+        return {buildSchedule(*t), std::nullopt, QString()};
     } catch (const std::exception& e) {
-        // The engine's refusal (ScheduleError) or an amount whose plan does not fit.
-        return {std::nullopt, QString::fromUtf8(e.what())};
+        // The engine's refusal (ScheduleError) or an amount whose figures do not fit.
+        return {std::nullopt, std::nullopt, QString::fromUtf8(e.what())};
     }
 }
 

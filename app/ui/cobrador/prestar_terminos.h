@@ -34,9 +34,11 @@ std::optional<std::int64_t> tasaBps(const QString& texto);
 // The terms of the form, or none while something is missing.
 std::optional<CreditTerms> terminosDe(const FormaPrestamo& forma);
 
-// The preview: a plan (empty for an interest-only loan) or the message that says what is wrong.
+// The preview: a plan (empty for an interest-only loan, with its monthly interest) or the message
+// that says what is wrong.
 struct VistaPrevia {
     std::optional<Schedule> plan;
+    std::optional<std::int64_t> interesMes;
     QString mensaje;
 };
 VistaPrevia vistaPrevia(const FormaPrestamo& forma);

@@ -113,7 +113,15 @@ TEST(VistaPrevia, RechazoDelMotorYQuietoSinPlan) {
     v = vistaPrevia(f);
     ASSERT_TRUE(v.plan);
     EXPECT_TRUE(v.plan->installments.empty());
+    EXPECT_EQ(v.interesMes, 15000);
     EXPECT_TRUE(v.mensaje.isEmpty());
+
+    // A monthly interest that does not fit is a message, not a failure of the screen.
+    f.monto = QStringLiteral("9000000000000000000");
+    f.tasaQuieto = QStringLiteral("1000");
+    v = vistaPrevia(f);
+    EXPECT_FALSE(v.plan);
+    EXPECT_EQ(v.mensaje, QStringLiteral("Los montos del crédito son demasiado grandes para calcularlos."));
 }
 
 TEST(TerminosDe, PlanConDiasOrdenadosYQuietoMensual) {
