@@ -20,6 +20,7 @@
 namespace tamarel {
 
 namespace {
+constexpr int kIconoBuscar = 24;
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -39,9 +40,11 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     _campo = new TextField(QString(), pagina);
     _campo->setObjectName(QStringLiteral("buscar"));
     _campo->setHint(QStringLiteral("Nombre o cédula"));
-    _campo->edit()->addAction(glyphIcon(Glyph::search), QLineEdit::LeadingPosition);
     connect(_campo, &TextField::textChanged, this, [this](const QString& t) { _buscar(t); });
-    col->addWidget(_campo);
+    auto* busqueda = makeRow(Space::m);
+    busqueda->addWidget(new IconView(Glyph::search, kIconoBuscar, &ColorRoles::onSurfaceVariant, pagina));
+    busqueda->addWidget(_campo, 1);
+    col->addLayout(busqueda);
 
     _lista = new QWidget(pagina);
     _lista->setObjectName(QStringLiteral("clientes"));
