@@ -109,7 +109,7 @@ void sembrarPendientes() {
     esperar(s.repo->registrarPago(creditoDe("Jorge Iván Restrepo").id, hoy, "efectivo", 12000, usuario));
     esperar(s.repo->registrarPago(creditoDe("Ana Lucía Cardona").id, hoy, "nequi", 20000, usuario));
     CreditTerms t;
-    t.capital = 300000;
+    t.capital = 40000;
     t.metodo = "flat";
     t.tasaBps = 2000;
     t.cuotas = 24;
@@ -166,6 +166,17 @@ TAMAREL_GALLERY_PAGE(cobroPrestarConfirmar, "cobro-prestar-confirmar", 420, 900)
     p->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("4000000"));
     QMetaObject::invokeMethod(p->findChild<QPushButton*>(QStringLiteral("prestar")), "click");
     hastaQue([window] { return window->findChild<Dialog*>() != nullptr; });
+}
+
+TAMAREL_GALLERY_PAGE(cobroPrestarSinBase, "cobro-prestar-sin-base", 420, 900) {
+    Services& s = servicios();
+    const std::optional<std::string> capital = esperar(s.db->getMeta("capital"));
+    esperar(s.db->setMeta("capital", R"({"configurado":false,"disponible":0})"));
+    PrestarScreen* p = abrirPrestar("Héctor Fabio Londoño", false);
+    QMetaObject::invokeMethod(p->findChild<QPushButton*>(QStringLiteral("prestar")), "click");
+    hastaQue([window] { return window->findChild<Dialog*>() != nullptr; });
+    if (capital)
+        esperar(s.db->setMeta("capital", *capital));
 }
 
 TAMAREL_GALLERY_PAGE(cobroElegirCliente, "cobro-elegir-cliente", 420, 860) {

@@ -168,7 +168,8 @@ QCoro::Task<> ClienteNuevoScreen::_guardar(bool prestar) {
     try {
         if (!_guardadoId) {
             const QString nombre = _texto("nombre").trimmed();
-            const std::string id = co_await _services->repo->crearCliente(
+            Services* services = _services;
+            const std::string id = co_await services->repo->crearCliente(
                 _texto("nombre").toStdString(), _texto("documento").toStdString(),
                 _texto("direccion").toStdString(), _texto("barrio").toStdString(),
                 _notas->toPlainText().toStdString(), _texto("telefono").toStdString(),
@@ -177,7 +178,7 @@ QCoro::Task<> ClienteNuevoScreen::_guardar(bool prestar) {
                 _guardadoId = q(id);
                 _guardadoNombre = nombre;
             }
-            sincronizarDespues(*_services->sync);
+            sincronizarDespues(*services->sync);
         }
         if (!self)
             co_return;

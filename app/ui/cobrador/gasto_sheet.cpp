@@ -103,10 +103,11 @@ QCoro::Task<> GastoSheet::_guardar() {
         const std::int64_t monto = parsePesos(_monto->text());
         if (!_services->usuario)
             throw ArgumentError("Inicie sesión de nuevo para registrar gastos.");
-        co_await _services->repo->registrarGasto(_categoria->toStdString(), _fecha.toStdString(), monto,
-                                                 _nota->text().toStdString(),
-                                                 _services->usuario->id.toStdString());
-        sincronizarDespues(*_services->sync);
+        Services* services = _services;
+        co_await services->repo->registrarGasto(_categoria->toStdString(), _fecha.toStdString(), monto,
+                                                _nota->text().toStdString(),
+                                                services->usuario->id.toStdString());
+        sincronizarDespues(*services->sync);
         if (!self)
             co_return;
         accept(true);

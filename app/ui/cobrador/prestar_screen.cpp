@@ -541,17 +541,20 @@ QCoro::Task<> PrestarScreen::_confirmar() {
         std::optional<std::string> renovar;
         if (_renovarId)
             renovar = _renovarId->toStdString();
-        co_await _services->repo->prestar(_clienteId.toStdString(), renovar, *terms,
-                                          _services->usuario->id.toStdString());
+        // Taken before the store is awaited: the screen may be gone when it answers.
+        Services* services = _services;
+        const std::string condiciones = condicionesDe(_forma);
+        co_await services->repo->prestar(_clienteId.toStdString(), renovar, *terms,
+                                         services->usuario->id.toStdString());
         // The loan is stored: whatever fails from here on must not leave the screen open for a
         // second one.
         try {
-            co_await _services->db->setMeta(kMetaCondiciones, condicionesDe(_forma));
+            co_await services->db->setMeta(kMetaCondiciones, condiciones);
         } catch (...) {
             // The next loan proposes the terms it last knew.
         }
         try {
-            sincronizarDespues(*_services->sync);
+            sincronizarDespues(*services->sync);
         } catch (...) {
             // The periodic sync carries the loan.
         }
