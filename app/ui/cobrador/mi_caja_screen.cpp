@@ -35,6 +35,7 @@ constexpr int kLinea = 12;
 constexpr int kIconoFila = 20;
 constexpr int kIconoTarjeta = 24;
 constexpr int kEspera = 40;
+constexpr int kMontoFila = 14;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -59,8 +60,10 @@ QWidget* filaMovimiento(const QString& etiqueta, std::int64_t monto, bool pendie
     auto* nombre = makeLabel(etiqueta, TextStyle::BodyMedium, Tone::Normal, fila);
     nombre->setObjectName(QStringLiteral("etiqueta"));
     row->addWidget(nombre, 1);
-    auto* valor = makeLabel(MiCajaScreen::montoMovimiento(monto), TextStyle::TitleSmall,
-                            monto >= 1 ? Tone::Primary : Tone::Error, fila);
+    auto* valor = new QLabel(MiCajaScreen::montoMovimiento(monto), fila);
+    valor->setTextFormat(Qt::PlainText);
+    valor->setFont(Theme::textFont(kMontoFila, QFont::DemiBold));
+    setTone(valor, monto >= 1 ? Tone::Primary : Tone::Error);
     valor->setObjectName(QStringLiteral("monto"));
     row->addWidget(valor);
     return fila;

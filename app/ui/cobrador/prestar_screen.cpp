@@ -35,6 +35,7 @@ namespace {
 constexpr int kAlturaBoton = 52;
 constexpr int kCifraGrande = 28;
 constexpr int kCifraMonto = 22;
+constexpr int kTextoEntregar = 15;
 constexpr int kIconoDialogo = 36;
 constexpr const char* kMetaCondiciones = "condiciones";
 
@@ -325,7 +326,7 @@ QWidget* PrestarScreen::_construirVista(QWidget* owner) {
     quieto->addWidget(_capitalTexto);
     col->addWidget(_vistaQuieto);
 
-    _entregar = makeLabel(QString(), TextStyle::TitleSmall, Tone::Normal, tarjeta);
+    _entregar = cifra(tarjeta, kTextoEntregar);
     _entregar->setObjectName(QStringLiteral("entregar"));
     _entregar->setWordWrap(true);
     col->addWidget(_entregar);

@@ -1,6 +1,8 @@
 // The own cash box (the server's figure corrected by what the device has not sent, the closing,
 // the movements) and the expense sheet.
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QWheelEvent>
 #include <nlohmann/json.hpp>
 
 #include "ui/cobrador/espacio_fixture.h"
@@ -131,6 +133,19 @@ TEST_F(MiCajaTest, CadaReporteDelSyncRecargaLaCaja) {
     esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 7000, DiaDemo::kCobradorId));
     esperar(s->sync->refreshCounts());
     EXPECT_TRUE(esperarQue([this] { return texto("figura") == QStringLiteral("$ 57.000"); }));
+}
+
+TEST_F(MiCajaTest, GirarLaRuedaArribaDelTodoSincronizaYTraeLaCajaDelServidor) {
+    sql("DELETE FROM meta WHERE key = 'caja'");
+    abrirCaja();
+    EXPECT_EQ(texto("figura"), QStringLiteral("Sincronice para ver"));
+    const int antes = server->count("GET", "/sync");
+    QWidget* vista = buscarEnTope<QScrollArea>("")->viewport();
+    QWheelEvent rueda(QPointF(10, 10), vista->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vista, &rueda);
+    EXPECT_TRUE(esperarQue([this, antes] { return server->count("GET", "/sync") == antes + 1; }));
+    EXPECT_TRUE(esperarQue([this] { return texto("figura").startsWith(QStringLiteral("$ ")); }));
 }
 
 class GastoTest : public MiCajaTest {
