@@ -126,7 +126,10 @@ VistaPrevia vistaPrevia(const FormaPrestamo& f) {
     try {
         if (f.quieto)
             return {kEmptySchedule, quietoInterest(t->capital, t->tasaBps, t->unidadRedondeo), QString()};
-        return {buildSchedule(*t), std::nullopt, QString()};
+        Schedule plan = buildSchedule(*t);
+        // The preview shows the total: a plan whose total does not fit is refused here.
+        plan.totalAmount();
+        return {std::move(plan), std::nullopt, QString()};
     } catch (const std::exception& e) {
         // The engine's refusal (ScheduleError) or an amount whose figures do not fit.
         return {std::nullopt, std::nullopt, QString::fromUtf8(e.what())};
