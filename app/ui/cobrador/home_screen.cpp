@@ -21,7 +21,6 @@
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/iconos_cobro.h"
-#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -31,6 +30,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
 
 namespace tamarel {
 

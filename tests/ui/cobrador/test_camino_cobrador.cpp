@@ -4,12 +4,12 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "ui/cobro_fixture.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
-#include "ui/cobrador/pago_sheet.h"
-#include "ui/cobro_fixture.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
+#include "ui/cobrador/pago_sheet.h"
 
 namespace tamarel::test {
 namespace {

@@ -2,9 +2,9 @@
 // actions that depend on the balance.
 #include <QLabel>
 
-#include "ui/cobrador/credito_screen.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
+#include "ui/cobrador/credito_screen.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 

@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-#include "ui/cobrador/home_screen.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
+#include "ui/cobrador/home_screen.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"

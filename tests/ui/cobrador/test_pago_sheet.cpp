@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "ui/cobrador/pago_sheet.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
+#include "ui/cobrador/pago_sheet.h"
 
 namespace tamarel::test {
 namespace {
