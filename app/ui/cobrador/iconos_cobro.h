@@ -17,4 +17,7 @@ inline constexpr char16_t halfClock = 0xe422;
 inline constexpr char16_t radioEmpty = 0xe836;
 inline constexpr char16_t block = 0xe14b;
 inline constexpr char16_t cash = 0xe227;
+inline constexpr char16_t savings = 0xe2eb;
+inline constexpr char16_t bank = 0xe84f;
+inline constexpr char16_t lockClock = 0xef57;
 } // namespace tamarel::GlyphCobro

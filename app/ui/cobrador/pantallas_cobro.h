@@ -25,6 +25,10 @@ struct PantallasCobro {
 
 PantallasCobro& pantallasCobro();
 
+// Sets the collector workspace's own screens (lending, new client, own cash box, expense, sync
+// queue); the program calls it once at start-up.
+void ponerPantallasCobro();
+
 // "<que> todavía no está disponible en esta versión."
 QString textoNoDisponible(const QString& que);
 

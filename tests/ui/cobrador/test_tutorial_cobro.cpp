@@ -99,6 +99,7 @@ TEST_F(TutorialCobroTest, VerElTutorialOtraVezDesdeConfiguracion) {
     sesionCobrador();
     esperar(s->db->setMeta(std::string("tutorial_") + DiaDemo::kCobradorId, "1"));
     HomeScreen* home = abrirHome();
+    ponerPantallasCobro();
     nav->open(pantallasCobro().perfil());
     nav->open(pantallasCobro().soporte());
     ASSERT_EQ(nav->depth(), 3);

@@ -1,0 +1,121 @@
+#include "ui/cobrador/elegir_cliente_screen.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "data/store/repository.h"
+#include "services.h"
+#include "ui/ancho_lectura.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/prestar_screen.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+
+namespace tamarel {
+
+namespace {
+constexpr int kIconoBuscar = 24;
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
+
+ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
+    setObjectName(QStringLiteral("elegirClienteScreen"));
+    appBar()->setTitle(QStringLiteral("¿A quién le presta?"));
+    body()->setContentsMargins(0, 0, 0, 0);
+
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("scrollContent"));
+    auto* col = new QVBoxLayout(pagina);
+    col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
+    col->setSpacing(Space::m);
+
+    _campo = new TextField(QString(), pagina);
+    _campo->setObjectName(QStringLiteral("buscar"));
+    _campo->setHint(QStringLiteral("Nombre o cédula"));
+    connect(_campo, &TextField::textChanged, this, [this](const QString& t) { _buscar(t); });
+    auto* busqueda = makeRow(Space::m);
+    busqueda->addWidget(new IconView(Glyph::search, kIconoBuscar, &ColorRoles::onSurfaceVariant, pagina));
+    busqueda->addWidget(_campo, 1);
+    col->addLayout(busqueda);
+
+    _lista = new QWidget(pagina);
+    _lista->setObjectName(QStringLiteral("clientes"));
+    _columna = makeColumn(_lista, 0);
+    col->addWidget(_lista);
+    col->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(centrarContenido(pagina));
+    body()->addWidget(scroll);
+    setFocusProxy(_campo->edit());
+
+    _buscar(QString());
+}
+
+void ElegirClienteScreen::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    if (!_enfocado) {
+        _enfocado = true;
+        _campo->focusEdit();
+    }
+}
+
+QCoro::Task<> ElegirClienteScreen::_buscar(QString texto) {
+    QPointer<ElegirClienteScreen> self(this);
+    _ultimo = texto;
+    try {
+        std::vector<ClienteLocal> clientes =
+            co_await _services->repo->clientes(texto.trimmed().toStdString());
+        // Only the answer to what is typed now: an older search that ends late is dropped.
+        if (!self || texto != _ultimo)
+            co_return;
+        _mostrar(clientes);
+    } catch (...) {
+        if (self && texto == _ultimo)
+            showError(this, std::current_exception());
+    }
+}
+
+// The rows are widgets for now; the list moves onto the kit's list view in this one place.
+void ElegirClienteScreen::_mostrar(const std::vector<ClienteLocal>& clientes) {
+    while (QLayoutItem* item = _columna->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    for (const ClienteLocal& c : clientes) {
+        QStringList lugar;
+        for (const auto& parte : {c.barrio, c.direccion})
+            if (parte && !parte->empty())
+                lugar << q(*parte);
+        auto* fila = new ListRow(q(c.nombre), lugar.join(QStringLiteral(" · ")), _lista);
+        fila->setObjectName(QStringLiteral("cliente-") + q(c.id));
+        fila->setClickable(true);
+        connect(fila, &ListRow::clicked, this, [this, c] { _elegir(c); });
+        _columna->addWidget(fila);
+    }
+    _filas = static_cast<int>(clientes.size());
+    emit mostrado();
+}
+
+void ElegirClienteScreen::_elegir(const ClienteLocal& cliente) {
+    Navigator* nav = navigator();
+    if (!nav)
+        return;
+    auto& prestar = pantallasCobro().prestar;
+    Screen* siguiente = prestar ? prestar(q(cliente.id), q(cliente.nombre), QString())
+                                : new PrestarScreen(q(cliente.id), q(cliente.nombre));
+    nav->replace(siguiente);
+}
+
+} // namespace tamarel

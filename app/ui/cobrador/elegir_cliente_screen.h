@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <qcorotask.h>
+#include <vector>
+
+#include "data/store/read_models.h"
+#include "ui/kit/screen.h"
+
+class QVBoxLayout;
+
+namespace tamarel {
+
+class Services;
+class TextField;
+
+// "¿A quién le presta?": the client picker of the "Nuevo" sheet. A tapped client replaces it by
+// the lending screen.
+class ElegirClienteScreen : public Screen {
+    Q_OBJECT
+public:
+    explicit ElegirClienteScreen(QWidget* parent = nullptr);
+
+    // The client rows on screen.
+    int filas() const { return _filas; }
+
+signals:
+    // A search's answer is on screen.
+    void mostrado();
+
+protected:
+    // The search field takes the focus when the picker first shows.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> _buscar(QString texto);
+    void _mostrar(const std::vector<ClienteLocal>& clientes);
+    void _elegir(const ClienteLocal& cliente);
+
+    Services* _services;
+    QString _ultimo;
+    int _filas = 0;
+    bool _enfocado = false;
+    TextField* _campo = nullptr;
+    QWidget* _lista = nullptr;
+    QVBoxLayout* _columna = nullptr;
+};
+
+} // namespace tamarel

@@ -1,0 +1,190 @@
+#include "ui/cobrador/pendientes_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+#include <qcorofuture.h>
+
+#include "data/store/repository.h"
+#include "data/sync/sync_service.h"
+#include "services.h"
+#include "ui/ancho_lectura.h"
+#include "ui/cobrador/iconos_cobro.h"
+#include "ui/cobrador/sync_despues.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/widgets.h"
+
+namespace tamarel {
+
+namespace {
+
+constexpr int kIcono = 24;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+QString PendientesScreen::lineaEstado(const SyncService& sync) {
+    switch (sync.state()) {
+    case SyncState::running:
+        return QStringLiteral("Sincronizando…");
+    case SyncState::offline:
+        return QStringLiteral("Sin conexión. Se reintentará automáticamente.");
+    case SyncState::error:
+    case SyncState::sessionExpired:
+        return sync.lastError().value_or(QStringLiteral("Error al sincronizar"));
+    case SyncState::idle:
+        break;
+    }
+    if (!sync.lastSync())
+        return QStringLiteral("Sin sincronizar todavía");
+    return QStringLiteral("Última sincronización: ") + hora(sync.lastSync()->toString(Qt::ISODateWithMs));
+}
+
+QString PendientesScreen::tituloEntrada(const OutboxEntry& e) {
+    if (e.tipo == "pago") {
+        const Json payload = Json::parse(e.payload, nullptr, false);
+        if (payload.is_object()) {
+            auto monto = payload.find("monto");
+            if (monto != payload.end() && monto->is_number_integer())
+                return QStringLiteral("Pago de ") + pesos(monto->get<std::int64_t>());
+        }
+    }
+    return q(e.tipo);
+}
+
+PendientesScreen::PendientesScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
+    setObjectName(QStringLiteral("pendientesScreen"));
+    appBar()->setTitle(QStringLiteral("Sincronización"));
+    body()->setContentsMargins(0, 0, 0, 0);
+
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("scrollContent"));
+    auto* col = new QVBoxLayout(pagina);
+    col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
+    col->setSpacing(Space::m);
+
+    _estado = makeLabel(QString(), TextStyle::BodyLarge, Tone::Normal, pagina);
+    _estado->setObjectName(QStringLiteral("estado"));
+    _estado->setWordWrap(true);
+    col->addWidget(_estado);
+
+    _sincronizar =
+        makeButton(Glyph::sync, QStringLiteral("Sincronizar ahora"), ButtonVariant::Filled, pagina);
+    _sincronizar->setObjectName(QStringLiteral("sincronizarAhora"));
+    connect(_sincronizar, &QPushButton::clicked, this, [this] { _services->sync->sync(); });
+    col->addWidget(_sincronizar);
+
+    _lista = new QWidget(pagina);
+    _lista->setObjectName(QStringLiteral("entradas"));
+    _columna = makeColumn(_lista, Space::s);
+    col->addWidget(_lista);
+    col->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(centrarContenido(pagina));
+    body()->addWidget(scroll);
+
+    connect(_services->sync.get(), &SyncService::changed, this, [this] {
+        _mostrar();
+        _load();
+    });
+    _mostrar();
+    _load();
+}
+
+QCoro::Task<> PendientesScreen::_load() {
+    QPointer<PendientesScreen> self(this);
+    try {
+        std::vector<OutboxEntry> filas = co_await _services->repo->pendientes();
+        if (!self)
+            co_return;
+        _filas = std::move(filas);
+        _mostrar();
+        emit cargado();
+    } catch (...) {
+        // The screen shows no errors of its own; the last rows stay.
+    }
+}
+
+void PendientesScreen::_mostrar() {
+    const SyncService& sync = *_services->sync;
+    _estado->setText(lineaEstado(sync));
+    _sincronizar->setEnabled(sync.state() != SyncState::running);
+    while (QLayoutItem* item = _columna->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    _ponerTarjetas(_columna, _lista);
+}
+
+void PendientesScreen::_ponerTarjetas(QVBoxLayout* destino, QWidget* owner) {
+    if (_filas.empty()) {
+        auto* l = makeLabel(QStringLiteral("No hay nada pendiente: todo está en el servidor."),
+                            TextStyle::BodyMedium, Tone::Muted, owner);
+        l->setObjectName(QStringLiteral("vacio"));
+        l->setWordWrap(true);
+        destino->addWidget(l);
+        return;
+    }
+    for (const OutboxEntry& e : _filas)
+        destino->addWidget(_opTile(e, owner));
+}
+
+QWidget* PendientesScreen::_opTile(const OutboxEntry& e, QWidget* owner) {
+    const bool rechazado = e.estado == "error";
+    auto* tarjeta = new Card(Card::Variant::Outlined, owner);
+    tarjeta->setObjectName(QStringLiteral("entrada-") + q(e.id));
+    auto* fila = makeRow(Space::m);
+    fila->addWidget(new IconView(rechazado ? Glyph::error : GlyphCobro::cloudUpload, kIcono,
+                                 rechazado ? &ColorRoles::error : &ColorRoles::tertiary, tarjeta));
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(Space::xs / 2);
+    auto* titulo = makeLabel(tituloEntrada(e), TextStyle::TitleSmall, Tone::Normal, tarjeta);
+    titulo->setObjectName(QStringLiteral("titulo"));
+    textos->addWidget(titulo);
+    auto* sub = makeLabel(rechazado ? QStringLiteral("Rechazado: ") + q(e.ultimoError.value_or(std::string()))
+                                    : QStringLiteral("Esperando conexión"),
+                          TextStyle::BodyMedium, rechazado ? Tone::Error : Tone::Muted, tarjeta);
+    sub->setObjectName(QStringLiteral("subtitulo"));
+    sub->setWordWrap(true);
+    textos->addWidget(sub);
+    fila->addLayout(textos, 1);
+    if (rechazado) {
+        auto* boton = makeButton(QStringLiteral("Reintentar"), ButtonVariant::Text, tarjeta);
+        boton->setObjectName(QStringLiteral("reintentar"));
+        const QString id = q(e.id);
+        connect(boton, &QPushButton::clicked, this, [this, id] { _reintentar(id); });
+        fila->addWidget(boton);
+    }
+    tarjeta->content()->addLayout(fila);
+    return tarjeta;
+}
+
+QCoro::Task<> PendientesScreen::_reintentar(QString id) {
+    QPointer<PendientesScreen> self(this);
+    try {
+        co_await _services->repo->reintentar(id.toStdString());
+        if (!self)
+            co_return;
+        _load();
+        // A run already under way may be past the entry: one more run right after it takes it.
+        co_await sincronizarDespues(*_services->sync);
+    } catch (...) {
+        // A failed run shows in the status line; the entry keeps its card.
+    }
+}
+
+} // namespace tamarel

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <qcorotask.h>
+#include <vector>
+
+#include "data/store/read_models.h"
+#include "ui/kit/screen.h"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tamarel {
+
+class Services;
+class SyncService;
+
+// "Sincronización": what this device still owes the server, the sync service's state in one
+// line, a button to sync now, and one card per outbox entry, the rejected ones first.
+class PendientesScreen : public Screen {
+    Q_OBJECT
+public:
+    explicit PendientesScreen(QWidget* parent = nullptr);
+
+    const std::vector<OutboxEntry>& filas() const { return _filas; }
+
+    // The status line for the sync service's present state.
+    static QString lineaEstado(const SyncService& sync);
+    // A card's title: "Pago de $ 20.000" for a payment, else the type as stored; the type also
+    // when the payload cannot be read.
+    static QString tituloEntrada(const OutboxEntry& entrada);
+
+signals:
+    // A read of the outbox ended and its rows are on screen.
+    void cargado();
+
+private:
+    QCoro::Task<> _load();
+    void _mostrar();
+    // The cards, one widget each for now; the list moves onto the kit's list view here.
+    void _ponerTarjetas(QVBoxLayout* destino, QWidget* owner);
+    QWidget* _opTile(const OutboxEntry& entrada, QWidget* owner);
+    QCoro::Task<> _reintentar(QString id);
+
+    Services* _services;
+    std::vector<OutboxEntry> _filas;
+    QLabel* _estado = nullptr;
+    QPushButton* _sincronizar = nullptr;
+    QWidget* _lista = nullptr;
+    QVBoxLayout* _columna = nullptr;
+};
+
+} // namespace tamarel

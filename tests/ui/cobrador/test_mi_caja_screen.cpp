@@ -1,0 +1,206 @@
+// The own cash box (the server's figure corrected by what the device has not sent, the closing,
+// the movements) and the expense sheet.
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QWheelEvent>
+#include <nlohmann/json.hpp>
+
+#include "ui/cobrador/espacio_fixture.h"
+#include "ui/cobrador/gasto_sheet.h"
+#include "ui/cobrador/mi_caja_screen.h"
+#include "ui/kit/format.h"
+#include "ui/kit/text_field.h"
+
+namespace tamarel::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class MiCajaTest : public EspacioTest {
+protected:
+    void SetUp() override {
+        EspacioTest::SetUp();
+        sesionCobrador();
+        sincronizar();
+        s->sync->stopPeriodic();
+        jorge = demo->creditoDe("Jorge Iván Restrepo");
+    }
+
+    void TearDown() override {
+        valoresEnMiles = false;
+        EspacioTest::TearDown();
+    }
+
+    void caja(Json dia) { esperar(s->db->setMeta("caja", dia.dump())); }
+    static Json diaDeHoy(std::int64_t saldoFinal, Json movimientos = Json::array(), Json cierre = nullptr) {
+        return Json{{"fecha", kHoy},
+                    {"saldoInicial", 0},
+                    {"saldoFinal", saldoFinal},
+                    {"movimientos", movimientos},
+                    {"cierre", cierre}};
+    }
+
+    MiCajaScreen* abrirCaja() {
+        auto* m = abrir(new MiCajaScreen);
+        EXPECT_TRUE(esperarQue([m] { return m->caja().has_value(); }));
+        return m;
+    }
+
+    // The (label, amount, tone) of each row under `lista`.
+    std::vector<std::tuple<QString, QString, QString>> filas(const char* lista) const {
+        std::vector<std::tuple<QString, QString, QString>> out;
+        QWidget* w = buscarEnTope<QWidget>(lista);
+        if (!w)
+            return out;
+        for (QWidget* f : w->findChildren<QFrame*>(QRegularExpression(QStringLiteral("^movimiento")))) {
+            auto* monto = f->findChild<QLabel*>(QStringLiteral("monto"));
+            out.emplace_back(f->findChild<QLabel*>(QStringLiteral("etiqueta"))->text(), monto->text(),
+                             monto->property("tone").toString());
+        }
+        return out;
+    }
+    QString texto(const char* nombre) const {
+        auto* l = buscarEnTope<QLabel>(nombre);
+        return l ? l->text() : QString();
+    }
+
+    std::string jorge;
+};
+
+TEST_F(MiCajaTest, LaCifraIncluyeLoQueElCelularNoHaEnviado) {
+    caja(diaDeHoy(50000));
+    esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 20000, DiaDemo::kCobradorId));
+    esperar(s->repo->registrarGasto("Gasolina", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
+    // Not cash: left out of the box.
+    esperar(s->repo->registrarPago(jorge, kHoy, "nequi", 1000, DiaDemo::kCobradorId));
+    abrirCaja();
+    EXPECT_EQ(texto("figura"), QStringLiteral("$ 65.000"));
+    EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $ 15.000 cobrados sin sincronizar"));
+    using F = std::tuple<QString, QString, QString>;
+    EXPECT_EQ(filas("locales"), (std::vector<F>{{QStringLiteral("Cobro en efectivo"),
+                                                 QStringLiteral("+$ 20.000"), QStringLiteral("primary")},
+                                                {QStringLiteral("Gasto: Gasolina"),
+                                                 QStringLiteral("−$ 5.000"), QStringLiteral("error")}}));
+    EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("El dueño cierra la caja"));
+}
+
+TEST_F(MiCajaTest, LoQueSaleYEntraPorIgualNoDaLineaDeIncluye) {
+    caja(diaDeHoy(50000));
+    esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 5000, DiaDemo::kCobradorId));
+    esperar(s->repo->registrarGasto("Comida", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
+    abrirCaja();
+    EXPECT_EQ(texto("figura"), QStringLiteral("$ 50.000"));
+    EXPECT_EQ(buscarEnTope<QLabel>("incluye"), nullptr);
+    EXPECT_EQ(filas("locales").size(), 2u);
+}
+
+TEST_F(MiCajaTest, DiaCerradoYMovimientosDelServidor) {
+    caja(
+        diaDeHoy(47000,
+                 Json::array({Json{{"tipo", "base"}, {"monto", 50000}}, Json{{"tipo", "cobro"}, {"monto", 0}},
+                              Json{{"tipo", "traslado"}, {"monto", -3000}}}),
+                 Json{{"diferencia", -3000}, {"esperado", 50000}, {"contado", 47000}}));
+    abrirCaja();
+    EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("Caja cerrada: faltaron $ 3.000"));
+    EXPECT_EQ(texto("cierreTexto"), QStringLiteral("Debía tener $ 50.000 · contó $ 47.000"));
+    using F = std::tuple<QString, QString, QString>;
+    EXPECT_EQ(filas("movimientos"),
+              (std::vector<F>{
+                  {QStringLiteral("Base recibida"), QStringLiteral("+$ 50.000"), QStringLiteral("primary")},
+                  {QStringLiteral("Cobro en efectivo"), QStringLiteral("−$ 0"), QStringLiteral("error")},
+                  {QStringLiteral("Ajuste"), QStringLiteral("−$ 3.000"), QStringLiteral("error")}}));
+    EXPECT_EQ(buscarEnTope<QWidget>("locales"), nullptr);
+}
+
+TEST_F(MiCajaTest, SinReporteDeHoyPideSincronizarYMuestraLoPendiente) {
+    Json ayer = diaDeHoy(90000, Json::array({Json{{"tipo", "cobro"}, {"monto", 10000}}}),
+                         Json{{"diferencia", 0}, {"esperado", 1}, {"contado", 1}});
+    ayer["fecha"] = "2026-03-09";
+    caja(ayer);
+    esperar(s->repo->registrarGasto("Recargas", kHoy, 2000, std::nullopt, DiaDemo::kCobradorId));
+    abrirCaja();
+    EXPECT_EQ(texto("figura"), QStringLiteral("Sincronice para ver"));
+    EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $ 2.000 gastados/prestados sin sincronizar"));
+    EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("El dueño cierra la caja"));
+    EXPECT_EQ(texto("sinMovimientos"), QStringLiteral("Sin movimientos sincronizados."));
+    EXPECT_EQ(filas("locales").size(), 1u);
+}
+
+TEST_F(MiCajaTest, CadaReporteDelSyncRecargaLaCaja) {
+    caja(diaDeHoy(50000));
+    abrirCaja();
+    EXPECT_EQ(texto("figura"), QStringLiteral("$ 50.000"));
+    esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 7000, DiaDemo::kCobradorId));
+    esperar(s->sync->refreshCounts());
+    EXPECT_TRUE(esperarQue([this] { return texto("figura") == QStringLiteral("$ 57.000"); }));
+}
+
+TEST_F(MiCajaTest, GirarLaRuedaArribaDelTodoSincronizaYTraeLaCajaDelServidor) {
+    sql("DELETE FROM meta WHERE key = 'caja'");
+    abrirCaja();
+    EXPECT_EQ(texto("figura"), QStringLiteral("Sincronice para ver"));
+    const int antes = server->count("GET", "/sync");
+    QWidget* vista = buscarEnTope<QScrollArea>("")->viewport();
+    QWheelEvent rueda(QPointF(10, 10), vista->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vista, &rueda);
+    EXPECT_TRUE(esperarQue([this, antes] { return server->count("GET", "/sync") == antes + 1; }));
+    EXPECT_TRUE(esperarQue([this] { return texto("figura").startsWith(QStringLiteral("$ ")); }));
+}
+
+class GastoTest : public MiCajaTest {
+protected:
+    GastoSheet* hoja() {
+        abrirCaja();
+        QTest::mouseClick(buscarEnTope<QPushButton>("registrarGasto"), Qt::LeftButton);
+        EXPECT_TRUE(esperarQue([this] { return ventana->findChild<GastoSheet*>() != nullptr; }));
+        return ventana->findChild<GastoSheet*>();
+    }
+    void guardar(GastoSheet* g) {
+        QTest::mouseClick(g->findChild<QPushButton*>(QStringLiteral("guardarGasto")), Qt::LeftButton);
+    }
+};
+
+TEST_F(GastoTest, SinCategoriaOSinMontoNoSeGuardaNada) {
+    GastoSheet* g = hoja();
+    QTest::keyClicks(g->findChild<TextField*>(QStringLiteral("monto"))->edit(), QStringLiteral("5000"));
+    guardar(g);
+    EXPECT_TRUE(haySnack(QStringLiteral("Elija la categoría del gasto.")));
+    EXPECT_NE(ventana->findChild<GastoSheet*>(), nullptr);
+
+    QTest::mouseClick(g->findChild<QPushButton*>(QStringLiteral("categoria-Comida")), Qt::LeftButton);
+    QTest::mouseClick(g->findChild<QPushButton*>(QStringLiteral("categoria-Comida")), Qt::LeftButton);
+    EXPECT_EQ(g->categoria(), QStringLiteral("Comida"));
+    EXPECT_TRUE(g->findChild<QPushButton*>(QStringLiteral("categoria-Comida"))->isChecked());
+    g->findChild<TextField*>(QStringLiteral("monto"))->setText(QString());
+    guardar(g);
+    EXPECT_TRUE(haySnack(QStringLiteral("El monto debe ser mayor que cero.")));
+    ASSERT_TRUE(esperarQue([g] { return !g->guardando(); }));
+    EXPECT_NE(ventana->findChild<GastoSheet*>(), nullptr);
+    EXPECT_TRUE(outbox("gasto").empty());
+}
+
+TEST_F(GastoTest, EnMilesSeGuardaElMontoEnPesosYUnaNotaEnBlancoNoViaja) {
+    valoresEnMiles = true;
+    GastoSheet* g = hoja();
+    QTest::mouseClick(g->findChild<QPushButton*>(QStringLiteral("categoria-Almuerzo")), Qt::LeftButton);
+    QTest::keyClicks(g->findChild<TextField*>(QStringLiteral("monto"))->edit(), QStringLiteral("12,5"));
+    QTest::keyClicks(g->findChild<TextField*>(QStringLiteral("nota"))->edit(), QStringLiteral("   "));
+    server->script("POST", "/gastos", ScriptedReply::error(503, "x", "En mantenimiento"));
+    guardar(g);
+    ASSERT_TRUE(esperarQue([this] { return ventana->findChild<GastoSheet*>() == nullptr; }));
+    EXPECT_TRUE(haySnack(QStringLiteral("Gasto de $ 12,5 registrado")));
+    ASSERT_TRUE(esperarQue([this] { return !s->sync->running(); }));
+    const auto gastos = outbox("gasto");
+    ASSERT_EQ(gastos.size(), 1u);
+    const Json payload = Json::parse(gastos.front().payload);
+    EXPECT_EQ(payload["monto"], 12500);
+    EXPECT_EQ(payload["categoria"], "Almuerzo");
+    EXPECT_EQ(payload["fecha"], kHoy);
+    EXPECT_FALSE(payload.contains("nota"));
+    // The box below reloads once the sheet is gone.
+    EXPECT_TRUE(esperarQue([this] { return filas("locales").size() == 1u; }));
+}
+
+} // namespace
+} // namespace tamarel::test
