@@ -1,6 +1,7 @@
 #include "ui/kit/lista.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -362,9 +363,13 @@ void Lista::keyPressEvent(QKeyEvent* event) {
 }
 
 void Lista::wheelEvent(QWheelEvent* event) {
-    // A list that takes its full height leaves the wheel to the page that scrolls it.
+    // A list that takes its full height hands the wheel to the page that scrolls it.
     if (_ajustar) {
-        event->ignore();
+        QScrollArea* area = _pagina();
+        if (area && area->viewport())
+            QCoreApplication::sendEvent(area->viewport(), event);
+        else
+            event->ignore();
         return;
     }
     QListView::wheelEvent(event);
