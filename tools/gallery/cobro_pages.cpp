@@ -17,12 +17,13 @@
 #include "support/fake_server.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pago_sheet.h"
 #include "ui/kit/hoy.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
-#include "ui/cobrador/pago_sheet.h"
 
 using namespace tamarel;
 
@@ -109,6 +110,16 @@ TAMAREL_GALLERY_PAGE(cobroHomeNuevo, "cobro-home-nuevo", 420, 860) {
 
 TAMAREL_GALLERY_PAGE(cobroHomeAncho, "cobro-home-ancho", 900, 700) {
     abrirHome();
+}
+
+// Narrow, with every credit listed and the keyboard on the third row: cut texts and the focus.
+TAMAREL_GALLERY_PAGE(cobroHomeTeclado, "cobro-home-teclado", 400, 860) {
+    HomeScreen* home = abrirHome();
+    QMetaObject::invokeMethod(home->findChild<QPushButton*>(QStringLiteral("filtroTodos")), "click");
+    auto* lista = home->findChild<Lista*>(QStringLiteral("creditos"));
+    window->activateWindow();
+    lista->setFocus(Qt::TabFocusReason);
+    lista->setCurrentIndex(lista->model()->index(2, 0));
 }
 
 TAMAREL_GALLERY_PAGE(cobroCredito, "cobro-credito", 420, 1100) {
