@@ -83,11 +83,10 @@ struct Geometria {
             inicio = QRect(x, dentro.top() + (dentro.height() - kAvatar) / 2, kAvatar, kAvatar);
             x += kAvatar + Space::l;
         }
+        const qreal avance = std::max(QFontMetricsF(f.valor).horizontalAdvance(fila.valor),
+                                      QFontMetricsF(f.detalle).horizontalAdvance(fila.detalle));
         // Rounded up: eliding at the exact advance would cut a text that fits.
-        int anchoFinal =
-            static_cast<int>(std::ceil(std::max(QFontMetricsF(f.valor).horizontalAdvance(fila.valor),
-                                                QFontMetricsF(f.detalle).horizontalAdvance(fila.detalle)))) +
-            1;
+        int anchoFinal = avance > 0 ? static_cast<int>(std::ceil(avance)) + 1 : 0;
         anchoFinal = std::min(anchoFinal, static_cast<int>((dentro.right() - x) * kParteFinal));
         anchoFinal = std::max(anchoFinal, 0);
         altoFinal = (fila.valor.isEmpty() ? 0 : f.altoValor) +
