@@ -256,7 +256,7 @@ protected:
 // Turns the loop until the list has been painted after `antes` paints, then lets the layout settle.
 void hastaPintada(const Pinturas& p, int antes) {
     while (p.cuenta <= antes)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -290,8 +290,9 @@ Abierta abrirHome(Entorno& e) {
     e.nav->resetTo(a.home);
     // The summary shows with the first load (which may end before the constructor returns).
     QWidget* resumen = a.home->findChild<QWidget*>(QStringLiteral("resumenCard"));
+    // Waiting blocks like the read's await does: a spinning loop would take the worker's core.
     while (!resumen->isVisibleTo(a.home))
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (a.lista->model()->rowCount() > 0)
         hastaPintada(*a.pinturas, 0);
     return a;
