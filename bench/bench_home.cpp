@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "data/store/local_db.h"
@@ -423,20 +424,28 @@ int main(int argc, char** argv) {
     const double chip = medianaDe(chips) / l;
     std::printf("%-28s %10.2f %10.2f %7.2fx\n", "keystroke at 5000", l, medianaDe(teclas), tecla);
     std::printf("%-28s %10.2f %10.2f %7.2fx\n", "chip at 5000", l, medianaDe(chips), chip);
-    const double abrir5000 = ratios.back();
 
     // The constant part (the window, the screen's own widgets) is the same at every size: the slope
     // between 50 and 5,000 credits is what the home adds per credit.
     const double porCredito = (extra.back() - extra.front()) / (tamanos.back() - tamanos.front());
     std::printf("%-28s %10.0f bytes\n", "home memory per credit", porCredito);
 
-    // The goal of the opening is set at 5,000 credits; below that the screen's fixed cost (its
-    // widgets and its first full paint, a few milliseconds) outweighs a read of a few rows, and
-    // those ratios are printed as they are.
-    const bool bien = abrir5000 <= 1.5 && tecla <= 0.2 && chip <= 0.2 && porCredito <= 2048;
+    // Below 5,000 credits the screen's fixed cost (building, styling and first painting its page,
+    // some milliseconds) outweighs a read of a few rows; every size is judged and shown.
+    std::string faltan;
+    for (std::size_t z = 0; z < tamanos.size(); ++z)
+        if (ratios[z] > 1.5)
+            faltan += " opening at " + std::to_string(tamanos[z]);
+    if (tecla > 0.2)
+        faltan += " keystroke";
+    if (chip > 0.2)
+        faltan += " chip";
+    if (porCredito > 2048)
+        faltan += " memory";
     std::printf(
-        "bench_home: opening at 5000 credits %.2fx the read (goal <= 1.5x; at 50 %.2fx, at 500 %.2fx), "
-        "keystroke %.2fx and chip %.2fx the read (goal <= 0.2x), %.2f KB per credit (goal <= 2 KB): %s\n",
-        abrir5000, ratios[0], ratios[1], tecla, chip, porCredito / 1024.0, bien ? "met" : "MISSED");
+        "bench_home: opening %.2fx the read at 5000 credits, %.2fx at 500, %.2fx at 50 (goal <= 1.5x); "
+        "keystroke %.2fx, chip %.2fx the read (goal <= 0.2x); %.2f KB per credit (goal <= 2 KB): %s%s\n",
+        ratios[2], ratios[1], ratios[0], tecla, chip, porCredito / 1024.0,
+        faltan.empty() ? "met" : "MISSED:", faltan.c_str());
     return 0;
 }
