@@ -21,7 +21,8 @@ namespace tamarel::engine {
 namespace {
 
 // Exceptions never leave the entry: they end on the error output like any uncaught failure would.
-QCoro::Task<> runEntry(QPointer<QWidget> view, QStringList arguments) {
+// `done` runs once the entry has ended, whichever way.
+QCoro::Task<> runEntry(QPointer<QWidget> view, QStringList arguments, std::function<void()> done) {
     try {
         co_await tamarel::appMain(view.data(), std::move(arguments));
     } catch (const std::exception& e) {
@@ -29,6 +30,7 @@ QCoro::Task<> runEntry(QPointer<QWidget> view, QStringList arguments) {
     } catch (...) {
         std::cerr << "Error inesperado al iniciar." << std::endl;
     }
+    done();
 }
 
 class AppEngine : public Engine {
@@ -75,7 +77,14 @@ public:
         _widget->setObjectName(QStringLiteral("tamarelView"));
         _widget->resize(width, height);
         _view = std::make_unique<AppView>(_widget);
-        runEntry(_widget, project.entrypointArguments);
+        // The controller owns the view: while the view lives, so does the controller.
+        runEntry(_widget, project.entrypointArguments, [this, view = QPointer<QWidget>(_widget)] {
+            if (!view)
+                return;
+            _entryDone = true;
+            if (_redrawQueued)
+                scheduleFrame();
+        });
     }
 
     ~AppViewController() override {
@@ -90,7 +99,17 @@ public:
         if (_redrawQueued)
             return;
         _redrawQueued = true;
-        // The frame is laid out on the next turn of the loop, once the entry has built its first screen.
+        // The first frame waits for the entry's first screen (or its failure text): the window it
+        // shows is never an empty one.
+        if (_entryDone)
+            scheduleFrame();
+    }
+
+    std::optional<bool> handleTopLevelWindowMessage(QObject*, QEvent*) override { return std::nullopt; }
+
+private:
+    // The frame is laid out on the next turn of the loop.
+    void scheduleFrame() {
         QTimer::singleShot(0, _widget.data(), [this] {
             _redrawQueued = false;
             if (_widget) {
@@ -103,13 +122,11 @@ public:
         });
     }
 
-    std::optional<bool> handleTopLevelWindowMessage(QObject*, QEvent*) override { return std::nullopt; }
-
-private:
     QPointer<QWidget> _widget;
     AppEngine _engine;
     std::unique_ptr<AppView> _view;
     bool _redrawQueued = false;
+    bool _entryDone = false;
 };
 
 class AppEmbedding : public Embedding {

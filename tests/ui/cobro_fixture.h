@@ -20,6 +20,7 @@
 #include "support/dia_demo.h"
 #include "support/fake_server.h"
 #include "ui/kit/hoy.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
@@ -48,6 +49,26 @@ inline QApplication& uiApp() {
 }
 
 // Turns the event loop until `cond` holds or `ms` pass; gives whether it held.
+// The row of one credit in the home's list (invalid while it is not listed).
+inline QModelIndex filaCredito(QWidget* home, const std::string& creditoId) {
+    auto* lista = home->findChild<Lista*>(QStringLiteral("creditos"));
+    if (!lista)
+        return {};
+    for (int i = 0; i < lista->model()->rowCount(); ++i)
+        if (lista->model()->index(i, 0).data(RolLista::clave).toString() == QString::fromStdString(creditoId))
+            return lista->model()->index(i, 0);
+    return {};
+}
+
+// Clicks a listed credit's row as a person would.
+inline void tocarCredito(QWidget* home, const std::string& creditoId) {
+    auto* lista = home->findChild<Lista*>(QStringLiteral("creditos"));
+    const QModelIndex fila = filaCredito(home, creditoId);
+    ASSERT_TRUE(fila.isValid()) << creditoId;
+    lista->scrollTo(fila);
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(fila).center());
+}
+
 template <class F> bool esperarQue(F cond, int ms = 10000) {
     QDeadlineTimer fin(ms);
     while (!cond()) {

@@ -20,6 +20,7 @@
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pago_sheet.h"
 #include "ui/kit/hoy.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -113,6 +114,16 @@ TAMAREL_GALLERY_PAGE(cobroHomeNuevo, "cobro-home-nuevo", 420, 860) {
 
 TAMAREL_GALLERY_PAGE(cobroHomeAncho, "cobro-home-ancho", 900, 700) {
     abrirHome();
+}
+
+// Narrow, with every credit listed and the keyboard on the third row: cut texts and the focus.
+TAMAREL_GALLERY_PAGE(cobroHomeTeclado, "cobro-home-teclado", 400, 860) {
+    HomeScreen* home = abrirHome();
+    QMetaObject::invokeMethod(home->findChild<QPushButton*>(QStringLiteral("filtroTodos")), "click");
+    auto* lista = home->findChild<Lista*>(QStringLiteral("creditos"));
+    window->activateWindow();
+    lista->setFocus(Qt::TabFocusReason);
+    lista->setCurrentIndex(lista->model()->index(2, 0));
 }
 
 TAMAREL_GALLERY_PAGE(cobroCredito, "cobro-credito", 420, 1100) {

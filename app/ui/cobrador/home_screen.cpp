@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +25,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -38,7 +38,6 @@ namespace tamarel {
 namespace {
 
 constexpr int kEspacioBoton = 88; // free room under the list for the floating button
-constexpr int kAvatar = 40;
 constexpr int kIconoBarra = 24;
 
 QString q(const std::string& s) {
@@ -49,140 +48,135 @@ bool congelado(const CreditoItem& c) {
     return c.status.frozenSince.has_value();
 }
 
-// The client's initial on a coloured circle.
-class Avatar : public QWidget {
-public:
-    Avatar(const QString& nombre, bool enMora, QWidget* parent) : QWidget(parent), _mora(enMora) {
-        const QString limpio = nombre.trimmed();
-        _letra = limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
-        setFixedSize(kAvatar, kAvatar);
-        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(_mora ? &ColorRoles::errorContainer : &ColorRoles::secondaryContainer));
-        p.drawEllipse(rect());
-        p.setPen(Theme::color(_mora ? &ColorRoles::onErrorContainer : &ColorRoles::onSecondaryContainer));
-        p.setFont(Theme::textFont(kAvatar * 2 / 5, QFont::Medium));
-        p.drawText(rect(), Qt::AlignCenter, _letra);
-    }
-
-private:
-    QString _letra;
-    bool _mora;
-};
-
-// One row of the day's list.
-class CreditoTile : public QFrame {
-public:
-    CreditoTile(const CreditoItem& item, std::function<void()> onTap, QWidget* parent)
-        : QFrame(parent), _onTap(std::move(onTap)) {
-        setObjectName(QStringLiteral("credito-") + q(item.id));
-        setProperty("kitRole", QStringLiteral("listRow"));
-        setAttribute(Qt::WA_StyledBackground);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(q(item.nombre));
-        const CreditStatus& s = item.status;
-
-        auto* fila = new QHBoxLayout(this);
-        fila->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
-        fila->setSpacing(Space::l);
-        fila->addWidget(new Avatar(q(item.nombre), s.overdueAmount > 0, this), 0, Qt::AlignTop);
-
-        auto* textos = new QVBoxLayout;
-        textos->setSpacing(2);
-        auto* nombre = makeLabel(q(item.nombre), TextStyle::BodyLarge, Tone::Normal, this);
-        nombre->setObjectName(QStringLiteral("nombre"));
-        nombre->setMinimumWidth(0);
-        nombre->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        _elidir(nombre);
-        textos->addWidget(nombre);
-
-        QStringList lugar;
-        for (const auto& parte : {item.barrio, item.direccion})
-            if (parte && !parte->empty())
-                lugar << q(*parte);
-        if (!lugar.isEmpty()) {
-            auto* l = makeLabel(lugar.join(QStringLiteral(" · ")), TextStyle::BodyMedium, Tone::Muted, this);
-            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            _elidir(l);
-            textos->addWidget(l);
-        }
-        if (congelado(item))
-            textos->addWidget(makeLabel(QStringLiteral("Congelado: debe ") + pesos(s.balance),
-                                        TextStyle::BodyMedium, Tone::Primary, this));
-        if (s.overdueAmount > 0)
-            textos->addWidget(makeLabel(
-                QStringLiteral("Mora: %1 · %2 día(s)").arg(pesos(s.overdueAmount)).arg(s.daysInArrears),
-                TextStyle::BodyMedium, Tone::Error, this));
-        fila->addLayout(textos, 1);
-
-        auto* derecha = new QVBoxLayout;
-        derecha->setSpacing(2);
-        auto* cobrar = makeLabel(pesos(s.toCollectToday()), TextStyle::TitleMedium, Tone::Normal, this);
-        cobrar->setObjectName(QStringLiteral("porCobrar"));
-        cobrar->setAlignment(Qt::AlignRight);
-        derecha->addWidget(cobrar);
-        auto* saldo =
-            makeLabel(QStringLiteral("Saldo ") + pesos(s.balance), TextStyle::BodySmall, Tone::Muted, this);
-        saldo->setAlignment(Qt::AlignRight);
-        derecha->addWidget(saldo);
-        derecha->addStretch(1);
-        fila->addLayout(derecha);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap)
-            _onTap();
-    }
-    void keyPressEvent(QKeyEvent* e) override {
-        if ((e->key() == Qt::Key_Space || e->key() == Qt::Key_Return) && _onTap)
-            _onTap();
-        else
-            QFrame::keyPressEvent(e);
-    }
-    void resizeEvent(QResizeEvent* e) override {
-        QFrame::resizeEvent(e);
-        for (auto* l : findChildren<QLabel*>())
-            if (l->property("completo").isValid())
-                _ajustar(l);
-    }
-
-private:
-    static void _elidir(QLabel* l) {
-        l->setProperty("completo", l->text());
-        setPlainToolTip(l, l->text());
-    }
-    static void _ajustar(QLabel* l) {
-        const QString completo = l->property("completo").toString();
-        l->setText(l->fontMetrics().elidedText(completo, Qt::ElideRight, qMax(0, l->width())));
-    }
-    std::function<void()> _onTap;
-};
-
-} // namespace
-
-QStringList lineasCredito(const CreditoItem& item) {
-    QStringList out;
+// The subtitle lines of a credit's row with their tones: the place, the frozen debt, the arrears.
+QVector<LineaFila> lineasFila(const CreditoItem& item) {
+    QVector<LineaFila> out;
     QStringList lugar;
     for (const auto& parte : {item.barrio, item.direccion})
         if (parte && !parte->empty())
             lugar << q(*parte);
     if (!lugar.isEmpty())
-        out << lugar.join(QStringLiteral(" · "));
+        out.push_back({lugar.join(QStringLiteral(" · ")), Tone::Muted});
     if (congelado(item))
-        out << QStringLiteral("Congelado: debe ") + pesos(item.status.balance);
+        out.push_back({QStringLiteral("Congelado: debe ") + pesos(item.status.balance), Tone::Primary});
     if (item.status.overdueAmount > 0)
-        out << QStringLiteral("Mora: %1 · %2 día(s)")
-                   .arg(pesos(item.status.overdueAmount))
-                   .arg(item.status.daysInArrears);
+        out.push_back({QStringLiteral("Mora: %1 · %2 día(s)")
+                           .arg(pesos(item.status.overdueAmount))
+                           .arg(item.status.daysInArrears),
+                       Tone::Error});
     return out;
+}
+
+// How many lines lineasFila gives, without formatting them (read for every row at layout).
+int numeroLineas(const CreditoItem& item) {
+    const bool lugar = (item.barrio && !item.barrio->empty()) || (item.direccion && !item.direccion->empty());
+    return int(lugar) + int(congelado(item)) + int(item.status.overdueAmount > 0);
+}
+
+FilaLista filaCredito(const CreditoItem& item) {
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::avatar;
+    const QString nombre = q(item.nombre);
+    const QString limpio = nombre.trimmed();
+    f.inicial = limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
+    f.avatarAlerta = item.status.overdueAmount > 0;
+    f.titulo = nombre;
+    f.lineas = lineasFila(item);
+    f.valor = pesos(item.status.toCollectToday());
+    f.detalle = QStringLiteral("Saldo ") + pesos(item.status.balance);
+    return f;
+}
+
+// The filter and the search over one credit; `nombre`, `barrio` and `buscado` are lower-cased.
+bool pasa(const CreditoItem& c, const QString& nombre, const QString& barrio, HomeScreen::Filtro filtro,
+          const QString& buscado) {
+    if (filtro == HomeScreen::Filtro::hoy && (c.status.toCollectToday() == 0 || congelado(c)))
+        return false;
+    if (filtro == HomeScreen::Filtro::congelados && !congelado(c))
+        return false;
+    return buscado.isEmpty() || nombre.contains(buscado) || barrio.contains(buscado);
+}
+
+QString nombreBuscable(const CreditoItem& c) {
+    return q(c.nombre).toLower();
+}
+QString barrioBuscable(const CreditoItem& c) {
+    return c.barrio ? q(*c.barrio).toLower() : QString();
+}
+
+} // namespace
+
+QStringList lineasCredito(const CreditoItem& item) {
+    QStringList out;
+    for (const LineaFila& l : lineasFila(item))
+        out << l.texto;
+    return out;
+}
+
+// ---- CreditosHoy
+
+CreditosHoy::CreditosHoy(QObject* parent) : QAbstractListModel(parent) {}
+
+void CreditosHoy::poner(std::vector<CreditoItem> items) {
+    beginResetModel();
+    _items = std::move(items);
+    _claves.clear();
+    _claves.reserve(2 * _items.size());
+    _congelados = 0;
+    for (const CreditoItem& c : _items) {
+        _claves.push_back(nombreBuscable(c));
+        _claves.push_back(barrioBuscable(c));
+        _congelados += congelado(c) ? 1 : 0;
+    }
+    _aplicar();
+    endResetModel();
+}
+
+void CreditosHoy::filtrar(HomeScreen::Filtro filtro, const QString& busqueda) {
+    const QString buscado = busqueda.toLower();
+    if (filtro == _filtro && buscado == _busqueda)
+        return;
+    beginResetModel();
+    _filtro = filtro;
+    _busqueda = buscado;
+    _aplicar();
+    endResetModel();
+}
+
+void CreditosHoy::_aplicar() {
+    _visibles.clear();
+    for (int i = 0, n = int(_items.size()); i < n; ++i)
+        if (pasa(_items[i], _claves[2 * i], _claves[2 * i + 1], _filtro, _busqueda))
+            _visibles.push_back(i);
+}
+
+int CreditosHoy::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(_visibles.size());
+}
+
+QVariant CreditosHoy::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(_visibles.size()))
+        return {};
+    const CreditoItem& c = item(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return q(c.nombre);
+    case RolLista::clave:
+        return q(c.id);
+    case RolLista::lineas:
+        return numeroLineas(c);
+    case RolLista::fila:
+        return QVariant::fromValue(filaCredito(c));
+    case Qt::AccessibleTextRole: {
+        QStringList partes{q(c.nombre)};
+        partes << lineasCredito(c);
+        partes << QStringLiteral("Por cobrar ") + pesos(c.status.toCollectToday());
+        partes << QStringLiteral("Saldo ") + pesos(c.status.balance);
+        return partes.join(QStringLiteral(", "));
+    }
+    default:
+        return {};
+    }
 }
 
 // ---- SyncBadge
@@ -393,10 +387,7 @@ void HomeScreen::_construirCuerpo() {
     _buscar->setHint(QStringLiteral("Buscar cliente o barrio"));
     _buscar->edit()->setAccessibleName(QStringLiteral("Buscar cliente o barrio"));
     _buscar->setLeadingIcon(Glyph::search);
-    connect(_buscar, &TextField::textChanged, this, [this](const QString& t) {
-        _busqueda = t;
-        _reconstruir();
-    });
+    connect(_buscar, &TextField::textChanged, this, [this] { _refiltrar(); });
     col->addWidget(_buscar);
 
     auto* chips = new QWidget(contenido);
@@ -422,11 +413,23 @@ void HomeScreen::_construirCuerpo() {
     col->addWidget(chips);
     _objetivos.filtros = chips;
 
-    auto* listaBox = new QWidget(contenido);
-    _lista = new QVBoxLayout(listaBox);
-    _lista->setContentsMargins(0, 0, 0, 0);
-    _lista->setSpacing(Space::xs);
-    col->addWidget(listaBox);
+    _vacio = makeLabel(QString(), TextStyle::BodyMedium, Tone::Muted, contenido);
+    _vacio->setObjectName(QStringLiteral("vacio"));
+    _vacio->setAlignment(Qt::AlignCenter);
+    _vacio->setWordWrap(true);
+    _vacio->setContentsMargins(0, Space::xl, 0, 0);
+    col->addWidget(_vacio);
+
+    // One view over the model, as tall as its rows: the page scrolls it with the summary above.
+    _modelo = new CreditosHoy(this);
+    _lista = new Lista(contenido);
+    _lista->setObjectName(QStringLiteral("creditos"));
+    _lista->setAjustarAlContenido(true);
+    _lista->setModel(_modelo);
+    connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) {
+        _abrir(new CreditoScreen(QString::fromStdString(_modelo->item(i.row()).id)));
+    });
+    col->addWidget(_lista);
     col->addStretch(1);
     _scroll->setWidget(centrarContenido(contenido));
     _scroll->viewport()->installEventFilter(this);
@@ -442,7 +445,8 @@ void HomeScreen::_construirCuerpo() {
     connect(_botonNuevo, &QPushButton::clicked, this, [this] { _nuevo(); });
     _objetivos.nuevo = _botonNuevo;
     setBottomAction(_botonNuevo);
-    _reconstruir();
+    _mostrarResumen();
+    _refiltrar();
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {
@@ -468,68 +472,52 @@ std::vector<CreditoItem> HomeScreen::filtrar(const std::vector<CreditoItem>& ite
                                              const QString& busqueda) {
     std::vector<CreditoItem> out;
     const QString buscado = busqueda.toLower();
-    for (const CreditoItem& c : items) {
-        if (filtro == Filtro::hoy && (c.status.toCollectToday() == 0 || congelado(c)))
-            continue;
-        if (filtro == Filtro::congelados && !congelado(c))
-            continue;
-        if (!buscado.isEmpty()) {
-            const bool porNombre = q(c.nombre).toLower().contains(buscado);
-            const bool porBarrio = q(c.barrio.value_or(std::string())).toLower().contains(buscado);
-            if (!porNombre && !porBarrio)
-                continue;
-        }
-        out.push_back(c);
-    }
+    for (const CreditoItem& c : items)
+        if (pasa(c, nombreBuscable(c), barrioBuscable(c), filtro, buscado))
+            out.push_back(c);
     return out;
 }
 
 std::vector<CreditoItem> HomeScreen::visibles() const {
-    return filtrar(_creditos, _filtro, _busqueda);
+    std::vector<CreditoItem> out;
+    out.reserve(_modelo->rowCount());
+    for (int i = 0, n = _modelo->rowCount(); i < n; ++i)
+        out.push_back(_modelo->item(i));
+    return out;
 }
 
 void HomeScreen::_ponerFiltro(Filtro filtro) {
     _filtro = filtro;
-    _reconstruir();
+    _mostrarResumen();
+    _refiltrar();
 }
 
-void HomeScreen::_reconstruir() {
+// The summary card and the chips, from the last load and the filter.
+void HomeScreen::_mostrarResumen() {
     if (_resumen) {
         _cobrado->setText(pesos(_resumen->cobrado));
         _esperado->setText(pesos(_resumen->esperado));
         _clientes->setText(QString::number(_resumen->clientes));
         _resumenCard->setVisible(true);
     }
-    const auto congelados = std::count_if(_creditos.begin(), _creditos.end(), congelado);
+    const int congelados = _modelo->congelados();
     _chipCongelados->setText(QStringLiteral("Congelados (%1)").arg(congelados));
     _chipCongelados->setVisible(congelados > 0);
     _chipHoy->setChecked(_filtro == Filtro::hoy);
     _chipTodos->setChecked(_filtro == Filtro::todos);
     _chipCongelados->setChecked(_filtro == Filtro::congelados);
+}
 
-    while (QLayoutItem* item = _lista->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const std::vector<CreditoItem> lista = visibles();
-    if (lista.empty()) {
-        auto* vacio =
-            makeLabel(_creditos.empty()
-                          ? QStringLiteral("No hay créditos activos. Deslice hacia abajo para sincronizar.")
-                          : QStringLiteral("Nada por cobrar con este filtro."),
-                      TextStyle::BodyMedium, Tone::Muted);
-        vacio->setObjectName(QStringLiteral("vacio"));
-        vacio->setAlignment(Qt::AlignCenter);
-        vacio->setWordWrap(true);
-        _lista->addSpacing(Space::xl);
-        _lista->addWidget(vacio);
-        return;
-    }
-    for (const CreditoItem& c : lista) {
-        const std::string id = c.id;
-        _lista->addWidget(new CreditoTile(
-            c, [this, id] { _abrir(new CreditoScreen(QString::fromStdString(id))); }, nullptr));
-    }
+// The list shows the loaded credits again through the filter and the search: no widget is made.
+void HomeScreen::_refiltrar() {
+    _modelo->filtrar(_filtro, _buscar->text());
+    const bool vacia = _modelo->rowCount() == 0;
+    if (vacia)
+        _vacio->setText(_modelo->todos().empty()
+                            ? QStringLiteral("No hay créditos activos. Deslice hacia abajo para sincronizar.")
+                            : QStringLiteral("Nada por cobrar con este filtro."));
+    _vacio->setVisible(vacia);
+    _lista->setVisible(!vacia);
 }
 
 // A sheet or dialog still open over the window belongs to the session that ends.
@@ -549,14 +537,16 @@ QCoro::Task<> HomeScreen::_load() {
     try {
         const bool soloSinCobrador = _esDueno() && !_services->trabajaSolo.value();
         CreditosActivos activos = co_await _services->repo->creditosActivos(soloSinCobrador);
-        if (!self || carga != _cargaActual)
+        if (!self || carga < _cargaMostrada)
             co_return;
         ResumenDia resumen = co_await _services->repo->resumenHoy(activos.items);
-        if (!self || carga != _cargaActual)
+        if (!self || carga < _cargaMostrada)
             co_return;
-        _creditos = std::move(activos.items);
+        _cargaMostrada = carga;
         _resumen = resumen;
-        _reconstruir();
+        _modelo->poner(std::move(activos.items));
+        _mostrarResumen();
+        _refiltrar();
         emit cargado();
     } catch (...) {
         // A failed load leaves what is shown; the next sync report or action loads again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
@@ -20,6 +21,8 @@ namespace tamarel {
 
 class Badge;
 class Chip;
+class CreditosHoy;
+class Lista;
 class Services;
 class SyncService;
 class TextField;
@@ -82,7 +85,8 @@ private:
     void _construirBarra();
     QWidget* _construirResumen();
     void _construirCuerpo();
-    void _reconstruir();
+    void _mostrarResumen();
+    void _refiltrar();
     void _ponerFiltro(Filtro filtro);
     void _avisarNoDisponible(const QString& que);
     void _cerrarModales();
@@ -98,14 +102,14 @@ private:
     void _mostrarTutorial();
 
     Services* _services;
-    std::vector<CreditoItem> _creditos;
     std::optional<ResumenDia> _resumen;
     Filtro _filtro = Filtro::hoy;
-    QString _busqueda;
     bool _saliendo = false;
     bool _preguntando = false; // the pending-entries question of a sign-out is open
-    // Loads overlap (opening, sync reports, the works-alone flag): only the latest one may show.
+    // Loads overlap (opening, sync reports, the works-alone flag): each one shows when it ends,
+    // unless a later one has already shown.
     int _cargaActual = 0;
+    int _cargaMostrada = 0;
     ObjetivosTutorial _objetivos;
 
     QWidget* _resumenCard = nullptr;
@@ -116,13 +120,45 @@ private:
     Chip* _chipHoy = nullptr;
     Chip* _chipTodos = nullptr;
     Chip* _chipCongelados = nullptr;
-    QVBoxLayout* _lista = nullptr;
+    CreditosHoy* _modelo = nullptr;
+    Lista* _lista = nullptr;
+    QLabel* _vacio = nullptr;
     QScrollArea* _scroll = nullptr;
     QPushButton* _botonNuevo = nullptr;
     SyncBadge* _badge = nullptr;
 };
 
-// "Mora: $ 48.000 · 4 día(s)" and the other subtitle lines of a credit's tile, in order.
+// The day's credits in their loaded order, behind the home's list. A load replaces them with one
+// reset; a chip or a keystroke in the search only filters them again. Rows are formatted when they
+// are painted, so the model keeps per credit only the read item and its two search keys.
+class CreditosHoy : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit CreditosHoy(QObject* parent = nullptr);
+
+    void poner(std::vector<CreditoItem> items);
+    void filtrar(HomeScreen::Filtro filtro, const QString& busqueda);
+
+    // The whole loaded list, and the credit a shown row stands for.
+    const std::vector<CreditoItem>& todos() const { return _items; }
+    const CreditoItem& item(int fila) const { return _items[_visibles[fila]]; }
+    int congelados() const { return _congelados; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    void _aplicar();
+
+    std::vector<CreditoItem> _items;
+    std::vector<QString> _claves; // per credit: lower-cased name, then lower-cased barrio
+    std::vector<int> _visibles;
+    int _congelados = 0;
+    HomeScreen::Filtro _filtro = HomeScreen::Filtro::hoy;
+    QString _busqueda; // lower-cased
+};
+
+// "Mora: $ 48.000 · 4 día(s)" and the other subtitle lines of a credit's row, in order.
 QStringList lineasCredito(const CreditoItem& item);
 
 } // namespace tamarel

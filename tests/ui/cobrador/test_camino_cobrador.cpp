@@ -4,12 +4,13 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "ui/cobro_fixture.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pago_sheet.h"
+#include "ui/cobro_fixture.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
-#include "ui/cobrador/pago_sheet.h"
 
 namespace tamarel::test {
 namespace {
@@ -38,10 +39,7 @@ protected:
 
     // Opens the credit, registers the proposed amount and waits for the sheet to close.
     void pagarLoPropuesto(HomeScreen* home, const std::string& creditoId, const QString& esperado) {
-        auto* tile =
-            home->findChild<QWidget*>(QStringLiteral("credito-") + QString::fromStdString(creditoId));
-        ASSERT_NE(tile, nullptr);
-        QTest::mouseClick(tile, Qt::LeftButton);
+        tocarCredito(home, creditoId);
         ASSERT_TRUE(esperarQue([this] {
             auto* c = qobject_cast<CreditoScreen*>(nav->top());
             return c && c->cargado();

@@ -87,9 +87,8 @@ TEST_F(CaminoPrestamo, PrestarLlegaUnaVezAlServidorYLuegoSeRenuevaConElSaldoDesc
 
     // The renewal, from the new credit's detail.
     QTest::mouseClick(buscar<QPushButton>("filtroTodos"), Qt::LeftButton);
-    const QString tile = QStringLiteral("credito-") + QString::fromStdString(id);
-    ASSERT_TRUE(esperarQue([home, tile] { return home->findChild<QWidget*>(tile) != nullptr; }));
-    QTest::mouseClick(home->findChild<QWidget*>(tile), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([home, id] { return filaCredito(home, id).isValid(); }));
+    tocarCredito(home, id);
     auto* detalle = enTope<CreditoScreen>();
     ASSERT_TRUE(esperarQue([detalle] { return detalle->cargado(); }));
     QTest::mouseClick(detalle->findChild<QPushButton*>(QStringLiteral("renovar")), Qt::LeftButton);

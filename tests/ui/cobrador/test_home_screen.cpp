@@ -4,14 +4,17 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <utility>
 
+#include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pantallas_cobro.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -73,6 +76,62 @@ TEST(LineasCredito, LugarCongeladoYMora) {
               QStringList({QStringLiteral("Belén · Calle 1"), QStringLiteral("Congelado: debe $ 48.000")}));
 }
 
+TEST(FilaCredito, AvatarLineasYMontosDeCadaFila) {
+    CreditoItem mora = creditoSimple("mora", "ana lucía", kHoy, 2, 1);
+    mora.barrio = "Belén";
+    CreditoItem alDia = creditoSimple("alDia", "Pedro", kHoy, 0, 2);
+    alDia.direccion = "Calle 1";
+    CreditoItem frio = creditoSimple("frio", "  ", kHoy, 0, 0);
+    frio.status.frozenSince = "2026-02-20";
+    CreditosHoy modelo;
+    modelo.filtrar(HomeScreen::Filtro::todos, QString());
+    modelo.poner({mora, alDia, frio});
+
+    struct Caso {
+        QString inicial;
+        bool alerta;
+        std::vector<std::pair<QString, Tone>> lineas;
+        QString valor, detalle;
+    };
+    const std::vector<Caso> casos{
+        {QStringLiteral("A"),
+         true,
+         {{QStringLiteral("Belén"), Tone::Muted}, {QStringLiteral("Mora: $ 24.000 · 9 día(s)"), Tone::Error}},
+         QStringLiteral("$ 36.000"),
+         QStringLiteral("Saldo $ 48.000")},
+        {QStringLiteral("P"),
+         false,
+         {{QStringLiteral("Calle 1"), Tone::Muted}},
+         QStringLiteral("$ 12.000"),
+         QStringLiteral("Saldo $ 36.000")},
+        {QString(),
+         false,
+         {{QStringLiteral("Congelado: debe $ 12.000"), Tone::Primary}},
+         QStringLiteral("$ 12.000"),
+         QStringLiteral("Saldo $ 12.000")},
+    };
+    ASSERT_EQ(modelo.rowCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QModelIndex fila = modelo.index(i);
+        const FilaLista f = fila.data(RolLista::fila).value<FilaLista>();
+        EXPECT_EQ(f.inicial, casos[i].inicial);
+        EXPECT_EQ(f.avatarAlerta, casos[i].alerta);
+        ASSERT_EQ(f.lineas.size(), qsizetype(casos[i].lineas.size()));
+        for (std::size_t l = 0; l < casos[i].lineas.size(); ++l) {
+            EXPECT_EQ(f.lineas[qsizetype(l)].texto, casos[i].lineas[l].first);
+            EXPECT_EQ(f.lineas[qsizetype(l)].tono, casos[i].lineas[l].second);
+        }
+        EXPECT_EQ(fila.data(RolLista::lineas).toInt(), int(casos[i].lineas.size()));
+        EXPECT_EQ(f.valor, casos[i].valor);
+        EXPECT_EQ(f.detalle, casos[i].detalle);
+    }
+    EXPECT_EQ(
+        modelo.index(0).data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("ana lucía, Belén, Mora: $ 24.000 · 9 día(s), Por cobrar $ 36.000, Saldo $ 48.000"));
+    EXPECT_EQ(modelo.congelados(), 1);
+}
+
 class HomeTest : public CobroTest {
 protected:
     HomeScreen* abrirHome() {
@@ -100,7 +159,51 @@ protected:
     }
 
     Dialog* dialogo() const { return ventana->findChild<Dialog*>(); }
+
+    Lista* lista() const { return buscar<Lista>("creditos"); }
+    CreditosHoy* modelo() const { return qobject_cast<CreditosHoy*>(lista()->model()); }
 };
+
+TEST_F(HomeTest, FiltrosYRecargasSoloCambianElModelo) {
+    sesionCobrador();
+    HomeScreen* home = abrirHome();
+    ASSERT_TRUE(esperarQue([home] { return home->visibles().size() == 4u; }));
+    Lista* vista = lista();
+    const auto widgets = home->findChildren<QWidget*>().size();
+    QSignalSpy reinicios(modelo(), &QAbstractItemModel::modelReset);
+
+    QTest::keyClicks(buscar<TextField>("buscar")->edit(), QStringLiteral("m"));
+    EXPECT_EQ(reinicios.size(), 1) << "one keystroke, one refilter";
+    QTest::mouseClick(buscar<QPushButton>("filtroTodos"), Qt::LeftButton);
+    EXPECT_EQ(reinicios.size(), 2);
+    QTest::mouseClick(buscar<QPushButton>("filtroTodos"), Qt::LeftButton);
+    EXPECT_EQ(reinicios.size(), 2) << "the chip already selected filters nothing again";
+    buscar<TextField>("buscar")->edit()->clear();
+
+    // A sync report loads again into the same model and view.
+    QSignalSpy cargas(home, &HomeScreen::cargado);
+    reinicios.clear();
+    sincronizar();
+    ASSERT_TRUE(esperarQue([&cargas] { return !cargas.isEmpty(); }));
+    vueltas();
+    EXPECT_EQ(reinicios.size(), cargas.size()) << "each load is one reset";
+    EXPECT_EQ(lista(), vista);
+    EXPECT_EQ(home->findChildren<QWidget*>().size(), widgets) << "no widget per credit";
+    EXPECT_EQ(home->visibles().size(), 8u);
+}
+
+TEST_F(HomeTest, EnterSobreUnaFilaAbreSuCredito) {
+    sesionCobrador();
+    HomeScreen* home = abrirHome();
+    ASSERT_TRUE(esperarQue([home] { return !home->visibles().empty(); }));
+    Lista* vista = lista();
+    vista->setFocus();
+    vista->setCurrentIndex(vista->model()->index(1, 0));
+    const std::string id = home->visibles()[1].id;
+    QTest::keyClick(vista, Qt::Key_Return);
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<CreditoScreen*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<CreditoScreen*>(nav->top())->creditoId().toStdString(), id);
+}
 
 TEST_F(HomeTest, AbreSincronizandoYMuestraElDia) {
     sesionCobrador();
@@ -175,14 +278,18 @@ TEST_F(HomeTest, LasEntradasSinPantallaDicenQueNoEstanDisponibles) {
 
 TEST_F(HomeTest, GirarLaRuedaArribaDelTodoSincroniza) {
     sesionCobrador();
-    abrirHome();
-    const int antes = server->count("GET", "/sync");
-    QWidget* vista = ventana->findChild<QScrollArea*>()->viewport();
-    QWheelEvent rueda(QPointF(10, 10), vista->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(vista, &rueda);
-    EXPECT_TRUE(esperarQue(
-        [this, antes] { return server->count("GET", "/sync") == antes + 1 && !s->sync->running(); }));
+    HomeScreen* home = abrirHome();
+    ASSERT_TRUE(esperarQue([home] { return !home->visibles().empty(); }));
+    // Over the page or over the list, the wheel reaches the page.
+    for (QWidget* vista : {ventana->findChild<QScrollArea*>()->viewport(), lista()->viewport()}) {
+        SCOPED_TRACE(vista->parent()->metaObject()->className());
+        const int antes = server->count("GET", "/sync");
+        QWheelEvent rueda(QPointF(10, 10), vista->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vista, &rueda);
+        EXPECT_TRUE(esperarQue(
+            [this, antes] { return server->count("GET", "/sync") == antes + 1 && !s->sync->running(); }));
+    }
 }
 
 TEST_F(HomeTest, AlmacenVacioMuestraCerosYElTextoDeSincronizar) {

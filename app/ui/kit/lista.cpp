@@ -1,0 +1,397 @@
+#include "ui/kit/lista.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace tamarel {
+
+namespace {
+
+constexpr int kAvatar = 40;
+constexpr int kIcono = 24;
+constexpr int kEntreLineas = 2;
+constexpr int kRadio = 12;
+constexpr int kBordeFoco = 2;
+constexpr qreal kHover = 0.08;
+// The value and its detail never take more than this share of the row; past it they are cut too.
+constexpr double kParteFinal = 0.6;
+
+// The type scale of the style sheet for the texts of a row: body large, body medium, a semi-bold
+// title medium and body small.
+struct Fuentes {
+    QFont titulo = Theme::textFont(16);
+    QFont linea = Theme::textFont(14);
+    QFont valor = Theme::textFont(16, QFont::DemiBold);
+    QFont detalle = Theme::textFont(12);
+    QFont inicial = Theme::textFont(kAvatar * 2 / 5, QFont::Medium);
+    int altoTitulo = QFontMetrics(titulo).height();
+    int altoLinea = QFontMetrics(linea).height();
+    int altoValor = QFontMetrics(valor).height();
+    int altoDetalle = QFontMetrics(detalle).height();
+};
+
+const Fuentes& fuentes() {
+    static const Fuentes f;
+    return f;
+}
+
+QColor colorDe(Tone tono) {
+    switch (tono) {
+    case Tone::Normal:
+        return Theme::color(&ColorRoles::onSurface);
+    case Tone::Muted:
+        return Theme::color(&ColorRoles::onSurfaceVariant);
+    case Tone::Primary:
+        return Theme::color(&ColorRoles::primary);
+    case Tone::Error:
+        return Theme::color(&ColorRoles::error);
+    case Tone::OnPrimaryContainer:
+        return Theme::color(&ColorRoles::onPrimaryContainer);
+    case Tone::OnErrorContainer:
+        return Theme::color(&ColorRoles::onErrorContainer);
+    }
+    return Theme::color(&ColorRoles::onSurface);
+}
+
+bool filaActua(const QModelIndex& index) {
+    const QVariant v = index.data(RolLista::actua);
+    return !v.isValid() || v.toBool();
+}
+
+// Where the parts of a row go inside its rectangle (the gap below excluded).
+struct Geometria {
+    QRect inicio;
+    QRect textos; // the column of the title and its lines
+    QRect final;  // the column of the value and its detail
+    int altoTextos = 0;
+    int altoFinal = 0;
+
+    Geometria(const FilaLista& fila, const QRect& r) {
+        const Fuentes& f = fuentes();
+        const QRect dentro = r.adjusted(Space::m, Space::s, -Space::m, -Space::s);
+        int x = dentro.left();
+        if (fila.inicio != FilaLista::Inicio::ninguno) {
+            inicio = QRect(x, dentro.top() + (dentro.height() - kAvatar) / 2, kAvatar, kAvatar);
+            x += kAvatar + Space::l;
+        }
+        const qreal avance = std::max(QFontMetricsF(f.valor).horizontalAdvance(fila.valor),
+                                      QFontMetricsF(f.detalle).horizontalAdvance(fila.detalle));
+        // Rounded up: eliding at the exact advance would cut a text that fits.
+        int anchoFinal = avance > 0 ? static_cast<int>(std::ceil(avance)) + 1 : 0;
+        anchoFinal = std::min(anchoFinal, static_cast<int>((dentro.right() - x) * kParteFinal));
+        anchoFinal = std::max(anchoFinal, 0);
+        altoFinal = (fila.valor.isEmpty() ? 0 : f.altoValor) +
+                    (fila.detalle.isEmpty() ? 0 : kEntreLineas + f.altoDetalle);
+        final = QRect(dentro.right() - anchoFinal + 1, dentro.top() + (dentro.height() - altoFinal) / 2,
+                      anchoFinal, altoFinal);
+        const int finTextos = anchoFinal > 0 ? final.left() - Space::m : dentro.right() + 1;
+        altoTextos = f.altoTitulo + static_cast<int>(fila.lineas.size()) * (kEntreLineas + f.altoLinea);
+        textos = QRect(x, dentro.top() + (dentro.height() - altoTextos) / 2, std::max(0, finTextos - x),
+                       altoTextos);
+    }
+};
+
+} // namespace
+
+// ---- PintorFila
+
+PintorFila::PintorFila(QObject* parent) : QStyledItemDelegate(parent) {}
+
+FilaLista PintorFila::fila(const QModelIndex& index) const {
+    return index.data(RolLista::fila).value<FilaLista>();
+}
+
+int PintorFila::altura(int lineas) {
+    const Fuentes& f = fuentes();
+    const int textos = f.altoTitulo + lineas * (kEntreLineas + f.altoLinea);
+    const int final = f.altoValor + kEntreLineas + f.altoDetalle;
+    return Space::s + std::max({kAvatar, textos, final}) + Space::s + Space::xs;
+}
+
+QSize PintorFila::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QVariant lineas = index.data(RolLista::lineas);
+    const int n = lineas.isValid() ? lineas.toInt() : static_cast<int>(fila(index).lineas.size());
+    return {std::max(option.rect.width(), kAvatar), altura(n)};
+}
+
+void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const FilaLista f = fila(index);
+    const QRect r = option.rect.adjusted(0, 0, 0, -Space::xs);
+    const Geometria g(f, r);
+    const Fuentes& fu = fuentes();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+
+    const bool actua = filaActua(index);
+    if (actua && (option.state & QStyle::State_MouseOver)) {
+        QColor velo = Theme::color(&ColorRoles::onSurface);
+        velo.setAlphaF(kHover);
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(r), kRadio, kRadio);
+        p->fillPath(forma, velo);
+    }
+    if (actua && (option.state & QStyle::State_HasFocus)) {
+        p->setPen(QPen(Theme::color(&ColorRoles::primary), kBordeFoco));
+        p->setBrush(Qt::NoBrush);
+        const qreal m = kBordeFoco / 2.0;
+        p->drawRoundedRect(QRectF(r).adjusted(m, m, -m, -m), kRadio, kRadio);
+    }
+
+    if (f.inicio == FilaLista::Inicio::avatar) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(
+            Theme::color(f.avatarAlerta ? &ColorRoles::errorContainer : &ColorRoles::secondaryContainer));
+        p->drawEllipse(g.inicio);
+        p->setPen(
+            Theme::color(f.avatarAlerta ? &ColorRoles::onErrorContainer : &ColorRoles::onSecondaryContainer));
+        p->setFont(fu.inicial);
+        p->drawText(g.inicio, Qt::AlignCenter, f.inicial);
+    } else if (f.inicio == FilaLista::Inicio::icono) {
+        p->setPen(Theme::color(f.rolIcono));
+        p->setFont(Theme::iconFont(kIcono));
+        p->drawText(g.inicio, Qt::AlignCenter, QString(QChar(f.icono)));
+    }
+
+    auto texto = [p](const QFont& fuente, const QColor& color, const QRect& caja, const QString& t,
+                     Qt::Alignment alineado) {
+        p->setFont(fuente);
+        p->setPen(color);
+        const QString cortado = QFontMetrics(fuente).elidedText(t, Qt::ElideRight, caja.width());
+        p->drawText(caja, alineado | Qt::AlignVCenter | Qt::TextSingleLine, cortado);
+    };
+    int y = g.textos.top();
+    texto(fu.titulo, colorDe(Tone::Normal), QRect(g.textos.left(), y, g.textos.width(), fu.altoTitulo),
+          f.titulo, Qt::AlignLeft);
+    y += fu.altoTitulo;
+    for (const LineaFila& l : f.lineas) {
+        y += kEntreLineas;
+        texto(fu.linea, colorDe(l.tono), QRect(g.textos.left(), y, g.textos.width(), fu.altoLinea), l.texto,
+              Qt::AlignLeft);
+        y += fu.altoLinea;
+    }
+
+    y = g.final.top();
+    if (!f.valor.isEmpty()) {
+        texto(fu.valor, colorDe(f.tonoValor), QRect(g.final.left(), y, g.final.width(), fu.altoValor),
+              f.valor, Qt::AlignRight);
+        y += fu.altoValor + kEntreLineas;
+    }
+    if (!f.detalle.isEmpty())
+        texto(fu.detalle, colorDe(Tone::Muted), QRect(g.final.left(), y, g.final.width(), fu.altoDetalle),
+              f.detalle, Qt::AlignRight);
+    p->restore();
+}
+
+QStringList PintorFila::textosCortados(const FilaLista& fila, int ancho) {
+    const Geometria g(fila, QRect(0, 0, ancho, altura(static_cast<int>(fila.lineas.size()))));
+    const Fuentes& f = fuentes();
+    QStringList out;
+    auto ver = [&out](const QFont& fuente, const QString& t, int espacio) {
+        if (!t.isEmpty() && QFontMetrics(fuente).horizontalAdvance(t) > espacio)
+            out << t;
+    };
+    ver(f.titulo, fila.titulo, g.textos.width());
+    for (const LineaFila& l : fila.lineas)
+        ver(f.linea, l.texto, g.textos.width());
+    ver(f.valor, fila.valor, g.final.width());
+    ver(f.detalle, fila.detalle, g.final.width());
+    return out;
+}
+
+bool PintorFila::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // Only what the row had to cut, in full and as plain text.
+    const QStringList cortados = textosCortados(fila(index), option.rect.width());
+    if (cortados.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QStringList escapados;
+    for (const QString& t : cortados)
+        escapados << t.toHtmlEscaped();
+    QToolTip::showText(event->globalPos(),
+                       QStringLiteral("<qt>") + escapados.join(QStringLiteral("<br>")) +
+                           QStringLiteral("</qt>"),
+                       view->viewport(), option.rect);
+    return true;
+}
+
+// ---- Lista
+
+Lista::Lista(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new PintorFila(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    viewport()->setAttribute(Qt::WA_Hover);
+    // The rows lie on the surface of the page around them.
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (actua(index))
+            emit activada(index);
+    });
+}
+
+void Lista::setModel(QAbstractItemModel* nuevo) {
+    if (QAbstractItemModel* viejo = model())
+        disconnect(viejo, nullptr, this, nullptr);
+    QListView::setModel(nuevo);
+    _alturaContenido = -1;
+    if (!nuevo)
+        return;
+    // A reload keeps the current row (the keyboard's place) by its key, without scrolling to it.
+    connect(nuevo, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex actual = currentIndex();
+        _claveActual = actual.isValid() ? actual.data(RolLista::clave).toString() : QString();
+    });
+    connect(nuevo, &QAbstractItemModel::modelReset, this, [this] {
+        _alCambiarFilas();
+        if (_claveActual.isEmpty())
+            return;
+        const QString clave = std::exchange(_claveActual, QString());
+        for (int fila = 0, n = model()->rowCount(rootIndex()); fila < n; ++fila) {
+            const QModelIndex i = model()->index(fila, modelColumn(), rootIndex());
+            if (i.data(RolLista::clave).toString() == clave) {
+                const bool scroll = hasAutoScroll();
+                setAutoScroll(false);
+                selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+                setAutoScroll(scroll);
+                break;
+            }
+        }
+    });
+    for (auto senal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(nuevo, senal, this, &Lista::_alCambiarFilas);
+    connect(nuevo, &QAbstractItemModel::layoutChanged, this, &Lista::_alCambiarFilas);
+    connect(nuevo, &QAbstractItemModel::dataChanged, this, &Lista::_alCambiarFilas);
+}
+
+void Lista::setAjustarAlContenido(bool ajustar) {
+    _ajustar = ajustar;
+    setVerticalScrollBarPolicy(ajustar ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, ajustar ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    _alCambiarFilas();
+}
+
+bool Lista::actua(const QModelIndex& index) const {
+    return index.isValid() && filaActua(index);
+}
+
+void Lista::_alCambiarFilas() {
+    _alturaContenido = -1;
+    if (_ajustar)
+        updateGeometry();
+}
+
+QSize Lista::sizeHint() const {
+    if (!_ajustar)
+        return QListView::sizeHint();
+    if (_alturaContenido < 0) {
+        int total = 0;
+        if (QAbstractItemModel* m = model()) {
+            QStyleOptionViewItem opcion;
+            initViewItemOption(&opcion);
+            for (int fila = 0, n = m->rowCount(rootIndex()); fila < n; ++fila)
+                total +=
+                    itemDelegate()->sizeHint(opcion, m->index(fila, modelColumn(), rootIndex())).height();
+        }
+        _alturaContenido = total;
+    }
+    return {QListView::sizeHint().width(), _alturaContenido + 2 * frameWidth()};
+}
+
+QSize Lista::minimumSizeHint() const {
+    return _ajustar ? QSize(QListView::minimumSizeHint().width(), sizeHint().height())
+                    : QListView::minimumSizeHint();
+}
+
+QScrollArea* Lista::_pagina() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w))
+            return area;
+    return nullptr;
+}
+
+void Lista::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!_ajustar) {
+        QListView::scrollTo(index, hint);
+        return;
+    }
+    QScrollArea* area = _pagina();
+    if (!area || !area->widget() || !index.isValid())
+        return;
+    const QRect r = visualRect(index);
+    const QPoint centro = viewport()->mapTo(area->widget(), r.center());
+    area->ensureVisible(centro.x(), centro.y(), 0, r.height() / 2 + Space::s);
+}
+
+void Lista::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (actua(currentIndex())) {
+            emit activada(currentIndex());
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void Lista::wheelEvent(QWheelEvent* event) {
+    // A list that takes its full height hands the wheel to the page that scrolls it.
+    if (_ajustar) {
+        QScrollArea* area = _pagina();
+        if (area && area->viewport())
+            QCoreApplication::sendEvent(area->viewport(), event);
+        else
+            event->ignore();
+        return;
+    }
+    QListView::wheelEvent(event);
+}
+
+bool Lista::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::HoverMove:
+    case QEvent::HoverEnter: {
+        const QModelIndex i = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+        if (actua(i))
+            viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            viewport()->unsetCursor();
+        break;
+    }
+    case QEvent::HoverLeave:
+        viewport()->unsetCursor();
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+} // namespace tamarel

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QListView>
+#include <QMetaType>
+#include <QStyledItemDelegate>
+#include <QVector>
+
+#include "ui/kit/theme.h"
+
+class QScrollArea;
+
+namespace tamarel {
+
+// The roles a model of the kit's list answers, besides Qt::DisplayRole (the row's title, used by
+// the keyboard search) and Qt::AccessibleTextRole (what a screen reader says for the row).
+namespace RolLista {
+// `FilaLista`: what the row shows. Built when the row is painted, so only for the rows on screen.
+inline constexpr int fila = Qt::UserRole + 100;
+// int: the number of lines under the title. Read for every row when the list lays out, so the
+// model answers it without building the row.
+inline constexpr int lineas = Qt::UserRole + 101;
+// QString: a key that names the row across reloads (the current row stays where it was).
+inline constexpr int clave = Qt::UserRole + 102;
+// bool: the row acts on a tap or a key. Absent counts as true.
+inline constexpr int actua = Qt::UserRole + 103;
+} // namespace RolLista
+
+// One line under a row's title, cut with an ellipsis when it does not fit.
+struct LineaFila {
+    QString texto;
+    Tone tono = Tone::Muted;
+};
+
+// What one row of the kit's list shows: a leading avatar or icon, a title with lines under it,
+// and at the end a value over a small detail.
+struct FilaLista {
+    enum class Inicio { ninguno, avatar, icono };
+    Inicio inicio = Inicio::ninguno;
+    QString inicial;           // the avatar's letter (may be empty: a plain circle)
+    bool avatarAlerta = false; // error-container colours instead of secondary-container ones
+    char16_t icono = 0;
+    Role rolIcono = &ColorRoles::onSurfaceVariant;
+    QString titulo;
+    QVector<LineaFila> lineas;
+    QString valor; // semi-bold, right-aligned
+    Tone tonoValor = Tone::Normal;
+    QString detalle; // under the value, small and muted
+};
+
+// Paints a `FilaLista` from the theme: texts are cut at paint time, hover shows only on rows that
+// act, keyboard focus shows as an outline.
+class PintorFila : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit PintorFila(QObject* parent = nullptr);
+
+    // The row a model index shows; by default the model's `RolLista::fila`.
+    virtual FilaLista fila(const QModelIndex& index) const;
+    // The height of a row with `lineas` lines under its title, the gap below it included.
+    static int altura(int lineas);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The texts of a row that do not fit its width, in full (the tool tip), for a row of `ancho`.
+    static QStringList textosCortados(const FilaLista& fila, int ancho);
+};
+
+// The kit's list for everything that grows with the business: a QListView over a model, painted
+// by a `PintorFila`, never a widget per row.
+class Lista : public QListView {
+    Q_OBJECT
+public:
+    explicit Lista(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    // The list takes the height of all its rows and the page around it scrolls (a list that is
+    // one part of a longer page). Off by default: the list scrolls by itself.
+    void setAjustarAlContenido(bool ajustar);
+    bool ajustarAlContenido() const { return _ajustar; }
+
+    bool actua(const QModelIndex& index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+signals:
+    // A row that acts was tapped, clicked, or chosen with Enter, Return or Space.
+    void activada(const QModelIndex& index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void _alCambiarFilas();
+    QScrollArea* _pagina() const;
+
+    bool _ajustar = false;
+    mutable int _alturaContenido = -1; // -1: to be summed again
+    QString _claveActual;
+};
+
+} // namespace tamarel
+
+Q_DECLARE_METATYPE(tamarel::FilaLista)

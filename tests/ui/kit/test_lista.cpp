@@ -1,0 +1,199 @@
+// The kit's list: which rows act and how (tap, keys), the current row across a reload, a list that
+// takes its full height inside a scrolling page, the tool tip of cut texts and the accessible text.
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+#include "kit_test.h"
+#include "ui/kit/lista.h"
+
+using namespace tamarel;
+using tamarel::test::waitUntil;
+
+namespace {
+
+// Rows named by their keys; "beto" does not act, and "ana" carries its own accessible text.
+class Filas : public QAbstractListModel {
+public:
+    void poner(const QStringList& claves, int lineasCada = 0) {
+        beginResetModel();
+        _claves = claves;
+        _lineasCada = lineasCada;
+        endResetModel();
+    }
+    void quitar(int desde, int cuantas) {
+        beginRemoveRows({}, desde, desde + cuantas - 1);
+        _claves.remove(desde, cuantas);
+        endRemoveRows();
+    }
+    int lineas(int row) const { return _lineasCada ? row % _lineasCada : 0; }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(_claves.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const QString& clave = _claves.at(index.row());
+        switch (role) {
+        case Qt::DisplayRole:
+        case RolLista::clave:
+            return clave;
+        case RolLista::lineas:
+            return lineas(index.row());
+        case RolLista::actua:
+            return clave == QLatin1String("beto") ? QVariant(false) : QVariant();
+        case Qt::AccessibleTextRole:
+            return clave == QLatin1String("ana") ? QVariant(QStringLiteral("Ana, Mora: $ 24.000 · 9 día(s)"))
+                                                 : QVariant();
+        case RolLista::fila: {
+            FilaLista f;
+            f.inicio = FilaLista::Inicio::avatar;
+            f.inicial = clave.left(1).toUpper();
+            f.titulo = clave;
+            for (int i = 0; i < lineas(index.row()); ++i)
+                f.lineas.push_back({QStringLiteral("línea %1").arg(i + 1)});
+            f.valor = QStringLiteral("$ 12.000");
+            f.detalle = QStringLiteral("Saldo $ 48.000");
+            return QVariant::fromValue(f);
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    QStringList _claves;
+    int _lineasCada = 0;
+};
+
+class ListaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ventana.resize(400, 300);
+        lista = new Lista(&ventana);
+        lista->setGeometry(ventana.rect());
+        modelo.poner({QStringLiteral("ana"), QStringLiteral("beto"), QStringLiteral("carla")});
+        lista->setModel(&modelo);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    }
+    QPoint centro(int row) const { return lista->visualRect(modelo.index(row, 0)).center(); }
+
+    QWidget ventana;
+    Filas modelo;
+    Lista* lista = nullptr;
+};
+
+TEST_F(ListaTest, SoloLasFilasQueActuanSeActivanConToqueOTecla) {
+    QSignalSpy activadas(lista, &Lista::activada);
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, centro(0));
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, centro(1));
+    ASSERT_EQ(activadas.size(), 1);
+    EXPECT_EQ(activadas.at(0).at(0).toModelIndex().row(), 0);
+
+    lista->setFocus();
+    struct Caso {
+        int fila;
+        Qt::Key tecla;
+        bool activa;
+    };
+    for (const Caso& c :
+         {Caso{2, Qt::Key_Return, true}, Caso{2, Qt::Key_Enter, true}, Caso{2, Qt::Key_Space, true},
+          Caso{1, Qt::Key_Return, false}, Caso{1, Qt::Key_Space, false}}) {
+        activadas.clear();
+        lista->setCurrentIndex(modelo.index(c.fila, 0));
+        QTest::keyClick(lista, c.tecla);
+        EXPECT_EQ(activadas.size(), c.activa ? 1 : 0) << "row " << c.fila << " key " << c.tecla;
+    }
+
+    // The hand shows only over a row that acts.
+    QTest::mouseMove(lista->viewport(), centro(0));
+    EXPECT_TRUE(waitUntil([this] { return lista->viewport()->cursor().shape() == Qt::PointingHandCursor; }));
+    QTest::mouseMove(lista->viewport(), centro(1));
+    EXPECT_TRUE(waitUntil([this] { return lista->viewport()->cursor().shape() == Qt::ArrowCursor; }));
+}
+
+TEST_F(ListaTest, UnaRecargaConservaLaFilaActualPorSuClave) {
+    lista->setCurrentIndex(modelo.index(2, 0));
+    // A reload that brings the same rows in another order, with a new one in front.
+    modelo.poner({QStringLiteral("diana"), QStringLiteral("carla"), QStringLiteral("ana")});
+    EXPECT_EQ(lista->currentIndex().data(RolLista::clave).toString(), QStringLiteral("carla"));
+
+    modelo.poner({QStringLiteral("diana")});
+    EXPECT_FALSE(lista->currentIndex().isValid()) << "a row that went away leaves no current row";
+}
+
+TEST(ListaEnPagina, TomaLaAlturaDeSusFilasYLaPaginaSigueAlTeclado) {
+    QScrollArea pagina;
+    pagina.resize(400, 300);
+    pagina.setWidgetResizable(true);
+    auto* contenido = new QWidget;
+    auto* col = new QVBoxLayout(contenido);
+    auto* lista = new Lista(contenido);
+    lista->setAjustarAlContenido(true);
+    Filas modelo;
+    QStringList claves;
+    for (int i = 0; i < 40; ++i)
+        claves << QStringLiteral("cliente %1").arg(i);
+    modelo.poner(claves, 3);
+    lista->setModel(&modelo);
+    col->addWidget(lista);
+    pagina.setWidget(contenido);
+    pagina.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pagina));
+
+    int alto = 0;
+    for (int i = 0; i < 40; ++i)
+        alto += PintorFila::altura(i % 3);
+    EXPECT_EQ(lista->height(), alto);
+    EXPECT_TRUE(waitUntil([&] { return lista->visualRect(modelo.index(39, 0)).bottom() == alto - 1; }));
+    EXPECT_EQ(lista->verticalScrollBar()->maximum(), 0) << "the page scrolls, not the list";
+
+    // The wheel over the list scrolls the page.
+    QWheelEvent rueda(QPointF(10, 10), lista->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(lista->viewport(), &rueda);
+    EXPECT_GT(pagina.verticalScrollBar()->value(), 0);
+    pagina.verticalScrollBar()->setValue(0);
+
+    // The last row chosen with the keyboard is brought into the page's view.
+    lista->setFocus();
+    lista->setCurrentIndex(modelo.index(0, 0));
+    QTest::keyClick(lista, Qt::Key_End);
+    ASSERT_EQ(lista->currentIndex().row(), 39);
+    const QRect ultima = lista->visualRect(modelo.index(39, 0));
+    const QPoint arriba = lista->viewport()->mapTo(pagina.viewport(), ultima.topLeft());
+    EXPECT_GT(pagina.verticalScrollBar()->value(), 0);
+    EXPECT_GE(arriba.y(), 0);
+    EXPECT_LE(arriba.y() + ultima.height(), pagina.viewport()->height());
+
+    // Rows that go away shrink it.
+    modelo.quitar(3, 37);
+    EXPECT_TRUE(waitUntil([&] {
+        return lista->height() == PintorFila::altura(0) + PintorFila::altura(1) + PintorFila::altura(2);
+    }));
+}
+
+TEST(PintorFila, ElTextoCortadoVaEnteroAlToolTip) {
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::avatar;
+    f.titulo = QStringLiteral("María Fernanda Gómez de la Santísima Trinidad");
+    f.lineas = {{QStringLiteral("San Javier · Cra 45 # 12-30"), Tone::Muted}};
+    f.valor = QStringLiteral("$ 60.000");
+    f.detalle = QStringLiteral("Saldo $ 180.000");
+    EXPECT_TRUE(PintorFila::textosCortados(f, 1200).isEmpty());
+    EXPECT_EQ(PintorFila::textosCortados(f, 420), QStringList{f.titulo});
+    EXPECT_EQ(PintorFila::textosCortados(f, 300), (QStringList{f.titulo, f.lineas[0].texto}));
+}
+
+TEST_F(ListaTest, CadaFilaDiceSuTextoAccesible) {
+    QAccessibleInterface* vista = QAccessible::queryAccessibleInterface(lista);
+    ASSERT_NE(vista, nullptr);
+    ASSERT_GE(vista->childCount(), 3);
+    EXPECT_EQ(vista->child(0)->text(QAccessible::Name), QStringLiteral("Ana, Mora: $ 24.000 · 9 día(s)"));
+    EXPECT_EQ(vista->child(2)->text(QAccessible::Name), QStringLiteral("carla"));
+}
+
+} // namespace
+
+TAMAREL_KIT_TEST_MAIN()
