@@ -12,6 +12,7 @@
 #include "data/api/api_client.h"
 #include "data/errors.h"
 #include "data/store/local_db.h"
+#include "data/store/outbox_rutas.h"
 
 namespace tamarel {
 
@@ -267,6 +268,11 @@ QCoro::Task<> SyncService::_push() {
         return r;
     });
     for (const FilaOutbox& fila : filas) {
+        if (!rutaDeOutbox(fila.tipo, fila.ruta)) {
+            QFuture<void> marcado = marcarRechazo(db, fila.id, kRutaAjena);
+            co_await marcado;
+            continue;
+        }
         const Json payload = Json::parse(fila.payload);
         if (!payload.is_object())
             throw std::runtime_error("La operación " + fila.id + " no tiene un cuerpo válido.");
