@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <tamarel/build_config.h>
 
@@ -96,7 +97,9 @@ void exitProgram(int code) {
 
 QString appSupportDir() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // It holds the clients' data and the installers: the user's alone.
     QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir;
 }
 

@@ -47,6 +47,10 @@ public:
     virtual QCoro::Task<bool> openLink(QUrl url) = 0;
 };
 
+// The links the program hands to the system: https pages and mail. Any other scheme (a file, a
+// command handler, plain http) could make the system run or reveal something.
+bool linkAllowed(const QUrl& url);
+
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
