@@ -77,6 +77,12 @@ QString clipboardText();
 bool startProgram(const QString& path, const QStringList& arguments);
 void exitProgram(int code);
 
+// Whether the program may talk to `url` as its server or its manifest: https always; plain http
+// only to this machine (127.0.0.1, localhost, ::1) and only when `release` is false.
+bool serverAddressAllowed(const QUrl& url, bool release);
+// The same for this build (a release build or a development build).
+bool serverAddressAllowed(const QUrl& url);
+
 // The application-support folder (QStandardPaths::AppDataLocation, named after the organisation and
 // application of the host's version record), created when missing.
 QString appSupportDir();

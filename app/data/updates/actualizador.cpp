@@ -209,6 +209,9 @@ QCoro::Task<> Actualizador::revisar() {
         co_return;
     _revisando = true;
     try {
+        if (!platform::serverAddressAllowed(_manifestUrl))
+            throw std::runtime_error(
+                ("version.json: la dirección no es segura (" + _manifestUrl.toString() + ")").toStdString());
         QNetworkReply* reply = _http->get(peticion(_manifestUrl));
         auto demasiado = cortarSiExcede(reply, maxManifiesto);
         const bool termino = co_await qCoro(reply).waitForFinished(limiteManifiesto);

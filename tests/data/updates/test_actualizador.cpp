@@ -466,6 +466,15 @@ TEST_F(ActualizadorRed, AManifestPastItsLimitIsAnErrorAndDownloadsNothing) {
     EXPECT_EQ(server.count("GET", "/Tamarel-1.2.23.exe"), 0);
 }
 
+TEST_F(ActualizadorRed, AManifestAddressInTheClearToAnotherMachineIsNeverAsked) {
+    auto a = crear(QUrl("http://192.168.1.20:8787/version.json"));
+    EXPECT_EQ(
+        revisarImprimiendo(*a),
+        "Actualizador: version.json: la dirección no es segura (http://192.168.1.20:8787/version.json)\n");
+    EXPECT_EQ(a->estado(), EstadoActualizacion::error);
+    EXPECT_FALSE(a->revisando());
+}
+
 // Answers 200 with `bytes` and no length, then closes: the size is known only while it arrives.
 class ServidorSinLargo : public QTcpServer {
 public:

@@ -273,6 +273,35 @@ TEST(AppSupportDir, IsTheApplicationsDataFolderAndExists) {
               QFile::Permissions());
 }
 
+TEST(ServerAddressAllowed, ReleaseBuildsTalkOnlyHttps) {
+    struct Case {
+        const char* url;
+        bool release;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://api.orlent.com.co", true, true},
+        {"https://api.orlent.com.co:8443/v1", true, true},
+        {"https://api.orlent.com.co/version.json", false, true},
+        {"http://127.0.0.1:8787", true, false},
+        {"http://localhost:8787/version.json", true, false},
+        {"http://api.orlent.com.co", true, false},
+        {"http://127.0.0.1:8787", false, true},
+        {"http://localhost:8787/version.json", false, true},
+        {"http://[::1]:8787", false, true},
+        {"http://192.168.1.20:8787", false, false},
+        {"http://api.orlent.com.co", false, false},
+        {"ftp://api.orlent.com.co", false, false},
+        {"file:///tmp/version.json", false, false},
+        {"https://usuario:clave@api.orlent.com.co", true, false},
+        {"https:///sin-servidor", true, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serverAddressAllowed(QUrl(QString::fromLatin1(c.url)), c.release), c.allowed)
+            << c.url << (c.release ? " (release)" : " (development)");
+}
+
 // Stands in for the system's handler of every scheme, so that nothing really opens.
 class LinkHandler : public QObject {
     Q_OBJECT
