@@ -66,6 +66,9 @@ TEST_F(Capas, ejecutarMuestraElErrorDeLaAccion) {
     auto* l = v.find<QLabel>(QStringLiteral("snackText"));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->text(), QStringLiteral("El monto supera el saldo."));
+    EXPECT_EQ(v.find<QWidget>(QStringLiteral("snack"))->property("variant").toString(),
+              QStringLiteral("error"))
+        << "a failure is never shown as a success";
 }
 
 TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
