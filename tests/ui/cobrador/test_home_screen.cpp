@@ -7,9 +7,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "ui/cobrador/home_screen.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
-#include "ui/cobrador/home_screen.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -256,7 +256,9 @@ TEST_F(HomeTest, CerrarSesionConPendientesPreguntaPrimero) {
     ASSERT_NE(cancelar, nullptr);
     QTest::mouseClick(cancelar, Qt::LeftButton);
     ASSERT_TRUE(esperarQue([this] { return dialogo() == nullptr; }));
-    vueltas();
+    // Cancelling signs nobody out, not even a moment later.
+    EXPECT_FALSE(esperarQue(
+        [this] { return !s->usuario.has_value() || qobject_cast<HomeScreen*>(nav->top()) == nullptr; }, 500));
     EXPECT_TRUE(s->usuario.has_value());
     EXPECT_NE(qobject_cast<HomeScreen*>(nav->top()), nullptr);
 
@@ -329,7 +331,8 @@ TEST_F(HomeTest, CuentaEliminadaSaleUnaSolaVezConElAviso) {
 
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
     ASSERT_TRUE(esperarQue([this] { return !s->sync->running(); }));
-    vueltas();
+    // The second report of the same expiry must not open another sign-in screen.
+    EXPECT_FALSE(esperarQue([this] { return nav->depth() != 1; }, 500));
     EXPECT_EQ(nav->depth(), 1);
     auto* login = qobject_cast<LoginScreen*>(nav->top());
     ASSERT_NE(login, nullptr);

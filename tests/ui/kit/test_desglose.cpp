@@ -152,8 +152,7 @@ TEST_F(CierreDialogo, saldoNegativoAvisaYContarCeroSobra) {
     QTest::keyClicks(campo->edit(), QStringLiteral("0"));
     // Enter in the field does not confirm.
     QTest::keyClick(campo->edit(), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_FALSE(task.isReady());
+    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter confirmed the closing";
     boton->click();
     EXPECT_EQ(QCoro::waitFor(task), std::optional<std::int64_t>(0));
 }
