@@ -76,7 +76,7 @@ protected:
     HomeScreen* abrirHome() {
         nav->resetTo(new HomeScreen);
         auto* home = qobject_cast<HomeScreen*>(nav->top());
-        esperarQue([this] { return !s->sync->running(); });
+        EXPECT_TRUE(esperarQue([this] { return !s->sync->running(); })) << "the opening sync never ended";
         return home;
     }
 
