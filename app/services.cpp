@@ -1,10 +1,14 @@
 #include "services.h"
 
+#include <QUrl>
 #include <qcorofuture.h>
+#include <stdexcept>
+#include <tamarel/build_config.h>
 
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
+#include "platform/platform.h"
 #include "ui/kit/format.h"
 
 namespace tamarel {
@@ -22,6 +26,12 @@ bool esUno(const std::optional<std::string>& valor) {
 Services::~Services() = default;
 
 QCoro::Task<std::unique_ptr<Services>> Services::build(Config config) {
+    // The session's token goes to this address: never in the clear to another machine.
+    const QString origen = config.baseUrl.isEmpty() ? QString::fromUtf8(build::kBaseUrl) : config.baseUrl;
+    if (!platform::serverAddressAllowed(QUrl(origen)))
+        throw std::runtime_error(("Esta versión de Tamarel no puede conectarse a " + origen +
+                                  ": el servidor debe usar una dirección segura (https).")
+                                     .toStdString());
     std::unique_ptr<LocalDb> db = co_await LocalDb::open(config.dbFolder);
     auto api = std::make_unique<ApiClient>(config.storage, config.baseUrl);
     auto sync = std::make_unique<SyncService>(*db, *api);

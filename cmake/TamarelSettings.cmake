@@ -9,6 +9,23 @@ set(TAMAREL_CHAT_BASE_URL "https://wa.me/" CACHE STRING "Base address of the cha
 set(TAMAREL_DEVELOPER_LINE "Orlent S.A.S." CACHE STRING "Developer line of the about card")
 set(TAMAREL_SOURCE_URL "https://github.com/orlent/tamarel" CACHE STRING "Source repository link")
 
+# A release build is one for users: its server and manifest must be https, checked here and again
+# when the program runs. A Release build type is a release build unless told otherwise.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(_release_default ON)
+else()
+  set(_release_default OFF)
+endif()
+option(TAMAREL_RELEASE "A build for users: only https server and manifest addresses" ${_release_default})
+include(TamarelAddresses)
+tamarel_require_address(TAMAREL_BASE_URL "${TAMAREL_BASE_URL}" ${TAMAREL_RELEASE})
+tamarel_require_address(TAMAREL_MANIFEST_URL "${TAMAREL_MANIFEST_URL}" ${TAMAREL_RELEASE})
+if(TAMAREL_RELEASE)
+  set(TAMAREL_RELEASE_VALUE true)
+else()
+  set(TAMAREL_RELEASE_VALUE false)
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/tamarel/build_config.h @ONLY)
 add_library(tamarel_config INTERFACE)

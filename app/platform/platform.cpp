@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <tamarel/build_config.h>
 
@@ -94,9 +95,26 @@ void exitProgram(int code) {
     current<ProcessControl, QtProcessControl>(registry().processControl).exitProgram(code);
 }
 
+bool serverAddressAllowed(const QUrl& url, bool release) {
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return !release && url.scheme() == QLatin1String("http") &&
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") ||
+            host == QLatin1String("::1"));
+}
+
+bool serverAddressAllowed(const QUrl& url) {
+    return serverAddressAllowed(url, tamarel::build::kRelease);
+}
+
 QString appSupportDir() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // It holds the clients' data and the installers: the user's alone.
     QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir;
 }
 

@@ -47,6 +47,10 @@ public:
     virtual QCoro::Task<bool> openLink(QUrl url) = 0;
 };
 
+// The links the program hands to the system: https pages and mail. Any other scheme (a file, a
+// command handler, plain http) could make the system run or reveal something.
+bool linkAllowed(const QUrl& url);
+
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
@@ -72,6 +76,12 @@ void copyToClipboard(const QString& text);
 QString clipboardText();
 bool startProgram(const QString& path, const QStringList& arguments);
 void exitProgram(int code);
+
+// Whether the program may talk to `url` as its server or its manifest: https always; plain http
+// only to this machine (127.0.0.1, localhost, ::1) and only when `release` is false.
+bool serverAddressAllowed(const QUrl& url, bool release);
+// The same for this build (a release build or a development build).
+bool serverAddressAllowed(const QUrl& url);
 
 // The application-support folder (QStandardPaths::AppDataLocation, named after the organisation and
 // application of the host's version record), created when missing.

@@ -170,7 +170,17 @@ QCoro::Task<bool> QtPdfPrinter::printPdf(QByteArray pdf, QString jobName) {
     co_return true;
 }
 
+bool linkAllowed(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return !url.host().isEmpty();
+    return url.scheme() == QLatin1String("mailto") && !url.path().isEmpty();
+}
+
 QCoro::Task<bool> QtLinkOpener::openLink(QUrl url) {
+    if (!linkAllowed(url))
+        co_return false;
     co_return QDesktopServices::openUrl(url);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
+#include "support/async_test.h"
 #include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
 #include "ui/kit/format.h"
@@ -322,6 +324,17 @@ TEST(Arranque, ChoosesTheFirstScreenAndPutsTheUpdateInFront) {
             EXPECT_TRUE(inicio->findChild<Screen*>(c.siguiente)) << c.siguiente.toStdString();
         }
     }
+}
+
+TEST_F(ServicesTest, AServerInTheClearOnAnotherMachineIsRefusedBeforeAnythingOpens) {
+    try {
+        runTask(Services::build({dir.path(), QStringLiteral("http://192.168.1.20:8787"), storage}));
+        ADD_FAILURE() << "the registry was built";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Esta versión de Tamarel no puede conectarse a http://192.168.1.20:8787: el "
+                               "servidor debe usar una dirección segura (https).");
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("tamarel.db")));
 }
 
 } // namespace

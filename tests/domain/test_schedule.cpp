@@ -406,12 +406,19 @@ TEST(BuildSchedule, GeneratedTermsKeepThePlanConsistent) {
             }
         }
         ASSERT_EQ(capitalSum, t.capital);
+        // The interest is checked on 128 bits here, apart from the engine's own arithmetic.
+        const auto interestOf = [&](std::int64_t base) {
+            return static_cast<std::int64_t>((static_cast<__int128>(base) * t.tasaBps * 2 + 10000) / 20000);
+        };
         if (t.metodo == "flat") {
-            EXPECT_EQ(s.totalAmount(), t.capital + mulDivRound(t.capital, t.tasaBps, 10000));
+            EXPECT_EQ(s.totalAmount(), t.capital + interestOf(t.capital));
             EXPECT_GE(s.installments.back().valor, s.installments.front().valor);
-        } else if (t.cuotas > 1) {
-            EXPECT_EQ(s.installments.front().valor,
-                      frenchPayment(t.capital, t.tasaBps, t.cuotas, t.unidadRedondeo));
+        } else {
+            std::int64_t remaining = t.capital;
+            for (const Installment& i : s.installments) {
+                ASSERT_EQ(i.interes, interestOf(remaining)) << "installment " << i.numero;
+                remaining -= i.capital;
+            }
         }
     }
     EXPECT_GT(built, 1000);

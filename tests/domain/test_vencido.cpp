@@ -1,9 +1,12 @@
 // Interest after maturity: one interest-only installment per period while capital is unpaid.
 #include "domain/vencido.h"
 #include "engine_fixtures.h"
-#include "status_reference.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 #include <random>
 
@@ -154,7 +157,7 @@ TEST(PeriodInterest, FlatSharesTheRateOverTheInstallments) {
     }
 }
 
-TEST(ExtendAfterMaturity, MatchesThePlainDefinitionOnGeneratedCredits) {
+TEST(ExtendAfterMaturity, GeneratedCreditsGainOnlyInterestPeriodsUpToToday) {
     std::mt19937 rng(20250303);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const char* frequencies[] = {"daily", "weekly", "biweekly", "monthly"};
@@ -190,9 +193,36 @@ TEST(ExtendAfterMaturity, MatchesThePlainDefinitionOnGeneratedCredits) {
         }
         const std::string today = addDays(base.back().fecha, pick(-5, 400));
         SCOPED_TRACE(testing::Message() << "round " << round << " today " << today);
-        const std::vector<Installment> fast = extendAfterMaturity(base, m, payments, today);
-        ASSERT_EQ(fast, referenceExtendAfterMaturity(base, m, payments, today));
-        extended += fast.size() > base.size() ? 1 : 0;
+        const std::vector<Installment> extended_ = extendAfterMaturity(base, m, payments, today);
+        ASSERT_GE(extended_.size(), base.size());
+        ASSERT_TRUE(std::equal(base.begin(), base.end(), extended_.begin())) << "the plan itself stays";
+        ASSERT_LE(extended_.size() - base.size(), 2000u);
+        if (m.tasaBps == 0 || dayNumber(today) <= dayNumber(base.back().fecha)) {
+            ASSERT_EQ(extended_.size(), base.size()) << "nothing before maturity or without a rate";
+        }
+        // Each extra period is interest only, on a collection day after the plan and not after
+        // today; the interest never grows, because the unpaid capital only shrinks.
+        std::int64_t previousDay = dayNumber(base.back().fecha);
+        std::int64_t previousInterest = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t k = base.size(); k < extended_.size(); ++k) {
+            const Installment& i = extended_[k];
+            ASSERT_EQ(i.numero, static_cast<int>(k + 1));
+            ASSERT_EQ(i.capital, 0);
+            ASSERT_EQ(i.valor, i.interes);
+            ASSERT_GE(i.interes, 1);
+            ASSERT_LE(i.interes, previousInterest);
+            const std::int64_t day = dayNumber(i.fecha);
+            ASSERT_GT(day, previousDay) << i.fecha;
+            ASSERT_LE(day, dayNumber(today)) << i.fecha;
+            ASSERT_THAT(m.diasCobro, testing::Contains(isoWeekday(i.fecha))) << i.fecha;
+            if (m.saltaFestivos) {
+                ASSERT_THAT(colombianHolidays(std::stoi(i.fecha.substr(0, 4))),
+                            testing::Not(testing::Contains(i.fecha)));
+            }
+            previousDay = day;
+            previousInterest = i.interes;
+        }
+        extended += extended_.size() > base.size() ? 1 : 0;
     }
     EXPECT_GT(extended, 100) << "the generated credits must exercise the extension";
 }

@@ -155,6 +155,12 @@ std::unique_ptr<tamarel::test::FakeServer> serverOnProgramPort() {
     }
 }
 
+// The program under test: the one of the build, or an installed copy named by the environment.
+QString programPath() {
+    const QByteArray other = qgetenv("TAMAREL_PROGRAM_UNDER_TEST");
+    return other.isEmpty() ? QStringLiteral(TAMAREL_PROGRAM) : QString::fromLocal8Bit(other);
+}
+
 int distinctColours(const QImage& image) {
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 7)
@@ -168,7 +174,7 @@ int distinctColours(const QImage& image) {
 TEST(Program, StartsAgainstTheServerShowsItsWindowAndEndsWithZeroWhenClosed) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    ASSERT_TRUE(QFile::exists(TAMAREL_PROGRAM)) << TAMAREL_PROGRAM;
+    ASSERT_TRUE(QFile::exists(programPath())) << programPath().toStdString();
 
     std::unique_ptr<tamarel::test::FakeServer> server = serverOnProgramPort();
     if (!server)
@@ -181,7 +187,7 @@ TEST(Program, StartsAgainstTheServerShowsItsWindowAndEndsWithZeroWhenClosed) {
     // Started from another folder: the program finds its library beside itself.
     program.setWorkingDirectory(home.path());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(TAMAREL_PROGRAM, QStringList{});
+    program.start(programPath(), QStringList{});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
@@ -267,7 +273,7 @@ TEST(Program, TitleBarFollowsTheDesktopColourSchemeAndItsChanges) {
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(TAMAREL_PROGRAM, QStringList{});
+    program.start(programPath(), QStringList{});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);

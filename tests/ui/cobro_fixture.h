@@ -123,7 +123,7 @@ protected:
 
     void TearDown() override {
         s->sync->stopPeriodic();
-        esperarQue([this] { return !s->sync->running(); });
+        EXPECT_TRUE(esperarQue([this] { return !s->sync->running(); })) << "a sync run outlived the test";
         ventana.reset();
         // The registry lives on, as in the program; it only loses its server.
     }

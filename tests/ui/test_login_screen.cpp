@@ -2,6 +2,7 @@
 // sync before a collector's workspace, and an owner without a console in this version.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "cobro_fixture.h"
 #include "ui/cobrador/home_screen.h"
@@ -15,9 +16,12 @@ namespace {
 
 class LoginTest : public CobroTest {
 protected:
-    LoginScreen* abrir(std::optional<QString> mensaje = std::nullopt) {
+    // Held weakly: a fault that closes the form shows as a failed check, not as a crash.
+    QPointer<LoginScreen> abrir(std::optional<QString> mensaje = std::nullopt) {
         nav->resetTo(new LoginScreen(mensaje));
-        return qobject_cast<LoginScreen*>(nav->top());
+        QPointer<LoginScreen> login(qobject_cast<LoginScreen*>(nav->top()));
+        EXPECT_FALSE(login.isNull());
+        return login;
     }
 
     void entrar(const QString& usuario, const QString& clave) {
@@ -32,8 +36,13 @@ protected:
     }
 
     // Waits for the attempt on `login` to end with an error text, and gives it.
-    QString errorTras(LoginScreen* login) {
-        EXPECT_TRUE(esperarQue([login] { return !login->cargando(); }));
+    QString errorTras(const QPointer<LoginScreen>& login) {
+        const bool termino = esperarQue([login] { return !login || !login->cargando(); });
+        if (!login) {
+            ADD_FAILURE() << "the sign-in screen was closed";
+            return QString();
+        }
+        EXPECT_TRUE(termino) << "the attempt never ended";
         auto* error = login->findChild<QLabel*>(QStringLiteral("error"));
         return error->isVisible() ? error->text() : QString();
     }
@@ -63,14 +72,14 @@ TEST_F(LoginTest, SinUsuarioOSinClaveNoPregunta) {
     for (const Caso& c :
          {Caso{QString(), QStringLiteral("x")}, Caso{QStringLiteral("   "), QStringLiteral("x")},
           Caso{QStringLiteral("cobrador"), QString()}}) {
-        LoginScreen* login = abrir();
+        QPointer<LoginScreen> login = abrir();
         entrar(c.usuario, c.clave);
         EXPECT_EQ(errorTras(login), QStringLiteral("Escriba su usuario y su clave."));
     }
     EXPECT_EQ(server->count("POST", "/auth/login"), 0);
 
     // A password of blanks is a password: it goes to the server.
-    LoginScreen* login = abrir();
+    QPointer<LoginScreen> login = abrir();
     entrar(QStringLiteral("cobrador"), QStringLiteral("   "));
     EXPECT_EQ(errorTras(login), QStringLiteral("Usuario o clave incorrectos."));
     EXPECT_EQ(server->count("POST", "/auth/login"), 1);
@@ -97,7 +106,7 @@ TEST_F(LoginTest, ElFormularioLlevaSusIconosYNoSaltaCuandoApareceElError) {
 
 TEST_F(LoginTest, SinConexionLoDiceYVuelveAHabilitar) {
     server->script("POST", "/auth/login", ScriptedReply::dropped());
-    LoginScreen* login = abrir();
+    QPointer<LoginScreen> login = abrir();
     entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
     EXPECT_EQ(errorTras(login),
               QStringLiteral("No hay conexión. Para entrar la primera vez necesita internet."));
@@ -106,24 +115,26 @@ TEST_F(LoginTest, SinConexionLoDiceYVuelveAHabilitar) {
 
 TEST_F(LoginTest, UnaRespuestaDeFormaInesperadaSeAvisaSinEscapar) {
     server->script("POST", "/auth/login", ScriptedReply::json(Json{{"hola", 1}}));
-    LoginScreen* login = abrir();
+    QPointer<LoginScreen> login = abrir();
     entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
-    ASSERT_TRUE(esperarQue([login] { return !login->cargando(); }));
+    ASSERT_TRUE(esperarQue([login] { return !login || !login->cargando(); }));
+    ASSERT_FALSE(login.isNull());
     EXPECT_TRUE(esperarQue([this] {
         for (QLabel* l : ventana->findChildren<QLabel*>())
             if (l->text() == QStringLiteral("Ocurrió un error inesperado."))
                 return true;
         return false;
     }));
-    EXPECT_EQ(nav->top(), login);
+    EXPECT_EQ(nav->top(), login.data());
 }
 
 TEST_F(LoginTest, ElCobradorEntraDespuesDeLaPrimeraSincronizacion) {
     server->delay("GET", "/sync", std::chrono::milliseconds(200));
-    LoginScreen* login = abrir(QStringLiteral("Aviso de salida"));
+    QPointer<LoginScreen> login = abrir(QStringLiteral("Aviso de salida"));
     entrar(QStringLiteral("  COBRADOR "), QString::fromLatin1(DiaDemo::kClave));
     ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/sync") == 1; }));
-    EXPECT_EQ(nav->top(), login) << "still waiting for the first sync";
+    ASSERT_FALSE(login.isNull()) << "the form must stay while the first sync runs";
+    EXPECT_EQ(nav->top(), login.data()) << "still waiting for the first sync";
     EXPECT_TRUE(login->cargando());
     EXPECT_TRUE(buscarEnTope<QWidget>("aviso")->isVisible()) << "the notice stays while signing in";
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<HomeScreen*>(nav->top()) != nullptr; }));
@@ -135,10 +146,12 @@ TEST_F(LoginTest, ElCobradorEntraDespuesDeLaPrimeraSincronizacion) {
 
 TEST_F(LoginTest, OtroUsuarioConPagosPendientesNoEntra) {
     pendienteDeOtro("pendiente");
-    LoginScreen* login = abrir();
+    QPointer<LoginScreen> login = abrir();
     entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
-    EXPECT_EQ(errorTras(login), LoginScreen::textoPendientes());
-    EXPECT_EQ(nav->top(), login);
+    EXPECT_EQ(errorTras(login),
+              QStringLiteral("Este celular tiene pagos de otro usuario sin sincronizar. Ese "
+                             "usuario debe entrar y sincronizar primero."));
+    EXPECT_EQ(nav->top(), login.data());
     EXPECT_EQ(esperar(s->db->getMeta("usuario_id")), std::optional<std::string>("u-anterior"));
     EXPECT_EQ(filas("outbox"), 1);
     EXPECT_EQ(filas("clientes"), 1);
@@ -172,14 +185,14 @@ TEST_F(LoginTest, ElMismoUsuarioConservaSusDatos) {
 
 TEST_F(LoginTest, ElDuenoSinConsolaLoSabeYNoQuedaSesion) {
     ASSERT_FALSE(pantallasCobro().ownerShell);
-    LoginScreen* login = abrir();
+    QPointer<LoginScreen> login = abrir();
     entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
     const QString texto = errorTras(login);
     EXPECT_TRUE(texto.startsWith(QStringLiteral("La consola del dueño no está disponible en esta versión.")))
         << texto.toStdString();
     EXPECT_TRUE(esperarQue([this] { return !s->usuario.has_value(); }));
     EXPECT_EQ(server->count("GET", "/sync"), 0);
-    EXPECT_EQ(nav->top(), login);
+    EXPECT_EQ(nav->top(), login.data());
 }
 
 TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
@@ -208,7 +221,8 @@ TEST_F(LoginTest, UnaPantallaCerradaMientrasEsperaIgnoraLaRespuesta) {
     ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/auth/login") == 1; }));
     // The sign-in itself ends in the background; the page that replaced the form stays.
     ASSERT_TRUE(esperarQue([this] { return s->usuario.has_value() && !s->sync->running(); }));
-    vueltas();
+    // A late effect of the closed form would replace the page: give it time to show.
+    EXPECT_FALSE(esperarQue([this, otra] { return nav->top() != otra || nav->depth() != 1; }, 500));
     EXPECT_EQ(nav->top(), otra);
     EXPECT_EQ(nav->depth(), 1);
 }

@@ -1,17 +1,20 @@
 #include "data/store/local_db.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <qcorofuture.h>
 
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
+#include <tuple>
 
 namespace tamarel {
 
@@ -127,7 +130,118 @@ void configure(SQLite::Database& db) {
     db.exec("PRAGMA cache_size = -65536");
 }
 
+void applySteps(SQLite::Database& db, int after, int upTo) {
+    for (const Step& step : steps()) {
+        if (step.version <= after || step.version > upTo) {
+            continue;
+        }
+        for (const char* sql : step.statements) {
+            db.exec(sql);
+        }
+        if (step.version == 7) {
+            // The new credit columns must be filled from the server: pull everything again.
+            SQLite::Statement del(db, "DELETE FROM meta WHERE key = ?");
+            del.bind(1, std::string("cursor"));
+            del.exec();
+        }
+    }
+}
+
+// What a schema is made of, whatever the text it was written with: every object with its kind and
+// table, every table's columns and every index's columns. Triggers and views appear as objects, so
+// any of them makes the description differ.
+using SchemaRow = std::tuple<std::string, std::string, std::string, std::string>;
+
+std::string text(SQLite::Statement& q, int column) {
+    return q.getColumn(column).isNull() ? std::string("\\0") : q.getColumn(column).getString();
+}
+
+std::vector<SchemaRow> describeSchema(SQLite::Database& db) {
+    std::vector<SchemaRow> rows;
+    // SQLite's own statistics tables hold no code and no data of ours.
+    SQLite::Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_schema "
+                                  "WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name");
+    while (objects.executeStep()) {
+        const std::string type = objects.getColumn(0).getString();
+        const std::string name = objects.getColumn(1).getString();
+        rows.emplace_back(type, name, objects.getColumn(2).getString(), std::string());
+        if (type == "table") {
+            SQLite::Statement cols(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden "
+                                       "FROM pragma_table_xinfo(?) ORDER BY cid");
+            cols.bind(1, name);
+            while (cols.executeStep()) {
+                std::string column;
+                for (int i = 1; i < 6; ++i) {
+                    column += text(cols, i) + "|";
+                }
+                rows.emplace_back("column", name, text(cols, 0), column);
+            }
+        } else if (type == "index") {
+            SQLite::Statement cols(db, "SELECT seqno, name, \"desc\", coll, key FROM pragma_index_xinfo(?) "
+                                       "ORDER BY seqno");
+            cols.bind(1, name);
+            while (cols.executeStep()) {
+                std::string column;
+                for (int i = 1; i < 5; ++i) {
+                    column += text(cols, i) + "|";
+                }
+                rows.emplace_back("indexed", name, text(cols, 0), column);
+            }
+        }
+    }
+    return rows;
+}
+
+// The schema a file of `version` must have: built in memory by the same steps.
+std::vector<SchemaRow> expectedSchema(int version) {
+    SQLite::Database reference(":memory:", SQLite::OPEN_READWRITE);
+    if (version > 0) {
+        reference.exec(kCreateVersion1);
+        applySteps(reference, 1, version);
+    }
+    return describeSchema(reference);
+}
+
+// Locks the connection down before it reads anything of the file: no writes to the schema table
+// through SQL, and no function that could have side effects called from the schema's own code.
+void harden(SQLite::Database& db) {
+    sqlite3* handle = db.getHandle();
+    if (sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
+        throw std::runtime_error("No se pudo proteger la base de datos local.");
+    }
+}
+
+// Only the owner may read or write the folder, the store and its journal, WAL and shared-memory
+// files. SQLite gives the side files it creates the mode of the store itself.
+constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+void makePrivate(const QString& folder, const QString& path) {
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerFolder)) {
+        throw std::runtime_error(("No se pudo preparar la carpeta de datos " + folder).toStdString());
+    }
+    QFile store(path);
+    if (!store.exists() && !store.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile)) {
+        throw std::runtime_error(("No se pudo crear " + path).toStdString());
+    }
+    store.close();
+    if (!QFile::setPermissions(path, kOwnerFile)) {
+        throw std::runtime_error(("No se pudo proteger " + path).toStdString());
+    }
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString side = path + QString::fromLatin1(suffix);
+        if (QFile::exists(side)) {
+            QFile::setPermissions(side, kOwnerFile);
+        }
+    }
+}
+
 } // namespace
+
+SchemaMismatchError::SchemaMismatchError()
+    : std::runtime_error("Los datos de este equipo fueron modificados por fuera de Tamarel y no se abrieron, "
+                         "para proteger su información. Comuníquese con soporte técnico.") {}
 
 LocalDb::LocalDb(QString path, std::unique_ptr<Worker> worker)
     : _path(std::move(path)), _worker(std::move(worker)) {}
@@ -149,8 +263,8 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
     if (folder.isEmpty()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     }
-    QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
+    makePrivate(folder, path);
     std::unique_ptr<LocalDb> db(new LocalDb(path, std::make_unique<Worker>()));
     Worker* worker = db->_worker.get();
     const std::string file = QDir::toNativeSeparators(path).toStdString();
@@ -158,9 +272,15 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         // Only the worker thread touches the connection, so SQLite's own mutex is not needed.
         auto connection = std::make_unique<SQLite::Database>(
             file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+        harden(*connection);
         configure(*connection);
         SQLite::Transaction tx(*connection);
         const int stored = connection->execAndGet("PRAGMA user_version").getInt();
+        // Checked before any step runs, so that nothing of a foreign schema (a trigger, a view)
+        // gets the chance to run.
+        if (describeSchema(*connection) != expectedSchema(std::min(stored, kSchemaVersion))) {
+            throw SchemaMismatchError();
+        }
         if (stored == 0) {
             createVersion1(*connection);
         }
@@ -183,20 +303,7 @@ void LocalDb::createVersion1(SQLite::Database& db) {
 }
 
 void LocalDb::upgrade(SQLite::Database& db, int storedVersion) {
-    for (const Step& step : steps()) {
-        if (step.version <= storedVersion) {
-            continue;
-        }
-        for (const char* sql : step.statements) {
-            db.exec(sql);
-        }
-        if (step.version == 7) {
-            // The new credit columns must be filled from the server: pull everything again.
-            SQLite::Statement del(db, "DELETE FROM meta WHERE key = ?");
-            del.bind(1, std::string("cursor"));
-            del.exec();
-        }
-    }
+    applySteps(db, storedVersion, kSchemaVersion);
 }
 
 std::optional<std::string> LocalDb::getMetaIn(SQLite::Database& db, const std::string& key) {

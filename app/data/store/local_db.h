@@ -14,11 +14,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 
 namespace tamarel {
+
+// The store on disk is not one this program wrote: its tables, indexes, triggers or views differ
+// from those of its version. It is refused whole rather than trusted.
+class SchemaMismatchError : public std::runtime_error {
+public:
+    SchemaMismatchError();
+};
 
 // The local SQLite store: one connection, owned by one worker thread. Every statement runs on that
 // thread; callers on the UI thread await the QFuture that run() gives. A closure must not await:
@@ -30,7 +38,9 @@ public:
     static constexpr const char* kFileName = "tamarel.db";
 
     // Opens (creating or upgrading) tamarel.db inside `folder`; an empty folder means the
-    // application-support folder. SQLite errors reach the caller unchanged.
+    // application-support folder. The folder is made private to the user (0700) and the file
+    // (0600) before SQLite opens it; a file whose schema differs from the one of its version is
+    // refused with SchemaMismatchError. SQLite errors reach the caller unchanged.
     static QCoro::Task<std::unique_ptr<LocalDb>> open(QString folder = {});
 
     ~LocalDb();

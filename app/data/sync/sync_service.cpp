@@ -17,6 +17,7 @@
 #include "data/api/api_client.h"
 #include "data/errors.h"
 #include "data/store/local_db.h"
+#include "data/store/outbox_rutas.h"
 #include "domain/schedule.h"
 
 namespace tamarel {
@@ -566,6 +567,11 @@ QCoro::Task<> SyncService::_push() {
     std::optional<QFuture<void>> retiro;
     std::exception_ptr fallo;
     for (const FilaOutbox& fila : filas) {
+        if (!rutaDeOutbox(fila.tipo, fila.ruta)) {
+            QFuture<void> marcado = marcarRechazo(db, fila.id, kRutaAjena);
+            co_await marcado;
+            continue;
+        }
         Json payload = Json::parse(fila.payload, nullptr, false);
         if (!payload.is_object()) {
             fallo = std::make_exception_ptr(

@@ -14,6 +14,7 @@
 #include <qcorotimer.h>
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/platform.h"
@@ -89,6 +90,20 @@ QCoro::Task<bool> esperarNovedad(QNetworkReply* reply, std::chrono::milliseconds
     co_return llego;
 }
 
+// Aborts `reply` as soon as it announces or brings more than `maximo` bytes; the flag tells why it
+// ended.
+std::shared_ptr<bool> cortarSiExcede(QNetworkReply* reply, qint64 maximo) {
+    auto excedido = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, maximo, excedido](qint64 recibido, qint64 total) {
+                         if (!*excedido && (recibido > maximo || total > maximo)) {
+                             *excedido = true;
+                             reply->abort();
+                         }
+                     });
+    return excedido;
+}
+
 QString hashArchivo(const QString& ruta) {
     QFile archivo(ruta);
     if (!archivo.open(QIODevice::ReadOnly))
@@ -138,6 +153,11 @@ std::optional<VersionPublicada> VersionPublicada::desdeJson(const nlohmann::orde
     entrada.sha256 = QString::fromStdString(sha->get<std::string>());
     if (!kVersion.match(entrada.version).hasMatch() || !kSha.match(entrada.sha256).hasMatch())
         return std::nullopt;
+    if (const auto tamano = value.find("size"); tamano != value.end()) {
+        if (!tamano->is_number_integer() || tamano->get<std::int64_t>() < 1)
+            return std::nullopt;
+        entrada.tamano = tamano->get<std::int64_t>();
+    }
     if (!entrada.url.isValid() || entrada.url.scheme() != QLatin1String("https") ||
         entrada.url.host().isEmpty())
         return std::nullopt;
@@ -163,7 +183,9 @@ Actualizador::~Actualizador() = default;
 QString Actualizador::_carpeta() const {
     const QString carpeta =
         _carpetaFija.isEmpty() ? QDir(platform::appSupportDir()).filePath("actualizaciones") : _carpetaFija;
-    if (!QDir().mkpath(carpeta))
+    // Only the user may see or change what will be run as an installer.
+    if (!QDir().mkpath(carpeta) ||
+        !QFile::setPermissions(carpeta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         throw std::runtime_error(("No se pudo crear la carpeta " + carpeta).toStdString());
     return carpeta;
 }
@@ -187,9 +209,15 @@ QCoro::Task<> Actualizador::revisar() {
         co_return;
     _revisando = true;
     try {
+        if (!platform::serverAddressAllowed(_manifestUrl))
+            throw std::runtime_error(
+                ("version.json: la dirección no es segura (" + _manifestUrl.toString() + ")").toStdString());
         QNetworkReply* reply = _http->get(peticion(_manifestUrl));
+        auto demasiado = cortarSiExcede(reply, maxManifiesto);
         const bool termino = co_await qCoro(reply).waitForFinished(limiteManifiesto);
         reply->deleteLater();
+        if (*demasiado)
+            throw std::runtime_error("version.json: supera el tamaño permitido");
         if (!termino) {
             reply->abort();
             throw FalloConexion("version.json: tiempo agotado");
@@ -264,14 +292,25 @@ QCoro::Task<QString> Actualizador::_descargar(VersionPublicada entrada) {
         std::rethrow_exception(fallo());
     if (status.toInt() != 200)
         throw std::runtime_error("Descarga: " + std::to_string(status.toInt()));
+    const qint64 maximo = entrada.tamano ? std::min(*entrada.tamano, maxInstalador) : maxInstalador;
+    const QVariant anunciado = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (anunciado.isValid() && anunciado.toLongLong() > maximo)
+        throw std::runtime_error("Descarga: supera el tamaño permitido");
 
     QFile archivo(parcial);
     if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(("No se pudo escribir " + parcial).toStdString());
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 escritos = 0;
     for (;;) {
         if (reply->bytesAvailable() > 0) {
             const QByteArray bloque = reply->readAll();
+            escritos += bloque.size();
+            if (escritos > maximo) {
+                archivo.close();
+                QFile::remove(parcial);
+                throw std::runtime_error("Descarga: supera el tamaño permitido");
+            }
             hash.addData(bloque);
             if (archivo.write(bloque) != bloque.size()) {
                 archivo.close();

@@ -19,9 +19,12 @@ struct VersionPublicada {
     QString version;
     QUrl url;
     QString sha256;
+    // The installer's size in bytes, when the manifest states it ("size").
+    std::optional<qint64> tamano;
 
     // None unless the value is an object with an https "url", a lower-case 64-digit "sha256" and a
-    // "version" made only of digits and dots (it becomes part of a file name).
+    // "version" made only of digits and dots (it becomes part of a file name); a "size", when
+    // present, must be a whole number of bytes above 0.
     static std::optional<VersionPublicada> desdeJson(const nlohmann::ordered_json& value);
 };
 
@@ -60,6 +63,10 @@ public:
     std::chrono::milliseconds limiteManifiesto{20000};
     std::chrono::milliseconds limiteCabeceras{30000};
     std::chrono::milliseconds limiteBloque{60000};
+    // Size limits: a manifest or an installer past them is refused (an installer also past the
+    // size its manifest states). Lowered by tests.
+    qint64 maxManifiesto = 64 * 1024;
+    qint64 maxInstalador = qint64(512) * 1024 * 1024;
 
 signals:
     void changed();

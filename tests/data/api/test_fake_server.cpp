@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <future>
+#include <thread>
+
 #include "support/fake_server.h"
 
 using namespace std::chrono_literals;
@@ -138,9 +141,12 @@ TEST(FakeServerLifetime, StopsAtOnceEvenWithADelayedReplyInFlight) {
     });
     while (server->count("GET", "/lento") == 0)
         std::this_thread::sleep_for(1ms);
-    server.reset(); // would hang for a minute if the delay were not cut short
-    caller.join();
-    SUCCEED();
+    // Without cutting the delay short, stopping would wait for the whole minute.
+    auto stopping = std::async(std::launch::async, [&] {
+        server.reset();
+        caller.join();
+    });
+    EXPECT_EQ(stopping.wait_for(20s), std::future_status::ready) << "the server waited for its delayed reply";
 }
 
 } // namespace

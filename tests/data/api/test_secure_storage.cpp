@@ -78,19 +78,21 @@ TEST(SecureStorageTest, ADamagedFileHoldsNothingAndIsReplaced) {
     EXPECT_EQ(runTask(storage.read("tm_refresh_token")), QStringLiteral("rt-9"));
 }
 
-TEST(SecureStorageTest, TheKeyringStoreWorksWithOrWithoutAKeyringService) {
+TEST(SecureStorageTest, WithoutAKeyringServiceTheEntriesGoToTheOwnersFile) {
+    // No session bus, so no keyring service can answer: the fallback file is what is tested.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tamarel-test-bus");
     QTemporaryDir dir;
     const QString fallback = dir.filePath("secure_storage.json");
     KeyringSecureStorage storage(QStringLiteral("tamarel-test-%1").arg(QCoreApplication::applicationPid()),
                                  fallback);
     expectRoundTrip(storage);
     runTask(storage.write("tm_refresh_token", "rt-1"));
-    // Without a keyring the entry is in the file, and the file is the owner's alone.
-    if (QFile::exists(fallback)) {
-        EXPECT_EQ(othersBits(fallback), QFileDevice::Permissions());
-    }
+    ASSERT_TRUE(QFile::exists(fallback));
+    EXPECT_EQ(othersBits(fallback), QFileDevice::Permissions());
+    EXPECT_EQ(FileSecureStorage(fallback).readNow("tm_refresh_token"), QStringLiteral("rt-1"));
     runTask(storage.remove("tm_refresh_token"));
     EXPECT_EQ(runTask(storage.read("tm_refresh_token")), std::nullopt);
+    EXPECT_EQ(FileSecureStorage(fallback).readNow("tm_refresh_token"), std::nullopt);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -200,15 +203,14 @@ TEST_F(LocalDbTest, EveryOlderVersionEndsWithTheSchemaOfANewInstall) {
 }
 
 TEST_F(LocalDbTest, FileAboveVersion7OpensWithoutStepsAndIsMarked7) {
-    writeOldFile("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"
-                 "INSERT INTO meta VALUES ('cursor', '99');"
-                 "PRAGMA user_version = 9;");
+    {
+        auto db = openDb();
+        runToEnd(db->setMeta("cursor", "99"));
+    }
+    writeOldFile("PRAGMA user_version = 9;");
     auto db = openDb();
-    onDb(*db, [](SQLite::Database& d) {
-        EXPECT_EQ(userVersion(d), 7);
-        EXPECT_THAT(names(d, "table"), ElementsAre("meta"));
-    });
-    EXPECT_EQ(runToEnd(db->getMeta("cursor")), "99");
+    onDb(*db, [](SQLite::Database& d) { EXPECT_EQ(userVersion(d), 7); });
+    EXPECT_EQ(runToEnd(db->getMeta("cursor")), "99") << "step 7 did not run again";
 }
 
 TEST_F(LocalDbTest, ReopeningAVersion7FileChangesNothing) {
@@ -296,4 +298,115 @@ TEST_F(LocalDbTest, ClosuresRunInTheOrderTheyWereQueued) {
         runToEnd(f);
     }
     EXPECT_EQ(runToEnd(db->getMeta("n")), "49");
+}
+
+namespace {
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        return -1;
+    }
+    return static_cast<int>(info.st_mode & 0777);
+}
+
+// Sets a permissive umask for the length of a test.
+struct Umask {
+    explicit Umask(mode_t mask) : previous(::umask(mask)) {}
+    ~Umask() { ::umask(previous); }
+    mode_t previous;
+};
+
+} // namespace
+
+TEST_F(LocalDbTest, FolderStoreAndSideFilesAreTheUsersAloneEvenWithAPermissiveUmask) {
+    Umask open(0);
+    const QString folder = QDir(dir.path()).filePath("Orlent/Tamarel");
+    auto db = runToEnd(LocalDb::open(folder));
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(db->path()), 0600);
+
+    // The journal files SQLite makes while the store is written.
+    onDb(*db, [](SQLite::Database& d) {
+        d.exec("PRAGMA journal_mode = WAL");
+        d.exec("INSERT INTO clientes (id, nombre, activo) VALUES ('c1', 'Ana', 1)");
+    });
+    for (const char* suffix : {"-wal", "-shm"}) {
+        EXPECT_EQ(modeOf(db->path() + suffix), 0600) << suffix;
+    }
+}
+
+TEST_F(LocalDbTest, AStoreLeftReadableByOthersIsClosedAgainWhenItOpens) {
+    Umask open(0);
+    { auto db = openDb(); }
+    const QString path = QDir(dir.path()).filePath("tamarel.db");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    auto db = openDb();
+    EXPECT_EQ(modeOf(dir.path()), 0700);
+    EXPECT_EQ(modeOf(path), 0600);
+}
+
+TEST_F(LocalDbTest, AStoreWithObjectsOfItsOwnIsRefusedBeforeAnythingRuns) {
+    struct Case {
+        const char* what;
+        int version;
+        const char* sql;
+    };
+    // A trigger that would queue a request of its own when the cursor is deleted by step 7, or by
+    // any later write.
+    const char* const kTrigger =
+        "CREATE TRIGGER t AFTER DELETE ON meta BEGIN INSERT INTO outbox (id, tipo, "
+        "ruta, payload, creado_en) VALUES ('x', 'pago', '/usuarios', '{}', 't'); END;";
+    const Case cases[] = {
+        {"trigger on a current store", 7, kTrigger},
+        {"trigger on a store to be upgraded", 6, kTrigger},
+        {"view", 7, "CREATE VIEW v AS SELECT * FROM outbox;"},
+        {"extra table", 7, "CREATE TABLE otra (x);"},
+        {"extra column", 7, "ALTER TABLE outbox ADD COLUMN cabeceras TEXT;"},
+        {"extra index", 7, "CREATE INDEX outbox_ruta ON outbox (ruta);"},
+        {"missing index", 7, "DROP INDEX pagos_credito;"},
+        {"schema in an unversioned file", 0, "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QDir(dir.path()).filePath("tamarel.db"));
+        if (c.version > 0) {
+            std::string sql = kVersion1;
+            for (int step = 2; step <= std::min(c.version, 6); ++step) {
+                sql += kSteps[step - 2];
+            }
+            if (c.version == 7) {
+                sql += "ALTER TABLE creditos ADD COLUMN dias_cobro TEXT;"
+                       "ALTER TABLE creditos ADD COLUMN salta_festivos INTEGER;";
+            }
+            sql += "PRAGMA user_version = " + std::to_string(c.version) + ";";
+            writeOldFile(sql);
+        }
+        writeOldFile(c.sql);
+        try {
+            openDb();
+            ADD_FAILURE() << "the store was opened";
+        } catch (const SchemaMismatchError& e) {
+            EXPECT_STREQ(e.what(),
+                         "Los datos de este equipo fueron modificados por fuera de Tamarel y no se "
+                         "abrieron, para proteger su información. Comuníquese con soporte técnico.");
+        }
+        SQLite::Database raw(QDir(dir.path()).filePath("tamarel.db").toStdString(), SQLite::OPEN_READONLY);
+        if (c.version > 0) {
+            EXPECT_EQ(userVersion(raw), c.version) << "nothing was changed";
+            EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM outbox").getInt(), 0);
+        }
+    }
+}
+
+TEST_F(LocalDbTest, TheSchemaCannotBeRewrittenThroughTheOpenConnection) {
+    auto db = openDb();
+    onDb(*db, [](SQLite::Database& d) {
+        EXPECT_EQ(d.execAndGet("PRAGMA trusted_schema").getInt(), 0);
+        d.exec("PRAGMA writable_schema = ON");
+        EXPECT_THROW(
+            d.exec("UPDATE sqlite_schema SET sql = 'CREATE TABLE outbox (id)' WHERE name = 'outbox'"),
+            SQLite::Exception);
+    });
 }

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/stat.h>
+
 #include "data/updates/actualizador.h"
 #include "platform/platform.h"
 #include "support/fake_server.h"
@@ -73,6 +75,11 @@ TEST(VersionPublicada, AcceptsAnHttpsEntryWithALowerCaseDigest) {
     EXPECT_EQ(v->version, "1.2.23");
     EXPECT_EQ(v->url, QUrl("https://example.com/T.exe"));
     EXPECT_EQ(v->sha256, kSha);
+    EXPECT_EQ(v->tamano, std::nullopt);
+
+    auto conTamano = entrada("1.2.23", "https://example.com/T.exe", kSha.toStdString());
+    conTamano["size"] = 48213504;
+    EXPECT_EQ(VersionPublicada::desdeJson(conTamano)->tamano, std::optional<qint64>(48213504));
 }
 
 TEST(VersionPublicada, RefusesInvalidEntries) {
@@ -94,6 +101,11 @@ TEST(VersionPublicada, RefusesInvalidEntries) {
         entrada("", "https://example.com/T.exe", sha),
         {{"version", 123}, {"url", "https://example.com/T.exe"}, {"sha256", sha}},
         {{"url", "https://example.com/T.exe"}, {"sha256", sha}},
+        // A stated size is a whole number of bytes.
+        {{"version", "1.2.23"}, {"url", "https://example.com/T.exe"}, {"sha256", sha}, {"size", 0}},
+        {{"version", "1.2.23"}, {"url", "https://example.com/T.exe"}, {"sha256", sha}, {"size", -5}},
+        {{"version", "1.2.23"}, {"url", "https://example.com/T.exe"}, {"sha256", sha}, {"size", "100"}},
+        {{"version", "1.2.23"}, {"url", "https://example.com/T.exe"}, {"sha256", sha}, {"size", 1.5}},
     };
     for (const auto& v : invalidas)
         EXPECT_FALSE(VersionPublicada::desdeJson(v)) << v.dump();
@@ -427,3 +439,103 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+TEST_F(ActualizadorCarpeta, TheUpdatesFolderIsTheUsersAlone) {
+    const mode_t previa = ::umask(0);
+    const QString nueva = dir.filePath("otra/actualizaciones");
+    Actualizador a(QUrl("https://127.0.0.1:1/version.json"), nueva, "1.2.22");
+    QCoro::waitFor(a.cargarPendiente());
+    ::umask(previa);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(nueva).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(ActualizadorRed, AManifestPastItsLimitIsAnErrorAndDownloadsNothing) {
+    serveManifest(server, {{"relleno", std::string(5000, 'x')},
+                           {"windows",
+                            {{"version", "1.2.23"},
+                             {"url", "https://descargas.test/Tamarel-1.2.23.exe"},
+                             {"sha256", kHuella}}}});
+    auto a = crear();
+    a->maxManifiesto = 4096;
+    EXPECT_EQ(revisarImprimiendo(*a), "Actualizador: version.json: supera el tamaño permitido\n");
+    EXPECT_EQ(a->estado(), EstadoActualizacion::error);
+    EXPECT_EQ(server.count("GET", "/Tamarel-1.2.23.exe"), 0);
+}
+
+TEST_F(ActualizadorRed, AManifestAddressInTheClearToAnotherMachineIsNeverAsked) {
+    auto a = crear(QUrl("http://192.168.1.20:8787/version.json"));
+    EXPECT_EQ(
+        revisarImprimiendo(*a),
+        "Actualizador: version.json: la dirección no es segura (http://192.168.1.20:8787/version.json)\n");
+    EXPECT_EQ(a->estado(), EstadoActualizacion::error);
+    EXPECT_FALSE(a->revisando());
+}
+
+// Answers 200 with `bytes` and no length, then closes: the size is known only while it arrives.
+class ServidorSinLargo : public QTcpServer {
+public:
+    explicit ServidorSinLargo(QByteArray bytes) {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this, bytes] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [s, bytes] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                             "Connection: close\r\n\r\n");
+                    s->write(bytes);
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+};
+
+TEST_F(ActualizadorRed, AnInstallerPastItsLimitOrItsStatedSizeIsRefusedAndRemoved) {
+    struct Caso {
+        const char* nombre;
+        bool conLargo;                   // the server announces the length
+        std::optional<qint64> declarado; // "size" of the manifest
+        qint64 maximo;
+    };
+    // The installer has 200003 bytes.
+    const Caso casos[] = {
+        {"past the maximum, announced", true, std::nullopt, 100000},
+        {"past the maximum, streamed", false, std::nullopt, 100000},
+        {"past the stated size, announced", true, 200002, 1000000},
+        {"past the stated size, streamed", false, 200002, 1000000},
+    };
+    ServidorSinLargo sinLargo(QByteArray::fromStdString(kContenido));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ordered_json windows = {
+            {"version", "1.2.23"}, {"url", "https://descargas.test/Tamarel-1.2.23.exe"}, {"sha256", kHuella}};
+        if (c.declarado)
+            windows["size"] = *c.declarado;
+        serveManifest(server, {{"windows", windows}});
+        auto a = c.conLargo ? crear()
+                            : std::make_unique<Actualizador>(QUrl(server.baseUrlQ() + "/version.json"),
+                                                             carpeta, "1.2.22",
+                                                             new HaciaServidorFalso(sinLargo.serverPort()));
+        a->maxInstalador = c.maximo;
+        EXPECT_EQ(revisarImprimiendo(*a), "Actualizador: Descarga: supera el tamaño permitido\n");
+        EXPECT_EQ(a->estado(), EstadoActualizacion::error);
+        EXPECT_FALSE(a->instalador());
+        EXPECT_TRUE(archivos().isEmpty()) << archivos().join(",").toStdString();
+    }
+
+    // Exactly the stated size is accepted.
+    serveManifest(server, {{"windows",
+                            {{"version", "1.2.23"},
+                             {"url", "https://descargas.test/Tamarel-1.2.23.exe"},
+                             {"sha256", kHuella},
+                             {"size", 200003}}}});
+    auto a = crear();
+    EXPECT_EQ(revisarImprimiendo(*a), "");
+    EXPECT_EQ(a->estado(), EstadoActualizacion::lista);
+}
+
+} // namespace

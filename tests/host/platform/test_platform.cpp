@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -267,6 +268,83 @@ TEST(AppSupportDir, IsTheApplicationsDataFolderAndExists) {
     const QString dir = appSupportDir();
     EXPECT_TRUE(dir.endsWith(QStringLiteral("Orlent/Tamarel"))) << dir.toStdString();
     EXPECT_TRUE(QDir(dir).exists());
+    EXPECT_EQ(QFile::permissions(dir) & (QFile::ReadOther | QFile::ReadGroup | QFile::ExeOther |
+                                         QFile::ExeGroup | QFile::WriteOther | QFile::WriteGroup),
+              QFile::Permissions());
+}
+
+TEST(ServerAddressAllowed, ReleaseBuildsTalkOnlyHttps) {
+    struct Case {
+        const char* url;
+        bool release;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://api.orlent.com.co", true, true},
+        {"https://api.orlent.com.co:8443/v1", true, true},
+        {"https://api.orlent.com.co/version.json", false, true},
+        {"http://127.0.0.1:8787", true, false},
+        {"http://localhost:8787/version.json", true, false},
+        {"http://api.orlent.com.co", true, false},
+        {"http://127.0.0.1:8787", false, true},
+        {"http://localhost:8787/version.json", false, true},
+        {"http://[::1]:8787", false, true},
+        {"http://192.168.1.20:8787", false, false},
+        {"http://api.orlent.com.co", false, false},
+        {"ftp://api.orlent.com.co", false, false},
+        {"file:///tmp/version.json", false, false},
+        {"https://usuario:clave@api.orlent.com.co", true, false},
+        {"https:///sin-servidor", true, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serverAddressAllowed(QUrl(QString::fromLatin1(c.url)), c.release), c.allowed)
+            << c.url << (c.release ? " (release)" : " (development)");
+}
+
+// Stands in for the system's handler of every scheme, so that nothing really opens.
+class LinkHandler : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
+TEST(QtLinkOpener, HandsOnlyHttpsAndMailLinksToTheSystem) {
+    app();
+    struct Case {
+        const char* link;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https://wa.me/573001234567?text=Hola", true},
+        {"mailto:soporte@orlent.com.co?subject=Soporte%20Tamarel", true},
+        {"http://wa.me/573001234567", false},
+        {"file:///etc/passwd", false},
+        {"ftp://example.com/a", false},
+        {"smb://servidor/carpeta", false},
+        {"javascript:alert(1)", false},
+        {"tamarel://instalar", false},
+        {"data:text/html,hola", false},
+        {"https:sin-servidor", false},
+        {"mailto:", false},
+    };
+    LinkHandler handler;
+    const QStringList schemes = {"https", "mailto",     "http",    "file", "ftp",
+                                 "smb",   "javascript", "tamarel", "data"};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &handler, "open");
+    QStringList expected;
+    for (const Case& c : cases) {
+        const QUrl url(QString::fromLatin1(c.link));
+        EXPECT_EQ(run(QtLinkOpener().openLink(url)), c.opens) << c.link;
+        if (c.opens)
+            expected << url.toString();
+    }
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(handler.opened, expected);
 }
 
 TEST(Registry, FakesAnswerUntilTheDefaultsAreBack) {
@@ -299,3 +377,5 @@ TEST(Registry, FakesAnswerUntilTheDefaultsAreBack) {
     resetToDefaults();
     EXPECT_EQ(installFileSaver(nullptr), nullptr);
 }
+
+#include "test_platform.moc"

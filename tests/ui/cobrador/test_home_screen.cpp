@@ -137,7 +137,7 @@ protected:
     HomeScreen* abrirHome() {
         nav->resetTo(new HomeScreen);
         auto* home = qobject_cast<HomeScreen*>(nav->top());
-        esperarQue([this] { return !s->sync->running(); });
+        EXPECT_TRUE(esperarQue([this] { return !s->sync->running(); })) << "the opening sync never ended";
         return home;
     }
 
@@ -368,7 +368,9 @@ TEST_F(HomeTest, CerrarSesionConPendientesPreguntaPrimero) {
     ASSERT_NE(cancelar, nullptr);
     QTest::mouseClick(cancelar, Qt::LeftButton);
     ASSERT_TRUE(esperarQue([this] { return dialogo() == nullptr; }));
-    vueltas();
+    // Cancelling signs nobody out, not even a moment later.
+    EXPECT_FALSE(esperarQue(
+        [this] { return !s->usuario.has_value() || qobject_cast<HomeScreen*>(nav->top()) == nullptr; }, 500));
     EXPECT_TRUE(s->usuario.has_value());
     EXPECT_NE(qobject_cast<HomeScreen*>(nav->top()), nullptr);
 
@@ -441,7 +443,8 @@ TEST_F(HomeTest, CuentaEliminadaSaleUnaSolaVezConElAviso) {
 
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
     ASSERT_TRUE(esperarQue([this] { return !s->sync->running(); }));
-    vueltas();
+    // The second report of the same expiry must not open another sign-in screen.
+    EXPECT_FALSE(esperarQue([this] { return nav->depth() != 1; }, 500));
     EXPECT_EQ(nav->depth(), 1);
     auto* login = qobject_cast<LoginScreen*>(nav->top());
     ASSERT_NE(login, nullptr);

@@ -114,8 +114,8 @@ TEST_F(PagoSheetTest, MontoVacioOMayorQueElSaldoSeRechazaEnLaHoja) {
     const std::vector<Caso> casos{
         {QString(), QStringLiteral("Escriba un monto.")},
         {QStringLiteral("0"), QStringLiteral("Escriba un monto.")},
-        {pesosCampo(k.status.balance + 1),
-         QStringLiteral("El pago supera el saldo (") + pesos(k.status.balance) + QStringLiteral(").")},
+        // 20 installments of 12.000, two of them paid: 216.000 owed.
+        {QStringLiteral("216001"), QStringLiteral("El pago supera el saldo ($ 216.000).")},
     };
     for (const Caso& c : casos) {
         monto->setText(c.texto);
@@ -192,29 +192,58 @@ TEST_F(PagoSheetTest, CreditoCongeladoAbreVacio) {
     EXPECT_TRUE(sheet->findChild<TextField*>(QStringLiteral("monto"))->text().isEmpty());
     EXPECT_EQ(sheet->findChild<QPushButton*>(QStringLiteral("registrar"))->text(),
               QStringLiteral("Registrar"));
+    // Frozen with 8 of its 20 installments of 12.000 paid.
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("resumenPago"))->text(),
-              QStringLiteral("Crédito congelado: debe ") + pesos(k.status.balance));
+              QStringLiteral("Crédito congelado: debe $ 144.000"));
 }
 
 TEST_F(PagoSheetTest, QuietoOfreceSoloInteresesYCancelarTodo) {
+    // 500.000 at 15 % a month, lent 40 days ago; the first month's 75.000 is paid, the second's is
+    // owed.
     const CreditoItem k = credito("Gloria Estela Henao");
     ASSERT_TRUE(k.status.isQuieto());
     PagoSheet* sheet = abrir(k);
     auto* monto = sheet->findChild<TextField*>(QStringLiteral("monto"));
+    auto* explicacion = sheet->findChild<QLabel*>(QStringLiteral("explicacion"));
+    EXPECT_EQ(monto->text(), QStringLiteral("75000")) << "the interest owed is proposed";
     auto* todo = sheet->findChild<QPushButton*>(QStringLiteral("cancelarTodo"));
     ASSERT_NE(todo, nullptr);
-    EXPECT_EQ(todo->text(),
-              QStringLiteral("Cancelar todo (") + pesos(k.status.balance) + QStringLiteral(")"));
+    EXPECT_EQ(todo->text(), QStringLiteral("Cancelar todo ($ 575.000)"));
     QTest::mouseClick(todo, Qt::LeftButton);
-    EXPECT_EQ(parsePesos(monto->text()), k.status.balance);
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("explicacion"))->text(),
-              PagoSheet::explicacion(k.status, k.status.balance));
-    if (auto* solo = sheet->findChild<QPushButton*>(QStringLiteral("soloIntereses"))) {
-        QTest::mouseClick(solo, Qt::LeftButton);
-        EXPECT_EQ(parsePesos(monto->text()), PagoSheet::interesDebido(k.status));
-    } else {
-        EXPECT_LT(PagoSheet::interesDebido(k.status), 1);
-    }
+    EXPECT_EQ(monto->text(), QStringLiteral("575000"));
+    EXPECT_EQ(explicacion->text(),
+              QStringLiteral(
+                  "$ 75.000 a intereses y $ 500.000 a capital (baja el interés desde el mes siguiente)"));
+
+    auto* solo = sheet->findChild<QPushButton*>(QStringLiteral("soloIntereses"));
+    ASSERT_NE(solo, nullptr) << "interest is owed, so the chip is there";
+    QTest::mouseClick(solo, Qt::LeftButton);
+    EXPECT_EQ(monto->text(), QStringLiteral("75000"));
+    EXPECT_EQ(explicacion->text(), QStringLiteral("$ 75.000 a intereses"));
+}
+
+TEST_F(PagoSheetTest, EnMilesCincoSonCincoMilPesos) {
+    esperar(s->cambiarMiles(true));
+    const CreditoItem k = credito("Jorge Iván Restrepo");
+    PagoSheet* sheet = abrir(k);
+    auto* monto = sheet->findChild<TextField*>(QStringLiteral("monto"));
+    auto* boton = sheet->findChild<QPushButton*>(QStringLiteral("registrar"));
+    monto->edit()->clear();
+    QTest::keyClicks(monto->edit(), QStringLiteral("5"));
+    EXPECT_EQ(boton->text(), QStringLiteral("Registrar $ 5"));
+    QTest::mouseClick(boton, Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return cierre->cerrado; }));
+    EXPECT_EQ(cierre->resultado, true);
+
+    const std::int64_t guardado = esperar(s->db->run([](SQLite::Database& db) {
+        return db.execAndGet("SELECT monto FROM pagos WHERE sincronizado = 0").getInt64();
+    }));
+    const std::string cuerpo = esperar(s->db->run([](SQLite::Database& db) {
+        return db.execAndGet("SELECT payload FROM outbox WHERE tipo = 'pago'").getString();
+    }));
+    esperar(s->cambiarMiles(false));
+    EXPECT_EQ(guardado, 5000) << "typed in thousands, stored in pesos";
+    EXPECT_EQ(Json::parse(cuerpo).at("monto"), 5000);
 }
 
 } // namespace

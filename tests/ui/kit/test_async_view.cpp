@@ -70,9 +70,8 @@ TEST_F(Carga, unResultadoTardioNoTapaAlMasNuevo) {
     cargas.terminar(1, 2);
     ASSERT_TRUE(test::waitUntil([&] { return valor() == QStringLiteral("2"); }));
     cargas.terminar(0, 1);
-    QApplication::processEvents();
-    QApplication::processEvents();
-    EXPECT_EQ(valor(), QStringLiteral("2"));
+    EXPECT_FALSE(test::waitUntil([&] { return valor() != QStringLiteral("2"); }, 300))
+        << "the older load replaced the newer one";
 }
 
 TEST_F(Carga, laMismaClaveNoVuelveACargarUnaNuevaSi) {
@@ -111,9 +110,14 @@ TEST_F(Carga, recargarTerminaCuandoTerminaLaCarga) {
 TEST_F(Carga, cerrarLaVistaMientrasCargaNoRompeNada) {
     delete view;
     cargas.terminar(0, 5);
-    QApplication::processEvents();
-    QApplication::processEvents();
-    SUCCEED();
+    // The finished load of a closed view builds nothing anywhere.
+    const auto construido = [] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QStringLiteral("valor"))
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(test::waitUntil(construido, 300));
 }
 
 } // namespace

@@ -152,8 +152,7 @@ TEST_F(CierreDialogo, saldoNegativoAvisaYContarCeroSobra) {
     QTest::keyClicks(campo->edit(), QStringLiteral("0"));
     // Enter in the field does not confirm.
     QTest::keyClick(campo->edit(), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_FALSE(task.isReady());
+    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter confirmed the closing";
     boton->click();
     EXPECT_EQ(QCoro::waitFor(task), std::optional<std::int64_t>(0));
 }
@@ -169,6 +168,21 @@ TEST_F(CierreDialogo, cuadraExactoYCancelarNoDaNada) {
         if (b->text() == QStringLiteral("Cancelar"))
             b->click();
     EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+}
+
+TEST_F(CierreDialogo, enMilesElConteoSeDevuelveEnPesos) {
+    valoresEnMiles = true;
+    auto task = cierreCajaDialog(&v.window, {{QStringLiteral("Empezó el día con"), 150000}}, 150000);
+    auto* campo = v.find<PesosField>(QStringLiteral("pesosField"));
+    ASSERT_NE(campo, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return campo->edit()->hasFocus(); }));
+    QTest::keyClicks(campo->edit(), QStringLiteral("150"));
+    const QString comparacion = v.find<QLabel>(QStringLiteral("comparacionTexto"))->text();
+    v.find<QPushButton>(QStringLiteral("confirmarCierre"))->click();
+    const std::optional<std::int64_t> contado = QCoro::waitFor(task);
+    valoresEnMiles = false;
+    EXPECT_EQ(comparacion, QStringLiteral("Cuadra exacto"));
+    EXPECT_EQ(contado, std::optional<std::int64_t>(150000)) << "150 typed in thousands is 150.000 pesos";
 }
 
 } // namespace

@@ -67,6 +67,9 @@ TEST_F(Capas, ejecutarMuestraElErrorDeLaAccion) {
     auto* l = v.find<QLabel>(QStringLiteral("snackText"));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->text(), QStringLiteral("El monto supera el saldo."));
+    EXPECT_EQ(v.find<QWidget>(QStringLiteral("snack"))->property("variant").toString(),
+              QStringLiteral("error"))
+        << "a failure is never shown as a success";
 }
 
 TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
@@ -77,8 +80,7 @@ TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
     auto task = showModal(&v.window, d);
     QTest::mouseClick(v.find<QWidget>(QStringLiteral("overlayLayer")), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(d, Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_FALSE(task.isReady());
+    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "closed without its buttons";
     boton(d, QStringLiteral("Instalar"))->click();
     EXPECT_EQ(QCoro::waitFor(task), std::optional<QVariant>(QStringLiteral("instalar")));
 }
@@ -91,13 +93,11 @@ TEST_F(Capas, askTextRecortaYExigeElMinimoSinAceptarConEnter) {
     ASSERT_TRUE(test::waitUntil([&] { return campo->edit()->hasFocus(); }));
     QTest::keyClicks(campo->edit(), QStringLiteral(" ab "));
     boton(&v.window, QStringLiteral("Aceptar"))->click();
-    QApplication::processEvents();
-    EXPECT_FALSE(task.isReady());
+    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "accepted below the minimum";
     campo->edit()->setCursorPosition(3);
     QTest::keyClicks(campo->edit(), QStringLiteral("c"));
     QTest::keyClick(campo->edit(), Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_FALSE(task.isReady());
+    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter accepted the dialog";
     boton(&v.window, QStringLiteral("Aceptar"))->click();
     EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("abc")));
 }
