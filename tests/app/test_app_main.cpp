@@ -11,6 +11,7 @@
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
+#include "support/async_test.h"
 #include "tamarel_app.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/kit/navigator.h"
@@ -29,7 +30,7 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
 
     QWidget ventana;
     EXPECT_EQ(Services::instance(), nullptr);
-    QCoro::waitFor(appMain(&ventana, {}));
+    test::runTask(appMain(&ventana, {}));
 
     Services* services = Services::instance();
     ASSERT_NE(services, nullptr);
@@ -49,12 +50,12 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     // Switching to thousands rebuilds every open screen.
     Screen* primera = raiz->navigator()->first();
     const int clave = primera->clave();
-    QCoro::waitFor(services->cambiarMiles(true));
+    test::runTask(services->cambiarMiles(true));
     EXPECT_NE(primera->clave(), clave);
-    QCoro::waitFor(services->cambiarMiles(false));
+    test::runTask(services->cambiarMiles(false));
 
     // The root view follows the theme notifier.
-    QCoro::waitFor(services->cambiarTema(ThemeMode::Dark));
+    test::runTask(services->cambiarTema(ThemeMode::Dark));
     EXPECT_EQ(Theme::instance().mode(), ThemeMode::Dark);
 
     // A restored collector session opens the collector home.

@@ -26,10 +26,6 @@ using namespace tamarel::test;
 
 namespace {
 
-template <typename T> T esperar(QFuture<T> future) {
-    return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
-}
-
 class ServicesTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -40,22 +36,22 @@ protected:
 
     // Writes meta rows into the store that a later start opens.
     void sembrar(const std::vector<std::pair<std::string, std::string>>& filas) {
-        std::unique_ptr<LocalDb> db = QCoro::waitFor(LocalDb::open(dir.path()));
+        std::unique_ptr<LocalDb> db = test::runTask(LocalDb::open(dir.path()));
         for (const auto& [clave, valor] : filas)
-            QCoro::waitFor(db->setMeta(clave, valor));
+            test::runTask(db->setMeta(clave, valor));
     }
     std::unique_ptr<Services> arrancar() {
-        return QCoro::waitFor(Services::build({dir.path(), server.baseUrlQ(), storage}));
+        return test::runTask(Services::build({dir.path(), server.baseUrlQ(), storage}));
     }
     std::int64_t numero(Services& s, std::string sql) {
-        return esperar(s.db->run([sql](SQLite::Database& d) {
+        return test::runTask(s.db->run([sql](SQLite::Database& d) {
             SQLite::Statement st(d, sql);
             st.executeStep();
             return st.getColumn(0).getInt64();
         }));
     }
     void ejecutar(Services& s, std::string sql) {
-        esperar(s.db->run([sql](SQLite::Database& d) { d.exec(sql); }));
+        test::runTask(s.db->run([sql](SQLite::Database& d) { d.exec(sql); }));
     }
 
     QTemporaryDir dir;
@@ -131,8 +127,8 @@ TEST_F(ServicesTest, AStoredSessionIsRestoredWithoutAskingTheServer) {
 TEST_F(ServicesTest, InitReadsTheQueueCountsBeforeTheFirstScreen) {
     sembrar({{"ultima_sync", "2024-05-01T08:00:00.000"}});
     {
-        std::unique_ptr<LocalDb> db = QCoro::waitFor(LocalDb::open(dir.path()));
-        esperar(db->run([](SQLite::Database& d) {
+        std::unique_ptr<LocalDb> db = test::runTask(LocalDb::open(dir.path()));
+        test::runTask(db->run([](SQLite::Database& d) {
             d.exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('a', 'pago', '/pagos', "
                    "'{}', '1')");
         }));
@@ -152,12 +148,12 @@ TEST_F(ServicesTest, SettingsChangesAreStoredAndSurviveARestart) {
             EXPECT_TRUE(valoresEnMiles); // the flag is set before the listeners run
             ++avisosMiles;
         });
-        QCoro::waitFor(s->cambiarMiles(true));
-        QCoro::waitFor(s->cambiarTema(ThemeMode::Dark));
-        QCoro::waitFor(s->guardarModo(true));
+        test::runTask(s->cambiarMiles(true));
+        test::runTask(s->cambiarTema(ThemeMode::Dark));
+        test::runTask(s->guardarModo(true));
         EXPECT_EQ(reconstrucciones, 1);
         EXPECT_EQ(avisosMiles, 1);
-        EXPECT_EQ(QCoro::waitFor(s->db->getMeta("tema")), "dark");
+        EXPECT_EQ(test::runTask(s->db->getMeta("tema")), "dark");
     }
     valoresEnMiles = false;
     auto s = arrancar();
@@ -169,39 +165,39 @@ TEST_F(ServicesTest, SettingsChangesAreStoredAndSurviveARestart) {
 
 TEST_F(ServicesTest, ThePullsWorksAloneReachesItsNotifier) {
     auto s = arrancar();
-    s->usuario = QCoro::waitFor(s->api->login("dueno", "clave"));
+    s->usuario = test::runTask(s->api->login("dueno", "clave"));
     rutas.setPull({{"negocio", {{"trabajaSolo", true}}}});
-    esperar(s->sync->sync());
+    test::runTask(s->sync->sync());
     EXPECT_TRUE(s->trabajaSolo.value());
 }
 
 TEST_F(ServicesTest, SignOutAfterADeletedAccountWipesOnce) {
     auto s = arrancar();
-    QCoro::waitFor(s->cambiarTema(ThemeMode::Dark));
-    QCoro::waitFor(s->cambiarMiles(true));
-    s->usuario = QCoro::waitFor(s->api->login("cobrador", "clave"));
+    test::runTask(s->cambiarTema(ThemeMode::Dark));
+    test::runTask(s->cambiarMiles(true));
+    s->usuario = test::runTask(s->api->login("cobrador", "clave"));
     ejecutar(*s, "INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1)");
     ejecutar(*s, "INSERT INTO meta (key, value) VALUES ('tutorial_u-cob', '1')");
     server.deleteAccount("cobrador");
     server.expireAccessTokens();
-    esperar(s->sync->sync());
+    test::runTask(s->sync->sync());
     ASSERT_EQ(s->sync->state(), SyncState::sessionExpired);
     ASSERT_TRUE(s->api->accountDeleted);
     s->sync->startPeriodic();
 
-    EXPECT_TRUE(QCoro::waitFor(s->cerrarSesion()));
+    EXPECT_TRUE(test::runTask(s->cerrarSesion()));
     EXPECT_FALSE(s->usuario);
     EXPECT_FALSE(s->api->accountDeleted);
     EXPECT_FALSE(s->sync->periodicActive());
     EXPECT_EQ(numero(*s, "SELECT COUNT(*) FROM rutas"), 0);
-    EXPECT_EQ(QCoro::waitFor(s->db->getMeta("tema")), "dark");
-    EXPECT_EQ(QCoro::waitFor(s->db->getMeta("miles")), "1");
-    EXPECT_EQ(QCoro::waitFor(s->db->getMeta("tutorial_u-cob")), "1");
+    EXPECT_EQ(test::runTask(s->db->getMeta("tema")), "dark");
+    EXPECT_EQ(test::runTask(s->db->getMeta("miles")), "1");
+    EXPECT_EQ(test::runTask(s->db->getMeta("tutorial_u-cob")), "1");
     EXPECT_TRUE(storage->entries.isEmpty());
     EXPECT_EQ(s->tema.value(), ThemeMode::Dark); // the notifiers keep their values
 
     ejecutar(*s, "INSERT INTO rutas (id, nombre, activo) VALUES ('r2', 'Norte', 1)");
-    EXPECT_FALSE(QCoro::waitFor(s->cerrarSesion()));
+    EXPECT_FALSE(test::runTask(s->cerrarSesion()));
     EXPECT_EQ(numero(*s, "SELECT COUNT(*) FROM rutas"), 1);
 }
 
@@ -216,20 +212,20 @@ public:
 
 TEST_F(ServicesTest, SignOutCompletesWhenTheKeyringRefusesToDelete) {
     auto llavero = std::make_shared<KeyringSinBorrado>();
-    auto s = QCoro::waitFor(Services::build({dir.path(), server.baseUrlQ(), llavero}));
-    s->usuario = QCoro::waitFor(s->api->login("cobrador", "clave"));
+    auto s = test::runTask(Services::build({dir.path(), server.baseUrlQ(), llavero}));
+    s->usuario = test::runTask(s->api->login("cobrador", "clave"));
     ejecutar(*s, "INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1)");
     s->sync->startPeriodic();
     QSignalSpy avisos(s->sync.get(), &SyncService::changed);
 
-    EXPECT_TRUE(QCoro::waitFor(s->cerrarSesion(true)));
+    EXPECT_TRUE(test::runTask(s->cerrarSesion(true)));
     EXPECT_FALSE(s->usuario);
     EXPECT_FALSE(s->sync->periodicActive());
     EXPECT_EQ(numero(*s, "SELECT COUNT(*) FROM rutas"), 0);
     EXPECT_GE(avisos.count(), 1);
     // The next start finds no session to restore.
     s.reset();
-    auto siguiente = QCoro::waitFor(Services::build({dir.path(), server.baseUrlQ(), llavero}));
+    auto siguiente = test::runTask(Services::build({dir.path(), server.baseUrlQ(), llavero}));
     EXPECT_FALSE(siguiente->usuario);
 }
 
@@ -238,9 +234,9 @@ TEST_F(ServicesTest, SignOutAskedToWipeWithoutASessionWipes) {
     ejecutar(
         *s,
         "INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('a', 'pago', '/pagos', '{}', '1')");
-    QCoro::waitFor(s->sync->refreshCounts());
+    test::runTask(s->sync->refreshCounts());
     ASSERT_EQ(s->sync->pendingCount(), 1);
-    EXPECT_TRUE(QCoro::waitFor(s->cerrarSesion(true)));
+    EXPECT_TRUE(test::runTask(s->cerrarSesion(true)));
     EXPECT_EQ(numero(*s, "SELECT COUNT(*) FROM outbox"), 0);
     EXPECT_EQ(s->sync->pendingCount(), 0);
     EXPECT_EQ(server.count("POST", "/auth/logout"), 0);
@@ -248,16 +244,16 @@ TEST_F(ServicesTest, SignOutAskedToWipeWithoutASessionWipes) {
 
 TEST_F(ServicesTest, AWipeWaitsForThePullInFlight) {
     auto s = arrancar();
-    s->usuario = QCoro::waitFor(s->api->login("cobrador", "clave"));
+    s->usuario = test::runTask(s->api->login("cobrador", "clave"));
     rutas.setPull({{"hasta", 8},
                    {"rutas", {{{"id", "r1"}, {"nombre", "Centro"}, {"activo", true}}}},
                    {"rutasActuales", {"r1"}}});
     server.delay("GET", "/sync", std::chrono::milliseconds(300));
     QFuture<void> enCurso = s->sync->sync();
-    EXPECT_TRUE(QCoro::waitFor(s->cerrarSesion(true)));
+    EXPECT_TRUE(test::runTask(s->cerrarSesion(true)));
     EXPECT_TRUE(enCurso.isFinished());
     EXPECT_EQ(numero(*s, "SELECT COUNT(*) FROM rutas"), 0);
-    EXPECT_FALSE(QCoro::waitFor(s->db->getMeta("cursor")));
+    EXPECT_FALSE(test::runTask(s->db->getMeta("cursor")));
 }
 
 TEST(EnLaCalle, IsTrueExactlyForCollectorsOnTheDesktop) {
@@ -317,7 +313,7 @@ TEST(Arranque, ChoosesTheFirstScreenAndPutsTheUpdateInFront) {
     };
     for (const Caso& c : casos) {
         const Pantallas p = pantallasDePrueba(c.instalar);
-        const Arranque a = QCoro::waitFor(elegirArranque(c.usuario, p.instalarAlArrancar));
+        const Arranque a = test::runTask(elegirArranque(c.usuario, p.instalarAlArrancar));
         std::unique_ptr<Screen> inicio(construirInicio(a, p));
         EXPECT_EQ(inicio->objectName(), c.primera);
         if (!c.siguiente.isEmpty()) {

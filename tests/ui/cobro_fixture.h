@@ -17,6 +17,7 @@
 #include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
+#include "support/async_test.h"
 #include "support/dia_demo.h"
 #include "support/fake_server.h"
 #include "ui/kit/hoy.h"
@@ -85,16 +86,6 @@ inline void vueltas(int n = 10) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-template <class T> T esperar(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
-}
-template <class T> T esperar(QFuture<T> future) {
-    return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
-}
-inline void esperar(QFuture<void> future) {
-    QCoro::waitFor([](QFuture<void> f) -> QCoro::Task<> { co_await f; }(std::move(future)));
-}
-
 class CobroTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,7 +99,7 @@ protected:
         config.dbFolder = dir.path();
         config.baseUrl = server->baseUrlQ();
         config.storage = storage;
-        s = QCoro::waitFor(Services::init(config));
+        s = test::runTask(Services::init(config));
         s->repo = std::make_unique<Repository>(*s->db, [] { return ahoraFijo(); });
 
         ventana = std::make_unique<QWidget>();
@@ -130,13 +121,13 @@ protected:
 
     // Signs in through the client alone, as a restored session would be.
     void sesionCobrador() {
-        s->usuario = esperar(
+        s->usuario = test::runTask(
             s->api->login(QString::fromLatin1(DiaDemo::kCobrador), QString::fromLatin1(DiaDemo::kClave)));
-        esperar(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
+        test::runTask(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
     }
 
     // Brings the store in step with the server.
-    void sincronizar() { esperar(s->sync->sync()); }
+    void sincronizar() { test::runTask(s->sync->sync()); }
 
     template <class T = QWidget> T* buscar(const char* nombre) const {
         return ventana->findChild<T*>(QString::fromLatin1(nombre));

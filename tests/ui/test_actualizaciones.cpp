@@ -196,7 +196,7 @@ TEST_F(ActualizacionesTest, ElVigiaOfreceCadaVersionUnaVezPorCorrida) {
 TEST_F(ActualizacionesTest, LaPromesaDeInstalarAlAbrirSigueLoQueHaraElArranque) {
     listo();
     // This version was already tried at a start: the next start will not try it again.
-    esperar(s->db->setMeta("actualizacion_intento", "1.2.23"));
+    test::runTask(s->db->setMeta("actualizacion_intento", "1.2.23"));
     vigilar();
     ASSERT_TRUE(hayTexto(vigia.get(), "Versión 1.2.23 disponible"));
     EXPECT_TRUE(hayTexto(vigia.get(), textoActualizacionLista(false)));

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "cobro_fixture.h"
+#include "support/async_test.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/icons.h"
@@ -48,8 +49,8 @@ protected:
     }
 
     void pendienteDeOtro(const char* estado) {
-        esperar(s->db->setMeta("usuario_id", "u-anterior"));
-        esperar(s->db->run([estado = std::string(estado)](SQLite::Database& db) {
+        test::runTask(s->db->setMeta("usuario_id", "u-anterior"));
+        test::runTask(s->db->run([estado = std::string(estado)](SQLite::Database& db) {
             SQLite::Statement q(db, "INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado) VALUES "
                                     "('o-1', 'pago', '/pagos', '{}', '2026-03-09T17:00:00.000Z', ?)");
             q.bind(1, estado);
@@ -59,9 +60,8 @@ protected:
     }
 
     int filas(const char* tabla) {
-        return esperar(s->db->run([sql = std::string("SELECT COUNT(*) FROM ") + tabla](SQLite::Database& db) {
-            return db.execAndGet(sql).getInt();
-        }));
+        return test::runTask(s->db->run([sql = std::string("SELECT COUNT(*) FROM ") + tabla](
+                                            SQLite::Database& db) { return db.execAndGet(sql).getInt(); }));
     }
 };
 
@@ -140,8 +140,8 @@ TEST_F(LoginTest, ElCobradorEntraDespuesDeLaPrimeraSincronizacion) {
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<HomeScreen*>(nav->top()) != nullptr; }));
     EXPECT_EQ(nav->depth(), 1);
     EXPECT_EQ(s->usuario->usuario, QStringLiteral("cobrador"));
-    EXPECT_EQ(esperar(s->db->getMeta("usuario_id")), std::optional<std::string>(DiaDemo::kCobradorId));
-    EXPECT_EQ(esperar(s->repo->creditosActivos()).items.size(), 8u);
+    EXPECT_EQ(test::runTask(s->db->getMeta("usuario_id")), std::optional<std::string>(DiaDemo::kCobradorId));
+    EXPECT_EQ(test::runTask(s->repo->creditosActivos()).items.size(), 8u);
 }
 
 TEST_F(LoginTest, OtroUsuarioConPagosPendientesNoEntra) {
@@ -152,7 +152,7 @@ TEST_F(LoginTest, OtroUsuarioConPagosPendientesNoEntra) {
               QStringLiteral("Este celular tiene pagos de otro usuario sin sincronizar. Ese "
                              "usuario debe entrar y sincronizar primero."));
     EXPECT_EQ(nav->top(), login.data());
-    EXPECT_EQ(esperar(s->db->getMeta("usuario_id")), std::optional<std::string>("u-anterior"));
+    EXPECT_EQ(test::runTask(s->db->getMeta("usuario_id")), std::optional<std::string>("u-anterior"));
     EXPECT_EQ(filas("outbox"), 1);
     EXPECT_EQ(filas("clientes"), 1);
     EXPECT_FALSE(s->usuario.has_value());
@@ -167,14 +167,14 @@ TEST_F(LoginTest, OtroUsuarioConSoloRechazadosBorraYEntra) {
     entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<HomeScreen*>(nav->top()) != nullptr; }));
     EXPECT_EQ(filas("outbox"), 0);
-    EXPECT_EQ(esperar(s->db->getMeta("usuario_id")), std::optional<std::string>(DiaDemo::kCobradorId));
+    EXPECT_EQ(test::runTask(s->db->getMeta("usuario_id")), std::optional<std::string>(DiaDemo::kCobradorId));
     EXPECT_EQ(filas("clientes"), demo->clientes()) << "only the server's clients are left";
 }
 
 TEST_F(LoginTest, ElMismoUsuarioConservaSusDatos) {
-    esperar(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
+    test::runTask(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
     pendienteDeOtro("pendiente");
-    esperar(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
+    test::runTask(s->db->setMeta("usuario_id", DiaDemo::kCobradorId));
     server->script("POST", "/pagos", ScriptedReply::dropped());
     abrir();
     entrar(QStringLiteral("cobrador"), QString::fromLatin1(DiaDemo::kClave));

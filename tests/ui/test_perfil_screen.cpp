@@ -35,7 +35,7 @@ protected:
     }
 
     void sesionDueno() {
-        s->usuario = esperar(
+        s->usuario = test::runTask(
             s->api->login(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave)));
     }
 
@@ -87,7 +87,7 @@ protected:
 
     void pendientes(int n) {
         for (int i = 0; i < n; ++i)
-            esperar(s->db->run([i](SQLite::Database& db) {
+            test::runTask(s->db->run([i](SQLite::Database& db) {
                 db.exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('o" +
                         std::to_string(i) + "', 'pago', '/pagos', '{}', '2026-03-10T15:00:00.000Z')");
             }));
@@ -197,7 +197,7 @@ TEST_F(PerfilTest, EditarMisDatosGuardaElUsuarioEnLaSesion) {
     ASSERT_EQ(patch.size(), 1u);
     EXPECT_EQ(patch[0].json().dump(), R"({"usuario":"Marta.G"})");
     EXPECT_EQ(s->usuario->usuario, "marta.g");
-    EXPECT_EQ(esperar(s->api->currentUser())->usuario, "marta.g");
+    EXPECT_EQ(test::runTask(s->api->currentUser())->usuario, "marta.g");
     EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/usuarios/yo") == 2; }));
     EXPECT_TRUE(esperarQue([p] {
         auto* u = p->findChild<QLabel*>("perfilUsuario");
@@ -217,7 +217,7 @@ TEST_F(PerfilTest, ElUsuarioNuevoSeGuardaAunqueLaPantallaSeHayaCerrado) {
     nav->pop();
     EXPECT_TRUE(esperarQue([this] { return s->usuario && s->usuario->usuario == "jefe"; }));
     EXPECT_TRUE(esperarQue([this] {
-        const auto u = esperar(s->api->currentUser());
+        const auto u = test::runTask(s->api->currentUser());
         return u && u->usuario == "jefe";
     }));
 }
@@ -324,19 +324,19 @@ TEST_F(PerfilTest, ElTemaYLosMilesSiguenASusAvisosYSeGuardan) {
     auto* tema = p->findChild<SegmentedChoice*>("tema");
     tocar(tema->button(QStringLiteral("dark")));
     EXPECT_TRUE(esperarQue([this] { return s->tema.value() == ThemeMode::Dark; }));
-    EXPECT_TRUE(
-        esperarQue([this] { return esperar(s->db->getMeta("tema")) == std::optional<std::string>("dark"); }));
-    esperar(s->cambiarTema(ThemeMode::System));
+    EXPECT_TRUE(esperarQue(
+        [this] { return test::runTask(s->db->getMeta("tema")) == std::optional<std::string>("dark"); }));
+    test::runTask(s->cambiarTema(ThemeMode::System));
     EXPECT_EQ(tema->selected().toString(), "system");
 
     auto* miles = p->findChild<Switch*>("miles");
     tocar(miles);
     EXPECT_TRUE(esperarQue([this] { return s->miles.value(); }));
-    EXPECT_TRUE(
-        esperarQue([this] { return esperar(s->db->getMeta("miles")) == std::optional<std::string>("1"); }));
-    esperar(s->cambiarMiles(false));
+    EXPECT_TRUE(esperarQue(
+        [this] { return test::runTask(s->db->getMeta("miles")) == std::optional<std::string>("1"); }));
+    test::runTask(s->cambiarMiles(false));
     EXPECT_FALSE(miles->isChecked());
-    esperar(s->cambiarTema(ThemeMode::Light));
+    test::runTask(s->cambiarTema(ThemeMode::Light));
 }
 
 TEST_F(PerfilTest, VerElTutorialOtraVezVuelveALaPrimeraPagina) {
@@ -445,7 +445,7 @@ TEST_F(PerfilTest, ReiniciarConClaveRechazadaNoBorraNada) {
     escribir("confirmacion", "BORRAR TODO");
     tocar(buscar<QPushButton>("botonConfirmar"));
     EXPECT_TRUE(hayTexto("La clave no es correcta."));
-    esperar(s->sync->refreshCounts());
+    test::runTask(s->sync->refreshCounts());
     EXPECT_EQ(s->sync->pendingCount(), 1);
     EXPECT_EQ(rutas->reinicios(), 0);
 }
@@ -453,7 +453,7 @@ TEST_F(PerfilTest, ReiniciarConClaveRechazadaNoBorraNada) {
 TEST_F(PerfilTest, UnReinicioAceptadoCuyoBorradoLocalFallaLoDiceAsi) {
     sesionDueno();
     PerfilScreen* p = abrir();
-    esperar(s->db->run([](SQLite::Database& db) { db.exec("DROP TABLE outbox"); }));
+    test::runTask(s->db->run([](SQLite::Database& db) { db.exec("DROP TABLE outbox"); }));
     tocar(p->findChild<QWidget*>("reiniciarNegocio"));
     ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoConfirmar"); }));
     escribir("suClave", "demo1234");
@@ -526,7 +526,7 @@ TEST_F(PerfilTest, ElModoDeTrabajoSeEnviaYSeGuarda) {
     EXPECT_TRUE(hayTexto("Ahora trabaja solo"));
     EXPECT_EQ(server->requests("PATCH", "/negocio/modo").at(0).json().dump(), R"({"trabajaSolo":true})");
     EXPECT_TRUE(s->trabajaSolo.value());
-    EXPECT_EQ(esperar(s->db->getMeta("trabaja_solo")), std::optional<std::string>("1"));
+    EXPECT_EQ(test::runTask(s->db->getMeta("trabaja_solo")), std::optional<std::string>("1"));
     EXPECT_TRUE(p->findChild<QWidget*>("trabajoSolo")->property("seleccionado").toBool());
     EXPECT_TRUE(p->findChild<QWidget*>("trabajoSolo")->isEnabled());
 }

@@ -9,6 +9,7 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include "support/async_test.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,7 +69,7 @@ protected:
              "', '" + creditoId + "', " + std::to_string(monto) + ", 'efectivo', '" + fecha +
              "T15:00:00.000Z', '" + fecha + "', " + std::to_string(anulado) + ")");
     }
-    void capital(const std::string& json) { runToEnd(db->setMeta("capital", json)); }
+    void capital(const std::string& json) { test::runTask(db->setMeta("capital", json)); }
 
     QDateTime now = QDateTime(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC);
     std::unique_ptr<LocalDb> db;

@@ -13,12 +13,12 @@
 
 #include <gmock/gmock.h>
 
+#include "support/async_test.h"
 #include <set>
 #include <string>
 #include <vector>
 
 using namespace tamarel;
-using tamarel::testing::runToEnd;
 using tamarel::testing::StoreTest;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
@@ -155,7 +155,7 @@ TEST_F(LocalDbTest, NewFileHasEveryTableOfVersion7AndNoCursor) {
         EXPECT_THAT(columns(d, "ajustes"),
                     ElementsAre("id", "credito_id", "fecha", "delta", "orden", "version", "tipo"));
     });
-    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), std::nullopt);
 }
 
 TEST_F(LocalDbTest, Version1FileWithDataIsUpgradedAndKeepsItsRows) {
@@ -172,15 +172,15 @@ TEST_F(LocalDbTest, Version1FileWithDataIsUpgradedAndKeepsItsRows) {
         EXPECT_EQ(d.execAndGet("SELECT tipo FROM ajustes WHERE id = 'a1'").getString(), "total");
         EXPECT_EQ(d.execAndGet("SELECT count(*) FROM gastos").getInt(), 0);
     });
-    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
-    EXPECT_EQ(runToEnd(db->getMeta("tema")), "dark");
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), std::nullopt);
+    EXPECT_EQ(test::runTask(db->getMeta("tema")), "dark");
 }
 
 TEST_F(LocalDbTest, EveryOlderVersionEndsWithTheSchemaOfANewInstall) {
     std::string fresh;
     {
         QTemporaryDir other;
-        auto db = runToEnd(LocalDb::open(other.path()));
+        auto db = test::runTask(LocalDb::open(other.path()));
         fresh = onDb(*db, [](SQLite::Database& d) { return schemaOf(d); });
     }
     for (int version = 1; version <= 6; ++version) {
@@ -198,36 +198,36 @@ TEST_F(LocalDbTest, EveryOlderVersionEndsWithTheSchemaOfANewInstall) {
             EXPECT_EQ(schemaOf(d), fresh);
             EXPECT_EQ(d.execAndGet("SELECT count(*) FROM pagos").getInt(), 1);
         });
-        EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+        EXPECT_EQ(test::runTask(db->getMeta("cursor")), std::nullopt);
     }
 }
 
 TEST_F(LocalDbTest, FileAboveVersion7OpensWithoutStepsAndIsMarked7) {
     {
         auto db = openDb();
-        runToEnd(db->setMeta("cursor", "99"));
+        test::runTask(db->setMeta("cursor", "99"));
     }
     writeOldFile("PRAGMA user_version = 9;");
     auto db = openDb();
     onDb(*db, [](SQLite::Database& d) { EXPECT_EQ(userVersion(d), 7); });
-    EXPECT_EQ(runToEnd(db->getMeta("cursor")), "99") << "step 7 did not run again";
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), "99") << "step 7 did not run again";
 }
 
 TEST_F(LocalDbTest, ReopeningAVersion7FileChangesNothing) {
     {
         auto db = openDb();
-        runToEnd(db->setMeta("cursor", "42"));
+        test::runTask(db->setMeta("cursor", "42"));
     }
     auto db = openDb();
-    EXPECT_EQ(runToEnd(db->getMeta("cursor")), "42");
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), "42");
 }
 
 TEST_F(LocalDbTest, MetaReadsNoneForAMissingKeyAndReplacesOnWrite) {
     auto db = openDb();
-    EXPECT_EQ(runToEnd(db->getMeta("nunca")), std::nullopt);
-    runToEnd(db->setMeta("tema", "light"));
-    runToEnd(db->setMeta("tema", "dark"));
-    EXPECT_EQ(runToEnd(db->getMeta("tema")), "dark");
+    EXPECT_EQ(test::runTask(db->getMeta("nunca")), std::nullopt);
+    test::runTask(db->setMeta("tema", "light"));
+    test::runTask(db->setMeta("tema", "dark"));
+    EXPECT_EQ(test::runTask(db->getMeta("tema")), "dark");
     EXPECT_EQ(
         onDb(*db, [](SQLite::Database& d) { return d.execAndGet("SELECT count(*) FROM meta").getInt(); }), 1);
 }
@@ -237,7 +237,7 @@ TEST_F(LocalDbTest, ClearAllKeepsThemeThousandsAndTutorialKeysOnly) {
     for (const char* key :
          {"tema", "miles", "tutorial_u1", "tutorial_u2", "cursor", "usuario_id", "caja", "capital",
           "condiciones", "trabaja_solo", "ultima_sync", "actualizacion_intento", "tutorialXu3"}) {
-        runToEnd(db->setMeta(key, "1"));
+        test::runTask(db->setMeta(key, "1"));
     }
     onDb(*db, [](SQLite::Database& d) {
         d.exec("INSERT INTO rutas (id, nombre, activo) VALUES ('r1', 'Centro', 1)");
@@ -253,7 +253,7 @@ TEST_F(LocalDbTest, ClearAllKeepsThemeThousandsAndTutorialKeysOnly) {
         d.exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en) VALUES ('o1', 'pago', '/pagos', "
                "'{}', 't')");
     });
-    runToEnd(db->clearAll());
+    test::runTask(db->clearAll());
     onDb(*db, [](SQLite::Database& d) {
         std::set<std::string> kept;
         SQLite::Statement q(d, "SELECT key FROM meta");
@@ -270,15 +270,15 @@ TEST_F(LocalDbTest, ClearAllKeepsThemeThousandsAndTutorialKeysOnly) {
 
 TEST_F(LocalDbTest, AFailingClosureReachesTheCallerUnchangedAndRollsBack) {
     auto db = openDb();
-    EXPECT_THROW(runToEnd(db->transaction([](SQLite::Database& d) -> int {
+    EXPECT_THROW(test::runTask(db->transaction([](SQLite::Database& d) -> int {
                      LocalDb::setMetaIn(d, "cursor", "7");
                      throw ArgumentError("El monto debe ser mayor que cero.");
                  })),
                  ArgumentError);
-    EXPECT_EQ(runToEnd(db->getMeta("cursor")), std::nullopt);
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), std::nullopt);
 
     try {
-        runToEnd(db->run([](SQLite::Database& d) { d.exec("INSERT INTO nada VALUES (1)"); }));
+        test::runTask(db->run([](SQLite::Database& d) { d.exec("INSERT INTO nada VALUES (1)"); }));
         FAIL() << "expected an SQLite error";
     } catch (const SQLite::Exception& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("nada"));
@@ -295,9 +295,9 @@ TEST_F(LocalDbTest, ClosuresRunInTheOrderTheyWereQueued) {
             db->run([i](SQLite::Database& d) { LocalDb::setMetaIn(d, "n", std::to_string(i)); }));
     }
     for (auto& f : pending) {
-        runToEnd(f);
+        test::runTask(f);
     }
-    EXPECT_EQ(runToEnd(db->getMeta("n")), "49");
+    EXPECT_EQ(test::runTask(db->getMeta("n")), "49");
 }
 
 namespace {
@@ -322,7 +322,7 @@ struct Umask {
 TEST_F(LocalDbTest, FolderStoreAndSideFilesAreTheUsersAloneEvenWithAPermissiveUmask) {
     Umask open(0);
     const QString folder = QDir(dir.path()).filePath("Orlent/Tamarel");
-    auto db = runToEnd(LocalDb::open(folder));
+    auto db = test::runTask(LocalDb::open(folder));
     EXPECT_EQ(modeOf(folder), 0700);
     EXPECT_EQ(modeOf(db->path()), 0600);
 

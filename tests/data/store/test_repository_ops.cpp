@@ -1,18 +1,18 @@
 #include "data/errors.h"
 #include "repository_fixture.h"
 
+#include "support/async_test.h"
 #include <gmock/gmock.h>
 
 using namespace tamarel;
 using tamarel::testing::RepositoryTest;
-using tamarel::testing::runToEnd;
 
 namespace {
 
 // The refusal's message, or "" when the call went through.
 template <typename A> std::string refusal(A awaitable) {
     try {
-        runToEnd(std::move(awaitable));
+        test::runTask(std::move(awaitable));
         return "";
     } catch (const ArgumentError& e) {
         return e.what();
@@ -68,7 +68,7 @@ TEST(ValidarFechaTest, OnlyDaysAfterTodayAreRefused) {
 TEST_F(OpsTest, PaymentOfTodayIsStoredWithItsOutboxRowAtTheCurrentTime) {
     cliente("c1", "Ana");
     credito("k1", "c1", "2025-03-04", 10, 1000);
-    const std::string id = runToEnd(repo->registrarPago("k1", "2025-03-10", "efectivo", 2500, "u1"));
+    const std::string id = test::runTask(repo->registrarPago("k1", "2025-03-10", "efectivo", 2500, "u1"));
     EXPECT_EQ(payloadOf(id), R"({"id":")" + id +
                                  R"(","creditoId":"k1","monto":2500,"medio":"efectivo",)"
                                  R"("pagadoEn":"2025-03-10T15:00:00.000Z"})");
@@ -80,13 +80,13 @@ TEST_F(OpsTest, PaymentOfTodayIsStoredWithItsOutboxRowAtTheCurrentTime) {
     EXPECT_EQ(
         text("SELECT tipo || ruta || creado_en || intentos || estado FROM outbox WHERE id = '" + id + "'"),
         "pago/pagos2025-03-10T15:00:00.000Z0pendiente");
-    EXPECT_EQ(runToEnd(repo->saldo("k1")), 7500);
+    EXPECT_EQ(test::runTask(repo->saldo("k1")), 7500);
 }
 
 TEST_F(OpsTest, PaymentOfAPastDayIsTimedAtNoonInBogota) {
     cliente("c1", "Ana");
     credito("k1", "c1", "2025-03-04", 10, 1000);
-    const std::string id = runToEnd(repo->registrarPago("k1", "2025-03-09", "nequi", 1000, "u1"));
+    const std::string id = test::runTask(repo->registrarPago("k1", "2025-03-09", "nequi", 1000, "u1"));
     EXPECT_EQ(text("SELECT pagado_en FROM pagos WHERE id = '" + id + "'"), "2025-03-09T17:00:00.000Z");
     EXPECT_EQ(text("SELECT creado_en FROM outbox WHERE id = '" + id + "'"), "2025-03-09T17:00:00.000Z");
 }
@@ -113,7 +113,7 @@ TEST_F(OpsTest, TodayIsTheBogotaDayOfTheSameInstantAsNow) {
     EXPECT_EQ(count("SELECT count(*) FROM outbox"), 0);
 
     t = lastMs;
-    const std::string id = runToEnd(ticking.registrarPago("k1", "2025-03-10", "efectivo", 100, "u1"));
+    const std::string id = test::runTask(ticking.registrarPago("k1", "2025-03-10", "efectivo", 100, "u1"));
     EXPECT_EQ(text("SELECT pagado_en FROM pagos WHERE id = '" + id + "'"), "2025-03-11T04:59:59.999Z");
 }
 
@@ -145,7 +145,7 @@ TEST_F(OpsTest, PaymentRefusalsComeInOrderAndWriteNothing) {
     EXPECT_EQ(count("SELECT count(*) FROM outbox"), 0);
 
     EXPECT_EQ(refusal(repo->registrarPago("k1", "2025-03-04", "efectivo", 10000, "u1")), "");
-    EXPECT_EQ(runToEnd(repo->saldo("k1")), 0);
+    EXPECT_EQ(test::runTask(repo->saldo("k1")), 0);
 }
 
 TEST_F(OpsTest, TwoQuickPaymentsOfTheWholeBalanceCannotBothPass) {
@@ -164,12 +164,13 @@ TEST_F(OpsTest, AFailureInsideTheTransactionLeavesNoRowBehind) {
     credito("k1", "c1", "2025-03-04", 10, 1000);
     capital(R"({"configurado":true,"disponible":5000000})");
     exec("CREATE TRIGGER falla BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'outbox lleno'); END");
-    EXPECT_THROW(runToEnd(repo->registrarPago("k1", "2025-03-10", "efectivo", 100, "u1")), SQLite::Exception);
-    EXPECT_THROW(runToEnd(repo->crearCliente("Beto", "", "", "", "", std::nullopt, std::nullopt)),
+    EXPECT_THROW(test::runTask(repo->registrarPago("k1", "2025-03-10", "efectivo", 100, "u1")),
                  SQLite::Exception);
-    EXPECT_THROW(runToEnd(repo->registrarGasto("Comida", "2025-03-10", 100, std::nullopt, "u1")),
+    EXPECT_THROW(test::runTask(repo->crearCliente("Beto", "", "", "", "", std::nullopt, std::nullopt)),
                  SQLite::Exception);
-    EXPECT_THROW(runToEnd(repo->prestar("c1", std::string("k1"), plan(20000), "u1")), SQLite::Exception);
+    EXPECT_THROW(test::runTask(repo->registrarGasto("Comida", "2025-03-10", 100, std::nullopt, "u1")),
+                 SQLite::Exception);
+    EXPECT_THROW(test::runTask(repo->prestar("c1", std::string("k1"), plan(20000), "u1")), SQLite::Exception);
     EXPECT_EQ(count("SELECT count(*) FROM pagos"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM clientes"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM gastos"), 0);
@@ -180,7 +181,7 @@ TEST_F(OpsTest, AFailureInsideTheTransactionLeavesNoRowBehind) {
 
 TEST_F(OpsTest, NewClientWithOnlyANameSendsNulls) {
     const std::string id =
-        runToEnd(repo->crearCliente("  Ana  ", " ", "", "", "", std::string("  "), std::nullopt));
+        test::runTask(repo->crearCliente("  Ana  ", " ", "", "", "", std::string("  "), std::nullopt));
     EXPECT_EQ(payloadOf(id), R"({"id":")" + id +
                                  R"(","rutaId":null,"nombre":"Ana","documento":null,"telefono":null,)"
                                  R"("direccion":null,"barrio":null,"notas":null})");
@@ -192,7 +193,7 @@ TEST_F(OpsTest, NewClientWithOnlyANameSendsNulls) {
 }
 
 TEST_F(OpsTest, NewClientTrimsEveryTextAndRefusesAnEmptyName) {
-    const std::string id = runToEnd(repo->crearCliente(
+    const std::string id = test::runTask(repo->crearCliente(
         "Ana", " 1020 ", " Calle 1 ", " Centro ", " buena paga ", std::string(" 300 "), std::string("r1")));
     EXPECT_EQ(payloadOf(id), R"({"id":")" + id +
                                  R"(","rutaId":"r1","nombre":"Ana","documento":"1020","telefono":"300",)"
@@ -204,11 +205,11 @@ TEST_F(OpsTest, NewClientTrimsEveryTextAndRefusesAnEmptyName) {
 
 TEST_F(OpsTest, ExpenseSendsNoteOnlyWhenThereIsOne) {
     const std::string sinNota =
-        runToEnd(repo->registrarGasto("Gasolina", "2025-03-09", 8000, std::string("  "), "u1"));
+        test::runTask(repo->registrarGasto("Gasolina", "2025-03-09", 8000, std::string("  "), "u1"));
     EXPECT_EQ(payloadOf(sinNota),
               R"({"id":")" + sinNota + R"(","categoria":"Gasolina","monto":8000,"fecha":"2025-03-09"})");
     const std::string conNota =
-        runToEnd(repo->registrarGasto("Comida", "2025-03-10", 5000, std::string(" almuerzo "), "u1"));
+        test::runTask(repo->registrarGasto("Comida", "2025-03-10", 5000, std::string(" almuerzo "), "u1"));
     EXPECT_EQ(payloadOf(conNota),
               R"({"id":")" + conNota +
                   R"(","categoria":"Comida","monto":5000,"fecha":"2025-03-10","nota":"almuerzo"})");
@@ -241,7 +242,7 @@ TEST_F(OpsTest, NewLoanStoresItsPlanAndSendsSortedWeekdays) {
     CreditTerms terms = plan(100000);
     terms.diasCobro = {5, 1, 3};
     terms.saltaFestivos = true;
-    const std::string id = runToEnd(repo->prestar("c1", std::nullopt, terms, "u1"));
+    const std::string id = test::runTask(repo->prestar("c1", std::nullopt, terms, "u1"));
     EXPECT_EQ(payloadOf(id),
               R"({"id":")" + id +
                   R"(","clienteId":"c1","capital":100000,"metodo":"flat","tasaBps":2000,"cuotas":4,)"
@@ -262,7 +263,7 @@ TEST_F(OpsTest, NewLoanStoresItsPlanAndSendsSortedWeekdays) {
 TEST_F(OpsTest, InterestOnlyLoanHasNoPlanAndSendsNoPlanKeys) {
     cliente("c1", "Ana");
     capital(R"({"configurado":true,"disponible":5000000})");
-    const std::string id = runToEnd(repo->prestar("c1", std::nullopt, quieto(1000000, 1500), "u1"));
+    const std::string id = test::runTask(repo->prestar("c1", std::nullopt, quieto(1000000, 1500), "u1"));
     EXPECT_EQ(payloadOf(id), R"({"id":")" + id +
                                  R"(","clienteId":"c1","capital":1000000,"metodo":"quieto","tasaBps":1500,)"
                                  R"("unidadRedondeo":1,"fechaInicio":"2025-03-10"})");
@@ -280,7 +281,7 @@ TEST_F(OpsTest, InvalidTermsRaiseTheScheduleError) {
     cliente("c1", "Ana");
     capital(R"({"configurado":true,"disponible":5000000})");
     try {
-        runToEnd(repo->prestar("c1", std::nullopt, plan(0), "u1"));
+        test::runTask(repo->prestar("c1", std::nullopt, plan(0), "u1"));
         FAIL() << "accepted a capital of 0";
     } catch (const ScheduleError& e) {
         EXPECT_EQ(e.code, "invalid-amount");
@@ -296,7 +297,7 @@ TEST_F(OpsTest, RenewalCarriesTheBalanceOverAndClosesTheOldCredit) {
 
     EXPECT_EQ(refusal(repo->prestar("c1", std::string("k1"), plan(6999), "u1")),
               "El nuevo préstamo debe cubrir el saldo anterior (7000).");
-    const std::string id = runToEnd(repo->prestar("c1", std::string("k1"), plan(50000), "u1"));
+    const std::string id = test::runTask(repo->prestar("c1", std::string("k1"), plan(50000), "u1"));
     const Json payload = Json::parse(payloadOf(id));
     const std::string pagoId = payload["renovacion"]["pagoId"];
     EXPECT_EQ(payloadOf(id),
@@ -330,7 +331,7 @@ TEST_F(OpsTest, RenewalOfAPaidUpCreditWritesNoCarryOverPayment) {
     credito("k1", "c1", "2025-03-04", 2, 1000);
     pago("p1", "k1", 2000, "2025-03-06");
     capital(R"({"configurado":true,"disponible":5000000})");
-    const std::string id = runToEnd(repo->prestar("c1", std::string("k1"), plan(50000), "u1"));
+    const std::string id = test::runTask(repo->prestar("c1", std::string("k1"), plan(50000), "u1"));
     const Json payload = Json::parse(payloadOf(id));
     EXPECT_EQ(payload["renovacion"]["saldoAnterior"], 0);
     EXPECT_TRUE(payload["renovacion"]["pagoId"].is_string());
@@ -341,7 +342,7 @@ TEST_F(OpsTest, RenewalOfAPaidUpCreditWritesNoCarryOverPayment) {
 TEST_F(OpsTest, ReintentarPutsARefusedRowBackKeepingItsAttempts) {
     exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en, intentos, estado, ultimo_error) VALUES "
          "('o1', 'pago', '/pagos', '{}', 't', 3, 'error', 'Duplicado')");
-    runToEnd(repo->reintentar("o1"));
+    test::runTask(repo->reintentar("o1"));
     EXPECT_EQ(text("SELECT estado || intentos || coalesce(ultimo_error, '-') FROM outbox"), "pendiente3-");
 }
 
@@ -366,7 +367,7 @@ TEST_F(OpsTest, PaymentDatesAreStoredInCanonicalFormAndDatesThatDoNotExistAreRef
     };
     for (const Case& c : cases) {
         try {
-            const std::string id = runToEnd(repo->registrarPago("k1", c.fecha, "efectivo", 100, "u1"));
+            const std::string id = test::runTask(repo->registrarPago("k1", c.fecha, "efectivo", 100, "u1"));
             EXPECT_EQ(text("SELECT fecha || ' ' || pagado_en FROM pagos WHERE id = '" + id + "'"),
                       c.guardada + " " + c.pagadoEn)
                 << c.fecha;
@@ -378,12 +379,13 @@ TEST_F(OpsTest, PaymentDatesAreStoredInCanonicalFormAndDatesThatDoNotExistAreRef
     }
     EXPECT_EQ(count("SELECT count(*) FROM pagos"), 3);
     // The payment typed without padding counts for today.
-    const auto activos = runToEnd(repo->creditosActivos());
-    EXPECT_EQ(runToEnd(repo->resumenHoy(activos.items)).cobrado, 100);
+    const auto activos = test::runTask(repo->creditosActivos());
+    EXPECT_EQ(test::runTask(repo->resumenHoy(activos.items)).cobrado, 100);
 }
 
 TEST_F(OpsTest, ExpenseAndLoanDatesAreCanonicalToo) {
-    const std::string gasto = runToEnd(repo->registrarGasto("Comida", "2025-3-9", 5000, std::nullopt, "u1"));
+    const std::string gasto =
+        test::runTask(repo->registrarGasto("Comida", "2025-3-9", 5000, std::nullopt, "u1"));
     EXPECT_EQ(text("SELECT fecha FROM gastos"), "2025-03-09");
     EXPECT_EQ(Json::parse(payloadOf(gasto))["fecha"], "2025-03-09");
     EXPECT_EQ(refusal(repo->registrarGasto("Comida", "2025-02-30", 5000, std::nullopt, "u1")),
@@ -391,7 +393,7 @@ TEST_F(OpsTest, ExpenseAndLoanDatesAreCanonicalToo) {
 
     cliente("c1", "Ana");
     capital(R"({"configurado":true,"disponible":5000000})");
-    const std::string k = runToEnd(repo->prestar("c1", std::nullopt, plan(100000, "2025-3-8"), "u1"));
+    const std::string k = test::runTask(repo->prestar("c1", std::nullopt, plan(100000, "2025-3-8"), "u1"));
     EXPECT_EQ(text("SELECT fecha_inicio FROM creditos WHERE id = '" + k + "'"), "2025-03-08");
     EXPECT_EQ(Json::parse(payloadOf(k))["fechaInicio"], "2025-03-08");
     EXPECT_EQ(refusal(repo->prestar("c1", std::nullopt, plan(100000, "2025-02-30"), "u1")),
@@ -400,11 +402,11 @@ TEST_F(OpsTest, ExpenseAndLoanDatesAreCanonicalToo) {
 
 TEST_F(OpsTest, ARouteIdOfBlanksIsSentAsNull) {
     const std::string blanco =
-        runToEnd(repo->crearCliente("Ana", "", "", "", "", std::nullopt, std::string("   ")));
+        test::runTask(repo->crearCliente("Ana", "", "", "", "", std::nullopt, std::string("   ")));
     EXPECT_EQ(Json::parse(payloadOf(blanco))["rutaId"], nullptr);
     EXPECT_EQ(text("SELECT coalesce(ruta_id, '-') FROM clientes WHERE id = '" + blanco + "'"), "-");
     const std::string ruta =
-        runToEnd(repo->crearCliente("Beto", "", "", "", "", std::nullopt, std::string(" r1 ")));
+        test::runTask(repo->crearCliente("Beto", "", "", "", "", std::nullopt, std::string(" r1 ")));
     EXPECT_EQ(Json::parse(payloadOf(ruta))["rutaId"], "r1");
 }
 
@@ -421,10 +423,10 @@ TEST_F(OpsTest, AmountsAreBoundedSoThatTheDaysSumsFit) {
                   c.message)
             << c.monto;
     }
-    runToEnd(repo->registrarGasto("Comida", "2025-03-10", kMaximo, std::nullopt, "u1"));
+    test::runTask(repo->registrarGasto("Comida", "2025-03-10", kMaximo, std::nullopt, "u1"));
     capital(R"({"configurado":true,"disponible":5000000})");
-    EXPECT_EQ(runToEnd(repo->capitalLocal())->disponible, 5000000 - 2 * kMaximo);
-    EXPECT_EQ(runToEnd(repo->cajaEstimada()).pendiente, -2 * kMaximo);
+    EXPECT_EQ(test::runTask(repo->capitalLocal())->disponible, 5000000 - 2 * kMaximo);
+    EXPECT_EQ(test::runTask(repo->cajaEstimada()).pendiente, -2 * kMaximo);
 
     cliente("c1", "Ana");
     credito("k1", "c1", "2025-03-04", 3, 600'000'000'000); // balance above the bound
@@ -435,12 +437,12 @@ TEST_F(OpsTest, AmountsAreBoundedSoThatTheDaysSumsFit) {
 
 TEST_F(OpsTest, InvalidUtf8InCategoryAndMethodIsMadeValid) {
     const std::string gasto =
-        runToEnd(repo->registrarGasto("Gasolina\xff", "2025-03-10", 10, std::nullopt, "u1"));
+        test::runTask(repo->registrarGasto("Gasolina\xff", "2025-03-10", 10, std::nullopt, "u1"));
     EXPECT_EQ(Json::parse(payloadOf(gasto))["categoria"], "Gasolina\xef\xbf\xbd");
     EXPECT_EQ(text("SELECT categoria FROM gastos"), "Gasolina\xef\xbf\xbd");
 
     cliente("c1", "Ana");
     credito("k1", "c1", "2025-03-04", 10, 1000);
-    const std::string pago = runToEnd(repo->registrarPago("k1", "2025-03-10", "nequi\xc3", 10, "u1"));
+    const std::string pago = test::runTask(repo->registrarPago("k1", "2025-03-10", "nequi\xc3", 10, "u1"));
     EXPECT_EQ(Json::parse(payloadOf(pago))["medio"], "nequi\xef\xbf\xbd");
 }

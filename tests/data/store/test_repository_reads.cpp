@@ -3,11 +3,11 @@
 
 #include <gmock/gmock.h>
 
+#include "support/async_test.h"
 #include <map>
 
 using namespace tamarel;
 using tamarel::testing::RepositoryTest;
-using tamarel::testing::runToEnd;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
@@ -43,7 +43,7 @@ TEST_F(ReadsTest, ActiveCreditsAreSortedOverdueFirstByArrearsThenDueTodayThenByN
     credito("k-dora", "c6", "2025-03-07", 10, 1000);   // paid ahead: nothing due today
     pago("p1", "k-dora", 5000, "2025-03-09");
 
-    const CreditosActivos list = runToEnd(repo->creditosActivos());
+    const CreditosActivos list = test::runTask(repo->creditosActivos());
     EXPECT_TRUE(list.sinEstado.empty());
     EXPECT_THAT(ids(list.items),
                 ElementsAre("k-ana", "k-beto", "k-zoe", "k-bruno", "k-carla", "k-alvaro", "k-dora"));
@@ -70,14 +70,14 @@ TEST_F(ReadsTest, ActiveCreditsLeaveOutOtherStatesMissingClientsAndRoutesWithACo
     credito("k5", "sin-cliente", "2025-03-09", 5, 1000);
     exec("UPDATE creditos SET metodo = NULL, tasa_bps = NULL WHERE id = 'k3'");
 
-    EXPECT_THAT(ids(runToEnd(repo->creditosActivos()).items), ElementsAre("k1", "k2", "k3"));
-    const CreditosActivos libres = runToEnd(repo->creditosActivos(true));
+    EXPECT_THAT(ids(test::runTask(repo->creditosActivos()).items), ElementsAre("k1", "k2", "k3"));
+    const CreditosActivos libres = test::runTask(repo->creditosActivos(true));
     EXPECT_THAT(ids(libres.items), ElementsAre("k2", "k3"));
     EXPECT_EQ(libres.items[1].metodo, "flat");
     EXPECT_EQ(libres.items[1].tasaBps, 0);
 
-    EXPECT_EQ(runToEnd(repo->credito("k4")), std::nullopt);
-    EXPECT_EQ(runToEnd(repo->credito("k1"))->nombre, "Con cobrador");
+    EXPECT_EQ(test::runTask(repo->credito("k4")), std::nullopt);
+    EXPECT_EQ(test::runTask(repo->credito("k1"))->nombre, "Con cobrador");
 }
 
 TEST_F(ReadsTest, EachListedCreditGetsItsOwnRowsWhenUnlistedCreditsSitBetweenThem) {
@@ -99,7 +99,7 @@ TEST_F(ReadsTest, EachListedCreditGetsItsOwnRowsWhenUnlistedCreditsSitBetweenThe
          "('x1', 'b', '2025-03-05', 100, 1, 'total'), ('x2', 'd', '2025-03-05', 100, 1, 'total'), "
          "('x3', 'c', '2025-03-08', -500, 1, 'total')");
 
-    const CreditosActivos list = runToEnd(repo->creditosActivos(true));
+    const CreditosActivos list = test::runTask(repo->creditosActivos(true));
     ASSERT_THAT(ids(list.items), ElementsAre("a", "c", "e"));
     const std::map<std::string, std::pair<std::int64_t, std::string>> expected = {
         {"a", {7500, "2025-03-14"}}, {"c", {2500, "2025-03-12"}}, {"e", {900, "2025-03-12"}}};
@@ -107,7 +107,7 @@ TEST_F(ReadsTest, EachListedCreditGetsItsOwnRowsWhenUnlistedCreditsSitBetweenThe
         SCOPED_TRACE(item.id);
         EXPECT_EQ(item.status.balance, expected.at(item.id).first);
         EXPECT_EQ(item.vence, expected.at(item.id).second);
-        EXPECT_EQ(runToEnd(repo->saldo(item.id)), item.status.balance);
+        EXPECT_EQ(test::runTask(repo->saldo(item.id)), item.status.balance);
     }
 }
 
@@ -120,14 +120,14 @@ TEST_F(ReadsTest, ACreditTheEngineRefusesIsSetAsideAndTheRestIsListed) {
     exec("INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES "
          "('a1', 'k2', '2025-03-09', -500, 1, 'capital')");
 
-    const CreditosActivos list = runToEnd(repo->creditosActivos());
+    const CreditosActivos list = test::runTask(repo->creditosActivos());
     EXPECT_THAT(ids(list.items), ElementsAre("k1"));
     ASSERT_EQ(list.sinEstado.size(), 1u);
     EXPECT_EQ(list.sinEstado[0].id, "k2");
     EXPECT_EQ(list.sinEstado[0].nombre, "Beto");
     EXPECT_EQ(list.sinEstado[0].motivo,
               "Solo se puede cambiar el capital o el interés de un préstamo quieto.");
-    EXPECT_THROW(runToEnd(repo->credito("k2")), std::exception);
+    EXPECT_THROW(test::runTask(repo->credito("k2")), std::exception);
 }
 
 TEST_F(ReadsTest, AdjustmentsOfOneDayAndOrdenApplyByIdWhateverTheirStoredOrder) {
@@ -145,12 +145,12 @@ TEST_F(ReadsTest, AdjustmentsOfOneDayAndOrdenApplyByIdWhateverTheirStoredOrder) 
         cliente("c1", "Ana");
         credito("k1", "c1", "2025-03-08", 4, 1000);
         exec(std::string("INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES ") + values);
-        const std::optional<CreditoItem> item = runToEnd(repo->credito("k1"));
+        const std::optional<CreditoItem> item = test::runTask(repo->credito("k1"));
         ASSERT_TRUE(item);
         ASSERT_EQ(item->status.installments.size(), 5u);
         EXPECT_EQ(item->status.installments[4].installment.valor, 600);
         EXPECT_EQ(item->status.overdueAmount, 600);
-        EXPECT_EQ(runToEnd(repo->saldo("k1")), 600);
+        EXPECT_EQ(test::runTask(repo->saldo("k1")), 600);
         exec("DELETE FROM clientes");
     }
 }
@@ -161,8 +161,8 @@ TEST_F(ReadsTest, SaldoIsTheBalanceAsOfToday) {
     pago("p1", "k1", 2500, "2025-03-05");
     pago("p2", "k1", 1000, "2025-03-06", 1); // annulled
     pago("p3", "k1", 1000, "2025-03-11");    // after today
-    EXPECT_EQ(runToEnd(repo->saldo("k1")), 7500);
-    EXPECT_EQ(runToEnd(repo->saldo("nada")), 0);
+    EXPECT_EQ(test::runTask(repo->saldo("k1")), 7500);
+    EXPECT_EQ(test::runTask(repo->saldo("nada")), 0);
 }
 
 TEST_F(ReadsTest, ResumenHoyCountsTodaysPaymentsStoredInstallmentsAndClientsToVisit) {
@@ -177,13 +177,13 @@ TEST_F(ReadsTest, ResumenHoyCountsTodaysPaymentsStoredInstallmentsAndClientsToVi
     pago("p2", "k2", 400, "2025-03-10", 1);
     pago("p3", "k2", 200, "2025-03-09");
 
-    const auto items = runToEnd(repo->creditosActivos()).items;
-    const ResumenDia resumen = runToEnd(repo->resumenHoy(items));
+    const auto items = test::runTask(repo->creditosActivos()).items;
+    const ResumenDia resumen = test::runTask(repo->resumenHoy(items));
     EXPECT_EQ(resumen.cobrado, 1000);
     EXPECT_EQ(resumen.esperado, 1000 + 700 + 300);
     EXPECT_EQ(resumen.clientes, 1); // k1 is paid for today
 
-    const ResumenDia vacio = runToEnd(repo->resumenHoy({}));
+    const ResumenDia vacio = test::runTask(repo->resumenHoy({}));
     EXPECT_EQ(vacio.clientes, 0);
 }
 
@@ -200,14 +200,14 @@ TEST_F(ReadsTest, InstallmentsAfterMaturityAddToTheExpectationAndAreMarked) {
         exec("INSERT INTO cuotas VALUES ('k1', " + std::to_string(k) + ", '2025-03-0" +
              std::to_string(3 + k) + "', 250, 50, 300)");
     }
-    const auto items = runToEnd(repo->creditosActivos()).items;
+    const auto items = test::runTask(repo->creditosActivos()).items;
     ASSERT_EQ(items.size(), 1u);
     // The list keeps only the day's installment; the credit's own read has the whole plan.
     ASSERT_EQ(items[0].status.installments.size(), 1u);
     EXPECT_TRUE(items[0].esPorVencimiento(items[0].status.installments[0]));
-    EXPECT_EQ(runToEnd(repo->resumenHoy(items)).esperado, 50);
+    EXPECT_EQ(test::runTask(repo->resumenHoy(items)).esperado, 50);
 
-    const std::optional<CreditoItem> item = runToEnd(repo->credito("k1"));
+    const std::optional<CreditoItem> item = test::runTask(repo->credito("k1"));
     ASSERT_TRUE(item);
     ASSERT_EQ(item->status.installments.size(), 6u);
     const InstallmentStatus& last = item->status.installments.back();
@@ -225,11 +225,11 @@ TEST_F(ReadsTest, AnInterestOnlyCreditsInterestDueTodayIsExpected) {
     exec("INSERT INTO creditos (id, cliente_id, capital, metodo, tasa_bps, num_cuotas, frecuencia, "
          "fecha_inicio, total, interes_total, estado) VALUES ('k1', 'c1', 1000000, 'quieto', 1000, 1, "
          "'monthly', '2025-02-10', 1000000, 0, 'activo')");
-    const auto items = runToEnd(repo->creditosActivos()).items;
+    const auto items = test::runTask(repo->creditosActivos()).items;
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].esQuieto());
     EXPECT_EQ(items[0].vence, std::nullopt);
-    const ResumenDia resumen = runToEnd(repo->resumenHoy(items));
+    const ResumenDia resumen = test::runTask(repo->resumenHoy(items));
     EXPECT_EQ(resumen.esperado, 100000);
     EXPECT_EQ(resumen.clientes, 1);
 }
@@ -245,11 +245,11 @@ TEST_F(ReadsTest, AStoredFreezeDateCountsInTheListAndInTheBalance) {
         exec("INSERT INTO cuotas VALUES ('k1', " + std::to_string(k) + ", '2025-03-0" +
              std::to_string(3 + k) + "', 250, 50, 300)");
     }
-    const auto items = runToEnd(repo->creditosActivos()).items;
+    const auto items = test::runTask(repo->creditosActivos()).items;
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].status.frozenSince, "2025-03-05");
     EXPECT_EQ(items[0].status.balance, 1100);
-    EXPECT_EQ(runToEnd(repo->saldo("k1")), 1100);
+    EXPECT_EQ(test::runTask(repo->saldo("k1")), 1100);
 }
 
 TEST_F(ReadsTest, PendientesPutsRefusedRowsFirstThenOldestFirst) {
@@ -257,7 +257,7 @@ TEST_F(ReadsTest, PendientesPutsRefusedRowsFirstThenOldestFirst) {
          "('o1', 'pago', '/pagos', '{}', '2025-03-10T12:00:00.000Z', 'pendiente', NULL, 0), "
          "('o2', 'gasto', '/gastos', '{}', '2025-03-10T11:00:00.000Z', 'pendiente', NULL, 0), "
          "('o3', 'cliente', '/clientes', '{}', '2025-03-10T13:00:00.000Z', 'error', 'Duplicado', 2)");
-    const auto rows = runToEnd(repo->pendientes());
+    const auto rows = test::runTask(repo->pendientes());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].id, "o3");
     EXPECT_EQ(rows[0].ultimoError, "Duplicado");
@@ -271,10 +271,10 @@ TEST_F(ReadsTest, RutasListsActiveRoutesByNameAndCanAskForFreeOnes) {
     exec("INSERT INTO rutas (id, nombre, cobrador_id, activo) VALUES ('r1', 'Sur', NULL, 1), "
          "('r2', 'Centro', 'u1', 1), ('r3', 'Alto', NULL, 0), ('r4', 'Norte', NULL, 1)");
     std::vector<std::string> all, free;
-    for (const auto& r : runToEnd(repo->rutas())) {
+    for (const auto& r : test::runTask(repo->rutas())) {
         all.push_back(r.nombre);
     }
-    for (const auto& r : runToEnd(repo->rutas(true))) {
+    for (const auto& r : test::runTask(repo->rutas(true))) {
         free.push_back(r.nombre);
     }
     EXPECT_THAT(all, ElementsAre("Centro", "Norte", "Sur"));
@@ -301,14 +301,14 @@ TEST_F(ReadsTest, ClientSearchMatchesNameLiterallyOrExactDocument) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;
-        for (const auto& cl : runToEnd(repo->clientes(c.texto))) {
+        for (const auto& cl : test::runTask(repo->clientes(c.texto))) {
             got.push_back(cl.nombre);
         }
         EXPECT_EQ(got, c.nombres) << c.texto;
     }
-    EXPECT_EQ(runToEnd(repo->clientes("")).size(), 7u);
+    EXPECT_EQ(test::runTask(repo->clientes("")).size(), 7u);
     // A pasted text far longer than any name is cut, not refused by SQLite.
-    EXPECT_TRUE(runToEnd(repo->clientes(std::string(100000, 'a'))).empty());
+    EXPECT_TRUE(test::runTask(repo->clientes(std::string(100000, 'a'))).empty());
 }
 
 TEST_F(ReadsTest, ClientSearchStopsAt300Rows) {
@@ -321,8 +321,8 @@ TEST_F(ReadsTest, ClientSearchStopsAt300Rows) {
             q.exec();
         }
     });
-    EXPECT_EQ(runToEnd(repo->clientes("")).size(), 300u);
-    EXPECT_EQ(runToEnd(repo->clientes("Cliente")).size(), 300u);
+    EXPECT_EQ(test::runTask(repo->clientes("")).size(), 300u);
+    EXPECT_EQ(test::runTask(repo->clientes("Cliente")).size(), 300u);
 }
 
 TEST_F(ReadsTest, PagosAreNewestFirstWithTheirFlags) {
@@ -332,7 +332,7 @@ TEST_F(ReadsTest, PagosAreNewestFirstWithTheirFlags) {
     pago("p2", "k1", 2000, "2025-03-07", 1);
     pago("p3", "k1", 3000, "2025-03-06");
     exec("UPDATE pagos SET sincronizado = 1 WHERE id = 'p3'");
-    const auto pagos = runToEnd(repo->pagos("k1"));
+    const auto pagos = test::runTask(repo->pagos("k1"));
     ASSERT_EQ(pagos.size(), 3u);
     EXPECT_EQ(pagos[0].monto, 2000);
     EXPECT_TRUE(pagos[0].anulado);
@@ -369,10 +369,10 @@ protected:
 };
 
 TEST_F(CajaTest, EstimatedBoxAddsPendingCashEffectsToTodaysServerFigure) {
-    runToEnd(db->setMeta("caja", R"({"fecha":"2025-03-10","saldoInicial":1000,"saldoFinal":60000,
+    test::runTask(db->setMeta("caja", R"({"fecha":"2025-03-10","saldoInicial":1000,"saldoFinal":60000,
         "movimientos":[{"id":"m1","tipo":"base","monto":59000}],"cierre":null})"));
     seedOutbox();
-    const CajaEstimada caja = runToEnd(repo->cajaEstimada());
+    const CajaEstimada caja = test::runTask(repo->cajaEstimada());
     EXPECT_EQ(caja.saldoFinal, 60000);
     EXPECT_EQ(caja.pendiente, 5000 - 100000 - 30000 - 8000);
     EXPECT_THAT(caja.movimientosLocales,
@@ -384,10 +384,10 @@ TEST_F(CajaTest, EstimatedBoxAddsPendingCashEffectsToTodaysServerFigure) {
 }
 
 TEST_F(CajaTest, ACachedDayOfYesterdayGivesNoServerFigureButStillCountsPendingRows) {
-    runToEnd(db->setMeta("caja", R"({"fecha":"2025-03-09","saldoInicial":0,"saldoFinal":60000,
+    test::runTask(db->setMeta("caja", R"({"fecha":"2025-03-09","saldoInicial":0,"saldoFinal":60000,
         "movimientos":[{"id":"m1"}],"cierre":{"id":"z"}})"));
     pending("1", "pago", R"({"monto":5000,"medio":"efectivo"})");
-    const CajaEstimada caja = runToEnd(repo->cajaEstimada());
+    const CajaEstimada caja = test::runTask(repo->cajaEstimada());
     EXPECT_EQ(caja.saldoFinal, std::nullopt);
     EXPECT_TRUE(caja.movimientos.empty());
     EXPECT_FALSE(caja.cierre.has_value());
@@ -395,33 +395,33 @@ TEST_F(CajaTest, ACachedDayOfYesterdayGivesNoServerFigureButStillCountsPendingRo
 }
 
 TEST_F(CajaTest, TodaysClosingAndAnEmptyStore) {
-    const CajaEstimada vacia = runToEnd(repo->cajaEstimada());
+    const CajaEstimada vacia = test::runTask(repo->cajaEstimada());
     EXPECT_EQ(vacia.saldoFinal, std::nullopt);
     EXPECT_EQ(vacia.pendiente, 0);
     EXPECT_TRUE(vacia.movimientosLocales.empty());
 
-    runToEnd(
+    test::runTask(
         db->setMeta("caja", R"({"fecha":"2025-03-10","saldoFinal":-5,"cierre":{"id":"z","esperado":-5}})"));
-    const CajaEstimada caja = runToEnd(repo->cajaEstimada());
+    const CajaEstimada caja = test::runTask(repo->cajaEstimada());
     EXPECT_EQ(caja.saldoFinal, -5);
     EXPECT_TRUE(caja.movimientos.empty());
     ASSERT_TRUE(caja.cierre.has_value());
     EXPECT_EQ((*caja.cierre)["esperado"], -5);
 
-    runToEnd(db->setMeta("caja", R"({"fecha":"2025-03-10","saldoFinal":"mucho"})"));
-    EXPECT_THROW(runToEnd(repo->cajaEstimada()), RecordTypeError);
+    test::runTask(db->setMeta("caja", R"({"fecha":"2025-03-10","saldoFinal":"mucho"})"));
+    EXPECT_THROW(test::runTask(repo->cajaEstimada()), RecordTypeError);
 }
 
 TEST_F(CajaTest, LocalCapitalIsNoneBeforeThePullAndCountsEveryPendingMovement) {
     seedOutbox();
-    EXPECT_EQ(runToEnd(repo->capitalLocal()), std::nullopt);
+    EXPECT_EQ(test::runTask(repo->capitalLocal()), std::nullopt);
     capital(R"({"configurado":true,"disponible":1000000})");
-    const auto local = runToEnd(repo->capitalLocal());
+    const auto local = test::runTask(repo->capitalLocal());
     ASSERT_TRUE(local.has_value());
     EXPECT_TRUE(local->configurado);
     // The nequi payment raises the capital although it is not cash in the box.
     EXPECT_EQ(local->disponible, 1000000 + 5000 + 7000 - 100000 - 30000 - 8000);
 
     capital(R"({"configurado":"true","disponible":0})");
-    EXPECT_FALSE(runToEnd(repo->capitalLocal())->configurado);
+    EXPECT_FALSE(test::runTask(repo->capitalLocal())->configurado);
 }

@@ -21,10 +21,6 @@ using namespace tamarel::test;
 
 namespace {
 
-template <typename T> T esperar(QFuture<T> future) {
-    return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
-}
-
 TEST(RutaDeOutbox, SoloLasCuatroParejasDelRepositorio) {
     struct Caso {
         const char* tipo;
@@ -63,7 +59,7 @@ protected:
     }
 
     void encolar(std::string id, std::string tipo, std::string ruta, std::string creado) {
-        esperar(db->run([=](SQLite::Database& d) {
+        test::runTask(db->run([=](SQLite::Database& d) {
             SQLite::Statement st(d, "INSERT INTO outbox (id, tipo, ruta, payload, creado_en) "
                                     "VALUES (?, ?, ?, '{\"id\":\"x\"}', ?)");
             st.bind(1, id);
@@ -74,7 +70,7 @@ protected:
         }));
     }
     std::tuple<std::string, std::string, int> fila(std::string id) {
-        return esperar(db->run([id](SQLite::Database& d) {
+        return test::runTask(db->run([id](SQLite::Database& d) {
             SQLite::Statement st(
                 d, "SELECT estado, COALESCE(ultimo_error, '-'), intentos FROM outbox WHERE id = ?");
             st.bind(1, id);
@@ -99,7 +95,7 @@ TEST_F(PushRutasTest, UnaFilaConOtraRutaNoSeEnviaYLasDemasSi) {
     encolar("a2", "pago", "/clientes", "2024-05-01T10:00:01.000Z");
     encolar("g1", "gasto", "/gastos", "2024-05-01T10:00:02.000Z");
     server.clearRequests();
-    esperar(sync->sync());
+    test::runTask(sync->sync());
 
     for (const char* id : {"a1", "a2"})
         EXPECT_EQ(fila(id),

@@ -14,6 +14,7 @@
 #include "data/store/local_db.h"
 #include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
+#include "support/async_test.h"
 #include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
 
@@ -23,42 +24,38 @@ using testing::ElementsAre;
 
 namespace {
 
-template <typename T> T esperar(QFuture<T> future) {
-    return QCoro::waitFor([](QFuture<T> f) -> QCoro::Task<T> { co_return co_await f; }(std::move(future)));
-}
-
 class SyncServiceTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         server.addUser({"u-cob", "n1", "cobrador", "cobrador", "clave"});
         server.addUser({"u-due", "n1", "dueno", "dueno", "clave"});
-        db = QCoro::waitFor(LocalDb::open(dir.path()));
+        db = test::runTask(LocalDb::open(dir.path()));
         api = std::make_unique<ApiClient>(storage, server.baseUrlQ());
         sync = std::make_unique<SyncService>(*db, *api);
     }
 
-    void entrar(const char* usuario = "cobrador") { QCoro::waitFor(api->login(usuario, "clave")); }
+    void entrar(const char* usuario = "cobrador") { test::runTask(api->login(usuario, "clave")); }
 
     void ejecutar(std::string sql) {
-        esperar(db->run([sql](SQLite::Database& d) { d.exec(sql); }));
+        test::runTask(db->run([sql](SQLite::Database& d) { d.exec(sql); }));
     }
     std::int64_t numero(std::string sql) {
-        return esperar(db->run([sql](SQLite::Database& d) {
+        return test::runTask(db->run([sql](SQLite::Database& d) {
             SQLite::Statement st(d, sql);
             st.executeStep();
             return st.getColumn(0).getInt64();
         }));
     }
     std::string textoDe(std::string sql) {
-        return esperar(db->run([sql](SQLite::Database& d) {
+        return test::runTask(db->run([sql](SQLite::Database& d) {
             SQLite::Statement st(d, sql);
             if (!st.executeStep() || st.getColumn(0).isNull())
                 return std::string("<null>");
             return st.getColumn(0).getString();
         }));
     }
-    std::optional<std::string> meta(const char* clave) { return QCoro::waitFor(db->getMeta(clave)); }
+    std::optional<std::string> meta(const char* clave) { return test::runTask(db->getMeta(clave)); }
 
     void encolar(const std::string& id, const std::string& tipo, const std::string& ruta,
                  const std::string& creado) {
@@ -79,7 +76,7 @@ protected:
         encolar("g1", "gasto", "/gastos", "2024-05-01T10:00:01.000Z");
         encolar("c1", "cliente", "/clientes", "2024-05-01T10:00:02.000Z");
     }
-    void correr() { esperar(sync->sync()); }
+    void correr() { test::runTask(sync->sync()); }
 
     QTemporaryDir dir;
     FakeServer server;
@@ -430,8 +427,8 @@ TEST_F(SyncServiceTest, CallsDuringARunShareIt) {
     QFuture<void> segunda = sync->sync();
     EXPECT_TRUE(sync->running());
     EXPECT_EQ(sync->state(), SyncState::running);
-    esperar(segunda);
-    esperar(primera);
+    test::runTask(segunda);
+    test::runTask(primera);
     EXPECT_FALSE(sync->running());
     EXPECT_EQ(server.count("POST", "/pagos"), 1);
     EXPECT_EQ(server.count("GET", "/sync"), 1);
@@ -674,13 +671,13 @@ TEST_F(SyncServiceTest, RefreshCountsReadsTheQueueAndTheLastSync) {
     encolar("b", "pago", "/pagos", "2");
     ejecutar("UPDATE outbox SET estado = 'error' WHERE id = 'b'");
     ejecutar("INSERT INTO meta (key, value) VALUES ('ultima_sync', '2024-05-01T08:30:00.250')");
-    QCoro::waitFor(sync->refreshCounts());
+    test::runTask(sync->refreshCounts());
     EXPECT_EQ(sync->pendingCount(), 1);
     EXPECT_EQ(sync->errorCount(), 1);
     ASSERT_TRUE(sync->lastSync());
     EXPECT_EQ(sync->lastSync()->toString("yyyy-MM-dd HH:mm:ss.zzz"), "2024-05-01 08:30:00.250");
     ejecutar("UPDATE meta SET value = 'ayer' WHERE key = 'ultima_sync'");
-    QCoro::waitFor(sync->refreshCounts());
+    test::runTask(sync->refreshCounts());
     EXPECT_FALSE(sync->lastSync());
 }
 

@@ -18,6 +18,7 @@
 
 #include "data/updates/actualizador.h"
 #include "platform/platform.h"
+#include "support/async_test.h"
 #include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
 
@@ -31,7 +32,7 @@ const QString kSha(64, u'a');
 
 // The error text when the task raised, none when it completed.
 std::optional<std::string> fallo(QCoro::Task<> tarea) {
-    return QCoro::waitFor([](QCoro::Task<> t) -> QCoro::Task<std::optional<std::string>> {
+    return test::runTask([](QCoro::Task<> t) -> QCoro::Task<std::optional<std::string>> {
         try {
             co_await t;
         } catch (const std::exception& e) {
@@ -175,7 +176,7 @@ TEST_F(ActualizadorCarpeta, CargarPendienteKeepsOnlyNewerInstallers) {
     escribir("otro.txt", "x", false);
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
     QSignalSpy avisos(&a, &Actualizador::changed);
-    QCoro::waitFor(a.cargarPendiente());
+    test::runTask(a.cargarPendiente());
     EXPECT_EQ(a.estado(), EstadoActualizacion::lista);
     EXPECT_EQ(a.nueva(), "1.2.23");
     EXPECT_EQ(a.instalador(), QDir(carpeta).filePath("Tamarel-1.2.23.exe"));
@@ -186,7 +187,7 @@ TEST_F(ActualizadorCarpeta, CargarPendienteKeepsOnlyNewerInstallers) {
 TEST_F(ActualizadorCarpeta, CargarPendienteDropsAnInstallerWithoutARecordedDigest) {
     escribir("Tamarel-1.2.23.exe", "instalador", false);
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
-    QCoro::waitFor(a.cargarPendiente());
+    test::runTask(a.cargarPendiente());
     EXPECT_EQ(a.estado(), EstadoActualizacion::alDia);
     EXPECT_TRUE(archivos().isEmpty());
 }
@@ -194,8 +195,8 @@ TEST_F(ActualizadorCarpeta, CargarPendienteDropsAnInstallerWithoutARecordedDiges
 TEST_F(ActualizadorCarpeta, InstalarStartsTheVerifiedFileSilentlyAndExits) {
     const QString ruta = escribir("Tamarel-1.2.23.exe");
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
-    QCoro::waitFor(a.cargarPendiente());
-    QCoro::waitFor(a.instalar());
+    test::runTask(a.cargarPendiente());
+    test::runTask(a.instalar());
     EXPECT_EQ(registro.iniciados, QStringList{ruta});
     EXPECT_EQ(registro.argumentos,
               QStringList({"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS", "/SP-"}));
@@ -206,7 +207,7 @@ TEST_F(ActualizadorCarpeta, InstalarStartsTheVerifiedFileSilentlyAndExits) {
 TEST_F(ActualizadorCarpeta, InstalarWithNothingReadyDoesNothing) {
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
     QSignalSpy avisos(&a, &Actualizador::changed);
-    QCoro::waitFor(a.instalar());
+    test::runTask(a.instalar());
     EXPECT_TRUE(registro.iniciados.isEmpty());
     EXPECT_TRUE(registro.salidas.isEmpty());
     EXPECT_EQ(avisos.count(), 0);
@@ -217,7 +218,7 @@ TEST_F(ActualizadorCarpeta, InstalarThatCannotStartReturnsToReadyAndRaises) {
     escribir("Tamarel-1.2.23.exe");
     registro.puedeIniciar = false;
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
-    QCoro::waitFor(a.cargarPendiente());
+    test::runTask(a.cargarPendiente());
     EXPECT_EQ(fallo(a.instalar()), "No se pudo iniciar el instalador.");
     EXPECT_EQ(a.estado(), EstadoActualizacion::lista);
     EXPECT_TRUE(registro.salidas.isEmpty());
@@ -226,7 +227,7 @@ TEST_F(ActualizadorCarpeta, InstalarThatCannotStartReturnsToReadyAndRaises) {
 TEST_F(ActualizadorCarpeta, InstalarRefusesAFileChangedAfterItWasVerified) {
     const QString ruta = escribir("Tamarel-1.2.23.exe");
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
-    QCoro::waitFor(a.cargarPendiente());
+    test::runTask(a.cargarPendiente());
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::Append));
     f.write("otro código");
@@ -282,7 +283,7 @@ protected:
     // What revisar printed on the console.
     std::string revisarImprimiendo(Actualizador& a) {
         testing::internal::CaptureStdout();
-        QCoro::waitFor(a.revisar());
+        test::runTask(a.revisar());
         return testing::internal::GetCapturedStdout();
     }
 
@@ -311,15 +312,15 @@ TEST_F(ActualizadorRed, ANewerVersionIsDownloadedVerifiedAndKept) {
     EXPECT_EQ(vistos, (std::vector{EstadoActualizacion::descargando, EstadoActualizacion::lista}));
 
     // The same version again downloads nothing.
-    QCoro::waitFor(a->revisar());
+    test::runTask(a->revisar());
     EXPECT_EQ(server.count("GET", "/Tamarel-1.2.23.exe"), 1);
     EXPECT_EQ(a->estado(), EstadoActualizacion::lista);
 
     // A later start finds it and may install it.
     Actualizador otra(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
-    QCoro::waitFor(otra.cargarPendiente());
+    test::runTask(otra.cargarPendiente());
     EXPECT_EQ(otra.estado(), EstadoActualizacion::lista);
-    QCoro::waitFor(otra.instalar());
+    test::runTask(otra.instalar());
     EXPECT_EQ(registro.iniciados, QStringList{ruta});
 }
 
@@ -355,7 +356,7 @@ TEST_F(ActualizadorRed, NothingNewerOrAnInvalidEntryEndsAnError) {
              {"../1.2.23", "https://descargas.test/Tamarel-1.2.23.exe", kHuella},
              {"1.2.22+30", "https://descargas.test/Tamarel-1.2.23.exe", kHuella},
              {"1.2.21", "https://descargas.test/Tamarel-1.2.23.exe", kHuella}}) {
-        QCoro::waitFor(a->revisar()); // back to an error first
+        test::runTask(a->revisar()); // back to an error first
         publicar(version, sha, url);
         EXPECT_EQ(revisarImprimiendo(*a), "") << version << " " << url;
         EXPECT_EQ(a->estado(), EstadoActualizacion::alDia) << version << " " << url;
@@ -426,8 +427,8 @@ TEST_F(ActualizadorRed, OneCheckAtATime) {
     auto a = crear();
     QCoro::Task<> primera = a->revisar();
     EXPECT_TRUE(a->revisando());
-    QCoro::waitFor(a->revisar());
-    QCoro::waitFor(std::move(primera));
+    test::runTask(a->revisar());
+    test::runTask(std::move(primera));
     EXPECT_EQ(server.count("GET", "/version.json"), 1);
     EXPECT_EQ(a->estado(), EstadoActualizacion::lista);
 }
@@ -446,7 +447,7 @@ TEST_F(ActualizadorCarpeta, TheUpdatesFolderIsTheUsersAlone) {
     const mode_t previa = ::umask(0);
     const QString nueva = dir.filePath("otra/actualizaciones");
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), nueva, "1.2.22");
-    QCoro::waitFor(a.cargarPendiente());
+    test::runTask(a.cargarPendiente());
     ::umask(previa);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(nueva).constData(), &info), 0);

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "platform/plugin_registrar.h"
 #include "platform/qt_platform.h"
+#include "support/async_test.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -45,32 +46,6 @@ QApplication& app() {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Runs a task to its end on the event loop and gives its result or rethrows its exception. Unlike
-// QCoro::waitFor it also returns when the task fails before it ever suspends.
-template <typename T> T run(QCoro::Task<T> task) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto driver = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            result = co_await std::move(t);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = driver(std::move(task));
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (error)
-        std::rethrow_exception(error);
-    if (!done)
-        throw std::runtime_error("the task did not finish");
-    return std::move(*result);
 }
 
 QFileDialog* visibleFileDialog() {
@@ -152,17 +127,17 @@ TEST(QtFileSaver, ReportsThePathOnlyOnceTheBytesAreWritten) {
     installFileSaver(std::make_unique<QtFileSaver>());
     QTemporaryDir dir;
     answerFileDialog(dir.path(), QStringLiteral("clientes"));
-    const std::optional<QString> path =
-        run(saveFile(QByteArray("datos"), QStringLiteral("clientes.xlsx"), QStringLiteral("xlsx"),
-                     QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")));
+    const std::optional<QString> path = tamarel::test::runTask(
+        saveFile(QByteArray("datos"), QStringLiteral("clientes.xlsx"), QStringLiteral("xlsx"),
+                 QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")));
     ASSERT_TRUE(path.has_value());
     // The extension is added when the name was typed without it.
     EXPECT_EQ(*path, dir.filePath(QStringLiteral("clientes.xlsx")));
     EXPECT_EQ(readAll(*path), QByteArray("datos"));
 
     answerFileDialog(dir.path(), QString());
-    EXPECT_EQ(run(saveFile(QByteArray("x"), QStringLiteral("a.pdf"), QStringLiteral("pdf"),
-                           QStringLiteral("application/pdf"))),
+    EXPECT_EQ(tamarel::test::runTask(saveFile(QByteArray("x"), QStringLiteral("a.pdf"), QStringLiteral("pdf"),
+                                              QStringLiteral("application/pdf"))),
               std::nullopt);
     resetToDefaults();
 }
@@ -173,15 +148,17 @@ TEST(QtFilePicker, GivesTheChosenFileOrNothing) {
     const QString file = dir.filePath(QStringLiteral("clientes.csv"));
     writeFileAtomically(file, QByteArray("a,b"));
     answerFileDialog(dir.path(), QStringLiteral("clientes.csv"));
-    EXPECT_EQ(run(pickFile(QStringList{QStringLiteral("xlsx"), QStringLiteral("csv")})), file);
+    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringList{QStringLiteral("xlsx"), QStringLiteral("csv")})),
+              file);
     answerFileDialog(dir.path(), QString());
-    EXPECT_EQ(run(pickFile(QStringList{QStringLiteral("csv")})), std::nullopt);
+    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringList{QStringLiteral("csv")})), std::nullopt);
 }
 
 TEST(QtPdfPrinter, RefusesBytesThatAreNoPdfBeforeAskingAnything) {
     app();
-    EXPECT_THROW(run(printPdf(QByteArray("no es un pdf"), QStringLiteral("Análisis financiero"))),
-                 ArgumentError);
+    EXPECT_THROW(
+        tamarel::test::runTask(printPdf(QByteArray("no es un pdf"), QStringLiteral("Análisis financiero"))),
+        ArgumentError);
 }
 
 namespace {
@@ -338,7 +315,7 @@ TEST(QtLinkOpener, HandsOnlyHttpsAndMailLinksToTheSystem) {
     QStringList expected;
     for (const Case& c : cases) {
         const QUrl url(QString::fromLatin1(c.link));
-        EXPECT_EQ(run(QtLinkOpener().openLink(url)), c.opens) << c.link;
+        EXPECT_EQ(tamarel::test::runTask(QtLinkOpener().openLink(url)), c.opens) << c.link;
         if (c.opens)
             expected << url.toString();
     }
@@ -352,8 +329,8 @@ TEST(Registry, FakesAnswerUntilTheDefaultsAreBack) {
     auto saver = std::make_unique<FakeSaver>();
     FakeSaver* fake = saver.get();
     EXPECT_EQ(installFileSaver(std::move(saver)), nullptr);
-    EXPECT_EQ(run(saveFile(QByteArray("pdf"), QStringLiteral("r.pdf"), QStringLiteral("pdf"),
-                           QStringLiteral("application/pdf"))),
+    EXPECT_EQ(tamarel::test::runTask(saveFile(QByteArray("pdf"), QStringLiteral("r.pdf"),
+                                              QStringLiteral("pdf"), QStringLiteral("application/pdf"))),
               QStringLiteral("/fake/r.pdf"));
     EXPECT_EQ(fake->saved, QByteArray("pdf"));
 
@@ -371,7 +348,7 @@ TEST(Registry, FakesAnswerUntilTheDefaultsAreBack) {
     auto second = std::make_unique<FakeSaver>();
     FakeSaver* secondFake = second.get();
     registrar->setFileSaver(std::move(second));
-    run(saveFile(QByteArray("b"), QStringLiteral("b.pdf"), QString(), QString()));
+    tamarel::test::runTask(saveFile(QByteArray("b"), QStringLiteral("b.pdf"), QString(), QString()));
     EXPECT_EQ(secondFake->saved, QByteArray("b"));
 
     resetToDefaults();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/async_test.h"
 #include "ui/cobro_fixture.h"
 #include "ui/kit/overlays.h"
 
@@ -73,7 +74,7 @@ protected:
         });
     }
 
-    std::vector<OutboxEntry> outbox() { return esperar(s->repo->pendientes()); }
+    std::vector<OutboxEntry> outbox() { return test::runTask(s->repo->pendientes()); }
     std::vector<OutboxEntry> outbox(const std::string& tipo) {
         std::vector<OutboxEntry> out;
         for (OutboxEntry& e : outbox())
@@ -82,7 +83,7 @@ protected:
         return out;
     }
     void sql(const std::string& sentencia) {
-        esperar(s->db->run([sentencia](SQLite::Database& db) { db.exec(sentencia); }));
+        test::runTask(s->db->run([sentencia](SQLite::Database& db) { db.exec(sentencia); }));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <nlohmann/json.hpp>
 
+#include "support/async_test.h"
 #include "ui/cobrador/cliente_nuevo_screen.h"
 #include "ui/cobrador/espacio_fixture.h"
 #include "ui/cobrador/pantallas_cobro.h"
@@ -43,7 +44,7 @@ protected:
     }
 
     int clientesLlamados(const std::string& nombre) {
-        return esperar(s->db->run([nombre](SQLite::Database& db) {
+        return test::runTask(s->db->run([nombre](SQLite::Database& db) {
             SQLite::Statement q(db, "SELECT COUNT(*) FROM clientes WHERE nombre = ?");
             q.bind(1, nombre);
             q.executeStep();
@@ -84,7 +85,7 @@ TEST_F(ClienteNuevoTest, ElDuenoConCobradoresSoloVeRutasSinCobrador) {
     };
     s->usuario->rol = QStringLiteral("dueno");
     for (const Caso& c : casos) {
-        esperar(s->guardarModo(c.trabajaSolo));
+        test::runTask(s->guardarModo(c.trabajaSolo));
         ClienteNuevoScreen* f = formulario();
         EXPECT_EQ(f->rutas().size(), c.rutas);
         auto* linea = buscarEnTope<QLabel>("sinRutas");

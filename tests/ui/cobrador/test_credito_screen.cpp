@@ -2,9 +2,10 @@
 // actions that depend on the balance.
 #include <QLabel>
 
+#include "support/async_test.h"
+#include "ui/cobrador/credito_screen.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
-#include "ui/cobrador/credito_screen.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 
@@ -95,8 +96,8 @@ TEST_F(CreditoTest, CreditoEnMoraMuestraSusCifrasYAcciones) {
 
 TEST_F(CreditoTest, CreditoPagadoNoOfreceNiPagoNiRenovacion) {
     const std::string id = demo->creditoDe("Carlos Andrés Muñoz");
-    const std::int64_t saldo = esperar(s->repo->saldo(id));
-    esperar(s->repo->registrarPago(id, kHoy, "efectivo", saldo, DiaDemo::kCobradorId));
+    const std::int64_t saldo = test::runTask(s->repo->saldo(id));
+    test::runTask(s->repo->registrarPago(id, kHoy, "efectivo", saldo, DiaDemo::kCobradorId));
     CreditoScreen* c = abrir(id);
     ASSERT_TRUE(c->credito().has_value());
     EXPECT_EQ(c->credito()->status.balance, 0);

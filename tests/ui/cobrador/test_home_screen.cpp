@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <utility>
 
+#include "support/async_test.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pantallas_cobro.h"
@@ -142,7 +143,7 @@ protected:
     }
 
     void outbox(const char* id, const char* estado) {
-        esperar(s->db->run([id = std::string(id), estado = std::string(estado)](SQLite::Database& db) {
+        test::runTask(s->db->run([id = std::string(id), estado = std::string(estado)](SQLite::Database& db) {
             SQLite::Statement q(db, "INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado) VALUES "
                                     "(?, 'gasto', '/gastos', '{}', '2026-03-10T14:00:00.000Z', ?)");
             q.bind(1, id);
@@ -230,8 +231,8 @@ TEST_F(HomeTest, AbreSincronizandoYMuestraElDia) {
 }
 
 TEST_F(HomeTest, ElDuenoEnLaCalleVeResumenYSoloRutasSinCobrador) {
-    s->usuario =
-        esperar(s->api->login(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave)));
+    s->usuario = test::runTask(
+        s->api->login(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave)));
     // The owner's street session reads the store the collector's sync filled.
     sincronizar();
     HomeScreen* home = abrirHome();
@@ -244,7 +245,7 @@ TEST_F(HomeTest, ElDuenoEnLaCalleVeResumenYSoloRutasSinCobrador) {
     // Every demo client is on a route with a collector.
     ASSERT_TRUE(esperarQue([this] { return buscar<QLabel>("clientesHoy")->isVisible(); }));
     EXPECT_TRUE(home->visibles().empty());
-    esperar(s->guardarModo(true));
+    test::runTask(s->guardarModo(true));
     QTest::mouseClick(buscar<QPushButton>("filtroTodos"), Qt::LeftButton);
     EXPECT_TRUE(esperarQue([home] { return home->visibles().size() == 8u; }));
 }
@@ -328,7 +329,7 @@ TEST_F(HomeTest, ElBadgeSigueElEstadoYLasCuentas) {
         SCOPED_TRACE(c.tooltip.toStdString());
         for (auto [id, estado] : c.filas)
             outbox(id, estado);
-        esperar(s->sync->refreshCounts());
+        test::runTask(s->sync->refreshCounts());
         EXPECT_EQ(badge->texto(), c.tooltip);
         EXPECT_EQ(numero->isVisibleTo(badge), !c.numero.isEmpty());
         if (!c.numero.isEmpty()) {
@@ -456,7 +457,7 @@ TEST_F(HomeTest, CuentaEliminadaSaleUnaSolaVezConElAviso) {
                  QStringLiteral("Esta cuenta fue eliminada por el dueño del negocio. Los datos se borraron "
                                 "de este celular.");
     EXPECT_TRUE(texto);
-    EXPECT_EQ(esperar(s->repo->creditosActivos()).items.size(), 0u);
+    EXPECT_EQ(test::runTask(s->repo->creditosActivos()).items.size(), 0u);
     EXPECT_TRUE(esperarQue([this] { return buscar<QWidget>("hojaAbierta") == nullptr; }));
 }
 

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <nlohmann/json.hpp>
 
+#include "support/async_test.h"
 #include "ui/cobrador/espacio_fixture.h"
 #include "ui/cobrador/gasto_sheet.h"
 #include "ui/cobrador/mi_caja_screen.h"
@@ -31,7 +32,7 @@ protected:
         EspacioTest::TearDown();
     }
 
-    void caja(Json dia) { esperar(s->db->setMeta("caja", dia.dump())); }
+    void caja(Json dia) { test::runTask(s->db->setMeta("caja", dia.dump())); }
     static Json diaDeHoy(std::int64_t saldoFinal, Json movimientos = Json::array(), Json cierre = nullptr) {
         return Json{{"fecha", kHoy},
                     {"saldoInicial", 0},
@@ -69,10 +70,10 @@ protected:
 
 TEST_F(MiCajaTest, LaCifraIncluyeLoQueElCelularNoHaEnviado) {
     caja(diaDeHoy(50000));
-    esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 20000, DiaDemo::kCobradorId));
-    esperar(s->repo->registrarGasto("Gasolina", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarPago(jorge, kHoy, "efectivo", 20000, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarGasto("Gasolina", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
     // Not cash: left out of the box.
-    esperar(s->repo->registrarPago(jorge, kHoy, "nequi", 1000, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarPago(jorge, kHoy, "nequi", 1000, DiaDemo::kCobradorId));
     abrirCaja();
     EXPECT_EQ(texto("figura"), QStringLiteral("$ 65.000"));
     EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $ 15.000 cobrados sin sincronizar"));
@@ -86,8 +87,8 @@ TEST_F(MiCajaTest, LaCifraIncluyeLoQueElCelularNoHaEnviado) {
 
 TEST_F(MiCajaTest, LoQueSaleYEntraPorIgualNoDaLineaDeIncluye) {
     caja(diaDeHoy(50000));
-    esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 5000, DiaDemo::kCobradorId));
-    esperar(s->repo->registrarGasto("Comida", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarPago(jorge, kHoy, "efectivo", 5000, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarGasto("Comida", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
     abrirCaja();
     EXPECT_EQ(texto("figura"), QStringLiteral("$ 50.000"));
     EXPECT_EQ(buscarEnTope<QLabel>("incluye"), nullptr);
@@ -117,7 +118,7 @@ TEST_F(MiCajaTest, SinReporteDeHoyPideSincronizarYMuestraLoPendiente) {
                          Json{{"diferencia", 0}, {"esperado", 1}, {"contado", 1}});
     ayer["fecha"] = "2026-03-09";
     caja(ayer);
-    esperar(s->repo->registrarGasto("Recargas", kHoy, 2000, std::nullopt, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarGasto("Recargas", kHoy, 2000, std::nullopt, DiaDemo::kCobradorId));
     abrirCaja();
     EXPECT_EQ(texto("figura"), QStringLiteral("Sincronice para ver"));
     EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $ 2.000 gastados/prestados sin sincronizar"));
@@ -130,8 +131,8 @@ TEST_F(MiCajaTest, CadaReporteDelSyncRecargaLaCaja) {
     caja(diaDeHoy(50000));
     abrirCaja();
     EXPECT_EQ(texto("figura"), QStringLiteral("$ 50.000"));
-    esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 7000, DiaDemo::kCobradorId));
-    esperar(s->sync->refreshCounts());
+    test::runTask(s->repo->registrarPago(jorge, kHoy, "efectivo", 7000, DiaDemo::kCobradorId));
+    test::runTask(s->sync->refreshCounts());
     EXPECT_TRUE(esperarQue([this] { return texto("figura") == QStringLiteral("$ 57.000"); }));
 }
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "support/async_test.h"
 #include "ui/cobrador/pago_sheet.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
@@ -69,7 +70,7 @@ protected:
     }
 
     CreditoItem credito(const char* nombre) {
-        auto k = esperar(s->repo->credito(demo->creditoDe(nombre)));
+        auto k = test::runTask(s->repo->credito(demo->creditoDe(nombre)));
         EXPECT_TRUE(k.has_value());
         return *k;
     }
@@ -90,7 +91,7 @@ protected:
     }
 
     int pagosGuardados() {
-        return esperar(s->db->run([](SQLite::Database& db) {
+        return test::runTask(s->db->run([](SQLite::Database& db) {
             return db.execAndGet("SELECT COUNT(*) FROM pagos WHERE sincronizado = 0").getInt();
         }));
     }
@@ -172,7 +173,7 @@ TEST_F(PagoSheetTest, RegistraConMedioYFechaYCierraConTrue) {
     ASSERT_TRUE(esperarQue([this] { return cierre->cerrado; }));
     EXPECT_EQ(cierre->resultado, true);
 
-    const auto fila = esperar(s->db->run([](SQLite::Database& db) {
+    const auto fila = test::runTask(s->db->run([](SQLite::Database& db) {
         SQLite::Statement q(db, "SELECT p.monto, p.medio, p.fecha, p.pagado_en, o.tipo, o.ruta FROM pagos p "
                                 "JOIN outbox o ON o.id = p.id WHERE p.sincronizado = 0");
         EXPECT_TRUE(q.executeStep());
@@ -223,7 +224,7 @@ TEST_F(PagoSheetTest, QuietoOfreceSoloInteresesYCancelarTodo) {
 }
 
 TEST_F(PagoSheetTest, EnMilesCincoSonCincoMilPesos) {
-    esperar(s->cambiarMiles(true));
+    test::runTask(s->cambiarMiles(true));
     const CreditoItem k = credito("Jorge Iván Restrepo");
     PagoSheet* sheet = abrir(k);
     auto* monto = sheet->findChild<TextField*>(QStringLiteral("monto"));
@@ -235,13 +236,13 @@ TEST_F(PagoSheetTest, EnMilesCincoSonCincoMilPesos) {
     ASSERT_TRUE(esperarQue([this] { return cierre->cerrado; }));
     EXPECT_EQ(cierre->resultado, true);
 
-    const std::int64_t guardado = esperar(s->db->run([](SQLite::Database& db) {
+    const std::int64_t guardado = test::runTask(s->db->run([](SQLite::Database& db) {
         return db.execAndGet("SELECT monto FROM pagos WHERE sincronizado = 0").getInt64();
     }));
-    const std::string cuerpo = esperar(s->db->run([](SQLite::Database& db) {
+    const std::string cuerpo = test::runTask(s->db->run([](SQLite::Database& db) {
         return db.execAndGet("SELECT payload FROM outbox WHERE tipo = 'pago'").getString();
     }));
-    esperar(s->cambiarMiles(false));
+    test::runTask(s->cambiarMiles(false));
     EXPECT_EQ(guardado, 5000) << "typed in thousands, stored in pesos";
     EXPECT_EQ(Json::parse(cuerpo).at("monto"), 5000);
 }

@@ -2,6 +2,7 @@
 // under way and while the server cannot be reached.
 #include <nlohmann/json.hpp>
 
+#include "support/async_test.h"
 #include "ui/cobrador/espacio_fixture.h"
 #include "ui/cobrador/pendientes_screen.h"
 
@@ -62,8 +63,8 @@ protected:
     // An expense that the server refused with `motivo`.
     std::string gastoRechazado(const std::string& motivo) {
         server->script("POST", "/gastos", ScriptedReply::error(400, "gasto-invalido", motivo));
-        const std::string id =
-            esperar(s->repo->registrarGasto("Gasolina", kHoy, 15000, std::nullopt, DiaDemo::kCobradorId));
+        const std::string id = test::runTask(
+            s->repo->registrarGasto("Gasolina", kHoy, 15000, std::nullopt, DiaDemo::kCobradorId));
         sincronizar();
         return id;
     }
@@ -84,8 +85,8 @@ TEST_F(PendientesTest, LosRechazadosVanPrimeroConElTextoDelServidorEnTextoPlano)
     sincronizar();
     gastoRechazado("<b>Fecha</b> de un día cerrado");
     const std::string jorge = demo->creditoDe("Jorge Iván Restrepo");
-    esperar(s->repo->registrarPago(jorge, kHoy, "efectivo", 12000, DiaDemo::kCobradorId));
-    esperar(s->repo->registrarPago(jorge, kHoy, "nequi", 3000, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarPago(jorge, kHoy, "efectivo", 12000, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarPago(jorge, kHoy, "nequi", 3000, DiaDemo::kCobradorId));
     cola();
     ASSERT_TRUE(esperarQue([this] { return tarjetas().size() == 3u; }));
     using T = std::tuple<QString, QString, bool>;

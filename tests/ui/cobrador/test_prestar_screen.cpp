@@ -5,6 +5,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
+#include "support/async_test.h"
 #include "ui/cobrador/elegir_cliente_screen.h"
 #include "ui/cobrador/espacio_fixture.h"
 #include "ui/cobrador/prestar_screen.h"
@@ -48,7 +49,7 @@ protected:
             } catch (const std::future_error&) {
             }
         for (QFuture<void>& f : _retenidos)
-            esperar(f);
+            test::runTask(f);
         EspacioTest::TearDown();
     }
 
@@ -64,7 +65,7 @@ protected:
     // A loan of 100000 on the default terms: 120000 to pay back.
     std::string prestamoDe120000() {
         CreditTerms t{100000, "flat", 2000, 24, "daily", kHoy, {1, 2, 3, 4, 5, 6}, true, 100};
-        return esperar(s->repo->prestar("c-8", std::nullopt, t, DiaDemo::kCobradorId));
+        return test::runTask(s->repo->prestar("c-8", std::nullopt, t, DiaDemo::kCobradorId));
     }
 
     PrestarScreen* renovar(const std::string& creditoId) {
@@ -168,7 +169,7 @@ TEST_F(PrestarTest, LaConfirmacionLeeElSaldoAnteriorOtraVez) {
     const std::string k = prestamoDe120000();
     renovar(k);
     // A payment after the screen opened lowers what the renewal discounts.
-    esperar(s->repo->registrarPago(k, kHoy, "efectivo", 20000, DiaDemo::kCobradorId));
+    test::runTask(s->repo->registrarPago(k, kHoy, "efectivo", 20000, DiaDemo::kCobradorId));
     escribir("monto", QStringLiteral("150000"));
     Dialog* d = pedirConfirmacion();
     EXPECT_EQ(titulo(d), QStringLiteral("Confirmar renovación"));
@@ -212,7 +213,7 @@ TEST_F(PrestarTest, SinBaseDeCapitalConocidaExplicaQueFalta) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
         if (c.capital)
-            esperar(s->db->setMeta("capital", c.capital));
+            test::runTask(s->db->setMeta("capital", c.capital));
         else
             sql("DELETE FROM meta WHERE key = 'capital'");
         prestar();
@@ -228,7 +229,7 @@ TEST_F(PrestarTest, SinBaseDeCapitalConocidaExplicaQueFalta) {
 }
 
 TEST_F(PrestarTest, UnPrestamoMayorQueLaBaseDisponibleSeHaceIgualTrasElAviso) {
-    esperar(s->db->setMeta("capital", R"({"configurado":true,"disponible":60000})"));
+    test::runTask(s->db->setMeta("capital", R"({"configurado":true,"disponible":60000})"));
     prestar();
     Dialog* d = pedirConfirmacion();
     EXPECT_TRUE(textos(d)
@@ -247,7 +248,7 @@ TEST_F(PrestarTest, UnRechazoDelRepositorioDejaLaPantallaAbiertaConSusCampos) {
     renovar(k);
     // The same credit renewed meanwhile (another screen, a sync): the store refuses.
     CreditTerms t{200000, "flat", 2000, 24, "daily", kHoy, {1, 2, 3, 4, 5, 6}, true, 100};
-    esperar(s->repo->prestar("c-8", k, t, DiaDemo::kCobradorId));
+    test::runTask(s->repo->prestar("c-8", k, t, DiaDemo::kCobradorId));
     escribir("monto", QStringLiteral("130000"));
     pulsar(pedirConfirmacion(), QStringLiteral("Confirmar"));
     EXPECT_TRUE(haySnack(QStringLiteral("El crédito que quiere renovar ya no está activo.")));
@@ -265,13 +266,13 @@ TEST_F(PrestarTest, SiFallaGuardarLasCondicionesElPrestamoQuedaYLaPantallaSeCier
     EXPECT_EQ(resultado(), QVariant(true));
     EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 100.000.")));
     EXPECT_EQ(outbox("credito").size(), 1u);
-    EXPECT_FALSE(esperar(s->db->getMeta("condiciones")).has_value());
+    EXPECT_FALSE(test::runTask(s->db->getMeta("condiciones")).has_value());
 }
 
 TEST_F(PrestarTest, LasCondicionesGuardadasSeProponenSiElUsuarioNoHaEscrito) {
-    esperar(s->db->setMeta("condiciones", R"({"tasa":"30","cuotas":"12","metodo":"declining",)"
-                                          R"("frecuencia":"weekly","dias":[6,2],"festivos":false,)"
-                                          R"("redondeo":500,"quieto":false,"tasaQuieto":"10"})"));
+    test::runTask(s->db->setMeta("condiciones", R"({"tasa":"30","cuotas":"12","metodo":"declining",)"
+                                                R"("frecuencia":"weekly","dias":[6,2],"festivos":false,)"
+                                                R"("redondeo":500,"quieto":false,"tasaQuieto":"10"})"));
     PrestarScreen* p = prestar();
     EXPECT_EQ(campo("tasa")->text(), QStringLiteral("30"));
     EXPECT_EQ(campo("cuotas")->text(), QStringLiteral("12"));
@@ -284,7 +285,7 @@ TEST_F(PrestarTest, LasCondicionesGuardadasSeProponenSiElUsuarioNoHaEscrito) {
 }
 
 TEST_F(PrestarTest, LasCondicionesQueLleganTardeNoPisanLoEscrito) {
-    esperar(s->db->setMeta("condiciones", R"({"tasa":"30","cuotas":"12","quieto":true})"));
+    test::runTask(s->db->setMeta("condiciones", R"({"tasa":"30","cuotas":"12","quieto":true})"));
     // The store's worker is held until the user has typed, so the stored terms arrive late.
     auto suelta = retenerAlmacen();
     auto* p = abrir(new PrestarScreen(QStringLiteral("c-8"), QStringLiteral("Héctor Fabio Londoño")));
@@ -319,7 +320,7 @@ TEST_F(PrestarTest, DespuesDeUnQuietoLasCondicionesGuardanTambienElPlan) {
                 "abr.")));
     pulsar(d, QStringLiteral("Confirmar"));
     ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
-    const Json guardadas = Json::parse(*esperar(s->db->getMeta("condiciones")));
+    const Json guardadas = Json::parse(*test::runTask(s->db->getMeta("condiciones")));
     EXPECT_EQ(guardadas["quieto"], true);
     EXPECT_EQ(guardadas["tasa"], "25");
     EXPECT_EQ(guardadas["cuotas"], "30");

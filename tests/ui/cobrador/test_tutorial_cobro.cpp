@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "support/async_test.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pantallas_cobro.h"
 #include "ui/cobrador/tutorial_cobro.h"
@@ -36,7 +37,7 @@ protected:
     }
     QString titulo(HomeScreen* home) const { return host(home)->findChild<QLabel*>("tituloPaso")->text(); }
     std::optional<std::string> visto() {
-        return esperar(s->db->getMeta(std::string("tutorial_") + DiaDemo::kCobradorId));
+        return test::runTask(s->db->getMeta(std::string("tutorial_") + DiaDemo::kCobradorId));
     }
 };
 
@@ -85,7 +86,7 @@ TEST_F(TutorialCobroTest, LosPasosSenalanLosElementosDelHome) {
 
 TEST_F(TutorialCobroTest, UnPedidoDeRepeticionLoMuestraDesdeElPrincipio) {
     sesionCobrador();
-    esperar(s->db->setMeta(std::string("tutorial_") + DiaDemo::kCobradorId, "1"));
+    test::runTask(s->db->setMeta(std::string("tutorial_") + DiaDemo::kCobradorId, "1"));
     HomeScreen* home = abrirHome();
     vueltas(50);
     EXPECT_FALSE(mostrando(home));
@@ -97,7 +98,7 @@ TEST_F(TutorialCobroTest, UnPedidoDeRepeticionLoMuestraDesdeElPrincipio) {
 
 TEST_F(TutorialCobroTest, VerElTutorialOtraVezDesdeConfiguracion) {
     sesionCobrador();
-    esperar(s->db->setMeta(std::string("tutorial_") + DiaDemo::kCobradorId, "1"));
+    test::runTask(s->db->setMeta(std::string("tutorial_") + DiaDemo::kCobradorId, "1"));
     HomeScreen* home = abrirHome();
     ponerPantallasCobro();
     nav->open(pantallasCobro().perfil());

@@ -6,6 +6,7 @@
 
 #include "data/errors.h"
 #include "kit_test.h"
+#include "support/async_test.h"
 #include "ui/kit/async_view.h"
 
 using namespace tamarel;
@@ -103,7 +104,7 @@ TEST_F(Carga, recargarTerminaCuandoTerminaLaCarga) {
     auto recarga = view->recargar();
     EXPECT_FALSE(recarga.isReady());
     cargas.terminar(1, -1);
-    QCoro::waitFor(recarga);
+    test::runTask(recarga);
     EXPECT_EQ(view->estado(), AsyncViewBase::Estado::Error);
 }
 

@@ -4,6 +4,7 @@
 #include <qcorotask.h>
 
 #include "kit_test.h"
+#include "support/async_test.h"
 #include "ui/kit/desglose.h"
 #include "ui/kit/format.h"
 #include "ui/kit/overlays.h"
@@ -154,7 +155,7 @@ TEST_F(CierreDialogo, saldoNegativoAvisaYContarCeroSobra) {
     QTest::keyClick(campo->edit(), Qt::Key_Return);
     EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter confirmed the closing";
     boton->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<std::int64_t>(0));
+    EXPECT_EQ(test::runTask(task), std::optional<std::int64_t>(0));
 }
 
 TEST_F(CierreDialogo, cuadraExactoYCancelarNoDaNada) {
@@ -167,7 +168,7 @@ TEST_F(CierreDialogo, cuadraExactoYCancelarNoDaNada) {
     for (QPushButton* b : v.window.findChildren<QPushButton*>())
         if (b->text() == QStringLiteral("Cancelar"))
             b->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    EXPECT_EQ(test::runTask(task), std::nullopt);
 }
 
 TEST_F(CierreDialogo, enMilesElConteoSeDevuelveEnPesos) {
@@ -179,7 +180,7 @@ TEST_F(CierreDialogo, enMilesElConteoSeDevuelveEnPesos) {
     QTest::keyClicks(campo->edit(), QStringLiteral("150"));
     const QString comparacion = v.find<QLabel>(QStringLiteral("comparacionTexto"))->text();
     v.find<QPushButton>(QStringLiteral("confirmarCierre"))->click();
-    const std::optional<std::int64_t> contado = QCoro::waitFor(task);
+    const std::optional<std::int64_t> contado = test::runTask(task);
     valoresEnMiles = false;
     EXPECT_EQ(comparacion, QStringLiteral("Cuadra exacto"));
     EXPECT_EQ(contado, std::optional<std::int64_t>(150000)) << "150 typed in thousands is 150.000 pesos";

@@ -6,6 +6,7 @@
 #include <qcorotask.h>
 
 #include "kit_test.h"
+#include "support/async_test.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/text_field.h"
 
@@ -128,7 +129,7 @@ TEST_F(Dialogos, pedirFechaConElCalendario) {
     EXPECT_EQ(cajas->anio()->text(), QStringLiteral("2024"));
     EXPECT_TRUE(aceptar->isEnabled());
     aceptar->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("2024-02-07")));
+    EXPECT_EQ(test::runTask(task), std::optional<QString>(QStringLiteral("2024-02-07")));
 }
 
 TEST_F(Dialogos, elCalendarioApagaLosDiasFueraDelRango) {
@@ -151,7 +152,7 @@ TEST_F(Dialogos, elCalendarioApagaLosDiasFueraDelRango) {
     EXPECT_TRUE(apagado(QDate(2019, 12, 31)));
     EXPECT_FALSE(apagado(QDate(2020, 1, 1)));
     boton(&v.window, QStringLiteral("Cancelar"))->click();
-    QCoro::waitFor(task);
+    test::runTask(task);
 }
 
 TEST_F(Dialogos, pedirFechaAbreConElDiaListoParaReemplazar) {
@@ -162,14 +163,14 @@ TEST_F(Dialogos, pedirFechaAbreConElDiaListoParaReemplazar) {
     QTest::keyClicks(cajas->dia()->edit(), QStringLiteral("07"));
     EXPECT_EQ(cajas->dia()->text(), QStringLiteral("07"));
     boton(&v.window, QStringLiteral("Aceptar"))->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("2024-03-07")));
+    EXPECT_EQ(test::runTask(task), std::optional<QString>(QStringLiteral("2024-03-07")));
 }
 
 TEST_F(Dialogos, pedirFechaCanceladoNoDaNada) {
     auto task = pedirFecha(&v.window, QStringLiteral("2020-01-01"), QStringLiteral("2024-03-05"),
                            QStringLiteral("2024-03-14"), QStringLiteral("Fecha"));
     boton(&v.window, QStringLiteral("Cancelar"))->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    EXPECT_EQ(test::runTask(task), std::nullopt);
 }
 
 TEST_F(Dialogos, pedirPeriodoExigeDesdeAntesDeHasta) {
@@ -189,8 +190,8 @@ TEST_F(Dialogos, pedirPeriodoExigeDesdeAntesDeHasta) {
     desde->mes()->setText(QStringLiteral("02"));
     EXPECT_TRUE(aceptar->isEnabled());
     aceptar->click();
-    EXPECT_EQ(QCoro::waitFor(task), (std::optional<std::pair<QString, QString>>(
-                                        {QStringLiteral("2024-02-01"), QStringLiteral("2024-03-01")})));
+    EXPECT_EQ(test::runTask(task), (std::optional<std::pair<QString, QString>>(
+                                       {QStringLiteral("2024-02-01"), QStringLiteral("2024-03-01")})));
 }
 
 TEST_F(Dialogos, fechaCampoMuestraHoyOLaFechaLarga) {

@@ -6,6 +6,7 @@
 #include <qcorotask.h>
 
 #include "kit_test.h"
+#include "support/async_test.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/idioma.h"
 
@@ -39,7 +40,7 @@ TEST(Idioma, unaVentanaHechaAntesTomaElEspanolYSuCalendarioTambien) {
     EXPECT_EQ(modelo->data(modelo->index(0, 0)).toString().toStdString(), "l");
     EXPECT_EQ(modelo->data(modelo->index(0, 6)).toString().toStdString(), "d");
     boton(&v.window, QStringLiteral("Cancelar"))->click();
-    QCoro::waitFor(task);
+    test::runTask(task);
 
     // Setting it up again (the host, then the application's theme) installs Qt's texts once.
     instalarIdioma();

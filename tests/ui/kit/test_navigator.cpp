@@ -2,6 +2,7 @@
 #include <qcorotask.h>
 
 #include "kit_test.h"
+#include "support/async_test.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
@@ -34,7 +35,7 @@ TEST_F(Navegacion, pushEsperaElValorConElQueSeCierra) {
     EXPECT_EQ(v.nav->depth(), 2);
     EXPECT_FALSE(task.isReady());
     detalle->cerrar(QStringLiteral("guardado"));
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("guardado")));
+    EXPECT_EQ(test::runTask(task), std::optional<QString>(QStringLiteral("guardado")));
     EXPECT_EQ(v.nav->top(), inicio);
 }
 
@@ -57,7 +58,7 @@ TEST_F(Navegacion, salirSinValorDaNada) {
         auto task = v.nav->push(s);
         ASSERT_TRUE(test::waitUntil([&] { return s->isVisible(); }));
         c.salir(v.nav, s);
-        EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+        EXPECT_EQ(test::runTask(task), std::nullopt);
         v.nav->popUntilFirst();
         EXPECT_EQ(v.nav->depth(), 1);
     }
@@ -71,9 +72,9 @@ TEST_F(Navegacion, popUntilFirstDejaSoloLaPrimera) {
     v.nav->popUntilFirst();
     EXPECT_EQ(v.nav->depth(), 1);
     EXPECT_EQ(v.nav->top(), inicio);
-    EXPECT_EQ(QCoro::waitFor(t1), std::nullopt);
-    EXPECT_EQ(QCoro::waitFor(t3), std::nullopt);
-    EXPECT_EQ(QCoro::waitFor(t2), std::nullopt);
+    EXPECT_EQ(test::runTask(t1), std::nullopt);
+    EXPECT_EQ(test::runTask(t3), std::nullopt);
+    EXPECT_EQ(test::runTask(t2), std::nullopt);
 }
 
 TEST_F(Navegacion, laPrimeraPaginaNoSeCierraNiMuestraVolver) {

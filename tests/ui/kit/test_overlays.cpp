@@ -5,6 +5,7 @@
 
 #include "data/errors.h"
 #include "kit_test.h"
+#include "support/async_test.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/screen.h"
@@ -35,7 +36,7 @@ TEST_F(Capas, escapeYClicAfueraCierranSinValor) {
         } else {
             QTest::mouseClick(capa, Qt::LeftButton, {}, QPoint(5, 5));
         }
-        EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+        EXPECT_EQ(test::runTask(task), std::nullopt);
         EXPECT_TRUE(
             test::waitUntil([&] { return v.find<QWidget>(QStringLiteral("overlayLayer")) == nullptr; }));
     }
@@ -56,7 +57,7 @@ TEST_F(Capas, tabNoSaleDelDialogo) {
         EXPECT_TRUE(d->isAncestorOf(QApplication::focusWidget())) << i;
     }
     d->dismiss();
-    QCoro::waitFor(task);
+    test::runTask(task);
 }
 
 TEST_F(Capas, ejecutarMuestraElErrorDeLaAccion) {
@@ -82,7 +83,7 @@ TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
     QTest::keyClick(d, Qt::Key_Escape);
     EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "closed without its buttons";
     boton(d, QStringLiteral("Instalar"))->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<QVariant>(QStringLiteral("instalar")));
+    EXPECT_EQ(test::runTask(task), std::optional<QVariant>(QStringLiteral("instalar")));
 }
 
 TEST_F(Capas, askTextRecortaYExigeElMinimoSinAceptarConEnter) {
@@ -99,7 +100,7 @@ TEST_F(Capas, askTextRecortaYExigeElMinimoSinAceptarConEnter) {
     QTest::keyClick(campo->edit(), Qt::Key_Return);
     EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter accepted the dialog";
     boton(&v.window, QStringLiteral("Aceptar"))->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("abc")));
+    EXPECT_EQ(test::runTask(task), std::optional<QString>(QStringLiteral("abc")));
 }
 
 TEST_F(Capas, escapeEnElCampoDeAskTextCancela) {
@@ -108,7 +109,7 @@ TEST_F(Capas, escapeEnElCampoDeAskTextCancela) {
     auto* campo = v.find<TextField>(QStringLiteral("askTextField"));
     ASSERT_TRUE(test::waitUntil([&] { return campo->edit()->hasFocus(); }));
     QTest::keyClick(campo->edit(), Qt::Key_Escape);
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    EXPECT_EQ(test::runTask(task), std::nullopt);
 }
 
 TEST_F(Capas, askTextConValorInicialYTextoOculto) {
@@ -118,16 +119,16 @@ TEST_F(Capas, askTextConValorInicialYTextoOculto) {
     EXPECT_EQ(campo->text(), QStringLiteral("Centro"));
     EXPECT_EQ(campo->edit()->echoMode(), QLineEdit::Password);
     boton(&v.window, QStringLiteral("Cancelar"))->click();
-    EXPECT_EQ(QCoro::waitFor(task), std::nullopt);
+    EXPECT_EQ(test::runTask(task), std::nullopt);
 }
 
 TEST_F(Capas, confirmarDescartadoEsNo) {
     auto task = confirmar(&v.window, QStringLiteral("¿Borrar?"), QStringLiteral("No se puede deshacer."));
     QTest::mouseClick(v.find<QWidget>(QStringLiteral("overlayLayer")), Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_FALSE(QCoro::waitFor(task));
+    EXPECT_FALSE(test::runTask(task));
     auto task2 = confirmar(&v.window, QStringLiteral("¿Borrar?"), QStringLiteral("No se puede deshacer."));
     boton(&v.window, QStringLiteral("Aceptar"))->click();
-    EXPECT_TRUE(QCoro::waitFor(task2));
+    EXPECT_TRUE(test::runTask(task2));
 }
 
 TEST_F(Capas, textoDelUsuarioSeMuestraComoTextoPlano) {
@@ -136,7 +137,7 @@ TEST_F(Capas, textoDelUsuarioSeMuestraComoTextoPlano) {
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
     EXPECT_NE(v.label(QStringLiteral("<b>Ana</b>")), nullptr);
     boton(&v.window, QStringLiteral("Cancelar"))->click();
-    QCoro::waitFor(task);
+    test::runTask(task);
 }
 
 TEST_F(Capas, dosSnackBarsUnaTrasOtraCuatroSegundosCadaUna) {
