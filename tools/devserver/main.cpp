@@ -1,5 +1,5 @@
-// tamarel-devserver: the fake REST server of the tests, run on this machine's loopback address with
-// demo data, so that the program can be tried without the real server. Development only.
+// tamarel-devserver: the demo business behind the REST contract, on this machine's loopback address,
+// so that the program can be tried without the real server. Development only.
 //
 //   tamarel-devserver [--port N] [--clave-dueno CLAVE] [--clave-cobrador CLAVE]
 //
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "demo_data.h"
+#include "rutas.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     constexpr const char* kDevelopmentDefault = "demo1234";
     int port = 8787;
-    tamarel::devserver::DemoOptions demo{fromEnvironment("TAMAREL_DEV_CLAVE_DUENO", kDevelopmentDefault),
-                                         fromEnvironment("TAMAREL_DEV_CLAVE_COBRADOR", kDevelopmentDefault)};
+    tamarel::devserver::NegocioOptions demo;
+    demo.claveDueno = fromEnvironment("TAMAREL_DEV_CLAVE_DUENO", kDevelopmentDefault);
+    demo.claveCobrador = fromEnvironment("TAMAREL_DEV_CLAVE_COBRADOR", kDevelopmentDefault);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
@@ -72,10 +73,10 @@ int main(int argc, char** argv) {
     try {
         // Loopback only: this server has no real authentication of its own.
         tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", port});
-        const auto keep = tamarel::devserver::seedDemo(server, demo);
+        const auto negocio = tamarel::devserver::abrirNegocio(server, demo);
         std::cout << "tamarel-devserver escuchando en " << server.baseUrl() << "\n"
-                  << "Usuarios de demostración: \"" << tamarel::devserver::kDemoDueno << "\" (dueño) y \""
-                  << tamarel::devserver::kDemoCobrador << "\" (cobrador)\n"
+                  << "Usuarios de demostración: \"" << tamarel::devserver::Negocio::kDueno
+                  << "\" (dueño) y \"" << tamarel::devserver::Negocio::kCobrador << "\" (cobrador)\n"
                   << "Ctrl+C para terminar." << std::endl;
         while (!gStop)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
