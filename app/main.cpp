@@ -12,6 +12,7 @@
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel {
 
@@ -24,17 +25,6 @@ QVBoxLayout* layoutDe(QWidget* vista) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
-}
-
-// A page for a workspace whose screens are not part of this build.
-Screen* pantallaNoDisponible(const QString& texto) {
-    auto* screen = new Screen;
-    auto* label = new QLabel(texto);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    screen->body()->addWidget(label);
-    return screen;
 }
 
 void mostrarFallo(QWidget* vista, const QString& detalle) {
@@ -53,7 +43,7 @@ Pantallas pantallasDelPrograma() {
     Pantallas p;
     p.ingreso = [] { return new LoginScreen(); };
     p.cobrador = [] { return new HomeScreen(); };
-    p.dueno = [] { return pantallaNoDisponible(QStringLiteral("La consola del dueño no está disponible.")); };
+    p.dueno = [] { return new OwnerShell; };
     return p;
 }
 

@@ -21,13 +21,14 @@
 #include "services.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/iconos_cobro.h"
+#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
-#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel {
 
@@ -271,24 +272,8 @@ void LoginScreen::_abrirEspacio(bool cobrador) {
         nav->replace(new HomeScreen);
         return;
     }
-    if (auto& shell = pantallasCobro().ownerShell) {
-        nav->replace(shell());
-        return;
-    }
-    // Without a console to open, an owner's session would be left with no screen at all.
-    _ponerError(
-        QStringLiteral("La consola del dueño no está disponible en esta versión. Entre con un usuario "
-                       "cobrador."));
-    // The form waits for that sign-out, so that it cannot end a session begun meanwhile.
-    _ponerCargando(true);
-    [](Services* s, QPointer<LoginScreen> self) -> QCoro::Task<> {
-        try {
-            co_await s->cerrarSesion();
-        } catch (...) {
-        }
-        if (self)
-            self->_ponerCargando(false);
-    }(_services, QPointer<LoginScreen>(this));
+    auto& shell = pantallasCobro().ownerShell;
+    nav->replace(shell ? shell() : new OwnerShell);
 }
 
 } // namespace tamarel

@@ -5,9 +5,10 @@
 
 #include "cobro_fixture.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
-#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel::test {
 namespace {
@@ -148,19 +149,15 @@ TEST_F(LoginTest, ElMismoUsuarioConservaSusDatos) {
     EXPECT_EQ(filas("clientes"), 1) << "nothing was wiped";
 }
 
-TEST_F(LoginTest, ElDuenoSinConsolaLoSabeYNoQuedaSesion) {
-    ASSERT_FALSE(pantallasCobro().ownerShell);
-    LoginScreen* login = abrir();
+TEST_F(LoginTest, ElDuenoEntraASuConsola) {
+    abrir();
     entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
-    const QString texto = errorTras(login);
-    EXPECT_TRUE(texto.startsWith(QStringLiteral("La consola del dueño no está disponible en esta versión.")))
-        << texto.toStdString();
-    EXPECT_TRUE(esperarQue([this] { return !s->usuario.has_value(); }));
-    EXPECT_EQ(server->count("GET", "/sync"), 0);
-    EXPECT_EQ(nav->top(), login);
+    EXPECT_TRUE(esperarQue([this] { return qobject_cast<OwnerShell*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(s->usuario->rol, QStringLiteral("dueno"));
 }
 
 TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
+    const auto programa = pantallasCobro().ownerShell;
     pantallasCobro().ownerShell = [] {
         auto* shell = new Screen;
         shell->setObjectName(QStringLiteral("ownerShell"));
@@ -170,7 +167,7 @@ TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
     entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
     const bool abierto =
         esperarQue([this] { return nav->top() && nav->top()->objectName() == QStringLiteral("ownerShell"); });
-    pantallasCobro().ownerShell = nullptr;
+    pantallasCobro().ownerShell = programa;
     ASSERT_TRUE(abierto);
     EXPECT_EQ(server->count("GET", "/sync"), 0);
     EXPECT_EQ(s->usuario->rol, QStringLiteral("dueno"));

@@ -1,9 +1,15 @@
 #include "ui/cobrador/pantallas_cobro.h"
 
+#include "ui/owner/owner_shell.h"
+
 namespace tamarel {
 
 PantallasCobro& pantallasCobro() {
-    static PantallasCobro pantallas;
+    static PantallasCobro pantallas = [] {
+        PantallasCobro p;
+        p.ownerShell = [] { return new OwnerShell; };
+        return p;
+    }();
     return pantallas;
 }
 
