@@ -445,7 +445,10 @@ QCoro::Task<> OwnerShell::revisarCapital() {
     try {
         auto lectura = s->api->get(QStringLiteral("/capital"));
         Json capital = co_await std::move(lectura);
-        if (!self || pedido < _capitalAplicado)
+        if (!self)
+            co_return;
+        ++_respuestasCapital;
+        if (pedido < _capitalAplicado)
             co_return;
         _capitalAplicado = pedido;
         _capital = std::move(capital);
@@ -464,8 +467,11 @@ QCoro::Task<> OwnerShell::cargarModo() {
     try {
         auto lectura = s->api->get(QStringLiteral("/negocio"));
         Json negocio = co_await std::move(lectura);
+        if (!self)
+            co_return;
+        ++_respuestasModo;
         // A mode chosen meanwhile is newer than this reply.
-        if (!self || cambios != _cambiosModo)
+        if (cambios != _cambiosModo)
             co_return;
         auto guardar = s->guardarModo(owner::booleano(negocio, "trabajaSolo") == true);
         co_await std::move(guardar);

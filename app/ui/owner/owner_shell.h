@@ -75,6 +75,9 @@ public:
     // One tick of the 30-second timer.
     void tick();
     const QSet<QString>& clavesAvisadas() const { return _claves; }
+    // Replies received, taken or dropped as stale.
+    int respuestasCapital() const { return _respuestasCapital; }
+    int respuestasModo() const { return _respuestasModo; }
     QMenu* menuUsuario() const { return _menu; }
 
 protected:
@@ -101,6 +104,8 @@ private:
     int _capitalAplicado = 0;
     // Raised by every change of the work mode, so that an older /negocio reply cannot undo it.
     int _cambiosModo = 0;
+    int _respuestasCapital = 0;
+    int _respuestasModo = 0;
     bool _riel = true;
 
     QVBoxLayout* _columnaPagina = nullptr;
