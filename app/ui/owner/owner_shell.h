@@ -75,6 +75,7 @@ public:
     // One tick of the 30-second timer.
     void tick();
     const QSet<QString>& clavesAvisadas() const { return _claves; }
+    bool revisandoCierre() const { return _revisando; }
     // Replies received, taken or dropped as stale.
     int respuestasCapital() const { return _respuestasCapital; }
     int respuestasModo() const { return _respuestasModo; }
