@@ -247,7 +247,9 @@ QCoro::Task<> ClienteDetalleScreen::cambiarActivo(bool activo) {
     }
     _ponerOcupado(true);
     try {
-        auto envio = s->api->patch(ruta(_cliente), Json{{"activo", activo}});
+        Json body = Json::object();
+        body["activo"] = activo;
+        auto envio = s->api->patch(ruta(_cliente), body);
         Json nuevo = co_await std::move(envio);
         if (!self)
             co_return;
@@ -307,7 +309,9 @@ QCoro::Task<> ClienteDetalleScreen::eliminar() {
         co_return;
     _ponerOcupado(true);
     try {
-        auto envio = s->api->post(ruta(_cliente, "/eliminar"), Json{{"confirmacion", "ELIMINAR"}});
+        Json body = Json::object();
+        body["confirmacion"] = "ELIMINAR";
+        auto envio = s->api->post(ruta(_cliente, "/eliminar"), body);
         co_await std::move(envio);
         if (!self)
             co_return;

@@ -164,7 +164,9 @@ QCoro::Task<> ClienteFormScreen::guardar() {
                 QStringLiteral("/clientes/") + codificarSegmento(comoTexto(*_cliente, "id")), v);
             co_await std::move(envio);
         } else {
-            Json body{{"id", _idNuevo.toStdString()}};
+            // Built key by key: g++ 12 can free the temporaries of a braced list inside a coroutine.
+            Json body = Json::object();
+            body["id"] = _idNuevo.toStdString();
             for (const auto& [key, value] : v.items())
                 body[key] = value;
             auto envio = s->api->post(QStringLiteral("/clientes"), body);

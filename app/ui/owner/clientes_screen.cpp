@@ -280,7 +280,9 @@ QCoro::Task<> ClientesScreen::mover() {
         Json idsJson = Json::array();
         for (const QString& id : ids)
             idsJson.push_back(id.toStdString());
-        Json body{{"ids", idsJson}, {"rutaId", ruta->isEmpty() ? Json(nullptr) : Json(ruta->toStdString())}};
+        Json body = Json::object();
+        body["ids"] = idsJson;
+        body["rutaId"] = ruta->isEmpty() ? Json(nullptr) : Json(ruta->toStdString());
         auto envio = s->api->post(QStringLiteral("/clientes/mover"), body);
         Json reply = co_await std::move(envio);
         if (!self)
