@@ -209,6 +209,8 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
         interesMes = entero(cuotas.back(), "pending");
     const bool admin = owner::esAdministrador();
     const bool dueno = owner::esDueno();
+    // Fail closed: without a signed-in role nothing can be done here.
+    const bool conRol = !owner::rolActual().isEmpty();
     const std::int64_t balance = entero(ec, "balance").value_or(0);
 
     Scroll scroll = makeScroll(nullptr, Space::m);
@@ -267,7 +269,7 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
     scroll.column->addWidget(card);
 
     // Action bar.
-    if (activo || (dueno && estado == QLatin1String("pagado"))) {
+    if (conRol && (activo || (dueno && estado == QLatin1String("pagado")))) {
         auto* barra = new QWidget;
         barra->setObjectName(QStringLiteral("barraAcciones"));
         auto* row = makeRow(Space::s);
