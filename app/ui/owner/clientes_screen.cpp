@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/cliente_form_screen.h"
@@ -37,15 +39,30 @@ QString subtitulo(const ClientesScreen::Json& c) {
     return partes.join(QStringLiteral(" · "));
 }
 
-QLabel* avatar(const QString& nombre, QWidget* parent) {
-    auto* l = makeLabel(nombre.isEmpty() ? QString() : nombre.left(1).toUpper(), TextStyle::TitleMedium,
-                        Tone::OnPrimaryContainer, parent);
-    l->setProperty("kitRole", QStringLiteral("box"));
-    l->setProperty("variant", QStringLiteral("primary"));
-    l->setAlignment(Qt::AlignCenter);
-    l->setFixedSize(kAvatar, kAvatar);
-    return l;
-}
+// The client's initial on a circle.
+class Avatar : public QWidget {
+public:
+    Avatar(const QString& nombre, QWidget* parent) : QWidget(parent) {
+        _letra = nombre.isEmpty() ? QString() : nombre.left(1).toUpper();
+        setFixedSize(kAvatar, kAvatar);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::color(&ColorRoles::primaryContainer));
+        p.drawEllipse(rect());
+        p.setPen(Theme::color(&ColorRoles::onPrimaryContainer));
+        p.setFont(Theme::textFont(kAvatar * 2 / 5, QFont::Medium));
+        p.drawText(rect(), Qt::AlignCenter, _letra);
+    }
+
+private:
+    QString _letra;
+};
 
 } // namespace
 
@@ -55,7 +72,6 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
     fila->setContentsMargins(Space::l, Space::m, Space::l, Space::s);
     _campo = new TextField(QStringLiteral("Buscar por nombre o documento"), this);
     _campo->setObjectName(QStringLiteral("buscarClientes"));
-    _campo->setPrefix(QString(QChar(Glyph::search)));
     connect(_campo->edit(), &QLineEdit::returnPressed, this, &ClientesScreen::_buscar);
     fila->addWidget(_campo, 1);
     _cambiarRuta =
@@ -201,7 +217,7 @@ void ClientesScreen::_pintarLista() {
         fila->setObjectName(QStringLiteral("cliente-") + id);
         fila->setClickable(true);
         if (auto* row = qobject_cast<QHBoxLayout*>(fila->layout()))
-            row->insertWidget(0, avatar(nombre, fila));
+            row->insertWidget(0, new Avatar(nombre, fila));
         if (owner::booleano(c, "activo") == false) {
             auto* chip = new Badge(QStringLiteral("Inactivo"), true, fila);
             chip->setObjectName(QStringLiteral("chipInactivo"));
