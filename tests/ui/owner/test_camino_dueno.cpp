@@ -5,6 +5,9 @@
 #include <QVBoxLayout>
 
 #include "../cobro_fixture.h"
+#include "data/store/local_db.h"
+#include "data/store/repository.h"
+#include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
 #include "rutas.h"
 #include "ui/kit/format.h"
@@ -112,6 +115,42 @@ TEST_F(CaminoDueno, AnOfficePaymentLowersTheStatementByItsAmountAndReachesTheCol
     EXPECT_EQ(pagos[0]["monto"], 25000);
     EXPECT_EQ(pagos[0]["fecha"], "2026-03-10");
     EXPECT_EQ(pagos[0]["id"], (*credito->credito())["pagos"].back()["id"]);
+}
+
+TEST_F(CaminoDueno, TheCollectorsSyncAppliesTheDemoBusinessAndSeesTheOwnersChanges) {
+    auto filas = [this](const char* sql) {
+        return esperar(
+            s->db->run([q = std::string(sql)](SQLite::Database& db) { return db.execAndGet(q).getInt(); }));
+    };
+    s->usuario = esperar(s->api->login(QStringLiteral("cobrador"), QStringLiteral("demo1234")));
+    esperar(s->db->setMeta("usuario_id", "u-cobrador"));
+    esperar(s->sync->sync());
+    ASSERT_EQ(s->sync->state(), SyncState::idle) << s->sync->lastError().value_or(QString()).toStdString();
+    // The collector's route holds eight clients, each with its credit.
+    EXPECT_EQ(filas("SELECT COUNT(*) FROM clientes"), 8);
+    EXPECT_EQ(filas("SELECT COUNT(*) FROM creditos"), 8);
+    EXPECT_EQ(filas("SELECT COUNT(*) FROM ajustes WHERE credito_id = 'k-06'"), 1);
+    // Both sides run the same engine: every balance agrees to the peso.
+    s->repo = std::make_unique<Repository>(
+        *s->db, [] { return QDateTime(QDate(2026, 3, 10), QTime(16, 0), Qt::UTC); });
+    for (const char* k : {"k-01", "k-02", "k-03", "k-04", "k-05", "k-06", "k-07", "k-08"}) {
+        std::int64_t servidor = 0;
+        {
+            std::lock_guard lock(negocio->mutex);
+            servidor = negocio->estado(k).balance;
+        }
+        EXPECT_EQ(esperar(s->repo->saldo(k)), servidor) << k;
+    }
+
+    ApiClient oficina(std::make_shared<platform::MemorySecureStorage>(), server.baseUrlQ());
+    esperar(oficina.login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+    esperar(oficina.post(QStringLiteral("/pagos/k-02-p1/eliminar"), Json::object()));
+    esperar(oficina.post(QStringLiteral("/clientes/mover"),
+                         Json{{"ids", Json::array({"c-10"})}, {"rutaId", "r-centro"}}));
+    esperar(s->sync->sync());
+    ASSERT_EQ(s->sync->state(), SyncState::idle) << s->sync->lastError().value_or(QString()).toStdString();
+    EXPECT_EQ(filas("SELECT COUNT(*) FROM pagos WHERE id = 'k-02-p1'"), 0);
+    EXPECT_EQ(filas("SELECT COUNT(*) FROM creditos WHERE id = 'k-10'"), 1);
 }
 
 } // namespace
