@@ -30,7 +30,7 @@ std::string fromEnvironment(const char* name, const char* fallback) {
 
 int usage(const char* program) {
     std::cerr << "Uso: " << program << " [--port N] [--clave-dueno CLAVE] [--clave-cobrador CLAVE]\n"
-              << "Servidor falso de desarrollo en 127.0.0.1 (puerto 8787 si no se indica).\n"
+              << "Negocio de demostración en 127.0.0.1 (puerto 8787 si no se indica).\n"
               << "Las claves de demostración son \"demo1234\" salvo que se den aquí o en\n"
               << "TAMAREL_DEV_CLAVE_DUENO y TAMAREL_DEV_CLAVE_COBRADOR.\n";
     return 2;

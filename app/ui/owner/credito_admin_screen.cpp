@@ -365,11 +365,18 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
         }
     }
 
-    // Payments, newest first.
-    scroll.column->addWidget(makeLabel(QStringLiteral("Pagos"), TextStyle::TitleMedium));
-    const Json pagos = owner::lista(d, "pagos");
+    _filasPagos(scroll.column, owner::lista(d, "pagos"), dueno, admin);
+    _filasCuotas(scroll.column, cuotas, quieto, vence);
+    scroll.column->addStretch();
+    QWidget* out = centrarContenido(scroll.area);
+    _ponerOcupado(_ocupado);
+    return out;
+}
+
+void CreditoAdminScreen::_filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin) {
+    col->addWidget(makeLabel(QStringLiteral("Pagos"), TextStyle::TitleMedium));
     if (pagos.empty())
-        scroll.column->addWidget(makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted));
+        col->addWidget(makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted));
     for (auto it = pagos.rbegin(); it != pagos.rend(); ++it) {
         const Json p = *it;
         const bool anulado = !owner::esNulo(p, "anulado_en");
@@ -405,15 +412,17 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             b->setProperty("accionCredito", true);
             f.fila->addWidget(b);
         }
-        scroll.column->addWidget(f.frame);
+        col->addWidget(f.frame);
     }
+}
 
-    // Installments.
-    scroll.column->addWidget(makeLabel(
-        quieto ? QStringLiteral("Intereses por mes") : QStringLiteral("Cuotas"), TextStyle::TitleMedium));
+void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto,
+                                      const std::optional<QString>& vence) {
+    col->addWidget(makeLabel(quieto ? QStringLiteral("Intereses por mes") : QStringLiteral("Cuotas"),
+                             TextStyle::TitleMedium));
     if (quieto && cuotas.empty())
-        scroll.column->addWidget(makeLabel(QStringLiteral("Todavía no empieza el primer mes."),
-                                           TextStyle::BodyMedium, Tone::Muted));
+        col->addWidget(makeLabel(QStringLiteral("Todavía no empieza el primer mes."), TextStyle::BodyMedium,
+                                 Tone::Muted));
     for (const Json& q : cuotas) {
         const QString st = comoTexto(q, "state");
         char16_t glyph = owner::Icono::circulo;
@@ -445,12 +454,8 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
                       TextStyle::BodyMedium, Tone::Normal, f.frame);
         valor->setObjectName(QStringLiteral("valorCuota"));
         f.fila->addWidget(valor);
-        scroll.column->addWidget(f.frame);
+        col->addWidget(f.frame);
     }
-    scroll.column->addStretch();
-    QWidget* out = centrarContenido(scroll.area);
-    _ponerOcupado(_ocupado);
-    return out;
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {

@@ -9,6 +9,7 @@
 #include "ui/kit/screen.h"
 
 class QMenu;
+class QVBoxLayout;
 
 namespace tamarel {
 
@@ -41,6 +42,9 @@ public:
 
 private:
     QWidget* _construir(const Json& d);
+    // The two lists that grow with the credit; each lays out its rows in one place.
+    void _filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin);
+    void _filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto, const std::optional<QString>& vence);
     void _recargar();
     void _ponerOcupado(bool ocupado);
     QString _ruta(const char* sufijo) const;

@@ -93,6 +93,7 @@ std::optional<std::int64_t> diaDe(const QString& fecha) {
 
 #include <QEvent>
 #include <QPushButton>
+#include <vector>
 
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
@@ -195,6 +196,22 @@ QCoro::Task<> EnvioDialogo::_enviar() {
     QPointer<Dialog> dialogo(_dialogo);
     _enVuelo = true;
     revisar();
+    // While the server has not answered, the dialog cannot be closed: its answer has to be seen.
+    std::vector<QPointer<QPushButton>> otros;
+    for (QPushButton* b : _dialogo->findChildren<QPushButton*>())
+        if (b != _boton && b->isEnabled()) {
+            b->setEnabled(false);
+            otros.emplace_back(b);
+        }
+    const bool cerrable = _dialogo->dismissible();
+    _dialogo->setDismissible(false);
+    auto reabrir = [otros, cerrable, dialogo] {
+        for (const auto& b : otros)
+            if (b)
+                b->setEnabled(true);
+        if (dialogo)
+            dialogo->setDismissible(cerrable);
+    };
     if (_ocupado)
         _ocupado(true);
     auto ocupado = _ocupado;
@@ -210,6 +227,7 @@ QCoro::Task<> EnvioDialogo::_enviar() {
             ocupado(false);
         if (!dialogo)
             co_return;
+        reabrir();
         _enVuelo = false;
         revisar();
         showError(dialogo, std::current_exception());
