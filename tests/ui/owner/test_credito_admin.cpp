@@ -343,6 +343,11 @@ TEST_F(CreditoTest, ASecondClickWhileThePaymentIsUnansweredSendsNothing) {
     EXPECT_TRUE(c->ocupado());
     EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("pagoOficina"))->isEnabled());
     QTest::mouseClick(registrar, Qt::LeftButton);
+    QTest::keyClick(panel(), Qt::Key_Escape);
+    vueltas();
+    EXPECT_TRUE(panel()) << "a dialog waiting for the server stays until it answers";
+    for (QPushButton* b : panel()->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
     ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
     EXPECT_EQ(server->count("POST", "/pagos"), 1);
 }
