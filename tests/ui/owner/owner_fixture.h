@@ -6,8 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 #include "../cobro_fixture.h"
 #include "platform/secure_storage_memory.h"
@@ -53,6 +56,7 @@ protected:
     }
 
     void TearDown() override {
+        soltar();
         ventana.reset();
         owner::fijarAhora({});
     }
@@ -67,6 +71,17 @@ protected:
         server->route(method, pattern,
                       [reply, status](const Request&) { return Response::json(reply, status); });
     }
+
+    // A route that holds its reply until `soltar` is called (or 10 s pass), so that a test can look
+    // at a screen while its request is unanswered.
+    void retener(const std::string& method, const std::string& pattern, Response reply) {
+        server->route(method, pattern, [this, reply](const Request&) {
+            for (int i = 0; i < 1000 && !_suelto; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return reply;
+        });
+    }
+    void soltar() { _suelto = true; }
 
     // The panel on top of the window, if one is open.
     ModalPanel* panel() const {
@@ -114,6 +129,9 @@ protected:
     Services* s = nullptr;
     std::unique_ptr<QWidget> ventana;
     Navigator* nav = nullptr;
+
+private:
+    std::atomic<bool> _suelto = false;
 };
 
 } // namespace tamarel::test

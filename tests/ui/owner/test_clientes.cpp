@@ -123,9 +123,7 @@ TEST_F(ClientesTest, AMoveInFlightCannotLeaveTwiceAndAFailureKeepsTheChoice) {
     ClientesScreen* c = abrirLista();
     c->cambiarModo(true);
     c->alternar(QStringLiteral("c-1"));
-    ScriptedReply lento = ScriptedReply::error(409, "x", "No se pudo mover.");
-    lento.delay = 300ms;
-    server->script("POST", "/clientes/mover", lento);
+    retener("POST", "/clientes/mover", Response::error(409, "x", "No se pudo mover."));
     ejecutar(c, c->mover());
     ASSERT_TRUE(esperarQue([this] { return enPanel<QWidget>("ruta-r-2") != nullptr; }));
     QTest::mouseClick(enPanel<QWidget>("ruta-r-2"), Qt::LeftButton);
@@ -135,6 +133,7 @@ TEST_F(ClientesTest, AMoveInFlightCannotLeaveTwiceAndAFailureKeepsTheChoice) {
     ejecutar(c, c->mover());
     vueltas();
     EXPECT_FALSE(panel()) << "no second route choice while the first move is unanswered";
+    soltar();
     ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
     EXPECT_EQ(server->requests("POST", "/clientes/mover").front().json()["rutaId"], "r-2");
     EXPECT_EQ(server->count("POST", "/clientes/mover"), 1);

@@ -108,9 +108,9 @@ protected:
         return t;
     }
     QMenu* menuOpciones(QWidget* c) { return c->findChild<QMenu*>(QStringLiteral("menuOpciones")); }
-    // The one request sent to `path`-like routes after the action.
+    // The first request of the actions (not a session one) since the requests were cleared.
     RecordedRequest enviado(const std::string& method = "POST") {
-        EXPECT_TRUE(esperarQue([&] { return !server->requests(method, "").empty() || conteoPost() > 0; }));
+        EXPECT_TRUE(esperarQue([this] { return conteoPost() > 0; }));
         for (const auto& r : server->requests())
             if (r.method == method && r.path.rfind("/auth", 0) != 0)
                 return r;
@@ -123,6 +123,16 @@ protected:
         return n;
     }
     QPushButton* confirmar(const char* nombre = "confirmar") { return enPanel<QPushButton>(nombre); }
+
+    // The server's threads read these: the test changes them under the lock only.
+    void ponerDetalle(Json d) {
+        std::lock_guard lock(mutex);
+        detalle = std::move(d);
+    }
+    void ponerRespuesta(Json r) {
+        std::lock_guard lock(mutex);
+        respuesta = std::move(r);
+    }
 
     std::mutex mutex;
     Json detalle;
@@ -173,10 +183,12 @@ TEST_F(CreditoTest, SummaryRowsAndInstallmentsComeFromTheStatement) {
 }
 
 TEST_F(CreditoTest, InterestOnlyAndFrozenCreditsShowTheirOwnRows) {
-    detalle["metodo"] = "quieto";
-    detalle["estadoCuenta"]["installments"] = Json::array();
-    detalle["estadoCuenta"]["capitalPending"] = 20000;
-    detalle["estadoCuenta"]["nextInterest"] = 2000;
+    Json d = creditoPlano();
+    d["metodo"] = "quieto";
+    d["estadoCuenta"]["installments"] = Json::array();
+    d["estadoCuenta"]["capitalPending"] = 20000;
+    d["estadoCuenta"]["nextInterest"] = 2000;
+    ponerDetalle(d);
     CreditoAdminScreen* c = abrir();
     QStringList t = textos(c);
     EXPECT_TRUE(t.contains(QStringLiteral("Todavía no empieza el primer mes.")));
@@ -185,11 +197,11 @@ TEST_F(CreditoTest, InterestOnlyAndFrozenCreditsShowTheirOwnRows) {
     EXPECT_FALSE(entradas(menuOpciones(c)).contains(QStringLiteral("Cambiar solo el interés del mes")));
     EXPECT_TRUE(entradas(menuOpciones(c)).contains(QStringLiteral("Cambiar solo el capital")));
 
-    detalle = creditoPlano();
-    detalle["congelado_desde"] = "2024-06-15";
-    detalle["estadoCuenta"]["frozen"] =
-        Json{{"since", "2024-06-15"}, {"amount", 16000}, {"interestPending", 1000}};
-    detalle["estadoCuenta"]["capitalPending"] = 15000;
+    d = creditoPlano();
+    d["congelado_desde"] = "2024-06-15";
+    d["estadoCuenta"]["frozen"] = Json{{"since", "2024-06-15"}, {"amount", 16000}, {"interestPending", 1000}};
+    d["estadoCuenta"]["capitalPending"] = 15000;
+    ponerDetalle(d);
     c = abrir();
     t = textos(c);
     EXPECT_TRUE(t.contains(QStringLiteral("Debe hoy")));
@@ -201,8 +213,10 @@ TEST_F(CreditoTest, InterestOnlyAndFrozenCreditsShowTheirOwnRows) {
 }
 
 TEST_F(CreditoTest, AnAnnulledCreditShowsItsMotiveAndNoActions) {
-    detalle["estado"] = "anulado";
-    detalle["motivo_anulacion"] = "Registrado por error";
+    Json d = creditoPlano();
+    d["estado"] = "anulado";
+    d["motivo_anulacion"] = "Registrado por error";
+    ponerDetalle(d);
     CreditoAdminScreen* c = abrir();
     EXPECT_EQ(texto(c, "motivoAnulacion"), QStringLiteral("Registrado por error"));
     EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("barraAcciones")));
@@ -225,13 +239,13 @@ TEST_F(CreditoTest, MalformedRepliesShowWhatTheyCan) {
                                    {"overdueAmount", 5}}}},
     };
     for (const Json& caso : casos) {
-        detalle = caso;
+        ponerDetalle(caso);
         CreditoAdminScreen* c = abrir();
         ASSERT_TRUE(c->findChild<QWidget*>(QStringLiteral("resumenCredito"))) << caso.dump();
     }
     EXPECT_EQ(texto(nav->top(), "cliente"), QStringLiteral("7"));
 
-    detalle = Json::array({1, 2});
+    ponerDetalle(Json::array({1, 2}));
     auto* c = new CreditoAdminScreen(QStringLiteral("k"));
     nav->resetTo(c);
     auto* vista = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCredito"));
@@ -335,7 +349,7 @@ TEST_F(CreditoTest, ASecondClickWhileThePaymentIsUnansweredSendsNothing) {
     clic(c->findChild<QPushButton*>(QStringLiteral("pagoOficina")));
     ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("monto") != nullptr; }));
     enPanel<PesosField>("monto")->setText(QStringLiteral("15000"));
-    server->script("POST", "/pagos", ScriptedReply::delayed(300ms));
+    retener("POST", "/pagos", Response::json(Json::object(), 201));
     QPushButton* registrar = confirmar("registrar");
     clic(registrar);
     ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/pagos") == 1; }));
@@ -343,11 +357,13 @@ TEST_F(CreditoTest, ASecondClickWhileThePaymentIsUnansweredSendsNothing) {
     EXPECT_TRUE(c->ocupado());
     EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("pagoOficina"))->isEnabled());
     QTest::mouseClick(registrar, Qt::LeftButton);
+    ASSERT_TRUE(panel());
     QTest::keyClick(panel(), Qt::Key_Escape);
     vueltas();
-    EXPECT_TRUE(panel()) << "a dialog waiting for the server stays until it answers";
+    ASSERT_TRUE(panel()) << "a dialog waiting for the server stays until it answers";
     for (QPushButton* b : panel()->findChildren<QPushButton*>())
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    soltar();
     ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
     EXPECT_EQ(server->count("POST", "/pagos"), 1);
 }
@@ -392,7 +408,7 @@ TEST_F(CreditoTest, EachActionSendsItsEncodedPathAndBody) {
          "Deuda modificada: $ 100.000 → $ 0"},
     };
     for (const auto& caso : casos) {
-        respuesta = Json{{"estadoCuenta", Json{{"balance", 345000}}}, {"antes", 100000}, {"despues", 0}};
+        ponerRespuesta(Json{{"estadoCuenta", Json{{"balance", 345000}}}, {"antes", 100000}, {"despues", 0}});
         CreditoAdminScreen* c = abrir();
         server->clearRequests();
         caso.abrir(c);

@@ -105,6 +105,12 @@ protected:
         ASSERT_TRUE(esperarQue([this] { return !recordatorio(); }));
     }
 
+    // The server's threads read the list: the test changes it under the lock only.
+    void ponerPendientes(Json p) {
+        std::lock_guard lock(mutex);
+        pendientes = std::move(p);
+    }
+
     std::mutex mutex;
     Json pendientes;
     QDateTime ahora = bogota(12, 0);
@@ -114,7 +120,6 @@ TEST_F(ShellTest, AFirstCheckAt2350ShowsOnlyTheLateReminderAndRecordsBothKeys) {
     ahora = bogota(23, 50);
     OwnerShell* shell = abrir();
     ASSERT_TRUE(esperarQue([this] { return recordatorio() != nullptr; }));
-    EXPECT_EQ(recordatorio()->findChild<QLabel*>()->text().isEmpty(), false);
     QStringList textos;
     for (QLabel* l : recordatorio()->findChildren<QLabel*>())
         textos << l->text();
@@ -149,7 +154,7 @@ TEST_F(ShellTest, TheOneHourReminderDoesNotHideTheLateOne) {
 }
 
 TEST_F(ShellTest, OneOpenBoxUsesTheSingularAndGoingToItOpensThatCollectorsBox) {
-    pendientes = Json::array({Json{{"id", "u-7"}, {"nombre", "Carla"}}});
+    ponerPendientes(Json::array({Json{{"id", "u-7"}, {"nombre", "Carla"}}}));
     ahora = bogota(23, 5);
     OwnerShell* shell = abrir();
     ASSERT_TRUE(esperarQue([this] { return recordatorio() != nullptr; }));
@@ -173,7 +178,7 @@ TEST_F(ShellTest, NothingIsAskedOutsideTheLastHourAndAnEmptyListIsNotAskedAgain)
     shell->tick();
     vueltas();
     EXPECT_EQ(pedidosCierre(), 0);
-    pendientes = Json::array();
+    ponerPendientes(Json::array());
     ahora = bogota(23, 20);
     shell->tick();
     ASSERT_TRUE(esperarQue([shell] { return shell->clavesAvisadas().size() == 1; }));
@@ -241,7 +246,7 @@ TEST_F(ShellTest, BannerLeadsToTheCapitalPageWhereItIsNotShown) {
 TEST_F(ShellTest, AStaleCapitalReplyIsDropped) {
     OwnerShell* shell = abrir();
     server->script("GET", "/capital",
-                   ScriptedReply::delayed(300ms, Json{{"configurado", true}, {"faltante", 9000}}));
+                   ScriptedReply::delayed(1000ms, Json{{"configurado", true}, {"faltante", 9000}}));
     server->script("GET", "/capital", ScriptedReply::json(Json{{"configurado", false}}));
     ejecutar(shell, shell->revisarCapital());
     ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/capital") == 2; }));
@@ -252,7 +257,7 @@ TEST_F(ShellTest, AStaleCapitalReplyIsDropped) {
 
 TEST_F(ShellTest, ALateWorkModeReplyDoesNotUndoTheOwnersChoice) {
     OwnerShell* shell = abrir();
-    server->script("GET", "/negocio", ScriptedReply::delayed(300ms, Json{{"trabajaSolo", false}}));
+    server->script("GET", "/negocio", ScriptedReply::delayed(1000ms, Json{{"trabajaSolo", false}}));
     ejecutar(shell, shell->cargarModo());
     ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/negocio") == 2; }));
     s->trabajaSolo.set(true); // chosen in the settings meanwhile
