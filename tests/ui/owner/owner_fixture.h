@@ -58,6 +58,8 @@ protected:
     void TearDown() override {
         soltar();
         ventana.reset();
+        // Routes of derived fixtures read their members: the server stops before those go.
+        server.reset();
         owner::fijarAhora({});
     }
 
