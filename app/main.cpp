@@ -14,6 +14,7 @@
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel {
 
@@ -26,17 +27,6 @@ QVBoxLayout* layoutDe(QWidget* vista) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
-}
-
-// A page for a workspace whose screens are not part of this build.
-Screen* pantallaNoDisponible(const QString& texto) {
-    auto* screen = new Screen;
-    auto* label = new QLabel(texto);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    screen->body()->addWidget(label);
-    return screen;
 }
 
 void mostrarFallo(QWidget* vista, const QString& detalle) {
@@ -55,10 +45,10 @@ Pantallas pantallasDelPrograma() {
     Pantallas p;
     p.ingreso = [] { return new LoginScreen(); };
     p.cobrador = [] { return new HomeScreen(); };
-    p.dueno = [] { return pantallaNoDisponible(QStringLiteral("La consola del dueño no está disponible.")); };
     p.actualizando = [](Screen* siguiente) { return new ActualizandoScreen(siguiente); };
     p.vigilar = [](QWidget* child) { return new VigilaActualizaciones(child); };
     p.instalarAlArrancar = [] { return instalarAlArrancar(); };
+    p.dueno = [] { return new OwnerShell; };
     return p;
 }
 

@@ -28,6 +28,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel {
 
@@ -276,24 +277,8 @@ void LoginScreen::_abrirEspacio(bool cobrador) {
         nav->replace(new HomeScreen);
         return;
     }
-    if (auto& shell = pantallasCobro().ownerShell) {
-        nav->replace(shell());
-        return;
-    }
-    // Without a console to open, an owner's session would be left with no screen at all.
-    _ponerError(
-        QStringLiteral("La consola del dueño no está disponible en esta versión. Entre con un usuario "
-                       "cobrador."));
-    // The form waits for that sign-out, so that it cannot end a session begun meanwhile.
-    _ponerCargando(true);
-    [](Services* s, QPointer<LoginScreen> self) -> QCoro::Task<> {
-        try {
-            co_await s->cerrarSesion();
-        } catch (...) {
-        }
-        if (self)
-            self->_ponerCargando(false);
-    }(_services, QPointer<LoginScreen>(this));
+    auto& shell = pantallasCobro().ownerShell;
+    nav->replace(shell ? shell() : new OwnerShell);
 }
 
 } // namespace tamarel

@@ -1,5 +1,5 @@
 // Sign-in: the form's refusals, the device changing hands only when nothing is pending, the first
-// sync before a collector's workspace, and an owner without a console in this version.
+// sync before a collector's workspace, and an owner reaching the console.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,6 +11,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel::test {
 namespace {
@@ -183,19 +184,15 @@ TEST_F(LoginTest, ElMismoUsuarioConservaSusDatos) {
     EXPECT_EQ(filas("clientes"), 1) << "nothing was wiped";
 }
 
-TEST_F(LoginTest, ElDuenoSinConsolaLoSabeYNoQuedaSesion) {
-    ASSERT_FALSE(pantallasCobro().ownerShell);
-    QPointer<LoginScreen> login = abrir();
+TEST_F(LoginTest, ElDuenoEntraASuConsola) {
+    abrir();
     entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
-    const QString texto = errorTras(login);
-    EXPECT_TRUE(texto.startsWith(QStringLiteral("La consola del dueño no está disponible en esta versión.")))
-        << texto.toStdString();
-    EXPECT_TRUE(esperarQue([this] { return !s->usuario.has_value(); }));
-    EXPECT_EQ(server->count("GET", "/sync"), 0);
-    EXPECT_EQ(nav->top(), login.data());
+    EXPECT_TRUE(esperarQue([this] { return qobject_cast<OwnerShell*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(s->usuario->rol, QStringLiteral("dueno"));
 }
 
 TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
+    const auto programa = pantallasCobro().ownerShell;
     pantallasCobro().ownerShell = [] {
         auto* shell = new Screen;
         shell->setObjectName(QStringLiteral("ownerShell"));
@@ -205,7 +202,7 @@ TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
     entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
     const bool abierto =
         esperarQue([this] { return nav->top() && nav->top()->objectName() == QStringLiteral("ownerShell"); });
-    pantallasCobro().ownerShell = nullptr;
+    pantallasCobro().ownerShell = programa;
     ASSERT_TRUE(abierto);
     EXPECT_EQ(server->count("GET", "/sync"), 0);
     EXPECT_EQ(s->usuario->rol, QStringLiteral("dueno"));

@@ -1,5 +1,5 @@
-// tamarel-devserver: the fake REST server of the tests, run on this machine's loopback address with
-// demo data, so that the program can be tried without the real server. Development only.
+// tamarel-devserver: the demo business behind the REST contract, on this machine's loopback address,
+// so that the program can be tried without the real server. Development only.
 //
 //   tamarel-devserver [--port N] [--clave-dueno CLAVE] [--clave-cobrador CLAVE]
 //
@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "demo_data.h"
+#include "rutas.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::string fromEnvironment(const char* name, const char* fallback) {
 
 int usage(const char* program) {
     std::cerr << "Uso: " << program << " [--port N] [--clave-dueno CLAVE] [--clave-cobrador CLAVE]\n"
-              << "Servidor falso de desarrollo en 127.0.0.1 (puerto 8787 si no se indica).\n"
+              << "Negocio de demostración en 127.0.0.1 (puerto 8787 si no se indica).\n"
               << "Las claves de demostración son \"demo1234\" salvo que se den aquí o en\n"
               << "TAMAREL_DEV_CLAVE_DUENO y TAMAREL_DEV_CLAVE_COBRADOR.\n";
     return 2;
@@ -32,8 +32,9 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     constexpr const char* kDevelopmentDefault = "demo1234";
     int port = 8787;
-    tamarel::devserver::DemoOptions demo{fromEnvironment("TAMAREL_DEV_CLAVE_DUENO", kDevelopmentDefault),
-                                         fromEnvironment("TAMAREL_DEV_CLAVE_COBRADOR", kDevelopmentDefault)};
+    tamarel::devserver::NegocioOptions demo;
+    demo.claveDueno = fromEnvironment("TAMAREL_DEV_CLAVE_DUENO", kDevelopmentDefault);
+    demo.claveCobrador = fromEnvironment("TAMAREL_DEV_CLAVE_COBRADOR", kDevelopmentDefault);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
@@ -68,10 +69,10 @@ int main(int argc, char** argv) {
     try {
         // Loopback only: this server has no real authentication of its own.
         tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", port});
-        const auto keep = tamarel::devserver::seedDemo(server, demo);
+        const auto negocio = tamarel::devserver::abrirNegocio(server, demo);
         std::cout << "tamarel-devserver escuchando en " << server.baseUrl() << "\n"
-                  << "Usuarios de demostración: \"" << tamarel::devserver::kDemoDueno << "\" (dueño) y \""
-                  << tamarel::devserver::kDemoCobrador << "\" (cobrador)\n"
+                  << "Usuarios de demostración: \"" << tamarel::devserver::Negocio::kDueno
+                  << "\" (dueño) y \"" << tamarel::devserver::Negocio::kCobrador << "\" (cobrador)\n"
                   << "Ctrl+C para terminar." << std::endl;
         int signal = 0;
         sigwait(&stop, &signal);

@@ -6,6 +6,7 @@
 #include "ui/cobrador/mi_caja_screen.h"
 #include "ui/cobrador/pendientes_screen.h"
 #include "ui/cobrador/prestar_screen.h"
+#include "ui/owner/owner_shell.h"
 #include "ui/perfil_screen.h"
 #include "ui/soporte_screen.h"
 
@@ -14,6 +15,7 @@ namespace tamarel {
 PantallasCobro& pantallasCobro() {
     static PantallasCobro pantallas = [] {
         PantallasCobro p;
+        p.ownerShell = [] { return new OwnerShell; };
         return p;
     }();
     return pantallas;

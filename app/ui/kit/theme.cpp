@@ -380,7 +380,8 @@ QString Theme::styleSheet(const ColorRoles& c) {
          QStringLiteral("background:%1;").arg(hex(c.secondaryContainer.darker(106))));
     rule(QStringLiteral("QPushButton[variant=\"danger\"]"),
          QStringLiteral("background:%1; color:%2;").arg(hex(c.error), hex(c.onError)));
-    rule(QStringLiteral("QPushButton[variant=\"danger\"]:disabled"),
+    // The variants' own colours outrank QPushButton:disabled, so they need their disabled look too.
+    rule(QStringLiteral("QPushButton[variant=\"danger\"]:disabled, QPushButton[variant=\"tonal\"]:disabled"),
          QStringLiteral("background:%1; color:%2;").arg(disabledFill, disabledText));
     rule(QStringLiteral("QPushButton[variant=\"outlined\"]"),
          QStringLiteral("background:transparent; color:%1; border:1px solid %2;")

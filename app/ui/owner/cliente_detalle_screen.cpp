@@ -1,0 +1,356 @@
+#include "ui/owner/cliente_detalle_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/ancho_lectura.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/cliente_form_screen.h"
+#include "ui/owner/credito_admin_screen.h"
+#include "ui/owner/iconos_owner.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::comoTexto;
+
+namespace {
+
+constexpr int kAltoCreditos = 420;
+constexpr int kAnchoEliminar = 420;
+constexpr int kIcono = 24;
+
+QString ruta(const ClienteDetalleScreen::Json& cliente, const char* sufijo = "") {
+    return QStringLiteral("/clientes/") + codificarSegmento(comoTexto(cliente, "id")) +
+           QString::fromLatin1(sufijo);
+}
+
+} // namespace
+
+ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
+    : Screen(parent), _cliente(std::move(cliente)) {
+    setObjectName(QStringLiteral("clienteDetalle"));
+    AppBar* bar = appBar();
+    bar->addAction(Glyph::edit, QStringLiteral("Editar"), [this] { ejecutar(this, editar()); })
+        ->setObjectName(QStringLiteral("editarCliente"));
+    auto* boton = new QToolButton(bar);
+    boton->setObjectName(QStringLiteral("menuCliente"));
+    boton->setIcon(glyphIcon(Glyph::moreVert));
+    boton->setIconSize({kIcono, kIcono});
+    setPlainToolTip(boton, QStringLiteral("Más opciones"));
+    _menu = new QMenu(boton);
+    connect(_menu, &QMenu::triggered, this, [this](QAction* a) {
+        const QString v = a->data().toString();
+        if (v == QLatin1String("eliminar"))
+            ejecutar(this, eliminar());
+        else
+            ejecutar(this, cambiarActivo(v == QLatin1String("activar")));
+    });
+    connect(boton, &QToolButton::clicked, _menu, [boton, this] {
+        _menu->popup(boton->mapToGlobal(QPoint(boton->width() - _menu->sizeHint().width(), boton->height())));
+    });
+    bar->addWidget(boton);
+
+    QPointer<ClienteDetalleScreen> self(this);
+    const QString id = comoTexto(_cliente, "id");
+    _creditos = new AsyncView<std::vector<Json>>(
+        [id]() -> QCoro::Task<std::vector<Json>> {
+            Services* s = Services::instance();
+            if (!s)
+                co_return std::vector<Json>{};
+            auto lectura = s->api->getList(QStringLiteral("/creditos?clienteId=") + codificarConsulta(id));
+            co_return co_await std::move(lectura);
+        },
+        [self](QWidget*, const std::vector<Json>& creditos, auto) -> QWidget* {
+            return self ? self->_listaCreditos(creditos) : new QWidget;
+        });
+    _creditos->setObjectName(QStringLiteral("creditosCliente"));
+    _creditos->setFixedHeight(kAltoCreditos);
+
+    _flotante = owner::botonFlotante(this, Glyph::add, QStringLiteral("Nuevo crédito"));
+    _flotante->setObjectName(QStringLiteral("nuevoCredito"));
+    connect(_flotante, &QPushButton::clicked, this, [this] { ejecutar(this, _nuevoCredito()); });
+    _construir();
+}
+
+void ClienteDetalleScreen::_construir() {
+    const bool activo = owner::booleano(_cliente, "activo") != false;
+    appBar()->setTitle(comoTexto(_cliente, "nombre"));
+    _menu->clear();
+    if (activo)
+        _menu->addAction(QStringLiteral("Desactivar cliente"))->setData(QStringLiteral("desactivar"));
+    else
+        _menu->addAction(QStringLiteral("Reactivar cliente"))->setData(QStringLiteral("activar"));
+    if (owner::esDueno())
+        _menu->addAction(QStringLiteral("Eliminar cliente"))->setData(QStringLiteral("eliminar"));
+    _flotante->setVisible(activo);
+
+    if (_contenido) {
+        _creditos->setParent(nullptr);
+        body()->removeWidget(_contenido);
+        delete _contenido;
+    }
+    Scroll scroll = makeScroll(nullptr, Space::m);
+    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, owner::kEspacioFlotante);
+    if (!activo) {
+        auto* card = new Card(Card::Variant::Filled);
+        card->setObjectName(QStringLiteral("clienteDesactivado"));
+        auto* fila = makeRow(Space::m);
+        fila->addWidget(makeLabel(QStringLiteral("Cliente desactivado"), TextStyle::TitleSmall), 1);
+        auto* reactivar = makeButton(QStringLiteral("Reactivar"), ButtonVariant::Tonal, card);
+        reactivar->setObjectName(QStringLiteral("reactivar"));
+        connect(reactivar, &QPushButton::clicked, this, [this] { ejecutar(this, cambiarActivo(true)); });
+        fila->addWidget(reactivar);
+        card->content()->addLayout(fila);
+        scroll.column->addWidget(card);
+    }
+    const std::pair<const char*, const char*> datos[] = {{"Cédula", "documento"},
+                                                         {"Teléfono", "telefono"},
+                                                         {"Dirección", "direccion"},
+                                                         {"Barrio", "barrio"},
+                                                         {"Notas", "notas"}};
+    auto* card = new Card(Card::Variant::Outlined);
+    card->setObjectName(QStringLiteral("datosCliente"));
+    int lineas = 0;
+    for (const auto& [etiqueta, key] : datos) {
+        auto valor = owner::texto(_cliente, key);
+        if (!valor || valor->isEmpty())
+            continue;
+        auto* fila = makeRow(Space::xs);
+        fila->addWidget(
+            makeLabel(QString::fromUtf8(etiqueta) + QStringLiteral(":"), TextStyle::BodyMedium, Tone::Muted));
+        auto* v = makeLabel(*valor, TextStyle::BodyMedium);
+        v->setWordWrap(true);
+        fila->addWidget(v, 1);
+        card->content()->addLayout(fila);
+        ++lineas;
+    }
+    if (lineas > 0)
+        scroll.column->addWidget(card);
+    else
+        delete card;
+    scroll.column->addWidget(makeLabel(QStringLiteral("Créditos"), TextStyle::TitleMedium));
+    scroll.column->addWidget(_creditos);
+    _creditos->show();
+    scroll.column->addStretch();
+    _contenido = centrarContenido(scroll.area);
+    body()->addWidget(_contenido, 1);
+    _ponerOcupado(_ocupado);
+}
+
+void ClienteDetalleScreen::_ponerOcupado(bool ocupado) {
+    _ocupado = ocupado;
+    _menu->setEnabled(!ocupado);
+    for (auto* b : findChildren<QPushButton*>(QStringLiteral("reactivar")))
+        b->setEnabled(!ocupado);
+}
+
+QWidget* ClienteDetalleScreen::_listaCreditos(const std::vector<Json>& creditos) {
+    if (creditos.empty()) {
+        auto* l =
+            makeLabel(QStringLiteral("Este cliente no tiene créditos."), TextStyle::BodyLarge, Tone::Muted);
+        l->setObjectName(QStringLiteral("sinCreditos"));
+        l->setAlignment(Qt::AlignCenter);
+        return l;
+    }
+    auto* caja = new QWidget;
+    auto* col = makeColumn(caja, 0);
+    for (const Json& k : creditos) {
+        const QString estado = comoTexto(k, "estado");
+        const std::int64_t capital = owner::entero(k, "capital").value_or(0);
+        const QString titulo =
+            comoTexto(k, "metodo") == QLatin1String("quieto")
+                ? pesos(capital)
+                : pesos(capital) + QStringLiteral(" → ") + pesos(owner::entero(k, "total").value_or(0));
+        const QString sub = condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
+                                        static_cast<int>(owner::entero(k, "num_cuotas").value_or(0)),
+                                        owner::entero(k, "tasa_bps").value_or(0)) +
+                            QStringLiteral(" · desde ") + fechaCorta(comoTexto(k, "fecha_inicio"));
+        auto* fila = new ListRow(titulo, sub);
+        const QString id = comoTexto(k, "id");
+        fila->setObjectName(QStringLiteral("credito-") + id);
+        const bool activo = estado == QLatin1String("activo");
+        fila->setLeading(activo ? owner::Icono::credito : owner::Icono::hecho,
+                         activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant);
+        fila->setTrailingText(estado, activo ? Tone::Primary : Tone::Muted);
+        fila->setClickable(true);
+        connect(fila, &ListRow::clicked, this, [this, id] { ejecutar(this, _abrirCredito(id)); });
+        col->addWidget(fila);
+    }
+    col->addStretch();
+    Scroll scroll = makeScroll(nullptr, 0);
+    scroll.column->addWidget(caja);
+    return scroll.area;
+}
+
+QCoro::Task<> ClienteDetalleScreen::_abrirCredito(QString id) {
+    QPointer<ClienteDetalleScreen> self(this);
+    Navigator* nav = navigator();
+    if (!nav)
+        co_return;
+    auto abierto = nav->push(new CreditoAdminScreen(id));
+    co_await std::move(abierto);
+    if (self)
+        co_await self->_creditos->recargar();
+}
+
+QCoro::Task<> ClienteDetalleScreen::_nuevoCredito() {
+    QPointer<ClienteDetalleScreen> self(this);
+    auto& form = owner::formularioCredito().abrir;
+    Navigator* nav = navigator();
+    if (!form) {
+        showOk(this, textoNoDisponible(QStringLiteral("El formulario de crédito")));
+        co_return;
+    }
+    if (!nav)
+        co_return;
+    auto abierto = nav->pushFor<bool>(form(_cliente, std::nullopt));
+    const std::optional<bool> guardado = co_await std::move(abierto);
+    if (self && guardado == true) {
+        recargar();
+        _creditos->setKey(clave());
+    }
+}
+
+QCoro::Task<> ClienteDetalleScreen::cambiarActivo(bool activo) {
+    QPointer<ClienteDetalleScreen> self(this);
+    Services* s = Services::instance();
+    if (!s || _ocupado)
+        co_return;
+    const QString nombre = comoTexto(_cliente, "nombre");
+    if (!activo) {
+        auto pregunta =
+            confirmar(this, QStringLiteral("¿Desactivar a ") + nombre + QStringLiteral("?"),
+                      QStringLiteral("Deja de aparecer en las listas y no se le puede prestar. Sus "
+                                     "créditos y pagos se conservan, y lo puede reactivar cuando "
+                                     "quiera.\n\nSolo se puede desactivar si no tiene un crédito activo."),
+                      QStringLiteral("Desactivar"));
+        const bool seguir = co_await std::move(pregunta);
+        if (!self || !seguir)
+            co_return;
+    }
+    _ponerOcupado(true);
+    try {
+        Json body = Json::object();
+        body["activo"] = activo;
+        auto envio = s->api->patch(ruta(_cliente), body);
+        Json nuevo = co_await std::move(envio);
+        if (!self)
+            co_return;
+        _ocupado = false;
+        if (nuevo.is_object() && nuevo.contains("id"))
+            _cliente = std::move(nuevo);
+        else
+            _cliente["activo"] = activo;
+        _construir();
+        showOk(this, activo ? QStringLiteral("Cliente reactivado") : QStringLiteral("Cliente desactivado"));
+    } catch (...) {
+        if (!self)
+            co_return;
+        _ponerOcupado(false);
+        showError(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> ClienteDetalleScreen::eliminar() {
+    QPointer<ClienteDetalleScreen> self(this);
+    Services* s = Services::instance();
+    if (!s || _ocupado || !owner::esDueno())
+        co_return;
+    const QString nombre = comoTexto(_cliente, "nombre");
+    auto* dialogo = new Dialog(QStringLiteral("¿Eliminar a ") + nombre + QStringLiteral("?"));
+    dialogo->setObjectName(QStringLiteral("dialogoEliminarCliente"));
+    dialogo->setContentWidth(kAnchoEliminar);
+    dialogo->setScrollable(true);
+    dialogo->content()->addWidget(new IconView(Glyph::warning, kIcono * 2, &ColorRoles::error, dialogo), 0,
+                                  Qt::AlignHCenter);
+    for (const char* linea :
+         {"• Se borran el cliente y todos sus créditos y pagos, también de los celulares de los cobradores.",
+          "• La caja no cambia: ese dinero sí se movió, así que los cierres siguen cuadrando.",
+          "• Si tiene un crédito activo, se borra con lo que todavía debe: esa deuda ya no se podrá "
+          "cobrar."}) {
+        auto* l = makeLabel(QString::fromUtf8(linea), TextStyle::BodyMedium, Tone::Normal, dialogo);
+        l->setWordWrap(true);
+        dialogo->content()->addWidget(l);
+    }
+    dialogo->content()->addWidget(
+        makeLabel(QStringLiteral("No se puede deshacer."), TextStyle::Strong, Tone::Error, dialogo));
+    auto* campo = new TextField(QStringLiteral("Escriba ELIMINAR para confirmar"), dialogo);
+    campo->setObjectName(QStringLiteral("confirmacion"));
+    campo->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+    dialogo->content()->addWidget(campo);
+    dialogo->setInitialFocus(campo->edit());
+    dialogo->addCancel();
+    QPushButton* si = dialogo->addAction(QStringLiteral("Eliminar cliente"), ButtonVariant::Danger,
+                                         [dialogo] { dialogo->accept(true); });
+    si->setObjectName(QStringLiteral("confirmarEliminar"));
+    si->setEnabled(false);
+    connect(campo, &TextField::textChanged, si,
+            [si](const QString& t) { si->setEnabled(t.trimmed() == QLatin1String("ELIMINAR")); });
+    auto respuesta = showModalFor<bool>(this, dialogo);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    _ponerOcupado(true);
+    try {
+        Json body = Json::object();
+        body["confirmacion"] = "ELIMINAR";
+        auto envio = s->api->post(ruta(_cliente, "/eliminar"), body);
+        co_await std::move(envio);
+        if (!self)
+            co_return;
+        showOk(this, QStringLiteral("Cliente eliminado"));
+        cerrar(true);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _ponerOcupado(false);
+        showError(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> ClienteDetalleScreen::editar() {
+    QPointer<ClienteDetalleScreen> self(this);
+    Services* s = Services::instance();
+    Navigator* nav = navigator();
+    if (!s || !nav)
+        co_return;
+    auto form = nav->pushFor<bool>(new ClienteFormScreen(_cliente));
+    const std::optional<bool> guardado = co_await std::move(form);
+    if (!self || guardado != true)
+        co_return;
+    try {
+        // The form gives back only true: the client is read again from the list.
+        auto lectura = s->api->getList(QStringLiteral("/clientes"));
+        std::vector<Json> clientes = co_await std::move(lectura);
+        if (!self)
+            co_return;
+        const QString id = comoTexto(_cliente, "id");
+        for (Json& c : clientes)
+            if (comoTexto(c, "id") == id) {
+                _cliente = std::move(c);
+                _construir();
+                break;
+            }
+    } catch (...) {
+        // The record shown stays.
+    }
+}
+
+} // namespace tamarel

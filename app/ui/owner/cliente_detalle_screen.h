@@ -1,0 +1,49 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <qcorotask.h>
+#include <vector>
+
+#include "ui/kit/async_view.h"
+#include "ui/kit/screen.h"
+
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tamarel {
+
+// One client with its data and credits: edit, deactivate, reactivate, delete, open a credit and
+// start a new one. Closes with true after the client was deleted.
+class ClienteDetalleScreen : public Screen {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit ClienteDetalleScreen(Json cliente, QWidget* parent = nullptr);
+
+    const Json& cliente() const { return _cliente; }
+    bool ocupado() const { return _ocupado; }
+    QMenu* menu() const { return _menu; }
+
+    QCoro::Task<> cambiarActivo(bool activo);
+    QCoro::Task<> eliminar();
+    QCoro::Task<> editar();
+
+private:
+    void _construir();
+    void _ponerOcupado(bool ocupado);
+    // The rows of the client's credits; the one place that lays out that list.
+    QWidget* _listaCreditos(const std::vector<Json>& creditos);
+    QCoro::Task<> _abrirCredito(QString id);
+    QCoro::Task<> _nuevoCredito();
+
+    Json _cliente;
+    bool _ocupado = false;
+    QWidget* _contenido = nullptr;
+    QMenu* _menu = nullptr;
+    QPushButton* _flotante = nullptr;
+    AsyncView<std::vector<Json>>* _creditos = nullptr;
+};
+
+} // namespace tamarel

@@ -1,0 +1,187 @@
+#include "ui/owner/cliente_form_screen.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/ancho_lectura.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::comoTexto;
+
+namespace {
+
+constexpr int kAnchoForm = 560;
+constexpr int kLineasNotas = 3;
+
+Json valorONull(const QString& texto) {
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? Json(nullptr) : Json(t.toStdString());
+}
+
+} // namespace
+
+ClienteFormScreen::ClienteFormScreen(std::optional<Json> cliente, QWidget* parent)
+    : Screen(parent), _cliente(std::move(cliente)), _idNuevo(owner::nuevoId()) {
+    setObjectName(QStringLiteral("clienteForm"));
+    appBar()->setTitle(_cliente ? QStringLiteral("Editar cliente") : QStringLiteral("Nuevo cliente"));
+    if (_cliente)
+        _ruta = owner::texto(*_cliente, "ruta_id");
+
+    Scroll scroll = makeScroll(this, Space::m);
+    auto* contenido = new QWidget;
+    auto* col = new QVBoxLayout(contenido);
+    col->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    col->setSpacing(Space::m);
+    const std::pair<const char*, const char*> campos[] = {{"nombre", "Nombre completo *"},
+                                                          {"documento", "Cédula"},
+                                                          {"telefono", "Teléfono"},
+                                                          {"direccion", "Dirección"},
+                                                          {"barrio", "Barrio"}};
+    for (const auto& [key, etiqueta] : campos) {
+        auto* campo = new TextField(QString::fromUtf8(etiqueta), contenido);
+        campo->setObjectName(QString::fromLatin1(key));
+        if (_cliente)
+            campo->setText(owner::texto(*_cliente, key).value_or(QString()));
+        _campos[key] = campo;
+        col->addWidget(campo);
+    }
+    _campos["documento"]->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    _campos["telefono"]->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+
+    col->addWidget(makeLabel(QStringLiteral("Ruta"), TextStyle::LabelLarge, Tone::Muted, contenido));
+    _rutas = new QComboBox(contenido);
+    _rutas->setObjectName(QStringLiteral("ruta"));
+    connect(_rutas, &QComboBox::activated, this, [this](int i) {
+        const QString id = _rutas->itemData(i).toString();
+        _ruta = id.isEmpty() ? std::nullopt : std::optional(id);
+    });
+    col->addWidget(_rutas);
+    _ponerRutas({});
+
+    col->addWidget(makeLabel(QStringLiteral("Notas (referencias, negocio, etc.)"), TextStyle::LabelLarge,
+                             Tone::Muted, contenido));
+    _notas = new QPlainTextEdit(contenido);
+    _notas->setObjectName(QStringLiteral("notas"));
+    _notas->setTabChangesFocus(true);
+    _notas->setFixedHeight(_notas->fontMetrics().lineSpacing() * kLineasNotas + Space::l * 2);
+    if (_cliente)
+        _notas->setPlainText(owner::texto(*_cliente, "notas").value_or(QString()));
+    col->addWidget(_notas);
+
+    _guardar = makeButton(QStringLiteral("Guardar"), ButtonVariant::Filled, contenido);
+    _guardar->setObjectName(QStringLiteral("guardar"));
+    connect(_guardar, &QPushButton::clicked, this, [this] { ejecutar(this, guardar()); });
+    col->addWidget(_guardar);
+    col->addStretch();
+    QWidget* centrado = centrarContenido(contenido);
+    contenido->setMaximumWidth(kAnchoForm);
+    scroll.column->addWidget(centrado);
+    body()->addWidget(scroll.area, 1);
+
+    QTimer::singleShot(0, this, [this] { ejecutar(this, cargarRutas()); });
+}
+
+void ClienteFormScreen::_ponerRutas(const std::vector<Json>& rutas) {
+    _rutas->clear();
+    _rutas->addItem(QStringLiteral("Sin ruta"), QString());
+    bool propia = false;
+    for (const Json& r : rutas) {
+        const QString id = comoTexto(r, "id");
+        const bool esPropia = _ruta && *_ruta == id;
+        if (owner::booleano(r, "activo") != true && !esPropia)
+            continue;
+        QString texto = comoTexto(r, "nombre");
+        if (auto cobrador = owner::texto(r, "cobrador"))
+            texto += QStringLiteral(" · ") + *cobrador;
+        _rutas->addItem(texto, id);
+        propia = propia || esPropia;
+    }
+    // Never move a client off its route silently: the route stays offered and chosen even when
+    // the list failed or does not have it.
+    if (_ruta && !propia)
+        _rutas->addItem(QStringLiteral("Ruta actual del cliente"), *_ruta);
+    const int i = _rutas->findData(_ruta.value_or(QString()));
+    _rutas->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+QCoro::Task<> ClienteFormScreen::cargarRutas() {
+    QPointer<ClienteFormScreen> self(this);
+    Services* s = Services::instance();
+    if (!s)
+        co_return;
+    try {
+        auto lectura = s->api->getList(QStringLiteral("/rutas"));
+        std::vector<Json> rutas = co_await std::move(lectura);
+        if (self)
+            self->_ponerRutas(rutas);
+    } catch (...) {
+        if (self)
+            showError(self, std::current_exception());
+    }
+}
+
+Json ClienteFormScreen::valores() const {
+    Json v;
+    for (const char* key : {"nombre", "documento", "telefono", "direccion", "barrio"})
+        v[key] = valorONull(_campos.at(key)->text());
+    v["notas"] = valorONull(_notas->toPlainText());
+    v["rutaId"] = _ruta ? Json(_ruta->toStdString()) : Json(nullptr);
+    return v;
+}
+
+void ClienteFormScreen::_ponerGuardando(bool guardando) {
+    _guardando = guardando;
+    _guardar->setEnabled(!guardando);
+}
+
+QCoro::Task<> ClienteFormScreen::guardar() {
+    QPointer<ClienteFormScreen> self(this);
+    Services* s = Services::instance();
+    if (!s || _guardando)
+        co_return;
+    const Json v = valores();
+    if (v["nombre"].is_null()) {
+        showError(this, ArgumentError("El nombre es obligatorio."));
+        co_return;
+    }
+    _ponerGuardando(true);
+    try {
+        if (_cliente) {
+            auto envio = s->api->patch(
+                QStringLiteral("/clientes/") + codificarSegmento(comoTexto(*_cliente, "id")), v);
+            co_await std::move(envio);
+        } else {
+            // Built key by key: g++ 12 can free the temporaries of a braced list inside a coroutine.
+            Json body = Json::object();
+            body["id"] = _idNuevo.toStdString();
+            for (const auto& [key, value] : v.items())
+                body[key] = value;
+            auto envio = s->api->post(QStringLiteral("/clientes"), body);
+            co_await std::move(envio);
+        }
+        if (!self)
+            co_return;
+        _ponerGuardando(false);
+        cerrar(true);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _ponerGuardando(false);
+        showError(this, std::current_exception());
+    }
+}
+
+} // namespace tamarel

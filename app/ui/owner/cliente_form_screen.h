@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcorotask.h>
+
+#include "ui/kit/screen.h"
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tamarel {
+
+class TextField;
+
+// Creates a client on the server, or edits one. Closes with true once the server has saved it.
+class ClienteFormScreen : public Screen {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit ClienteFormScreen(std::optional<Json> cliente, QWidget* parent = nullptr);
+
+    // The id a new client is sent with; the same for every try of this form.
+    QString idNuevo() const { return _idNuevo; }
+    std::optional<QString> rutaElegida() const { return _ruta; }
+    bool guardando() const { return _guardando; }
+    // The seven values as they go out ("nombre" to "rutaId"), nulls included.
+    Json valores() const;
+    QCoro::Task<> guardar();
+    QCoro::Task<> cargarRutas();
+
+private:
+    void _ponerRutas(const std::vector<Json>& rutas);
+    void _ponerGuardando(bool guardando);
+
+    std::optional<Json> _cliente;
+    QString _idNuevo;
+    std::map<std::string, TextField*> _campos;
+    QPlainTextEdit* _notas = nullptr;
+    QComboBox* _rutas = nullptr;
+    QPushButton* _guardar = nullptr;
+    std::optional<QString> _ruta;
+    bool _guardando = false;
+};
+
+} // namespace tamarel

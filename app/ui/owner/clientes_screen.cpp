@@ -1,0 +1,320 @@
+#include "ui/owner/clientes_screen.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/cliente_detalle_screen.h"
+#include "ui/owner/cliente_form_screen.h"
+#include "ui/owner/iconos_owner.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::comoTexto;
+
+namespace {
+
+constexpr int kAvatar = 40;
+
+QString subtitulo(const ClientesScreen::Json& c) {
+    QStringList partes;
+    for (const char* key : {"documento", "barrio", "telefono"})
+        if (auto t = owner::texto(c, key); t && !t->isEmpty())
+            partes << *t;
+    return partes.join(QStringLiteral(" · "));
+}
+
+// The client's initial on a circle.
+class Avatar : public QWidget {
+public:
+    Avatar(const QString& nombre, QWidget* parent) : QWidget(parent) {
+        _letra = nombre.isEmpty() ? QString() : nombre.left(1).toUpper();
+        setFixedSize(kAvatar, kAvatar);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::color(&ColorRoles::primaryContainer));
+        p.drawEllipse(rect());
+        p.setPen(Theme::color(&ColorRoles::onPrimaryContainer));
+        p.setFont(Theme::textFont(kAvatar * 2 / 5, QFont::Medium));
+        p.drawText(rect(), Qt::AlignCenter, _letra);
+    }
+
+private:
+    QString _letra;
+};
+
+} // namespace
+
+ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
+    setObjectName(QStringLiteral("clientesScreen"));
+    auto* fila = makeRow(Space::m);
+    fila->setContentsMargins(Space::l, Space::m, Space::l, Space::s);
+    _campo = new TextField(QStringLiteral("Buscar por nombre o documento"), this);
+    _campo->setObjectName(QStringLiteral("buscarClientes"));
+    connect(_campo->edit(), &QLineEdit::returnPressed, this, &ClientesScreen::_buscar);
+    fila->addWidget(_campo, 1);
+    _cambiarRuta =
+        makeButton(owner::Icono::mover, QStringLiteral("Cambiar ruta"), ButtonVariant::Outlined, this);
+    _cambiarRuta->setObjectName(QStringLiteral("cambiarRuta"));
+    connect(_cambiarRuta, &QPushButton::clicked, this, [this] { cambiarModo(true); });
+    fila->addWidget(_cambiarRuta);
+    _cancelar = makeButton(QStringLiteral("Cancelar"), ButtonVariant::Text, this);
+    _cancelar->setObjectName(QStringLiteral("cancelarSeleccion"));
+    connect(_cancelar, &QPushButton::clicked, this, [this] { cambiarModo(false); });
+    fila->addWidget(_cancelar);
+    body()->addLayout(fila);
+
+    QPointer<ClientesScreen> self(this);
+    _vista = new AsyncView<std::vector<Json>>(
+        [self]() -> QCoro::Task<std::vector<Json>> {
+            Services* s = Services::instance();
+            if (!self || !s)
+                co_return std::vector<Json>{};
+            auto lectura = s->api->getList(self->rutaLectura());
+            co_return co_await std::move(lectura);
+        },
+        [self](QWidget*, const std::vector<Json>& clientes, auto) -> QWidget* {
+            auto* contenedor = new QWidget;
+            if (!self)
+                return contenedor;
+            self->_clientes = clientes;
+            self->_contenedor = contenedor;
+            auto* col = new QVBoxLayout(contenedor);
+            col->setContentsMargins(0, 0, 0, 0);
+            self->_filas = col;
+            self->_pintarLista();
+            return contenedor;
+        },
+        this);
+    _vista->setObjectName(QStringLiteral("listaClientes"));
+    body()->addWidget(_vista, 1);
+
+    _flotante = owner::botonFlotante(this, owner::Icono::personaNueva, QStringLiteral("Nuevo cliente"));
+    _flotante->setObjectName(QStringLiteral("botonFlotante"));
+    connect(_flotante, &QPushButton::clicked, this, [this] {
+        if (_seleccion)
+            ejecutar(this, mover());
+        else
+            ejecutar(this, _nuevo());
+    });
+    _pintarModo();
+}
+
+QString ClientesScreen::rutaLectura() const {
+    if (_busqueda.isEmpty())
+        return QStringLiteral("/clientes");
+    return QStringLiteral("/clientes?q=") + codificarConsulta(_busqueda, true);
+}
+
+void ClientesScreen::_recargar() {
+    recargar();
+    _vista->setKey(clave());
+}
+
+void ClientesScreen::_buscar() {
+    _busqueda = _campo->text().trimmed();
+    _recargar();
+}
+
+void ClientesScreen::cambiarModo(bool seleccion) {
+    if (seleccion)
+        _seleccion = QStringList();
+    else
+        _seleccion.reset();
+    _pintarModo();
+    _pintarLista();
+}
+
+void ClientesScreen::alternar(const QString& id) {
+    if (!_seleccion)
+        return;
+    if (_seleccion->contains(id))
+        _seleccion->removeAll(id);
+    else
+        _seleccion->append(id);
+    _pintarModo();
+}
+
+void ClientesScreen::_pintarModo() {
+    const bool sel = _seleccion.has_value();
+    _cambiarRuta->setVisible(!sel);
+    _cancelar->setVisible(sel);
+    _cambiarRuta->setEnabled(!_ocupado);
+    _cancelar->setEnabled(!_ocupado);
+    if (!sel) {
+        owner::ponerTextoFlotante(_flotante, QStringLiteral("Nuevo cliente"));
+        _flotante->setIcon(glyphIcon(owner::Icono::personaNueva, &ColorRoles::onSecondaryContainer));
+        _flotante->setEnabled(!_ocupado);
+    } else if (_seleccion->isEmpty()) {
+        owner::ponerTextoFlotante(_flotante, QStringLiteral("Elija los clientes"));
+        _flotante->setIcon(QIcon());
+        _flotante->setEnabled(false);
+    } else {
+        owner::ponerTextoFlotante(_flotante, QStringLiteral("Pasar %1 a otra ruta").arg(_seleccion->size()));
+        _flotante->setIcon(glyphIcon(owner::Icono::mover, &ColorRoles::onSecondaryContainer));
+        _flotante->setEnabled(!_ocupado);
+    }
+}
+
+void ClientesScreen::_pintarLista() {
+    if (!_filas || !_contenedor)
+        return;
+    while (QLayoutItem* item = _filas->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (_clientes.empty()) {
+        auto* vacio = makeLabel(QStringLiteral("No hay clientes. Cree el primero con el botón de abajo."),
+                                TextStyle::BodyLarge, Tone::Muted, _contenedor);
+        vacio->setObjectName(QStringLiteral("sinClientes"));
+        vacio->setAlignment(Qt::AlignCenter);
+        vacio->setWordWrap(true);
+        _filas->addStretch();
+        _filas->addWidget(vacio);
+        _filas->addStretch();
+        return;
+    }
+    Scroll scroll = makeScroll(_contenedor, 0);
+    scroll.column->setContentsMargins(Space::s, 0, Space::s, owner::kEspacioFlotante);
+    bool primero = true;
+    for (const Json& c : _clientes) {
+        const QString id = comoTexto(c, "id");
+        const QString nombre = comoTexto(c, "nombre");
+        const QString sub = subtitulo(c);
+        if (!primero)
+            scroll.column->addWidget(makeDivider());
+        primero = false;
+        if (_seleccion) {
+            auto* check = new QCheckBox(sub.isEmpty() ? nombre : nombre + QStringLiteral("\n") + sub);
+            check->setObjectName(QStringLiteral("elegir-") + id);
+            check->setChecked(_seleccion->contains(id));
+            connect(check, &QCheckBox::toggled, this, [this, id](bool) { alternar(id); });
+            scroll.column->addWidget(check);
+            continue;
+        }
+        auto* fila = new ListRow(nombre, sub);
+        fila->setObjectName(QStringLiteral("cliente-") + id);
+        fila->setClickable(true);
+        if (auto* row = qobject_cast<QHBoxLayout*>(fila->layout()))
+            row->insertWidget(0, new Avatar(nombre, fila));
+        if (owner::booleano(c, "activo") == false) {
+            auto* chip = new Badge(QStringLiteral("Inactivo"), true, fila);
+            chip->setObjectName(QStringLiteral("chipInactivo"));
+            fila->setTrailing(chip);
+        }
+        connect(fila, &ListRow::clicked, this, [this, c] { ejecutar(this, _abrir(c)); });
+        scroll.column->addWidget(fila);
+    }
+    scroll.column->addStretch();
+    _filas->addWidget(scroll.area);
+}
+
+QCoro::Task<> ClientesScreen::_abrir(Json cliente) {
+    QPointer<ClientesScreen> self(this);
+    Navigator* nav = navigator();
+    if (!nav)
+        co_return;
+    auto abierto = nav->push(new ClienteDetalleScreen(cliente));
+    co_await std::move(abierto);
+    if (self)
+        co_await self->_vista->recargar();
+}
+
+QCoro::Task<> ClientesScreen::_nuevo() {
+    QPointer<ClientesScreen> self(this);
+    Navigator* nav = navigator();
+    if (!nav)
+        co_return;
+    auto form = nav->pushFor<bool>(new ClienteFormScreen(std::nullopt));
+    const std::optional<bool> guardado = co_await std::move(form);
+    if (self && guardado == true)
+        self->_recargar();
+}
+
+QCoro::Task<> ClientesScreen::mover() {
+    QPointer<ClientesScreen> self(this);
+    Services* s = Services::instance();
+    if (!s || !_seleccion || _seleccion->isEmpty() || _ocupado)
+        co_return;
+    const QStringList ids = *_seleccion;
+    _ocupado = true;
+    _pintarModo();
+    try {
+        auto lectura = s->api->getList(QStringLiteral("/rutas"));
+        std::vector<Json> rutas = co_await std::move(lectura);
+        if (!self)
+            co_return;
+        auto* dialogo = new Dialog(QStringLiteral("Pasar %1 cliente(s) a…").arg(ids.size()));
+        dialogo->setObjectName(QStringLiteral("dialogoMover"));
+        for (const Json& r : rutas) {
+            if (owner::booleano(r, "activo") != true)
+                continue;
+            const QString rutaId = comoTexto(r, "id");
+            auto* fila = new ListRow(comoTexto(r, "nombre"));
+            fila->setObjectName(QStringLiteral("ruta-") + rutaId);
+            fila->setClickable(true);
+            connect(fila, &ListRow::clicked, dialogo, [dialogo, rutaId] { dialogo->accept(rutaId); });
+            dialogo->content()->addWidget(fila);
+        }
+        auto* sinRuta = new ListRow(QStringLiteral("Sin ruta"));
+        sinRuta->setObjectName(QStringLiteral("sinRuta"));
+        sinRuta->setClickable(true);
+        // An empty text stands for "no route".
+        connect(sinRuta, &ListRow::clicked, dialogo, [dialogo] { dialogo->accept(QString()); });
+        dialogo->content()->addWidget(sinRuta);
+        dialogo->setScrollable(true);
+        auto eleccion = showModalFor<QString>(this, dialogo);
+        const std::optional<QString> ruta = co_await std::move(eleccion);
+        if (!self)
+            co_return;
+        if (!ruta) {
+            _ocupado = false;
+            _pintarModo();
+            co_return;
+        }
+        Json idsJson = Json::array();
+        for (const QString& id : ids)
+            idsJson.push_back(id.toStdString());
+        Json body = Json::object();
+        body["ids"] = idsJson;
+        body["rutaId"] = ruta->isEmpty() ? Json(nullptr) : Json(ruta->toStdString());
+        auto envio = s->api->post(QStringLiteral("/clientes/mover"), body);
+        Json reply = co_await std::move(envio);
+        if (!self)
+            co_return;
+        showOk(this, comoTexto(reply, "movidos") + QStringLiteral(" cliente(s) pasados, con sus créditos"));
+        _ocupado = false;
+        _seleccion.reset();
+        _pintarModo();
+        _recargar();
+    } catch (...) {
+        if (!self)
+            co_return;
+        _ocupado = false;
+        _pintarModo();
+        showError(this, std::current_exception());
+    }
+}
+
+} // namespace tamarel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcorotask.h>
+#include <vector>
+
+#include "ui/kit/async_view.h"
+#include "ui/kit/screen.h"
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace tamarel {
+
+class TextField;
+
+// Page 2 of the owner console: searches the business's clients, opens one, creates new ones and
+// moves a chosen group, with their credits, to another route.
+class ClientesScreen : public Screen {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit ClientesScreen(QWidget* parent = nullptr);
+
+    QString busqueda() const { return _busqueda; }
+    bool seleccionando() const { return _seleccion.has_value(); }
+    QStringList seleccion() const { return _seleccion.value_or(QStringList()); }
+    bool ocupado() const { return _ocupado; }
+    // The path of the client read for the current search.
+    QString rutaLectura() const;
+
+    // Leaves the selection mode or enters it with nothing chosen.
+    void cambiarModo(bool seleccion);
+    void alternar(const QString& id);
+    QCoro::Task<> mover();
+
+private:
+    void _recargar();
+    void _buscar();
+    void _pintarModo();
+    // The rows of the loaded clients; the one place that lays out the growing list.
+    void _pintarLista();
+    QCoro::Task<> _abrir(Json cliente);
+    QCoro::Task<> _nuevo();
+
+    QString _busqueda;
+    std::optional<QStringList> _seleccion;
+    bool _ocupado = false;
+    std::vector<Json> _clientes;
+    TextField* _campo = nullptr;
+    QPushButton* _cambiarRuta = nullptr;
+    QPushButton* _cancelar = nullptr;
+    QPushButton* _flotante = nullptr;
+    AsyncView<std::vector<Json>>* _vista = nullptr;
+    QPointer<QWidget> _contenedor;
+    QPointer<QVBoxLayout> _filas;
+};
+
+} // namespace tamarel

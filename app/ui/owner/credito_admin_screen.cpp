@@ -1,0 +1,815 @@
+#include "ui/owner/credito_admin_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/ancho_lectura.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/fecha_cajas.h"
+#include "ui/kit/format.h"
+#include "ui/kit/hoy.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/iconos_owner.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::comoTexto;
+using owner::entero;
+using owner::EnvioDialogo;
+using owner::texto;
+
+namespace {
+
+constexpr int kIcono = 24;
+constexpr int kIconoCuota = 20;
+constexpr int kAnchoDialogo = 400;
+constexpr int kAnchoAjuste = 420;
+constexpr int kMotivoMinimo = 3;
+
+using Json = CreditoAdminScreen::Json;
+
+// Sends one request and keeps its reply; parameters by value, so nothing dangles across the await.
+QCoro::Task<> enviar(QString path, Json body, std::shared_ptr<Json> respuesta) {
+    Services* s = Services::instance();
+    if (!s)
+        throw ArgumentError("No hay sesión.");
+    auto envio = s->api->post(std::move(path), std::move(body));
+    Json reply = co_await std::move(envio);
+    if (respuesta)
+        *respuesta = std::move(reply);
+}
+
+QString medioTexto(const QString& medio) {
+    if (medio == QLatin1String("efectivo"))
+        return QStringLiteral("Efectivo");
+    if (medio == QLatin1String("nequi"))
+        return QStringLiteral("Nequi");
+    if (medio == QLatin1String("transferencia"))
+        return QStringLiteral("Transferencia");
+    return QStringLiteral("Otro");
+}
+
+QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::BodyMedium,
+                Tone tone = Tone::Normal) {
+    auto* l = makeLabel(t, style, tone, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+bool motivoValido(const TextField* campo) {
+    return campo->text().trimmed().size() >= kMotivoMinimo;
+}
+
+// A label and value row of the summary card.
+void dato(QVBoxLayout* col, const QString& etiqueta, const QString& valor, bool error = false,
+          const char* nombre = nullptr) {
+    auto* fila = makeRow(Space::m);
+    fila->addWidget(makeLabel(etiqueta, TextStyle::BodyMedium, Tone::Muted), 1);
+    auto* v = makeLabel(valor, TextStyle::TitleSmall, error ? Tone::Error : Tone::Normal);
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    v->setWordWrap(true);
+    if (nombre)
+        v->setObjectName(QString::fromLatin1(nombre));
+    v->setAccessibleName(etiqueta);
+    fila->addWidget(v, 1);
+    col->addLayout(fila);
+}
+
+// A dense row: icon, title and subtitle, and what goes at its end.
+struct Fila {
+    QFrame* frame;
+    QLabel* titulo;
+    QHBoxLayout* fila;
+};
+Fila fila(char16_t glyph, Role role, int size, const QString& titulo, const QString& subtitulo) {
+    auto* f = new QFrame;
+    f->setProperty("kitRole", QStringLiteral("listRow"));
+    auto* row = new QHBoxLayout(f);
+    row->setContentsMargins(Space::m, Space::xs, Space::m, Space::xs);
+    row->setSpacing(Space::m);
+    row->addWidget(new IconView(glyph, size, role, f), 0, Qt::AlignVCenter);
+    auto* col = new QVBoxLayout;
+    col->setSpacing(0);
+    auto* t = makeLabel(titulo, TextStyle::BodyLarge, Tone::Normal, f);
+    t->setObjectName(QStringLiteral("titulo"));
+    col->addWidget(t);
+    if (!subtitulo.isEmpty()) {
+        auto* s = parrafo(subtitulo, f, TextStyle::BodyMedium, Tone::Muted);
+        s->setObjectName(QStringLiteral("subtitulo"));
+        col->addWidget(s);
+    }
+    row->addLayout(col, 1);
+    return {f, t, row};
+}
+
+QToolButton* botonMenu(QWidget* parent, const QString& tooltip, QMenu* menu) {
+    auto* b = new QToolButton(parent);
+    b->setIcon(glyphIcon(Glyph::moreVert));
+    b->setIconSize({kIcono, kIcono});
+    setPlainToolTip(b, tooltip);
+    b->setAccessibleName(tooltip);
+    menu->setParent(b, menu->windowFlags());
+    QObject::connect(b, &QToolButton::clicked, menu,
+                     [b, menu] { menu->popup(b->mapToGlobal(QPoint(0, b->height()))); });
+    return b;
+}
+
+} // namespace
+
+CreditoAdminScreen::CreditoAdminScreen(QString creditoId, QWidget* parent)
+    : Screen(parent), _creditoId(std::move(creditoId)) {
+    setObjectName(QStringLiteral("creditoAdmin"));
+    appBar()->setTitle(QStringLiteral("Crédito"));
+    QPointer<CreditoAdminScreen> self(this);
+    const QString path = QStringLiteral("/creditos/") + codificarSegmento(_creditoId);
+    _vista = new AsyncView<Json>(
+        [path]() -> QCoro::Task<Json> {
+            Services* s = Services::instance();
+            if (!s)
+                co_return Json::object();
+            auto lectura = s->api->get(path);
+            co_return co_await std::move(lectura);
+        },
+        [self](QWidget*, const Json& d, auto) -> QWidget* {
+            return self ? self->_construir(d) : new QWidget;
+        },
+        this);
+    _vista->setObjectName(QStringLiteral("vistaCredito"));
+    body()->addWidget(_vista, 1);
+}
+
+QString CreditoAdminScreen::_ruta(const char* sufijo) const {
+    return QStringLiteral("/creditos/") + codificarSegmento(_creditoId) + QString::fromLatin1(sufijo);
+}
+
+bool CreditoAdminScreen::esPorVencimiento(const std::optional<QString>& vence, const QString& dueDate) {
+    if (!vence)
+        return false;
+    const auto limite = owner::diaDe(*vence);
+    const auto dia = owner::diaDe(dueDate);
+    return limite && dia && *dia > *limite;
+}
+
+void CreditoAdminScreen::_recargar() {
+    recargar();
+    _vista->setKey(clave());
+}
+
+void CreditoAdminScreen::_ponerOcupado(bool ocupado) {
+    _ocupado = ocupado;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->property("accionCredito").toBool())
+            w->setEnabled(!ocupado);
+}
+
+QWidget* CreditoAdminScreen::_construir(const Json& d) {
+    _credito = d;
+    const QString estado = comoTexto(d, "estado");
+    const bool activo = estado == QLatin1String("activo");
+    const bool quieto = comoTexto(d, "metodo") == QLatin1String("quieto");
+    const Json ec = d.is_object() && d.contains("estadoCuenta") && d["estadoCuenta"].is_object()
+                        ? d["estadoCuenta"]
+                        : Json::object();
+    const Json cuotas = owner::lista(ec, "installments");
+    const Json frozen = ec.contains("frozen") && ec["frozen"].is_object() ? ec["frozen"] : Json(nullptr);
+    std::optional<QString> vence;
+    if (!quieto)
+        if (auto v = texto(d, "vence"))
+            vence = v->left(10);
+    std::int64_t sumaMaduradas = 0;
+    int maduradas = 0;
+    for (const Json& c : cuotas)
+        if (esPorVencimiento(vence, comoTexto(c, "dueDate"))) {
+            ++maduradas;
+            sumaMaduradas += entero(c, "amount").value_or(0);
+        }
+    const bool congOQuieto = !frozen.is_null() || quieto;
+    std::optional<std::int64_t> interesMes;
+    if (!frozen.is_null())
+        interesMes = entero(frozen, "interestPending");
+    else if (quieto && !cuotas.empty())
+        interesMes = entero(cuotas.back(), "pending");
+    const bool admin = owner::esAdministrador();
+    const bool dueno = owner::esDueno();
+    // Fail closed: without a signed-in role nothing can be done here.
+    const bool conRol = !owner::rolActual().isEmpty();
+    const std::int64_t balance = entero(ec, "balance").value_or(0);
+
+    Scroll scroll = makeScroll(nullptr, Space::m);
+    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
+
+    // Summary card.
+    auto* card = new Card(Card::Variant::Outlined);
+    card->setObjectName(QStringLiteral("resumenCredito"));
+    QVBoxLayout* c = card->content();
+    if (!owner::esNulo(d, "cliente"))
+        dato(c, QStringLiteral("Cliente"), comoTexto(d, "cliente"), false, "cliente");
+    if (auto f = texto(d, "fecha_inicio"))
+        dato(c, QStringLiteral("Fecha del préstamo"), fechaLarga(f->left(10)));
+    if (vence)
+        dato(c, QStringLiteral("Última cuota"), fechaLarga(*vence));
+    c->addWidget(makeDivider());
+    const bool congelado = !owner::esNulo(d, "congelado_desde");
+    dato(c, QStringLiteral("Estado"), congelado && activo ? QStringLiteral("congelado") : estado,
+         estado == QLatin1String("anulado"), "estado");
+    if (!frozen.is_null()) {
+        dato(c, QStringLiteral("Congelado desde"), fechaLarga(comoTexto(frozen, "since").left(10)));
+        dato(c, QStringLiteral("Debía al congelar"), pesos(entero(frozen, "amount").value_or(0)));
+        if (!owner::esNulo(d, "motivo_congelado"))
+            dato(c, QStringLiteral("Motivo"), comoTexto(d, "motivo_congelado"));
+    }
+    if (estado == QLatin1String("anulado") && !owner::esNulo(d, "motivo_anulacion"))
+        dato(c, QStringLiteral("Motivo de anulación"), comoTexto(d, "motivo_anulacion"), false,
+             "motivoAnulacion");
+    if (!frozen.is_null()) {
+        dato(c, QStringLiteral("Debe hoy"), pesos(balance), false, "saldo");
+    } else if (quieto) {
+        dato(c, QStringLiteral("Préstamo quieto"),
+             pesos(entero(d, "capital").value_or(0)) + QStringLiteral(" al ") +
+                 porcentaje(entero(d, "tasa_bps").value_or(0)) + QStringLiteral(" mensual"));
+        dato(c, QStringLiteral("Capital pendiente"), pesos(entero(ec, "capitalPending").value_or(0)));
+        if (interesMes)
+            dato(c, QStringLiteral("Interés pendiente del mes"), pesos(*interesMes), false, "interesMes");
+        dato(c, QStringLiteral("Interés del próximo mes"), pesos(entero(ec, "nextInterest").value_or(0)));
+        dato(c, QStringLiteral("Para cancelar todo hoy"), pesos(balance), false, "saldo");
+    } else {
+        dato(c, QStringLiteral("Préstamo"),
+             pesos(entero(d, "capital").value_or(0)) + QStringLiteral(" → ") +
+                 pesos(entero(d, "total").value_or(0)));
+        if (maduradas > 0)
+            dato(c, QStringLiteral("Intereses por vencimiento (%1)").arg(maduradas),
+                 QStringLiteral("+ ") + pesos(sumaMaduradas), true, "maduradas");
+        dato(c, QStringLiteral("Saldo"), pesos(balance), false, "saldo");
+    }
+    dato(c, QStringLiteral("Pagado"), pesos(entero(ec, "totalPaid").value_or(0)), false, "pagado");
+    dato(c, QStringLiteral("Intereses cobrados"), pesos(entero(ec, "interestCollected").value_or(0)));
+    if (entero(ec, "overdueAmount").value_or(0) > 0)
+        dato(c,
+             QStringLiteral("En mora (") + comoTexto(ec, "overdueInstallments") +
+                 QStringLiteral(" cuotas, ") + comoTexto(ec, "daysInArrears") + QStringLiteral(" días)"),
+             pesos(*entero(ec, "overdueAmount")), true, "mora");
+    scroll.column->addWidget(card);
+
+    // Action bar.
+    if (conRol && (activo || (dueno && estado == QLatin1String("pagado")))) {
+        auto* barra = new QWidget;
+        barra->setObjectName(QStringLiteral("barraAcciones"));
+        auto* row = makeRow(Space::s);
+        barra->setLayout(row);
+        if (activo) {
+            auto* b = makeButton(owner::Icono::caja, QStringLiteral("Registrar pago en oficina"),
+                                 ButtonVariant::Text, barra);
+            b->setObjectName(QStringLiteral("pagoOficina"));
+            b->setProperty("accionCredito", true);
+            connect(b, &QPushButton::clicked, this, [this, balance] { ejecutar(this, pago(balance)); });
+            row->addWidget(b);
+        }
+        if (dueno) {
+            auto* b = makeButton(Glyph::edit, QStringLiteral("Editar crédito"), ButtonVariant::Tonal, barra);
+            b->setObjectName(QStringLiteral("editarCredito"));
+            b->setProperty("accionCredito", true);
+            connect(b, &QPushButton::clicked, this, [this, d] { ejecutar(this, editar(d)); });
+            row->addWidget(b);
+        }
+        if (activo && admin) {
+            auto* menu = new QMenu(this);
+            menu->setObjectName(QStringLiteral("menuOpciones"));
+            if (dueno)
+                menu->addAction(QStringLiteral("Escribir cuánto debe hoy"))->setData(QStringLiteral("saldo"));
+            if (dueno && congOQuieto && !owner::esNulo(ec, "capitalPending"))
+                menu->addAction(QStringLiteral("Cambiar solo el capital"))
+                    ->setData(QStringLiteral("capital"));
+            if (dueno && congOQuieto && interesMes)
+                menu->addAction(QStringLiteral("Cambiar solo el interés del mes"))
+                    ->setData(QStringLiteral("interes"));
+            menu->addAction(congelado ? QStringLiteral("Descongelar") : QStringLiteral("Congelar"))
+                ->setData(QStringLiteral("congelar"));
+            if (dueno)
+                menu->addAction(QStringLiteral("Anular crédito"))->setData(QStringLiteral("anular"));
+            int vivos = 0;
+            for (const Json& p : owner::lista(d, "pagos"))
+                if (owner::esNulo(p, "anulado_en"))
+                    ++vivos;
+            const std::int64_t capitalPendiente = entero(ec, "capitalPending").value_or(0);
+            connect(menu, &QMenu::triggered, this, [=, this](QAction* a) {
+                const QString v = a->data().toString();
+                if (v == QLatin1String("saldo"))
+                    ejecutar(this, ajustar(QStringLiteral("total"), balance));
+                else if (v == QLatin1String("capital"))
+                    ejecutar(this, ajustar(QStringLiteral("capital"), capitalPendiente));
+                else if (v == QLatin1String("interes"))
+                    ejecutar(this, ajustar(QStringLiteral("interes"), interesMes.value_or(0)));
+                else if (v == QLatin1String("congelar"))
+                    ejecutar(this, congelado ? descongelar() : congelar());
+                else
+                    ejecutar(this, anularCredito(d, vivos));
+            });
+            auto* mas = makeButton(owner::Icono::desplegar, QStringLiteral("Más opciones"),
+                                   ButtonVariant::Text, barra);
+            mas->setObjectName(QStringLiteral("masOpciones"));
+            mas->setProperty("accionCredito", true);
+            mas->setLayoutDirection(Qt::RightToLeft);
+            setPlainToolTip(mas, QStringLiteral("Más opciones"));
+            connect(mas, &QPushButton::clicked, menu,
+                    [mas, menu] { menu->popup(mas->mapToGlobal(QPoint(0, mas->height()))); });
+            row->addWidget(mas);
+        }
+        row->addStretch();
+        scroll.column->addWidget(barra);
+    }
+
+    // Debt changes.
+    const Json ajustes = owner::lista(d, "ajustes");
+    if (!ajustes.empty()) {
+        scroll.column->addWidget(makeLabel(QStringLiteral("Cambios de la deuda"), TextStyle::TitleMedium));
+        for (const Json& a : ajustes) {
+            const QString tipo = comoTexto(a, "tipo");
+            const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
+            QString titulo;
+            if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
+                titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
+                                                           : QStringLiteral("Interés del mes: ")) +
+                         pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
+                         pesos(entero(a, "valor_despues").value_or(0));
+            else
+                titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
+                         pesos(entero(a, "saldo_despues").value_or(0));
+            QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
+            const QString motivo = comoTexto(a, "motivo");
+            if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
+                sub << motivo;
+            if (const QString por = comoTexto(a, "por"); !por.isEmpty())
+                sub << por;
+            Fila f = fila(baja ? owner::Icono::baja : owner::Icono::sube, &ColorRoles::onSurfaceVariant,
+                          kIconoCuota, titulo, sub.join(QStringLiteral(" · ")));
+            f.frame->setObjectName(QStringLiteral("ajuste"));
+            scroll.column->addWidget(f.frame);
+        }
+    }
+
+    _filasPagos(scroll.column, owner::lista(d, "pagos"), dueno, admin);
+    _filasCuotas(scroll.column, cuotas, quieto, vence);
+    scroll.column->addStretch();
+    QWidget* out = centrarContenido(scroll.area);
+    _ponerOcupado(_ocupado);
+    return out;
+}
+
+void CreditoAdminScreen::_filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin) {
+    col->addWidget(makeLabel(QStringLiteral("Pagos"), TextStyle::TitleMedium));
+    if (pagos.empty())
+        col->addWidget(makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted));
+    for (auto it = pagos.rbegin(); it != pagos.rend(); ++it) {
+        const Json p = *it;
+        const bool anulado = !owner::esNulo(p, "anulado_en");
+        const QString medio = comoTexto(p, "medio");
+        QString sub = fechaCorta(comoTexto(p, "fecha").left(10)) + QStringLiteral(", ") +
+                      hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio);
+        if (anulado)
+            sub += QStringLiteral("\nAnulado: ") + comoTexto(p, "motivo_anulacion");
+        Fila f = fila(anulado ? owner::Icono::bloqueado : Glyph::payments,
+                      anulado ? &ColorRoles::error : &ColorRoles::primary, kIcono,
+                      pesos(entero(p, "monto").value_or(0)), sub);
+        f.frame->setObjectName(QStringLiteral("pago-") + comoTexto(p, "id"));
+        if (anulado) {
+            QFont font = f.titulo->font();
+            font.setStrikeOut(true);
+            f.titulo->setFont(font);
+        }
+        if (medio != QLatin1String("renovacion") && (dueno || (admin && !anulado))) {
+            auto* menu = new QMenu;
+            menu->setObjectName(QStringLiteral("menuPago"));
+            if (!anulado)
+                menu->addAction(QStringLiteral("Anular (queda tachado)"))->setData(QStringLiteral("anular"));
+            if (dueno)
+                menu->addAction(QStringLiteral("Eliminar"))->setData(QStringLiteral("eliminar"));
+            connect(menu, &QMenu::triggered, this, [this, p](QAction* a) {
+                if (a->data().toString() == QLatin1String("anular"))
+                    ejecutar(this, anular(p));
+                else
+                    ejecutar(this, eliminarPago(p));
+            });
+            QToolButton* b = botonMenu(f.frame, QStringLiteral("Opciones del pago"), menu);
+            b->setObjectName(QStringLiteral("opcionesPago"));
+            b->setProperty("accionCredito", true);
+            f.fila->addWidget(b);
+        }
+        col->addWidget(f.frame);
+    }
+}
+
+void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto,
+                                      const std::optional<QString>& vence) {
+    col->addWidget(makeLabel(quieto ? QStringLiteral("Intereses por mes") : QStringLiteral("Cuotas"),
+                             TextStyle::TitleMedium));
+    if (quieto && cuotas.empty())
+        col->addWidget(makeLabel(QStringLiteral("Todavía no empieza el primer mes."), TextStyle::BodyMedium,
+                                 Tone::Muted));
+    for (const Json& q : cuotas) {
+        const QString st = comoTexto(q, "state");
+        char16_t glyph = owner::Icono::circulo;
+        Role role = &ColorRoles::onSurfaceVariant;
+        if (st == QLatin1String("paid")) {
+            glyph = Glyph::checkCircle;
+            role = &ColorRoles::primary;
+        } else if (st == QLatin1String("overdue")) {
+            glyph = Glyph::error;
+            role = &ColorRoles::error;
+        } else if (st == QLatin1String("partial")) {
+            glyph = owner::Icono::reloj;
+        }
+        const QString due = comoTexto(q, "dueDate");
+        const QString etiqueta = quieto                         ? QStringLiteral("Interés mes")
+                                 : esPorVencimiento(vence, due) ? QStringLiteral("Interés por vencimiento")
+                                                                : QStringLiteral("Cuota");
+        Fila f = fila(glyph, role, kIconoCuota,
+                      etiqueta + QStringLiteral(" ") + comoTexto(q, "number") + QStringLiteral(" · ") +
+                          fechaCorta(due.left(10)),
+                      QString());
+        f.frame->setObjectName(QStringLiteral("cuota"));
+        const std::int64_t paid = entero(q, "paid").value_or(0);
+        const std::int64_t pending = entero(q, "pending").value_or(0);
+        const std::int64_t amount = entero(q, "amount").value_or(0);
+        auto* valor =
+            makeLabel(paid >= 1 && pending >= 1 ? pesos(pending) + QStringLiteral(" de ") + pesos(amount)
+                                                : pesos(amount),
+                      TextStyle::BodyMedium, Tone::Normal, f.frame);
+        valor->setObjectName(QStringLiteral("valorCuota"));
+        f.fila->addWidget(valor);
+        col->addWidget(f.frame);
+    }
+}
+
+QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
+    QPointer<CreditoAdminScreen> self(this);
+    auto* d = new Dialog(QStringLiteral("Registrar pago en oficina"));
+    d->setObjectName(QStringLiteral("dialogoPago"));
+    auto* monto =
+        new PesosField(QStringLiteral("Monto (saldo ") + pesos(saldo) + QStringLiteral(")"), true, d);
+    monto->setObjectName(QStringLiteral("monto"));
+    d->content()->addWidget(monto);
+    d->setInitialFocus(monto->edit());
+    d->content()->addWidget(makeLabel(QStringLiteral("Medio"), TextStyle::LabelLarge, Tone::Muted, d));
+    auto* medio = new QComboBox(d);
+    medio->setObjectName(QStringLiteral("medio"));
+    for (const auto& [valor, etiqueta] :
+         {std::pair{"efectivo", "Efectivo"}, std::pair{"nequi", "Nequi"},
+          std::pair{"transferencia", "Transferencia"}, std::pair{"otro", "Otro"}})
+        medio->addItem(QString::fromLatin1(etiqueta), QString::fromLatin1(valor));
+    d->content()->addWidget(medio);
+    auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Fecha del pago"), d);
+    fecha->setObjectName(QStringLiteral("fechaPago"));
+    d->content()->addWidget(fecha);
+    d->addCancel();
+    QPushButton* registrar = d->addAction(QStringLiteral("Registrar"), ButtonVariant::Filled, [] {});
+    registrar->setObjectName(QStringLiteral("registrar"));
+    // One id for this dialog: a retry after a lost reply cannot register the payment twice.
+    const QString id = owner::nuevoId();
+    const QString creditoId = _creditoId;
+    auto* envio = new EnvioDialogo(
+        d, registrar, [monto] { return monto->monto() >= 1; },
+        [=]() {
+            const QString elegido = fecha->fecha();
+            // Decided when the request is built: a date that is today by then is the moment itself.
+            const QString pagadoEn = elegido == isoDeFecha(hoyBogota())
+                                         ? owner::ahoraUtc().toUTC().toString(Qt::ISODateWithMs)
+                                         : elegido + QStringLiteral("T17:00:00Z");
+            Json body{{"id", id.toStdString()},
+                      {"creditoId", creditoId.toStdString()},
+                      {"monto", monto->monto()},
+                      {"medio", medio->currentData().toString().toStdString()},
+                      {"pagadoEn", pagadoEn.toStdString()}};
+            return enviar(QStringLiteral("/pagos"), std::move(body), nullptr);
+        },
+        [self](bool o) {
+            if (self)
+                self->_ponerOcupado(o);
+        });
+    connect(monto, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Pago registrado"));
+    _recargar();
+}
+
+QCoro::Task<> CreditoAdminScreen::anular(Json pago) {
+    QPointer<CreditoAdminScreen> self(this);
+    auto* d = new Dialog(QStringLiteral("Anular pago de ") + pesos(entero(pago, "monto").value_or(0)));
+    d->setObjectName(QStringLiteral("dialogoAnularPago"));
+    auto* motivo = new TextField(QStringLiteral("Motivo"), d);
+    motivo->setObjectName(QStringLiteral("motivo"));
+    d->content()->addWidget(motivo);
+    d->setInitialFocus(motivo->edit());
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path =
+        QStringLiteral("/pagos/") + codificarSegmento(comoTexto(pago, "id")) + QStringLiteral("/anular");
+    auto* envio = new EnvioDialogo(
+        d, si, [motivo] { return motivoValido(motivo); },
+        [=]() {
+            return enviar(path, Json{{"motivo", motivo->text().trimmed().toStdString()}}, nullptr);
+        },
+        [self](bool o) {
+            if (self)
+                self->_ponerOcupado(o);
+        });
+    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Pago anulado"));
+    _recargar();
+}
+
+QCoro::Task<> CreditoAdminScreen::eliminarPago(Json pago) {
+    QPointer<CreditoAdminScreen> self(this);
+    auto* d = new Dialog(QStringLiteral("¿Eliminar el pago de ") + pesos(entero(pago, "monto").value_or(0)) +
+                         QStringLiteral("?"));
+    d->setObjectName(QStringLiteral("dialogoEliminarPago"));
+    d->content()->addWidget(
+        parrafo(QStringLiteral("Desaparece del crédito y de la caja del cobrador, como si nunca se "
+                               "hubiera registrado. No se puede deshacer."),
+                d));
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path =
+        QStringLiteral("/pagos/") + codificarSegmento(comoTexto(pago, "id")) + QStringLiteral("/eliminar");
+    new EnvioDialogo(
+        d, si, [] { return true; }, [=]() { return enviar(path, Json::object(), nullptr); },
+        [self](bool o) {
+            if (self)
+                self->_ponerOcupado(o);
+        });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Pago eliminado"));
+    _recargar();
+}
+
+QCoro::Task<> CreditoAdminScreen::anularCredito(Json credito, int pagosVivos) {
+    QPointer<CreditoAdminScreen> self(this);
+    if (pagosVivos >= 1) {
+        showError(this, ArgumentError(
+                            QStringLiteral("Este crédito tiene %1 pago(s). Anúlelos o elimínelos primero.")
+                                .arg(pagosVivos)
+                                .toStdString()));
+        co_return;
+    }
+    auto* d = new Dialog(QStringLiteral("¿Anular el crédito de ") +
+                         pesos(entero(credito, "capital").value_or(0)) + QStringLiteral("?"));
+    d->setObjectName(QStringLiteral("dialogoAnularCredito"));
+    d->setContentWidth(kAnchoDialogo);
+    d->content()->addWidget(parrafo(
+        QStringLiteral(
+            "Úselo solo si el crédito se registró por error. No se borra: queda anulado, con su motivo."),
+        d));
+    d->content()->addWidget(
+        parrafo(QStringLiteral("• El dinero entregado vuelve a la caja del cobrador."), d));
+    if (!owner::esNulo(credito, "credito_anterior_id"))
+        d->content()->addWidget(parrafo(
+            QStringLiteral("• Es una renovación: el crédito anterior vuelve a quedar activo, con su saldo."),
+            d));
+    auto* motivo = new TextField(QStringLiteral("Motivo (obligatorio)"), d);
+    motivo->setObjectName(QStringLiteral("motivo"));
+    motivo->setSupportText(QStringLiteral("Escriba el motivo (mínimo 3 letras)."));
+    d->content()->addWidget(motivo);
+    d->setInitialFocus(motivo->edit());
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Anular crédito"), ButtonVariant::Danger, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = _ruta("/anular");
+    auto* envio = new EnvioDialogo(
+        d, si, [motivo] { return motivoValido(motivo); },
+        [=]() {
+            return enviar(path, Json{{"motivo", motivo->text().trimmed().toStdString()}}, nullptr);
+        },
+        [self](bool o) {
+            if (self)
+                self->_ponerOcupado(o);
+        });
+    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Crédito anulado"));
+    _recargar();
+}
+
+QCoro::Task<> CreditoAdminScreen::congelar() {
+    QPointer<CreditoAdminScreen> self(this);
+    auto* d = new Dialog(QStringLiteral("Congelar el crédito"));
+    d->setObjectName(QStringLiteral("dialogoCongelar"));
+    d->setContentWidth(kAnchoDialogo);
+    d->content()->addWidget(
+        parrafo(QStringLiteral("Desde esa fecha el cliente debe solo el capital pendiente más los "
+                               "intereses ya vencidos. No corren más cuotas, ni mora, ni intereses; "
+                               "los abonos bajan ese saldo."),
+                d));
+    auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Congelar desde"), d);
+    fecha->setObjectName(QStringLiteral("fechaCongelar"));
+    d->content()->addWidget(fecha);
+    auto* motivo = new TextField(QStringLiteral("Motivo (obligatorio)"), d);
+    motivo->setObjectName(QStringLiteral("motivo"));
+    motivo->setSupportText(QStringLiteral("Escriba el motivo."));
+    d->content()->addWidget(motivo);
+    d->setInitialFocus(motivo->edit());
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Congelar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    auto respuestaServidor = std::make_shared<Json>();
+    const QString path = _ruta("/congelar");
+    auto* envio = new EnvioDialogo(
+        d, si, [motivo] { return motivoValido(motivo); },
+        [=]() {
+            return enviar(path,
+                          Json{{"motivo", motivo->text().trimmed().toStdString()},
+                               {"fecha", fecha->fecha().toStdString()}},
+                          respuestaServidor);
+        },
+        [self](bool o) {
+            if (self)
+                self->_ponerOcupado(o);
+        });
+    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    const Json ec = respuestaServidor->is_object() && respuestaServidor->contains("estadoCuenta")
+                        ? (*respuestaServidor)["estadoCuenta"]
+                        : Json::object();
+    showOk(this, QStringLiteral("Crédito congelado. Debe ") + pesos(entero(ec, "balance").value_or(0)) +
+                     QStringLiteral("."));
+    _recargar();
+}
+
+QCoro::Task<> CreditoAdminScreen::descongelar() {
+    QPointer<CreditoAdminScreen> self(this);
+    auto* d = new Dialog(QStringLiteral("¿Descongelar el crédito?"));
+    d->setObjectName(QStringLiteral("dialogoDescongelar"));
+    d->content()->addWidget(
+        parrafo(QStringLiteral("Vuelve a sus condiciones originales, como si nunca se hubiera "
+                               "congelado: vuelven las cuotas, los intereses y la mora de esos días."),
+                d));
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Descongelar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = _ruta("/descongelar");
+    new EnvioDialogo(
+        d, si, [] { return true; }, [=]() { return enviar(path, Json::object(), nullptr); },
+        [self](bool o) {
+            if (self)
+                self->_ponerOcupado(o);
+        });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Crédito descongelado"));
+    _recargar();
+}
+
+QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
+    QPointer<CreditoAdminScreen> self(this);
+    struct Clase {
+        const char* titulo;
+        const char* etiqueta;
+        QString linea;
+        const char* nota;
+        const char* clave;
+        const char* prefijo;
+    };
+    Clase k;
+    if (tipo == QLatin1String("capital"))
+        k = {"Cambiar el capital",
+             "Nuevo capital",
+             QStringLiteral("Capital pendiente: ") + pesos(actual) + QStringLiteral("."),
+             "Los intereses que ya corren no cambian; los meses siguientes se cobran sobre el nuevo capital. "
+             "No mueve "
+             "dinero de la caja.",
+             "nuevoCapital",
+             "Capital modificado"};
+    else if (tipo == QLatin1String("interes"))
+        k = {"Cambiar el interés del mes",
+             "Nuevo interés pendiente del mes",
+             QStringLiteral("Interés pendiente del mes: ") + pesos(actual) + QStringLiteral("."),
+             "Solo cambia el interés del mes que corre; el capital y los meses siguientes no cambian. No "
+             "mueve dinero "
+             "de la caja.",
+             "nuevoInteresMes",
+             "Interés del mes modificado"};
+    else
+        k = {"Modificar la deuda total",
+             "Nuevo saldo total",
+             QStringLiteral("Hoy debe ") + pesos(actual) + QStringLiteral("."),
+             "El nuevo saldo se reparte en partes iguales entre las cuotas pendientes, con las mismas "
+             "fechas. No mueve "
+             "dinero de la caja.",
+             "nuevoSaldo",
+             "Deuda modificada"};
+    const bool total = tipo != QLatin1String("capital") && tipo != QLatin1String("interes");
+    auto* d = new Dialog(QString::fromUtf8(k.titulo));
+    d->setObjectName(QStringLiteral("dialogoAjustar"));
+    d->setContentWidth(kAnchoAjuste);
+    d->content()->addWidget(parrafo(k.linea, d));
+    auto* campo = new PesosField(QString::fromUtf8(k.etiqueta), true, d);
+    campo->setObjectName(QStringLiteral("valor"));
+    d->content()->addWidget(campo);
+    d->setInitialFocus(campo->edit());
+    auto* diferencia = parrafo(QString(), d);
+    diferencia->setObjectName(QStringLiteral("diferencia"));
+    diferencia->hide();
+    d->content()->addWidget(diferencia);
+    d->content()->addWidget(parrafo(QString::fromUtf8(k.nota), d, TextStyle::Note, Tone::Muted));
+    auto* motivo = new TextField(QStringLiteral("Motivo (opcional)"), d);
+    motivo->setObjectName(QStringLiteral("motivo"));
+    d->content()->addWidget(motivo);
+    d->addCancel();
+    QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
+    guardar->setObjectName(QStringLiteral("confirmar"));
+    auto valido = [campo, actual] {
+        return !campo->text().trimmed().isEmpty() && parsePesos(campo->text()) - actual != 0;
+    };
+    auto respuestaServidor = std::make_shared<Json>();
+    const QString path = _ruta("/ajustar");
+    const std::string clave = k.clave;
+    auto* envio = new EnvioDialogo(
+        d, guardar, valido,
+        [=]() {
+            Json body{{clave, parsePesos(campo->text())}};
+            if (const QString m = motivo->text().trimmed(); !m.isEmpty())
+                body["motivo"] = m.toStdString();
+            return enviar(path, std::move(body), respuestaServidor);
+        },
+        [self](bool o) {
+            if (self)
+                self->_ponerOcupado(o);
+        });
+    connect(campo, &TextField::textChanged, d, [=] {
+        envio->revisar();
+        const bool hay = !campo->text().trimmed().isEmpty();
+        const std::int64_t dif = parsePesos(campo->text()) - actual;
+        diferencia->setVisible(hay && dif != 0);
+        if (!hay || dif == 0)
+            return;
+        if (dif < 0)
+            diferencia->setText(QStringLiteral("Rebaja de ") + pesos(-dif) +
+                                (total ? QStringLiteral(": sale primero de los intereses pendientes.")
+                                       : QStringLiteral(".")));
+        else
+            diferencia->setText(QStringLiteral("Aumento de ") + pesos(dif) +
+                                (total ? QStringLiteral(": se cuenta como interés.") : QStringLiteral(".")));
+    });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QString::fromUtf8(k.prefijo) + QStringLiteral(": ") +
+                     pesos(entero(*respuestaServidor, "antes").value_or(0)) + QStringLiteral(" → ") +
+                     pesos(entero(*respuestaServidor, "despues").value_or(0)));
+    _recargar();
+}
+
+QCoro::Task<> CreditoAdminScreen::editar(Json credito) {
+    QPointer<CreditoAdminScreen> self(this);
+    auto& form = owner::formularioCredito().abrir;
+    if (!form) {
+        showOk(this, textoNoDisponible(QStringLiteral("La edición del crédito")));
+        co_return;
+    }
+    Navigator* nav = navigator();
+    if (!nav)
+        co_return;
+    auto abierto = nav->pushFor<bool>(form(Json::object(), credito));
+    const std::optional<bool> guardado = co_await std::move(abierto);
+    if (self && guardado == true)
+        _recargar();
+}
+
+} // namespace tamarel

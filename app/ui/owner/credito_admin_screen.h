@@ -1,0 +1,58 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcorotask.h>
+#include <vector>
+
+#include "ui/kit/async_view.h"
+#include "ui/kit/screen.h"
+
+class QMenu;
+class QVBoxLayout;
+
+namespace tamarel {
+
+// The owner console's page for one credit: the server's statement, the actions by role, the debt
+// changes, the payments and the installments. It computes no credit arithmetic of its own.
+class CreditoAdminScreen : public Screen {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit CreditoAdminScreen(QString creditoId, QWidget* parent = nullptr);
+
+    QString creditoId() const { return _creditoId; }
+    bool ocupado() const { return _ocupado; }
+    // The loaded credit, none before the first load.
+    const std::optional<Json>& credito() const { return _credito; }
+
+    // An installment past the credit's last scheduled date (both compared as calendar days).
+    static bool esPorVencimiento(const std::optional<QString>& vence, const QString& dueDate);
+
+    // The actions; each asks in a dialog that closes once the server has accepted.
+    QCoro::Task<> pago(std::int64_t saldo);
+    QCoro::Task<> anular(Json pago);
+    QCoro::Task<> eliminarPago(Json pago);
+    QCoro::Task<> anularCredito(Json credito, int pagosVivos);
+    QCoro::Task<> congelar();
+    QCoro::Task<> descongelar();
+    QCoro::Task<> ajustar(QString tipo, std::int64_t actual);
+    QCoro::Task<> editar(Json credito);
+
+private:
+    QWidget* _construir(const Json& d);
+    // The two lists that grow with the credit; each lays out its rows in one place.
+    void _filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin);
+    void _filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto, const std::optional<QString>& vence);
+    void _recargar();
+    void _ponerOcupado(bool ocupado);
+    QString _ruta(const char* sufijo) const;
+
+    QString _creditoId;
+    std::optional<Json> _credito;
+    bool _ocupado = false;
+    AsyncView<Json>* _vista = nullptr;
+};
+
+} // namespace tamarel

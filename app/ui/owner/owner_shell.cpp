@@ -1,0 +1,555 @@
+#include "ui/owner/owner_shell.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "data/api/api_client.h"
+#include "services.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/widgets.h"
+#include "ui/login_screen.h"
+#include "ui/owner/clientes_screen.h"
+#include "ui/owner/iconos_owner.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::Json;
+
+PaginasDueno& paginasDueno() {
+    static PaginasDueno paginas;
+    return paginas;
+}
+
+namespace {
+
+constexpr int kPaginaCapital = 1;
+constexpr int kPaginaClientes = 2;
+constexpr int kPaginaCaja = 4;
+constexpr int kPaginaSoporte = 5;
+constexpr int kIcono = 24;
+constexpr int kAnchoDestino = 80;
+constexpr int kAltoDestino = 64;
+constexpr int kPildoraAncho = 56;
+constexpr int kPildoraAlto = 32;
+constexpr int kEtiqueta = 12;
+
+std::function<QDateTime()>& reloj() {
+    static std::function<QDateTime()> r = [] { return QDateTime::currentDateTimeUtc(); };
+    return r;
+}
+
+char16_t iconoDe(int index) {
+    switch (index) {
+    case 0:
+        return owner::Icono::insights;
+    case 1:
+        return owner::Icono::savings;
+    case 2:
+        return owner::Icono::people;
+    case 3:
+        return owner::Icono::badge;
+    case 4:
+        return owner::Icono::wallet;
+    default:
+        return owner::Icono::supportAgent;
+    }
+}
+
+bool trabajaSolo() {
+    Services* s = Services::instance();
+    return s && s->trabajaSolo.value();
+}
+
+Screen* paginaNoDisponible(const QString& que) {
+    auto* screen = new Screen;
+    screen->setObjectName(QStringLiteral("paginaNoDisponible"));
+    auto* label = makeLabel(textoNoDisponible(que), TextStyle::BodyLarge, Tone::Muted, screen);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    screen->body()->addStretch();
+    screen->body()->addWidget(label);
+    screen->body()->addStretch();
+    return screen;
+}
+
+// One destination of the rail or the bottom bar: the page's icon on a pill while selected, and
+// its label under it.
+class Destino : public QAbstractButton {
+public:
+    Destino(int index, const QString& label, bool conEtiqueta, QWidget* parent)
+        : QAbstractButton(parent), _index(index), _conEtiqueta(conEtiqueta) {
+        setText(label);
+        setAccessibleName(label);
+        setObjectName(QStringLiteral("destino-%1").arg(index));
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+    int index() const { return _index; }
+    QSize sizeHint() const override { return {kAnchoDestino, kAltoDestino}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool sel = isChecked();
+        const int top = _conEtiqueta || sel ? Space::xs : (height() - kPildoraAlto) / 2;
+        QRectF pildora((width() - kPildoraAncho) / 2.0, top, kPildoraAncho, kPildoraAlto);
+        if (sel) {
+            QPainterPath path;
+            path.addRoundedRect(pildora, kPildoraAlto / 2.0, kPildoraAlto / 2.0);
+            p.fillPath(path, Theme::color(&ColorRoles::secondaryContainer));
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(Theme::color(&ColorRoles::primary), 1));
+            p.drawRoundedRect(pildora, kPildoraAlto / 2.0, kPildoraAlto / 2.0);
+        }
+        p.setFont(Theme::iconFont(kIcono));
+        p.setPen(Theme::color(sel ? &ColorRoles::onSecondaryContainer : &ColorRoles::onSurfaceVariant));
+        p.drawText(pildora, Qt::AlignCenter, QString(QChar(iconoDe(_index))));
+        if (_conEtiqueta || sel) {
+            p.setFont(Theme::textFont(kEtiqueta, sel ? QFont::Bold : QFont::Medium));
+            p.setPen(Theme::color(sel ? &ColorRoles::onSurface : &ColorRoles::onSurfaceVariant));
+            QRectF abajo(0, pildora.bottom() + Space::xs, width(), height() - pildora.bottom() - Space::xs);
+            p.drawText(abajo, Qt::AlignHCenter | Qt::AlignTop, text());
+        }
+    }
+
+private:
+    int _index;
+    bool _conEtiqueta;
+};
+
+} // namespace
+
+// The destinations, as a rail (vertical, every label) or a bottom bar (only the selected label).
+class NavegacionDueno : public QFrame {
+public:
+    NavegacionDueno(bool vertical, std::function<void(int)> elegir, QWidget* parent)
+        : QFrame(parent), _vertical(vertical), _elegir(std::move(elegir)) {
+        setObjectName(vertical ? QStringLiteral("riel") : QStringLiteral("barraInferior"));
+        setProperty("kitRole", QStringLiteral("screen"));
+        if (vertical) {
+            auto* col = new QVBoxLayout(this);
+            col->setContentsMargins(0, Space::m, 0, Space::m);
+            col->setSpacing(Space::m);
+            _layout = col;
+        } else {
+            auto* row = new QHBoxLayout(this);
+            row->setContentsMargins(0, Space::xs, 0, Space::xs);
+            row->setSpacing(0);
+            _layout = row;
+        }
+    }
+
+    void poner(const std::vector<int>& indices, int actual, bool solo) {
+        while (QLayoutItem* item = _layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (int index : indices) {
+            auto* d = new Destino(index, OwnerShell::nombre(index, solo), _vertical, this);
+            d->setChecked(index == actual);
+            if (!_vertical)
+                d->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            connect(d, &QAbstractButton::clicked, this, [this, index, d] {
+                d->setChecked(true);
+                _elegir(index);
+            });
+            _layout->addWidget(d);
+        }
+        if (_vertical)
+            qobject_cast<QVBoxLayout*>(_layout)->addStretch();
+    }
+
+private:
+    bool _vertical;
+    std::function<void(int)> _elegir;
+    QBoxLayout* _layout;
+};
+
+OwnerShell::OwnerShell(QWidget* parent) : Screen(parent) {
+    setObjectName(QStringLiteral("ownerShell"));
+    _construir();
+    _timer = new QTimer(this);
+    _timer->setInterval(kTickMs);
+    connect(_timer, &QTimer::timeout, this, &OwnerShell::tick);
+    _timer->start();
+    // The first check waits for the first frame.
+    QTimer::singleShot(0, this, [this] { ejecutar(this, revisarCierre()); });
+    ejecutar(this, revisarCapital());
+    if (Services* s = Services::instance())
+        _escuchaModo = connect(&s->trabajaSolo, &Notifier::changed, this, &OwnerShell::_onModo);
+    ejecutar(this, cargarModo());
+}
+
+OwnerShell::~OwnerShell() {
+    disconnect(_escuchaModo);
+}
+
+void OwnerShell::setReloj(std::function<QDateTime()> r) {
+    reloj() = r ? std::move(r) : [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+QString OwnerShell::nombre(int index, bool solo) {
+    switch (index) {
+    case 0:
+        return QStringLiteral("Resumen");
+    case 1:
+        return QStringLiteral("Capital");
+    case 2:
+        return QStringLiteral("Clientes");
+    case 3:
+        return solo ? QStringLiteral("Rutas") : QStringLiteral("Equipo");
+    case 4:
+        return QStringLiteral("Caja");
+    default:
+        return QStringLiteral("Soporte");
+    }
+}
+
+std::vector<int> OwnerShell::visibles(bool solo) {
+    std::vector<int> v;
+    for (int i = 0; i <= kPaginaSoporte; ++i)
+        if (!(solo && i == kPaginaCaja))
+            v.push_back(i);
+    return v;
+}
+
+std::optional<OwnerShell::Aviso> OwnerShell::avisoPara(const std::optional<Json>& capital, int pagina) {
+    if (!capital || pagina == kPaginaCapital)
+        return std::nullopt;
+    const std::optional<bool> configurado = owner::booleano(*capital, "configurado");
+    if (configurado == false)
+        return Aviso::registrarBase;
+    if (owner::entero(*capital, "faltante").value_or(0) != 0)
+        return Aviso::faltante;
+    return std::nullopt;
+}
+
+std::optional<OwnerShell::Recordatorio> OwnerShell::recordatorioPara(const QDateTime& utc) {
+    // One reading of the clock gives both the hour and the day of the key.
+    const QDateTime bogota = utc.toUTC().addSecs(-5 * 3600);
+    const QTime t = bogota.time();
+    if (t.hour() != 23)
+        return std::nullopt;
+    const QString dia = bogota.date().toString(Qt::ISODate);
+    Recordatorio r;
+    r.tarde = t.minute() > 44;
+    r.claveUnaHora = dia + QStringLiteral("-60");
+    r.clave = r.tarde ? dia + QStringLiteral("-15") : r.claveUnaHora;
+    return r;
+}
+
+void OwnerShell::_construir() {
+    AppBar* bar = appBar();
+    auto* cuenta = new QToolButton(bar);
+    cuenta->setObjectName(QStringLiteral("menuUsuario"));
+    cuenta->setIcon(glyphIcon(owner::Icono::cuenta));
+    cuenta->setIconSize({kIcono, kIcono});
+    setPlainToolTip(cuenta, QStringLiteral("Cuenta"));
+    cuenta->setAccessibleName(QStringLiteral("Cuenta"));
+    _menu = new QMenu(cuenta);
+    _menu->setObjectName(QStringLiteral("menuDueno"));
+    Services* s = Services::instance();
+    QString rolTexto;
+    if (s && s->usuario) {
+        const QString rol = s->usuario->rol;
+        rolTexto = rol == QLatin1String("dueno")      ? QStringLiteral("Dueño")
+                   : rol == QLatin1String("cobrador") ? QStringLiteral("Cobrador")
+                                                      : rol;
+    }
+    QAction* quien = _menu->addAction((s && s->usuario ? s->usuario->usuario : QString()) +
+                                      QStringLiteral(" · ") + rolTexto.toLower());
+    quien->setEnabled(false);
+    _menu->addAction(glyphIcon(Glyph::settings), QStringLiteral("Configuración"))
+        ->setData(QStringLiteral("perfil"));
+    _menu->addAction(glyphIcon(Glyph::logout), QStringLiteral("Cerrar sesión"))
+        ->setData(QStringLiteral("salir"));
+    connect(_menu, &QMenu::triggered, this, [this](QAction* a) {
+        if (a->data().toString() == QLatin1String("salir")) {
+            ejecutar(this, _salir());
+            return;
+        }
+        if (auto& f = pantallasCobro().perfil) {
+            if (Navigator* nav = navigator())
+                nav->open(f());
+        } else {
+            showOk(this, textoNoDisponible(QStringLiteral("Configuración")));
+        }
+    });
+    connect(cuenta, &QToolButton::clicked, _menu, [cuenta, this] {
+        _menu->popup(
+            cuenta->mapToGlobal(QPoint(cuenta->width() - _menu->sizeHint().width(), cuenta->height())));
+    });
+    bar->addWidget(cuenta);
+
+    auto* marco = new QWidget(this);
+    auto* fila = new QHBoxLayout(marco);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+    auto elegir = [this](int index) { ir(index); };
+    _rielNav = new NavegacionDueno(true, elegir, marco);
+    _rielNav->setFixedWidth(kAnchoDestino + Space::l);
+    fila->addWidget(_rielNav);
+    _divisor = new QFrame(marco);
+    _divisor->setProperty("kitRole", QStringLiteral("divider"));
+    _divisor->setFixedWidth(1);
+    fila->addWidget(_divisor);
+    auto* derecha = new QWidget(marco);
+    _columnaPagina = new QVBoxLayout(derecha);
+    _columnaPagina->setContentsMargins(0, 0, 0, 0);
+    _columnaPagina->setSpacing(0);
+    fila->addWidget(derecha, 1);
+    body()->addWidget(marco, 1);
+    _barraNav = new NavegacionDueno(false, elegir, this);
+    body()->addWidget(_barraNav);
+    _reconstruir();
+    _aplicarAncho();
+}
+
+void OwnerShell::_aplicarAncho() {
+    _riel = width() >= kAnchoRiel;
+    _rielNav->setVisible(_riel);
+    _divisor->setVisible(_riel);
+    _barraNav->setVisible(!_riel);
+}
+
+void OwnerShell::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    _aplicarAncho();
+}
+
+QWidget* OwnerShell::_page() {
+    const PaginasDueno& p = paginasDueno();
+    QPointer<OwnerShell> self(this);
+    switch (_pagina) {
+    case 0:
+        return p.metricas ? p.metricas() : paginaNoDisponible(QStringLiteral("El resumen"));
+    case 1:
+        return p.capital ? p.capital([self] {
+            if (self)
+                ejecutar(self, self->revisarCapital());
+        })
+                         : paginaNoDisponible(QStringLiteral("El capital"));
+    case 2:
+        return new ClientesScreen;
+    case 3:
+        return p.equipo ? p.equipo()
+                        : paginaNoDisponible(trabajaSolo() ? QStringLiteral("Las rutas")
+                                                           : QStringLiteral("El equipo"));
+    case 4:
+        return p.caja ? p.caja(_cobradorCaja) : paginaNoDisponible(QStringLiteral("La caja"));
+    default:
+        return p.soporte ? p.soporte() : paginaNoDisponible(QStringLiteral("El soporte técnico"));
+    }
+}
+
+void OwnerShell::_reconstruir() {
+    const bool solo = trabajaSolo();
+    appBar()->setTitle(nombre(_pagina, solo));
+    const auto v = visibles(solo);
+    _rielNav->poner(v, _pagina, solo);
+    _barraNav->poner(v, _pagina, solo);
+    if (_paginaActual) {
+        _columnaPagina->removeWidget(_paginaActual);
+        _paginaActual->deleteLater();
+    }
+    _paginaActual = _page();
+    _columnaPagina->addWidget(_paginaActual, 1);
+    _reconstruirAviso();
+}
+
+void OwnerShell::_reconstruirAviso() {
+    if (_aviso) {
+        _columnaPagina->removeWidget(_aviso);
+        delete _aviso;
+        _aviso = nullptr;
+    }
+    const auto aviso = avisoPara(_capital, _pagina);
+    if (!aviso)
+        return;
+    const bool registrar = *aviso == Aviso::registrarBase;
+    auto* tira = new QFrame;
+    tira->setObjectName(QStringLiteral("avisoCapital"));
+    tira->setProperty("kitRole", QStringLiteral("box"));
+    tira->setProperty("variant", registrar ? QStringLiteral("primary") : QStringLiteral("error"));
+    auto* fila = new QHBoxLayout(tira);
+    fila->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
+    fila->setSpacing(Space::m);
+    fila->addWidget(new IconView(registrar ? owner::Icono::flag : Glyph::warning, kIcono,
+                                 registrar ? &ColorRoles::onPrimaryContainer : &ColorRoles::onErrorContainer,
+                                 tira));
+    const QString texto = registrar
+                              ? QStringLiteral("Registre su base de capital: sin base nadie puede prestar.")
+                              : QStringLiteral("Los préstamos superaron la base en ") +
+                                    pesos(owner::entero(*_capital, "faltante").value_or(0)) +
+                                    QStringLiteral(". Agregue lo que falta.");
+    auto* label = makeLabel(texto, TextStyle::BodyMedium,
+                            registrar ? Tone::OnPrimaryContainer : Tone::OnErrorContainer, tira);
+    label->setObjectName(QStringLiteral("textoAviso"));
+    label->setWordWrap(true);
+    fila->addWidget(label, 1);
+    auto* boton = makeButton(registrar ? QStringLiteral("Registrar base") : QStringLiteral("Ver capital"),
+                             ButtonVariant::Filled, tira);
+    boton->setObjectName(QStringLiteral("botonAviso"));
+    connect(boton, &QPushButton::clicked, this, [this] { ir(kPaginaCapital); });
+    fila->addWidget(boton);
+    _aviso = tira;
+    _columnaPagina->insertWidget(0, tira);
+}
+
+void OwnerShell::ir(int index) {
+    _pagina = index < 0 || index > kPaginaSoporte ? kPaginaSoporte : index;
+    _reconstruir();
+}
+
+void OwnerShell::_onModo() {
+    ++_cambiosModo;
+    const auto v = visibles(trabajaSolo());
+    if (std::find(v.begin(), v.end(), _pagina) == v.end())
+        _pagina = 0;
+    _reconstruir();
+}
+
+void OwnerShell::tick() {
+    ejecutar(this, revisarCierre());
+    ++_ticks;
+    if (_ticks % 4 == 0)
+        ejecutar(this, revisarCapital());
+}
+
+QCoro::Task<> OwnerShell::revisarCapital() {
+    QPointer<OwnerShell> self(this);
+    Services* s = Services::instance();
+    if (!s)
+        co_return;
+    const int pedido = ++_pedidoCapital;
+    try {
+        auto lectura = s->api->get(QStringLiteral("/capital"));
+        Json capital = co_await std::move(lectura);
+        if (!self)
+            co_return;
+        ++_respuestasCapital;
+        if (pedido < _capitalAplicado)
+            co_return;
+        _capitalAplicado = pedido;
+        _capital = std::move(capital);
+        _reconstruirAviso();
+    } catch (...) {
+        // The banner keeps the last known state.
+    }
+}
+
+QCoro::Task<> OwnerShell::cargarModo() {
+    QPointer<OwnerShell> self(this);
+    Services* s = Services::instance();
+    if (!s)
+        co_return;
+    const int cambios = _cambiosModo;
+    try {
+        auto lectura = s->api->get(QStringLiteral("/negocio"));
+        Json negocio = co_await std::move(lectura);
+        if (!self)
+            co_return;
+        ++_respuestasModo;
+        // A mode chosen meanwhile is newer than this reply.
+        if (cambios != _cambiosModo)
+            co_return;
+        auto guardar = s->guardarModo(owner::booleano(negocio, "trabajaSolo") == true);
+        co_await std::move(guardar);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> OwnerShell::revisarCierre() {
+    QPointer<OwnerShell> self(this);
+    Services* s = Services::instance();
+    if (_revisando || !s || s->trabajaSolo.value())
+        co_return;
+    const auto r = recordatorioPara(reloj()());
+    if (!r || _claves.contains(r->clave))
+        co_return;
+    _revisando = true;
+    try {
+        auto lectura = s->api->getList(QStringLiteral("/cierres/pendientes"));
+        std::vector<Json> pendientes = co_await std::move(lectura);
+        if (!self)
+            co_return;
+        _claves.insert(r->clave);
+        if (r->tarde)
+            _claves.insert(r->claveUnaHora);
+        if (pendientes.empty()) {
+            _revisando = false;
+            co_return;
+        }
+        auto* dialogo = new Dialog(r->tarde ? QStringLiteral("Quedan 15 minutos para medianoche")
+                                            : QStringLiteral("Falta 1 hora para medianoche"));
+        dialogo->setObjectName(QStringLiteral("recordatorioCierre"));
+        dialogo->content()->addWidget(
+            new IconView(owner::Icono::alarma, kIcono * 2, &ColorRoles::primary, dialogo), 0,
+            Qt::AlignHCenter);
+        dialogo->content()->addWidget(makeLabel(
+            pendientes.size() == 1 ? QStringLiteral("Esta caja de hoy todavía no está cerrada:")
+                                   : QStringLiteral("Estas cajas de hoy todavía no están cerradas:"),
+            TextStyle::BodyMedium, Tone::Normal, dialogo));
+        for (const Json& p : pendientes) {
+            auto* l = makeLabel(QStringLiteral("• ") + owner::comoTexto(p, "nombre"), TextStyle::Strong,
+                                Tone::Normal, dialogo);
+            l->setObjectName(QStringLiteral("cajaPendiente"));
+            dialogo->content()->addWidget(l);
+        }
+        auto* cierre = makeLabel(QStringLiteral("Ciérrela antes de las 12:00 a. m. para que el día cuadre."),
+                                 TextStyle::BodyMedium, Tone::Normal, dialogo);
+        cierre->setWordWrap(true);
+        dialogo->content()->addWidget(cierre);
+        dialogo->addAction(QStringLiteral("Más tarde"), ButtonVariant::Text,
+                           [dialogo] { dialogo->accept(false); });
+        dialogo->addAction(QStringLiteral("Ir a la caja"), ButtonVariant::Filled,
+                           [dialogo] { dialogo->accept(true); });
+        auto respuesta = showModalFor<bool>(this, dialogo);
+        const std::optional<bool> ir = co_await std::move(respuesta);
+        if (!self)
+            co_return;
+        if (ir == true) {
+            _cobradorCaja = owner::texto(pendientes.front(), "id");
+            this->ir(kPaginaCaja);
+        }
+    } catch (...) {
+        // No key is recorded: the next tick asks again.
+    }
+    if (self)
+        _revisando = false;
+}
+
+QCoro::Task<> OwnerShell::_salir() {
+    QPointer<OwnerShell> self(this);
+    Services* s = Services::instance();
+    if (!s)
+        co_return;
+    auto salida = s->cerrarSesion();
+    co_await std::move(salida);
+    if (!self)
+        co_return;
+    if (Navigator* nav = navigator())
+        nav->resetTo(new LoginScreen());
+}
+
+} // namespace tamarel

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QSet>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcorotask.h>
+#include <vector>
+
+#include "ui/kit/screen.h"
+
+class QHBoxLayout;
+class QMenu;
+class QTimer;
+class QVBoxLayout;
+
+namespace tamarel {
+
+// How the shell builds the pages that live in other units. An unset one shows a plain page
+// saying that it is not part of this version.
+struct PaginasDueno {
+    std::function<Screen*()> metricas;
+    std::function<Screen*(std::function<void()> onCambio)> capital;
+    std::function<Screen*()> equipo;
+    std::function<Screen*(std::optional<QString> cobradorId)> caja;
+    std::function<Screen*()> soporte; // without its own app bar
+};
+PaginasDueno& paginasDueno();
+
+class NavegacionDueno;
+
+// The owner's root screen: six pages behind a rail (wide windows) or a bottom bar, the capital
+// banner, the closing reminder of the last hour of the Bogotá day and the user menu.
+class OwnerShell : public Screen {
+    Q_OBJECT
+public:
+    static constexpr int kAnchoRiel = 760;
+    static constexpr int kTickMs = 30000;
+
+    explicit OwnerShell(QWidget* parent = nullptr);
+    ~OwnerShell() override;
+
+    int pagina() const { return _pagina; }
+    std::optional<QString> cobradorCaja() const { return _cobradorCaja; }
+    const std::optional<nlohmann::ordered_json>& capital() const { return _capital; }
+    bool enRiel() const { return _riel; }
+    QWidget* paginaActual() const { return _paginaActual; }
+
+    // Switches to a page (indexes outside 0 to 5 show the support page).
+    void ir(int index);
+    // The label of a page for the current work mode.
+    static QString nombre(int index, bool trabajaSolo);
+    // The visible page indexes: 0 to 5, without the cash box when working alone.
+    static std::vector<int> visibles(bool trabajaSolo);
+
+    // What the banner says for a capital state on a page; none when there is no banner.
+    enum class Aviso { registrarBase, faltante };
+    static std::optional<Aviso> avisoPara(const std::optional<nlohmann::ordered_json>& capital, int pagina);
+
+    // The reminder's key and wording for a moment (UTC); none outside 23:00 to 23:59 in Bogotá.
+    struct Recordatorio {
+        QString clave;
+        QString claveUnaHora; // the day's key ending "-60", also recorded by a late reminder
+        bool tarde = false;
+    };
+    static std::optional<Recordatorio> recordatorioPara(const QDateTime& utc);
+    // The clock of the reminder; tests fix it.
+    static void setReloj(std::function<QDateTime()> reloj);
+
+    QCoro::Task<> revisarCapital();
+    QCoro::Task<> cargarModo();
+    QCoro::Task<> revisarCierre();
+    // One tick of the 30-second timer.
+    void tick();
+    const QSet<QString>& clavesAvisadas() const { return _claves; }
+    bool revisandoCierre() const { return _revisando; }
+    // Replies received, taken or dropped as stale.
+    int respuestasCapital() const { return _respuestasCapital; }
+    int respuestasModo() const { return _respuestasModo; }
+    QMenu* menuUsuario() const { return _menu; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _construir();
+    void _reconstruir();
+    void _reconstruirAviso();
+    void _onModo();
+    void _aplicarAncho();
+    QCoro::Task<> _salir();
+    QWidget* _page();
+
+    int _pagina = 0;
+    std::optional<QString> _cobradorCaja;
+    QTimer* _timer = nullptr;
+    QSet<QString> _claves;
+    bool _revisando = false;
+    std::optional<nlohmann::ordered_json> _capital;
+    int _ticks = 0;
+    // Capital reads are answered in any order: only a reply newer than the one shown is taken.
+    int _pedidoCapital = 0;
+    int _capitalAplicado = 0;
+    // Raised by every change of the work mode, so that an older /negocio reply cannot undo it.
+    int _cambiosModo = 0;
+    int _respuestasCapital = 0;
+    int _respuestasModo = 0;
+    bool _riel = true;
+
+    QVBoxLayout* _columnaPagina = nullptr;
+    QWidget* _aviso = nullptr;
+    QWidget* _paginaActual = nullptr;
+    NavegacionDueno* _rielNav = nullptr;
+    NavegacionDueno* _barraNav = nullptr;
+    QWidget* _divisor = nullptr;
+    QMenu* _menu = nullptr;
+    QMetaObject::Connection _escuchaModo;
+};
+
+} // namespace tamarel

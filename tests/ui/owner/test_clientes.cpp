@@ -1,0 +1,309 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "owner_fixture.h"
+#include "ui/kit/app_bar.h"
+#include "ui/owner/cliente_detalle_screen.h"
+#include "ui/owner/cliente_form_screen.h"
+#include "ui/owner/clientes_screen.h"
+
+using namespace tamarel;
+using namespace tamarel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json cliente(const char* id, const char* nombre, Json ruta = "r-1", bool activo = true) {
+    return Json{{"id", id},
+                {"nombre", nombre},
+                {"documento", "123"},
+                {"telefono", nullptr},
+                {"direccion", nullptr},
+                {"barrio", "Belén"},
+                {"notas", nullptr},
+                {"ruta_id", ruta},
+                {"activo", activo}};
+}
+
+class ClientesTest : public OwnerTest {
+protected:
+    void SetUp() override {
+        OwnerTest::SetUp();
+        responder("GET", "/clientes",
+                  Json::array({cliente("c-1", "Ana"), cliente("c-2", "Beto"),
+                               cliente("c-3", "Caro", nullptr, false)}));
+        responder("GET", "/rutas",
+                  Json::array({Json{{"id", "r-1"},
+                                    {"nombre", "Centro"},
+                                    {"activo", true},
+                                    {"cobrador_id", "u-1"},
+                                    {"cobrador", "Andrés"}},
+                               Json{{"id", "r-2"},
+                                    {"nombre", "Norte"},
+                                    {"activo", true},
+                                    {"cobrador_id", nullptr},
+                                    {"cobrador", nullptr}},
+                               Json{{"id", "r-3"},
+                                    {"nombre", "Sur"},
+                                    {"activo", false},
+                                    {"cobrador_id", nullptr},
+                                    {"cobrador", nullptr}}}));
+    }
+
+    ClientesScreen* abrirLista() {
+        auto* c = new ClientesScreen;
+        nav->resetTo(c);
+        EXPECT_TRUE(
+            esperarQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-1")) != nullptr; }));
+        return c;
+    }
+
+    QPushButton* flotante(QWidget* screen) {
+        return screen->findChild<QPushButton*>(QStringLiteral("botonFlotante"));
+    }
+};
+
+TEST_F(ClientesTest, SearchGoesOutEncodedWithPlusForSpacesAndBlanksListEverything) {
+    ClientesScreen* c = abrirLista();
+    auto* campo = c->findChild<TextField*>(QStringLiteral("buscarClientes"));
+    struct Caso {
+        const char* typed;
+        const char* target;
+    };
+    const Caso casos[] = {{"   ", "/clientes"},
+                          {" José Muñoz ", "/clientes?q=Jos%C3%A9+Mu%C3%B1oz"},
+                          {"a&b+c", "/clientes?q=a%26b%2Bc"}};
+    for (const auto& caso : casos) {
+        server->clearRequests();
+        campo->setText(QString::fromUtf8(caso.typed));
+        QTest::keyClick(campo->edit(), Qt::Key_Return);
+        ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/clientes") == 1; })) << caso.typed;
+        EXPECT_EQ(server->requests("GET", "/clientes").front().target, caso.target);
+    }
+}
+
+TEST_F(ClientesTest, InactiveChipShowsOnlyInTheNormalMode) {
+    ClientesScreen* c = abrirLista();
+    EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("cliente-c-3"))
+                    ->findChild<QWidget*>(QStringLiteral("chipInactivo")));
+    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("cliente-c-1"))
+                     ->findChild<QWidget*>(QStringLiteral("chipInactivo")));
+    c->cambiarModo(true);
+    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("chipInactivo")));
+    EXPECT_TRUE(c->findChild<QCheckBox*>(QStringLiteral("elegir-c-3")));
+}
+
+TEST_F(ClientesTest, SelectionKeepsTheOrderChosenAndMovesToNoRoute) {
+    ClientesScreen* c = abrirLista();
+    clic(c->findChild<QPushButton*>(QStringLiteral("cambiarRuta")));
+    EXPECT_EQ(flotante(c)->text(), QStringLiteral("Elija los clientes"));
+    EXPECT_FALSE(flotante(c)->isEnabled());
+    c->findChild<QCheckBox*>(QStringLiteral("elegir-c-2"))->click();
+    c->findChild<QCheckBox*>(QStringLiteral("elegir-c-1"))->click();
+    EXPECT_EQ(c->seleccion(), (QStringList{"c-2", "c-1"}));
+    EXPECT_EQ(flotante(c)->text(), QStringLiteral("Pasar 2 a otra ruta"));
+
+    responder("POST", "/clientes/mover", Json{{"movidos", 2}});
+    clic(flotante(c));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<QWidget>("sinRuta") != nullptr; }));
+    EXPECT_TRUE(enPanel<QWidget>("ruta-r-2"));
+    EXPECT_FALSE(enPanel<QWidget>("ruta-r-3")) << "inactive routes are not offered";
+    QTest::mouseClick(enPanel<QWidget>("sinRuta"), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/mover") == 1; }));
+    EXPECT_EQ(server->requests("POST", "/clientes/mover").front().json(),
+              (Json{{"ids", {"c-2", "c-1"}}, {"rutaId", nullptr}}));
+    ASSERT_TRUE(esperarQue([c] { return !c->seleccionando(); }));
+    EXPECT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("2 cliente(s) pasados, con sus créditos")); }));
+}
+
+TEST_F(ClientesTest, AMoveInFlightCannotLeaveTwiceAndAFailureKeepsTheChoice) {
+    ClientesScreen* c = abrirLista();
+    c->cambiarModo(true);
+    c->alternar(QStringLiteral("c-1"));
+    retener("POST", "/clientes/mover", Response::error(409, "x", "No se pudo mover."));
+    ejecutar(c, c->mover());
+    ASSERT_TRUE(esperarQue([this] { return enPanel<QWidget>("ruta-r-2") != nullptr; }));
+    QTest::mouseClick(enPanel<QWidget>("ruta-r-2"), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/mover") == 1; }));
+    EXPECT_TRUE(c->ocupado());
+    EXPECT_FALSE(flotante(c)->isEnabled());
+    ejecutar(c, c->mover());
+    vueltas();
+    EXPECT_FALSE(panel()) << "no second route choice while the first move is unanswered";
+    soltar();
+    ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
+    EXPECT_EQ(server->requests("POST", "/clientes/mover").front().json()["rutaId"], "r-2");
+    EXPECT_EQ(server->count("POST", "/clientes/mover"), 1);
+    EXPECT_EQ(c->seleccion(), QStringList{"c-1"});
+    EXPECT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("No se pudo mover.")); }));
+}
+
+class FormTest : public ClientesTest {
+protected:
+    ClienteFormScreen* abrirForm(std::optional<Json> c) {
+        if (nav->depth() == 0)
+            nav->open(new Screen); // the form is pushed over another page, as in the program
+        auto* f = new ClienteFormScreen(std::move(c));
+        nav->open(f);
+        esperarQue([this] { return server->count("GET", "/rutas") >= 1; });
+        vueltas();
+        return f;
+    }
+    void escribir(QWidget* f, const char* campo, const QString& texto) {
+        f->findChild<TextField*>(QString::fromLatin1(campo))->setText(texto);
+    }
+};
+
+TEST_F(FormTest, ANewClientKeepsOneIdAcrossRetriesAndSendsNullsForEmptyFields) {
+    ClienteFormScreen* f = abrirForm(std::nullopt);
+    escribir(f, "nombre", QStringLiteral("  Nora Patiño "));
+    escribir(f, "telefono", QStringLiteral("300 111"));
+    auto* combo = f->findChild<QComboBox*>(QStringLiteral("ruta"));
+    ASSERT_TRUE(esperarQue([combo] { return combo->count() == 3; })) << "Sin ruta, Centro, Norte";
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("Centro · Andrés"));
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    server->script("POST", "/clientes", ScriptedReply::dropped());
+    clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
+    ASSERT_TRUE(esperarQue([f] { return !f->guardando(); }));
+    responder("POST", "/clientes", Json::object(), 201);
+    clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes") == 2; }));
+    const auto envios = server->requests("POST", "/clientes");
+    const Json esperado{{"id", f->idNuevo().toStdString()},
+                        {"nombre", "Nora Patiño"},
+                        {"documento", nullptr},
+                        {"telefono", "300 111"},
+                        {"direccion", nullptr},
+                        {"barrio", nullptr},
+                        {"notas", nullptr},
+                        {"rutaId", "r-2"}};
+    EXPECT_EQ(envios[0].json(), esperado);
+    EXPECT_EQ(envios[1].json(), esperado) << "the retry reuses the id";
+}
+
+TEST_F(FormTest, ANameOfSpacesSendsNothing) {
+    ClienteFormScreen* f = abrirForm(std::nullopt);
+    escribir(f, "nombre", QStringLiteral("   "));
+    clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
+    EXPECT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("El nombre es obligatorio.")); }));
+    EXPECT_EQ(server->count("POST", "/clientes"), 0);
+}
+
+TEST_F(FormTest, AnEditKeepsTheClientsRouteEvenWhenTheListCannotShowIt) {
+    struct Caso {
+        const char* nombre;
+        std::function<void()> rutas;
+        const char* ruta;
+    };
+    const Caso casos[] = {
+        {"inactive route", [] {}, "r-3"},
+        {"route list failed",
+         [this] { server->script("GET", "/rutas", ScriptedReply::error(500, "x", "Sin rutas.")); }, "r-1"},
+        {"route missing from the list", [] {}, "r-9"},
+    };
+    for (const auto& c : casos) {
+        c.rutas();
+        server->clearRequests();
+        ClienteFormScreen* f = abrirForm(cliente("c-1", "Ana", c.ruta));
+        auto* combo = f->findChild<QComboBox*>(QStringLiteral("ruta"));
+        EXPECT_EQ(combo->currentData().toString(), QString::fromLatin1(c.ruta)) << c.nombre;
+        escribir(f, "documento", QString());
+        responder("PATCH", "/clientes/c-1", Json::object());
+        clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
+        ASSERT_TRUE(esperarQue([this] { return server->count("PATCH", "/clientes/c-1") == 1; })) << c.nombre;
+        const Json body = server->requests("PATCH", "/clientes/c-1").front().json();
+        EXPECT_EQ(body["rutaId"], c.ruta) << c.nombre;
+        EXPECT_TRUE(body["documento"].is_null()) << c.nombre;
+        EXPECT_EQ(body.size(), 7u);
+        EXPECT_TRUE(esperarQue([this, f] { return nav->top() != f; }, 3000)) << c.nombre;
+    }
+}
+
+class DetalleTest : public ClientesTest {
+protected:
+    ClienteDetalleScreen* abrirDetalle(Json c) {
+        responder("GET", "/creditos", Json::array());
+        auto* d = new ClienteDetalleScreen(std::move(c));
+        nav->open(d);
+        vueltas();
+        return d;
+    }
+};
+
+TEST_F(DetalleTest, DeleteIsEnabledOnlyForTheExactWord) {
+    ClienteDetalleScreen* d = abrirDetalle(cliente("c-1", "Ana"));
+    ejecutar(d, d->eliminar());
+    ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("confirmacion") != nullptr; }));
+    auto* campo = enPanel<TextField>("confirmacion");
+    auto* boton = enPanel<QPushButton>("confirmarEliminar");
+    for (const auto& [texto, activo] : {std::pair{"eliminar", false}, std::pair{"ELIMINAR.", false},
+                                        std::pair{"  ELIMINAR ", true}, std::pair{"", false}}) {
+        campo->setText(QString::fromLatin1(texto));
+        EXPECT_EQ(boton->isEnabled(), activo) << texto;
+    }
+    campo->setText(QStringLiteral("ELIMINAR"));
+    responder("POST", "/clientes/c-1/eliminar", Json::object());
+    clic(boton);
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/c-1/eliminar") == 1; }));
+    EXPECT_EQ(server->requests("POST", "/clientes/c-1/eliminar").front().json(),
+              (Json{{"confirmacion", "ELIMINAR"}}));
+}
+
+TEST_F(DetalleTest, OnlyTheOwnerSeesDeleteAndANoRoleUserSeesNone) {
+    struct Caso {
+        const char* usuario; // empty: nobody signed in
+        bool eliminar;
+    };
+    for (const auto& c :
+         {Caso{"dueno", true}, Caso{"cobrador", false}, Caso{"socio", false}, Caso{"", false}}) {
+        if (*c.usuario)
+            entrarComo(c.usuario);
+        else
+            s->usuario.reset();
+        ClienteDetalleScreen* d = abrirDetalle(cliente("c-1", "Ana"));
+        EXPECT_EQ(entradas(d->menu()).contains(QStringLiteral("Eliminar cliente")), c.eliminar) << c.usuario;
+        ejecutar(d, d->eliminar());
+        vueltas();
+        if (!c.eliminar)
+            EXPECT_FALSE(panel()) << c.usuario;
+        else if (panel())
+            panel()->dismiss();
+        vueltas();
+    }
+}
+
+TEST_F(DetalleTest, ReactivatingBringsBackTheNewCreditButtonInPlace) {
+    ClienteDetalleScreen* d = abrirDetalle(cliente("c-3", "Caro", nullptr, false));
+    EXPECT_TRUE(d->findChild<QWidget*>(QStringLiteral("clienteDesactivado")));
+    EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("nuevoCredito"))->isVisibleTo(d));
+    responder("PATCH", "/clientes/c-3", cliente("c-3", "Caro", nullptr, true));
+    clic(d->findChild<QPushButton*>(QStringLiteral("reactivar")));
+    ASSERT_TRUE(esperarQue([d] { return owner::booleano(d->cliente(), "activo") == true; }));
+    EXPECT_EQ(server->requests("PATCH", "/clientes/c-3").front().json(), (Json{{"activo", true}}));
+    EXPECT_FALSE(d->findChild<QWidget*>(QStringLiteral("clienteDesactivado")));
+    EXPECT_TRUE(d->findChild<QPushButton*>(QStringLiteral("nuevoCredito"))->isVisibleTo(d));
+}
+
+TEST_F(DetalleTest, ARefusedDeactivationKeepsTheRecordAndItsTextsArePlain) {
+    ClienteDetalleScreen* d = abrirDetalle(cliente("c-1", "<b>Ana</b>"));
+    EXPECT_EQ(d->appBar()->title(), QStringLiteral("<b>Ana</b>"));
+    for (QLabel* l : d->findChildren<QLabel*>())
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    responder("PATCH", "/clientes/c-1",
+              Json{{"error", "credito-activo"}, {"message", "Tiene un crédito activo."}}, 409);
+    ejecutar(d, d->cambiarActivo(false));
+    ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
+    for (QPushButton* b : panel()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Desactivar"))
+            clic(b);
+    EXPECT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Tiene un crédito activo.")); }));
+    EXPECT_EQ(owner::booleano(d->cliente(), "activo"), true);
+    EXPECT_FALSE(d->ocupado());
+}
+
+} // namespace

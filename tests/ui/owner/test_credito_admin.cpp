@@ -1,0 +1,497 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "owner_fixture.h"
+#include "ui/kit/fecha_cajas.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/owner/credito_admin_screen.h"
+
+using namespace tamarel;
+using namespace tamarel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A flat credit due on 2024-06-30, one installment partly paid and one earned after maturity.
+Json creditoPlano() {
+    return Json{{"id", "k 1/ñ"},
+                {"cliente", "Ana <b>Gómez</b>"},
+                {"fecha_inicio", "2024-06-01"},
+                {"vence", "2024-06-30"},
+                {"metodo", "flat"},
+                {"estado", "activo"},
+                {"congelado_desde", nullptr},
+                {"capital", 20000},
+                {"total", 20000},
+                {"tasa_bps", 0},
+                {"credito_anterior_id", nullptr},
+                {"ajustes", Json::array({Json{{"tipo", "total"},
+                                              {"saldo_antes", 30000},
+                                              {"saldo_despues", 25000},
+                                              {"fecha", "2024-06-20"},
+                                              {"motivo", "Sin motivo"},
+                                              {"por", "<i>Rosa</i>"}}})},
+                {"pagos", Json::array({Json{{"id", "p 1"},
+                                            {"monto", 5000},
+                                            {"fecha", "2024-06-10"},
+                                            {"pagado_en", "2024-06-10T15:00:00.000Z"},
+                                            {"medio", "efectivo"},
+                                            {"anulado_en", nullptr},
+                                            {"motivo_anulacion", nullptr}},
+                                       Json{{"id", "p 2"},
+                                            {"monto", 1000},
+                                            {"fecha", "2024-06-11"},
+                                            {"pagado_en", "2024-06-11T15:00:00.000Z"},
+                                            {"medio", "nequi"},
+                                            {"anulado_en", "2024-06-11T16:00:00.000Z"},
+                                            {"motivo_anulacion", "Repetido"}},
+                                       Json{{"id", "p 3"},
+                                            {"monto", 9000},
+                                            {"fecha", "2024-06-12"},
+                                            {"pagado_en", "2024-06-12T15:00:00.000Z"},
+                                            {"medio", "renovacion"},
+                                            {"anulado_en", nullptr},
+                                            {"motivo_anulacion", nullptr}}})},
+                {"estadoCuenta", Json{{"installments", Json::array({Json{{"number", 1},
+                                                                         {"dueDate", "2024-06-30"},
+                                                                         {"amount", 20000},
+                                                                         {"paid", 5000},
+                                                                         {"pending", 15000},
+                                                                         {"state", "partial"}},
+                                                                    Json{{"number", 2},
+                                                                         {"dueDate", "2024-07-01"},
+                                                                         {"amount", 3000},
+                                                                         {"paid", 0},
+                                                                         {"pending", 3000},
+                                                                         {"state", "overdue"}}})},
+                                      {"frozen", nullptr},
+                                      {"capitalPending", nullptr},
+                                      {"balance", 100000},
+                                      {"totalPaid", 5000},
+                                      {"interestCollected", 0},
+                                      {"overdueAmount", 18000},
+                                      {"overdueInstallments", 2},
+                                      {"daysInArrears", 10}}}};
+}
+
+class CreditoTest : public OwnerTest {
+protected:
+    void SetUp() override {
+        OwnerTest::SetUp();
+        detalle = creditoPlano();
+        server->route("GET", "/creditos/.*", [this](const Request&) {
+            std::lock_guard lock(mutex);
+            return Response::json(detalle);
+        });
+        server->route("POST", "/(creditos|pagos)(/.*)?", [this](const Request&) {
+            std::lock_guard lock(mutex);
+            return Response::json(respuesta);
+        });
+    }
+
+    CreditoAdminScreen* abrir() {
+        auto* c = new CreditoAdminScreen(QStringLiteral("k 1/ñ"));
+        nav->resetTo(c);
+        EXPECT_TRUE(esperarQue([c] { return c->credito().has_value(); }));
+        vueltas();
+        return c;
+    }
+    QString texto(QWidget* w, const char* nombre) {
+        auto* l = w->findChild<QLabel*>(QString::fromLatin1(nombre));
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    QStringList textos(QWidget* w) {
+        QStringList t;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            t << l->text();
+        return t;
+    }
+    QMenu* menuOpciones(QWidget* c) { return c->findChild<QMenu*>(QStringLiteral("menuOpciones")); }
+    // The first request of the actions (not a session one) since the requests were cleared.
+    RecordedRequest enviado(const std::string& method = "POST") {
+        EXPECT_TRUE(esperarQue([this] { return conteoPost() > 0; }));
+        for (const auto& r : server->requests())
+            if (r.method == method && r.path.rfind("/auth", 0) != 0)
+                return r;
+        return {};
+    }
+    int conteoPost() const {
+        int n = 0;
+        for (const auto& r : server->requests())
+            n += r.method == "POST" && r.path.rfind("/auth", 0) != 0;
+        return n;
+    }
+    QPushButton* confirmar(const char* nombre = "confirmar") { return enPanel<QPushButton>(nombre); }
+
+    // The server's threads read these: the test changes them under the lock only.
+    void ponerDetalle(Json d) {
+        std::lock_guard lock(mutex);
+        detalle = std::move(d);
+    }
+    void ponerRespuesta(Json r) {
+        std::lock_guard lock(mutex);
+        respuesta = std::move(r);
+    }
+
+    std::mutex mutex;
+    Json detalle;
+    Json respuesta = Json::object();
+};
+
+TEST(CreditoReglas, MaturedInstallmentsCompareCalendarDays) {
+    struct Caso {
+        const char* vence; // null: no maturity date
+        const char* due;
+        bool madura;
+    };
+    const Caso casos[] = {{"2024-06-30", "2024-07-01", true},
+                          {"2024-06-30", "2024-06-30", false},
+                          {"2024-06-30T05:00:00Z", "2024-07-01", true},
+                          {"2024-06-30", "2024-06-30T23:00:00Z", false},
+                          {"2024-09-30", "2024-10-01", true},
+                          {nullptr, "2024-07-01", false},
+                          {"2024-06-30", "julio", false}};
+    for (const auto& c : casos)
+        EXPECT_EQ(CreditoAdminScreen::esPorVencimiento(c.vence ? std::optional(QString::fromLatin1(c.vence))
+                                                               : std::nullopt,
+                                                       QString::fromLatin1(c.due)),
+                  c.madura)
+            << (c.vence ? c.vence : "none") << " " << c.due;
+}
+
+TEST_F(CreditoTest, SummaryRowsAndInstallmentsComeFromTheStatement) {
+    CreditoAdminScreen* c = abrir();
+    EXPECT_EQ(texto(c, "cliente"), QStringLiteral("Ana <b>Gómez</b>"));
+    EXPECT_EQ(texto(c, "maduradas"), QStringLiteral("+ $ 3.000"));
+    EXPECT_EQ(texto(c, "saldo"), QStringLiteral("$ 100.000"));
+    EXPECT_EQ(texto(c, "mora"), QStringLiteral("$ 18.000"));
+    const QStringList t = textos(c);
+    EXPECT_TRUE(t.contains(QStringLiteral("Intereses por vencimiento (1)")));
+    EXPECT_TRUE(t.contains(QStringLiteral("En mora (2 cuotas, 10 días)")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Cuota 1 · 30 jun")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Interés por vencimiento 2 · 1 jul")));
+    EXPECT_TRUE(t.contains(QStringLiteral("$ 15.000 de $ 20.000")));
+    EXPECT_TRUE(t.contains(QStringLiteral("$ 30.000 → $ 25.000")));
+    EXPECT_TRUE(t.contains(QStringLiteral("20 jun · <i>Rosa</i>"))) << "\"Sin motivo\" is left out";
+    for (QLabel* l : c->findChildren<QLabel*>())
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    // Newest payment first.
+    const auto filas = c->findChildren<QFrame*>(QRegularExpression(QStringLiteral("^pago-")));
+    ASSERT_EQ(filas.size(), 3);
+    EXPECT_EQ(filas[0]->objectName(), QStringLiteral("pago-p 3"));
+}
+
+TEST_F(CreditoTest, InterestOnlyAndFrozenCreditsShowTheirOwnRows) {
+    Json d = creditoPlano();
+    d["metodo"] = "quieto";
+    d["estadoCuenta"]["installments"] = Json::array();
+    d["estadoCuenta"]["capitalPending"] = 20000;
+    d["estadoCuenta"]["nextInterest"] = 2000;
+    ponerDetalle(d);
+    CreditoAdminScreen* c = abrir();
+    QStringList t = textos(c);
+    EXPECT_TRUE(t.contains(QStringLiteral("Todavía no empieza el primer mes.")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Interés pendiente del mes")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Última cuota")));
+    EXPECT_FALSE(entradas(menuOpciones(c)).contains(QStringLiteral("Cambiar solo el interés del mes")));
+    EXPECT_TRUE(entradas(menuOpciones(c)).contains(QStringLiteral("Cambiar solo el capital")));
+
+    d = creditoPlano();
+    d["congelado_desde"] = "2024-06-15";
+    d["estadoCuenta"]["frozen"] = Json{{"since", "2024-06-15"}, {"amount", 16000}, {"interestPending", 1000}};
+    d["estadoCuenta"]["capitalPending"] = 15000;
+    ponerDetalle(d);
+    c = abrir();
+    t = textos(c);
+    EXPECT_TRUE(t.contains(QStringLiteral("Debe hoy")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Saldo")));
+    EXPECT_EQ(texto(c, "estado"), QStringLiteral("congelado"));
+    EXPECT_EQ(entradas(menuOpciones(c)),
+              (QStringList{"Escribir cuánto debe hoy", "Cambiar solo el capital",
+                           "Cambiar solo el interés del mes", "Descongelar", "Anular crédito"}));
+}
+
+TEST_F(CreditoTest, AnAnnulledCreditShowsItsMotiveAndNoActions) {
+    Json d = creditoPlano();
+    d["estado"] = "anulado";
+    d["motivo_anulacion"] = "Registrado por error";
+    ponerDetalle(d);
+    CreditoAdminScreen* c = abrir();
+    EXPECT_EQ(texto(c, "motivoAnulacion"), QStringLiteral("Registrado por error"));
+    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("barraAcciones")));
+}
+
+TEST_F(CreditoTest, MalformedRepliesShowWhatTheyCan) {
+    const Json casos[] = {
+        Json::object(),
+        Json{{"estadoCuenta", "x"}, {"pagos", 5}, {"ajustes", "no"}},
+        Json{{"estado", "activo"},
+             {"capital", "500"},
+             {"cliente", 7},
+             {"vence", 20240630},
+             {"pagos", Json::array({1, "a", Json::object(), Json{{"monto", "x"}, {"anulado_en", 3}}})},
+             {"ajustes", Json::array({nullptr, Json{{"tipo", 4}}})},
+             {"estadoCuenta", Json{{"installments", Json::array({1, "a", Json::object(),
+                                                                 Json{{"dueDate", 5}, {"number", "uno"}}})},
+                                   {"frozen", "sí"},
+                                   {"balance", "mucho"},
+                                   {"overdueAmount", 5}}}},
+    };
+    for (const Json& caso : casos) {
+        ponerDetalle(caso);
+        CreditoAdminScreen* c = abrir();
+        ASSERT_TRUE(c->findChild<QWidget*>(QStringLiteral("resumenCredito"))) << caso.dump();
+    }
+    EXPECT_EQ(texto(nav->top(), "cliente"), QStringLiteral("7"));
+
+    ponerDetalle(Json::array({1, 2}));
+    auto* c = new CreditoAdminScreen(QStringLiteral("k"));
+    nav->resetTo(c);
+    auto* vista = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCredito"));
+    EXPECT_TRUE(esperarQue([vista] { return vista->estado() == AsyncViewBase::Estado::Error; }))
+        << "a reply that is not an object shows the loader's error";
+}
+
+TEST_F(CreditoTest, ActionsFollowTheRoleAndFailClosed) {
+    struct Caso {
+        const char* usuario; // empty: nobody signed in
+        bool pago, editar;
+        QStringList opciones; // empty: no menu
+        QStringList menuPago; // of the payment that is not annulled
+        bool menuAnulado;
+    };
+    const Caso casos[] = {
+        {"dueno",
+         true,
+         true,
+         {"Escribir cuánto debe hoy", "Congelar", "Anular crédito"},
+         {"Anular (queda tachado)", "Eliminar"},
+         true},
+        {"cobrador", true, false, {}, {}, false},
+        {"socio", true, false, {"Congelar"}, {"Anular (queda tachado)"}, false},
+        {"", false, false, {}, {}, false},
+    };
+    for (const auto& caso : casos) {
+        if (*caso.usuario)
+            entrarComo(caso.usuario);
+        else
+            s->usuario.reset();
+        CreditoAdminScreen* c = abrir();
+        EXPECT_EQ(c->findChild<QWidget*>(QStringLiteral("pagoOficina")) != nullptr, caso.pago)
+            << caso.usuario;
+        EXPECT_EQ(c->findChild<QWidget*>(QStringLiteral("editarCredito")) != nullptr, caso.editar)
+            << caso.usuario;
+        QMenu* m = menuOpciones(c);
+        EXPECT_EQ(m ? entradas(m) : QStringList(), caso.opciones) << caso.usuario;
+        auto* vivo = c->findChild<QFrame*>(QStringLiteral("pago-p 1"));
+        auto* menuVivo = vivo->findChild<QMenu*>(QStringLiteral("menuPago"));
+        EXPECT_EQ(menuVivo ? entradas(menuVivo) : QStringList(), caso.menuPago) << caso.usuario;
+        auto* anulado = c->findChild<QFrame*>(QStringLiteral("pago-p 2"));
+        EXPECT_EQ(anulado->findChild<QMenu*>(QStringLiteral("menuPago")) != nullptr, caso.menuAnulado)
+            << caso.usuario;
+        EXPECT_FALSE(c->findChild<QFrame*>(QStringLiteral("pago-p 3"))->findChild<QMenu*>())
+            << "renewal payment";
+    }
+}
+
+TEST_F(CreditoTest, OfficePaymentTodaySendsTheMomentAndAnEarlierDaySendsNoonInBogota) {
+    for (const auto& [fecha, pagadoEn] : {std::pair{"2026-03-10", "2026-03-10T15:00:00.000Z"},
+                                          std::pair{"2026-03-08", "2026-03-08T17:00:00Z"}}) {
+        server->clearRequests();
+        CreditoAdminScreen* c = abrir();
+        clic(c->findChild<QPushButton*>(QStringLiteral("pagoOficina")));
+        ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("monto") != nullptr; }));
+        EXPECT_FALSE(confirmar("registrar")->isEnabled()) << "an empty amount cannot be sent";
+        enPanel<PesosField>("monto")->setText(QStringLiteral("15000"));
+        enPanel<QComboBox>("medio")->setCurrentIndex(1);
+        enPanel<FechaCampo>("fechaPago")->setFecha(QString::fromLatin1(fecha));
+        clic(confirmar("registrar"));
+        ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/pagos") == 1; }));
+        const Json body = server->requests("POST", "/pagos").front().json();
+        std::vector<std::string> claves;
+        for (const auto& [k, v] : body.items())
+            claves.push_back(k);
+        EXPECT_EQ(claves, (std::vector<std::string>{"id", "creditoId", "monto", "medio", "pagadoEn"}));
+        EXPECT_EQ(body["creditoId"], "k 1/ñ");
+        EXPECT_EQ(body["monto"], 15000);
+        EXPECT_EQ(body["medio"], "nequi");
+        EXPECT_EQ(body["pagadoEn"], pagadoEn);
+        EXPECT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Pago registrado")); }));
+        EXPECT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+    }
+}
+
+TEST_F(CreditoTest, APaymentRetriedAfterALostReplyKeepsItsIdAndARefusalKeepsTheInput) {
+    CreditoAdminScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("pagoOficina")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("monto") != nullptr; }));
+    enPanel<PesosField>("monto")->setText(QStringLiteral("15000"));
+    server->script("POST", "/pagos", ScriptedReply::dropped());
+    ScriptedReply rechazo = ScriptedReply::error(409, "supera-saldo", "El pago supera el saldo pendiente.");
+    server->script("POST", "/pagos", rechazo);
+    clic(confirmar("registrar"));
+    ASSERT_TRUE(esperarQue(
+        [this] { return server->count("POST", "/pagos") == 1 && confirmar("registrar")->isEnabled(); }));
+    clic(confirmar("registrar"));
+    ASSERT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("El pago supera el saldo pendiente.")); }));
+    ASSERT_TRUE(panel()) << "the dialog stays open to correct the amount";
+    EXPECT_EQ(enPanel<PesosField>("monto")->text(), QStringLiteral("15000"));
+    const auto envios = server->requests("POST", "/pagos");
+    ASSERT_EQ(envios.size(), 2u);
+    EXPECT_EQ(envios[0].json()["id"], envios[1].json()["id"]);
+    EXPECT_EQ(server->count("GET", "/creditos/k 1/ñ"), 1) << "nothing reloads after a failure";
+}
+
+TEST_F(CreditoTest, ASecondClickWhileThePaymentIsUnansweredSendsNothing) {
+    CreditoAdminScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("pagoOficina")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("monto") != nullptr; }));
+    enPanel<PesosField>("monto")->setText(QStringLiteral("15000"));
+    retener("POST", "/pagos", Response::json(Json::object(), 201));
+    QPushButton* registrar = confirmar("registrar");
+    clic(registrar);
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/pagos") == 1; }));
+    EXPECT_FALSE(registrar->isEnabled());
+    EXPECT_TRUE(c->ocupado());
+    EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("pagoOficina"))->isEnabled());
+    QTest::mouseClick(registrar, Qt::LeftButton);
+    ASSERT_TRUE(panel());
+    QTest::keyClick(panel(), Qt::Key_Escape);
+    vueltas();
+    ASSERT_TRUE(panel()) << "a dialog waiting for the server stays until it answers";
+    for (QPushButton* b : panel()->findChildren<QPushButton*>())
+        EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+    soltar();
+    ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+    EXPECT_EQ(server->count("POST", "/pagos"), 1);
+}
+
+TEST_F(CreditoTest, EachActionSendsItsEncodedPathAndBody) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(CreditoAdminScreen*)> abrir;
+        std::function<void()> llenar;
+        const char* target;
+        Json body;
+        const char* mensaje;
+    };
+    auto escribir = [this](const char* campo, const char* t) {
+        enPanel<TextField>(campo)->setText(QString::fromUtf8(t));
+    };
+    const Caso casos[] = {
+        {"anular pago",
+         [](CreditoAdminScreen* c) {
+             ejecutar(c, c->anular(Json{{"id", "p 1"}, {"monto", 5000}}));
+         },
+         [&] { escribir("motivo", "  abc "); }, "/pagos/p%201/anular", Json{{"motivo", "abc"}},
+         "Pago anulado"},
+        {"eliminar pago",
+         [](CreditoAdminScreen* c) {
+             ejecutar(c, c->eliminarPago(Json{{"id", "p 1"}, {"monto", 5000}}));
+         },
+         [] {}, "/pagos/p%201/eliminar", Json::object(), "Pago eliminado"},
+        {"anular credito",
+         [](CreditoAdminScreen* c) {
+             ejecutar(c, c->anularCredito(Json{{"capital", 20000}}, 0));
+         },
+         [&] { escribir("motivo", " Error de registro "); }, "/creditos/k%201%2F%C3%B1/anular",
+         Json{{"motivo", "Error de registro"}}, "Crédito anulado"},
+        {"congelar", [](CreditoAdminScreen* c) { ejecutar(c, c->congelar()); },
+         [&] { escribir("motivo", "Viaje"); }, "/creditos/k%201%2F%C3%B1/congelar",
+         Json{{"motivo", "Viaje"}, {"fecha", "2026-03-10"}}, "Crédito congelado. Debe $ 345.000."},
+        {"descongelar", [](CreditoAdminScreen* c) { ejecutar(c, c->descongelar()); }, [] {},
+         "/creditos/k%201%2F%C3%B1/descongelar", Json::object(), "Crédito descongelado"},
+        {"ajustar", [](CreditoAdminScreen* c) { ejecutar(c, c->ajustar(QStringLiteral("total"), 100000)); },
+         [&] { escribir("valor", "0"); }, "/creditos/k%201%2F%C3%B1/ajustar", Json{{"nuevoSaldo", 0}},
+         "Deuda modificada: $ 100.000 → $ 0"},
+    };
+    for (const auto& caso : casos) {
+        ponerRespuesta(Json{{"estadoCuenta", Json{{"balance", 345000}}}, {"antes", 100000}, {"despues", 0}});
+        CreditoAdminScreen* c = abrir();
+        server->clearRequests();
+        caso.abrir(c);
+        ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; })) << caso.nombre;
+        caso.llenar();
+        clic(confirmar());
+        ASSERT_TRUE(esperarQue([this] { return conteoPost() == 1; })) << caso.nombre;
+        const RecordedRequest r = enviado();
+        EXPECT_EQ(r.target, caso.target) << caso.nombre;
+        EXPECT_EQ(r.json(), caso.body) << caso.nombre;
+        EXPECT_TRUE(esperarQue([&] { return snacks().contains(QString::fromUtf8(caso.mensaje)); }))
+            << caso.nombre;
+        EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/creditos/k 1/ñ") == 1; })) << "reloads";
+    }
+}
+
+TEST_F(CreditoTest, MotivesAndAdjustmentsKeepConfirmDisabledUntilValid) {
+    CreditoAdminScreen* c = abrir();
+    struct Caso {
+        const char* nombre;
+        std::function<void()> abrir;
+        const char* campo;
+        std::vector<std::pair<const char*, bool>> entradas;
+    };
+    const Caso casos[] = {
+        {"congelar",
+         [c] { ejecutar(c, c->congelar()); },
+         "motivo",
+         {{"", false}, {" ab ", false}, {"abc", true}}},
+        {"anular credito",
+         [c] { ejecutar(c, c->anularCredito(Json::object(), 0)); },
+         "motivo",
+         {{"no", false}, {" sí, ", true}}},
+        {"anular pago",
+         [c] {
+             ejecutar(c, c->anular(Json{{"id", "p"}, {"monto", 1}}));
+         },
+         "motivo",
+         {{"ab", false}, {"abc", true}}},
+        {"ajustar",
+         [c] { ejecutar(c, c->ajustar(QStringLiteral("total"), 100000)); },
+         "valor",
+         {{"", false}, {"100000", false}, {"80000", true}, {"0", true}}},
+    };
+    for (const auto& caso : casos) {
+        caso.abrir();
+        ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; })) << caso.nombre;
+        for (const auto& [t, ok] : caso.entradas) {
+            enPanel<TextField>(caso.campo)->setText(QString::fromUtf8(t));
+            EXPECT_EQ(confirmar()->isEnabled(), ok) << caso.nombre << " '" << t << "'";
+        }
+        panel()->dismiss();
+        ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+    }
+    EXPECT_EQ(conteoPost(), 0) << "closing a dialog sends nothing";
+}
+
+TEST_F(CreditoTest, AdjustingShowsTheDifferenceAndSendsTheMotiveOnlyWhenTyped) {
+    CreditoAdminScreen* c = abrir();
+    ejecutar(c, c->ajustar(QStringLiteral("total"), 100000));
+    ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; }));
+    auto* diferencia = enPanel<QLabel>("diferencia");
+    enPanel<TextField>("valor")->setText(QStringLiteral("100000"));
+    EXPECT_FALSE(diferencia->isVisibleTo(panel()));
+    enPanel<TextField>("valor")->setText(QStringLiteral("80000"));
+    EXPECT_EQ(diferencia->text(),
+              QStringLiteral("Rebaja de $ 20.000: sale primero de los intereses pendientes."));
+    enPanel<TextField>("valor")->setText(QStringLiteral("120000"));
+    EXPECT_EQ(diferencia->text(), QStringLiteral("Aumento de $ 20.000: se cuenta como interés."));
+    enPanel<TextField>("motivo")->setText(QStringLiteral(" Acuerdo "));
+    clic(confirmar());
+    ASSERT_TRUE(esperarQue([this] { return conteoPost() == 1; }));
+    EXPECT_EQ(enviado().json(), (Json{{"nuevoSaldo", 120000}, {"motivo", "Acuerdo"}}));
+}
+
+TEST_F(CreditoTest, AnnullingACreditWithLivePaymentsRefusesWithoutADialog) {
+    CreditoAdminScreen* c = abrir();
+    ASSERT_TRUE(elegir(menuOpciones(c), QStringLiteral("Anular crédito")));
+    EXPECT_TRUE(esperarQue([this] {
+        return snacks().contains(
+            QStringLiteral("Este crédito tiene 2 pago(s). Anúlelos o elimínelos primero."));
+    }));
+    EXPECT_FALSE(panel());
+}
+
+} // namespace

@@ -1,0 +1,292 @@
+#include <QLabel>
+
+#include "owner_fixture.h"
+#include "ui/login_screen.h"
+#include "ui/owner/clientes_screen.h"
+#include "ui/owner/owner_shell.h"
+
+using namespace tamarel;
+using namespace tamarel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QDateTime bogota(int h, int m, QDate dia = QDate(2026, 3, 10)) {
+    return QDateTime(dia, QTime(h, m), Qt::UTC).addSecs(5 * 3600);
+}
+
+TEST(OwnerShellReglas, ReminderWindowAndKeysFollowBogotaTime) {
+    struct Caso {
+        int h, m;
+        const char* clave; // none outside the last hour
+        bool tarde;
+    };
+    const Caso casos[] = {{22, 59, nullptr, false},         {23, 0, "2026-03-10-60", false},
+                          {23, 44, "2026-03-10-60", false}, {23, 45, "2026-03-10-15", true},
+                          {23, 50, "2026-03-10-15", true},  {0, 0, nullptr, false}};
+    for (const auto& c : casos) {
+        const auto r = OwnerShell::recordatorioPara(bogota(c.h, c.m));
+        ASSERT_EQ(r.has_value(), c.clave != nullptr) << c.h << ":" << c.m;
+        if (!r)
+            continue;
+        EXPECT_EQ(r->clave.toStdString(), c.clave);
+        EXPECT_EQ(r->tarde, c.tarde);
+        EXPECT_EQ(r->claveUnaHora, QStringLiteral("2026-03-10-60"));
+    }
+}
+
+TEST(OwnerShellReglas, BannerShowsOnlyForADefiniteMissingBaseOrAShortfall) {
+    using A = OwnerShell::Aviso;
+    struct Caso {
+        std::optional<Json> capital;
+        int pagina;
+        std::optional<A> aviso;
+    };
+    const Caso casos[] = {
+        {std::nullopt, 2, std::nullopt},
+        {Json{{"configurado", false}, {"faltante", 0}}, 2, A::registrarBase},
+        {Json{{"configurado", false}}, 1, std::nullopt},
+        {Json{{"configurado", true}, {"faltante", 0}}, 0, std::nullopt},
+        {Json{{"configurado", true}}, 0, std::nullopt},
+        {Json{{"configurado", true}, {"faltante", nullptr}}, 0, std::nullopt},
+        {Json{{"configurado", true}, {"faltante", 50000}}, 3, A::faltante},
+        {Json{{"faltante", 50000}}, 5, A::faltante},
+        {Json{{"configurado", "false"}}, 2, std::nullopt},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(OwnerShell::avisoPara(c.capital, c.pagina), c.aviso)
+            << (c.capital ? c.capital->dump() : "none") << " page " << c.pagina;
+}
+
+TEST(OwnerShellReglas, WorkingAloneHidesTheCashBoxAndRenamesTheTeam) {
+    EXPECT_EQ(OwnerShell::visibles(false), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(OwnerShell::visibles(true), (std::vector<int>{0, 1, 2, 3, 5}));
+    EXPECT_EQ(OwnerShell::nombre(3, false), QStringLiteral("Equipo"));
+    EXPECT_EQ(OwnerShell::nombre(3, true), QStringLiteral("Rutas"));
+    EXPECT_EQ(OwnerShell::nombre(9, false), QStringLiteral("Soporte"));
+}
+
+class ShellTest : public OwnerTest {
+protected:
+    void SetUp() override {
+        OwnerTest::SetUp();
+        responder("GET", "/negocio", Json{{"trabajaSolo", false}});
+        responder("GET", "/capital", Json{{"configurado", true}, {"faltante", 0}});
+        responder("GET", "/clientes", Json::array());
+        pendientes =
+            Json::array({Json{{"id", "u-1"}, {"nombre", "Ana"}}, Json{{"id", "u-2"}, {"nombre", "Beto"}}});
+        server->route("GET", "/cierres/pendientes", [this](const Request&) {
+            std::lock_guard lock(mutex);
+            return Response::json(pendientes);
+        });
+        OwnerShell::setReloj([this] { return ahora; });
+    }
+    void TearDown() override {
+        OwnerShell::setReloj({});
+        OwnerTest::TearDown();
+    }
+
+    OwnerShell* abrir() {
+        auto* shell = new OwnerShell;
+        nav->resetTo(shell);
+        EXPECT_TRUE(
+            esperarQue([shell] { return shell->respuestasCapital() >= 1 && shell->respuestasModo() >= 1; }));
+        return shell;
+    }
+    int pedidosCierre() const { return server->count("GET", "/cierres/pendientes"); }
+    Dialog* recordatorio() const { return ventana->findChild<Dialog*>(QStringLiteral("recordatorioCierre")); }
+    void responderRecordatorio(const QString& boton) {
+        ASSERT_TRUE(esperarQue([this] { return recordatorio() && recordatorio()->isVisible(); }));
+        for (QPushButton* b : recordatorio()->findChildren<QPushButton*>())
+            if (b->text() == boton) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+        ASSERT_TRUE(esperarQue([this] { return !recordatorio(); }));
+    }
+
+    // The server's threads read the list: the test changes it under the lock only.
+    void ponerPendientes(Json p) {
+        std::lock_guard lock(mutex);
+        pendientes = std::move(p);
+    }
+
+    std::mutex mutex;
+    Json pendientes;
+    QDateTime ahora = bogota(12, 0);
+};
+
+TEST_F(ShellTest, AFirstCheckAt2350ShowsOnlyTheLateReminderAndRecordsBothKeys) {
+    ahora = bogota(23, 50);
+    OwnerShell* shell = abrir();
+    ASSERT_TRUE(esperarQue([this] { return recordatorio() != nullptr; }));
+    QStringList textos;
+    for (QLabel* l : recordatorio()->findChildren<QLabel*>())
+        textos << l->text();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Quedan 15 minutos para medianoche")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("Estas cajas de hoy todavía no están cerradas:")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("• Ana")));
+    EXPECT_EQ(shell->clavesAvisadas(), (QSet<QString>{"2026-03-10-15", "2026-03-10-60"}));
+    responderRecordatorio(QStringLiteral("Más tarde"));
+    shell->tick();
+    shell->tick();
+    vueltas();
+    EXPECT_EQ(pedidosCierre(), 1) << "the same reminder does not come back";
+}
+
+TEST_F(ShellTest, TheOneHourReminderDoesNotHideTheLateOne) {
+    ahora = bogota(23, 10);
+    OwnerShell* shell = abrir();
+    responderRecordatorio(QStringLiteral("Más tarde"));
+    EXPECT_EQ(shell->clavesAvisadas(), (QSet<QString>{"2026-03-10-60"}));
+    ahora = bogota(23, 44);
+    shell->tick();
+    vueltas();
+    EXPECT_EQ(pedidosCierre(), 1);
+    ahora = bogota(23, 45);
+    shell->tick();
+    ASSERT_TRUE(esperarQue([this] { return recordatorio() != nullptr; }));
+    QStringList textos;
+    for (QLabel* l : recordatorio()->findChildren<QLabel*>())
+        textos << l->text();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Quedan 15 minutos para medianoche")));
+    responderRecordatorio(QStringLiteral("Más tarde"));
+}
+
+TEST_F(ShellTest, OneOpenBoxUsesTheSingularAndGoingToItOpensThatCollectorsBox) {
+    ponerPendientes(Json::array({Json{{"id", "u-7"}, {"nombre", "Carla"}}}));
+    ahora = bogota(23, 5);
+    OwnerShell* shell = abrir();
+    ASSERT_TRUE(esperarQue([this] { return recordatorio() != nullptr; }));
+    QStringList textos;
+    for (QLabel* l : recordatorio()->findChildren<QLabel*>())
+        textos << l->text();
+    EXPECT_TRUE(textos.contains(QStringLiteral("Esta caja de hoy todavía no está cerrada:")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("Falta 1 hora para medianoche")));
+    responderRecordatorio(QStringLiteral("Ir a la caja"));
+    EXPECT_EQ(shell->pagina(), 4);
+    EXPECT_EQ(shell->cobradorCaja(), QStringLiteral("u-7"));
+}
+
+TEST_F(ShellTest, NothingIsAskedOutsideTheLastHourAndAnEmptyListIsNotAskedAgain) {
+    ahora = bogota(22, 59);
+    OwnerShell* shell = abrir();
+    shell->tick();
+    vueltas();
+    EXPECT_EQ(pedidosCierre(), 0);
+    ahora = bogota(0, 0, QDate(2026, 3, 11));
+    shell->tick();
+    vueltas();
+    EXPECT_EQ(pedidosCierre(), 0);
+    ponerPendientes(Json::array());
+    ahora = bogota(23, 20);
+    shell->tick();
+    ASSERT_TRUE(esperarQue([shell] { return shell->clavesAvisadas().size() == 1; }));
+    shell->tick();
+    vueltas();
+    EXPECT_EQ(pedidosCierre(), 1);
+    EXPECT_FALSE(recordatorio());
+}
+
+TEST_F(ShellTest, AFailedReminderReadRecordsNoKeySoTheNextTickAsksAgain) {
+    ahora = bogota(23, 20);
+    server->script("GET", "/cierres/pendientes", ScriptedReply::error(500, "fallo", "Falló."));
+    OwnerShell* shell = abrir();
+    ASSERT_TRUE(esperarQue([this, shell] { return pedidosCierre() == 1 && !shell->revisandoCierre(); }));
+    EXPECT_TRUE(shell->clavesAvisadas().isEmpty());
+    shell->tick();
+    EXPECT_TRUE(esperarQue([this] { return recordatorio() != nullptr; }));
+    EXPECT_EQ(pedidosCierre(), 2);
+    responderRecordatorio(QStringLiteral("Más tarde"));
+}
+
+TEST_F(ShellTest, WorkingAloneAsksNoReminderAndLeavesTheCashBoxPage) {
+    ahora = bogota(23, 30);
+    responder("GET", "/negocio", Json{{"trabajaSolo", false}});
+    OwnerShell* shell = abrir();
+    responderRecordatorio(QStringLiteral("Ir a la caja"));
+    ASSERT_EQ(shell->pagina(), 4);
+    s->trabajaSolo.set(true);
+    EXPECT_EQ(shell->pagina(), 0);
+    EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("destino-4")));
+    ASSERT_TRUE(shell->findChild<QAbstractButton*>(QStringLiteral("destino-3")));
+    EXPECT_EQ(shell->findChild<QAbstractButton*>(QStringLiteral("destino-3"))->text(),
+              QStringLiteral("Rutas"));
+    ahora = bogota(23, 50);
+    shell->tick();
+    vueltas();
+    EXPECT_EQ(pedidosCierre(), 1);
+    s->trabajaSolo.set(false);
+}
+
+TEST_F(ShellTest, TheLayoutSwitchesToTheRailAt760) {
+    OwnerShell* shell = abrir();
+    for (const auto& [ancho, riel] : {std::pair{759, false}, std::pair{760, true}, std::pair{1200, true}}) {
+        ventana->resize(ancho, 700);
+        ASSERT_TRUE(esperarQue([shell, ancho = ancho] { return shell->width() == ancho; }));
+        EXPECT_EQ(shell->enRiel(), riel) << ancho;
+        EXPECT_EQ(shell->findChild<QWidget*>(QStringLiteral("riel"))->isVisible(), riel) << ancho;
+        EXPECT_EQ(shell->findChild<QWidget*>(QStringLiteral("barraInferior"))->isVisible(), !riel) << ancho;
+    }
+}
+
+TEST_F(ShellTest, BannerLeadsToTheCapitalPageWhereItIsNotShown) {
+    responder("GET", "/capital", Json{{"configurado", true}, {"faltante", 231000}});
+    OwnerShell* shell = abrir();
+    shell->ir(2);
+    auto* texto = shell->findChild<QLabel*>(QStringLiteral("textoAviso"));
+    ASSERT_TRUE(texto);
+    EXPECT_EQ(texto->text(),
+              QStringLiteral("Los préstamos superaron la base en $ 231.000. Agregue lo que falta."));
+    clic(shell->findChild<QPushButton*>(QStringLiteral("botonAviso")));
+    EXPECT_EQ(shell->pagina(), 1);
+    EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("avisoCapital")));
+}
+
+TEST_F(ShellTest, AStaleCapitalReplyIsDropped) {
+    OwnerShell* shell = abrir();
+    server->script("GET", "/capital",
+                   ScriptedReply::delayed(1000ms, Json{{"configurado", true}, {"faltante", 9000}}));
+    server->script("GET", "/capital", ScriptedReply::json(Json{{"configurado", false}}));
+    ejecutar(shell, shell->revisarCapital());
+    ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/capital") == 2; }));
+    ejecutar(shell, shell->revisarCapital());
+    ASSERT_TRUE(esperarQue([shell] { return shell->respuestasCapital() == 3; }));
+    EXPECT_EQ(OwnerShell::avisoPara(shell->capital(), 2), OwnerShell::Aviso::registrarBase);
+}
+
+TEST_F(ShellTest, ALateWorkModeReplyDoesNotUndoTheOwnersChoice) {
+    OwnerShell* shell = abrir();
+    server->script("GET", "/negocio", ScriptedReply::delayed(1000ms, Json{{"trabajaSolo", false}}));
+    ejecutar(shell, shell->cargarModo());
+    ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/negocio") == 2; }));
+    s->trabajaSolo.set(true); // chosen in the settings meanwhile
+    ASSERT_TRUE(esperarQue([shell] { return shell->respuestasModo() == 2; }));
+    vueltas();
+    EXPECT_TRUE(s->trabajaSolo.value());
+    s->trabajaSolo.set(false);
+}
+
+TEST_F(ShellTest, EveryFourthTickReadsTheCapital) {
+    OwnerShell* shell = abrir();
+    const int antes = server->count("GET", "/capital");
+    for (int i = 0; i < 3; ++i)
+        shell->tick();
+    vueltas();
+    EXPECT_EQ(server->count("GET", "/capital"), antes);
+    shell->tick();
+    EXPECT_TRUE(esperarQue([&] { return server->count("GET", "/capital") == antes + 1; }));
+}
+
+TEST_F(ShellTest, UserMenuNamesTheUserAndSignsOut) {
+    OwnerShell* shell = abrir();
+    EXPECT_EQ(entradas(shell->menuUsuario()),
+              (QStringList{"dueno · dueño", "Configuración", "Cerrar sesión"}));
+    EXPECT_FALSE(shell->menuUsuario()->actions().front()->isEnabled());
+    ASSERT_TRUE(elegir(shell->menuUsuario(), QStringLiteral("Cerrar sesión")));
+    EXPECT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
+    EXPECT_FALSE(s->usuario.has_value());
+    EXPECT_EQ(nav->depth(), 1);
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// The owner console: the shell, the clients, a client and a credit with its action dialogs, each
+// against its own copy of the demo business, signed in as its owner.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <qcorotask.h>
+
+#include "gallery.h"
+#include "platform/secure_storage_memory.h"
+#include "rutas.h"
+#include "services.h"
+#include "support/fake_server.h"
+#include "ui/kit/hoy.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/text_field.h"
+#include "ui/owner/cliente_detalle_screen.h"
+#include "ui/owner/cliente_form_screen.h"
+#include "ui/owner/clientes_screen.h"
+#include "ui/owner/credito_admin_screen.h"
+#include "ui/owner/owner_shell.h"
+
+using namespace tamarel;
+using devserver::Json;
+
+namespace {
+
+template <class F> void hastaQue(F cond) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// One demo business per picture, so that what a page changes shows nowhere else.
+struct Negocio {
+    test::FakeServer server;
+    std::shared_ptr<devserver::Negocio> negocio;
+    QTemporaryDir dir;
+};
+
+std::vector<std::unique_ptr<Negocio>>& negocios() {
+    static auto* n = new std::vector<std::unique_ptr<Negocio>>;
+    return *n;
+}
+std::vector<std::unique_ptr<ApiClient>>& clientesViejos() {
+    static auto* v = new std::vector<std::unique_ptr<ApiClient>>;
+    return *v;
+}
+
+// Signs the registry's client in as the owner of a fresh demo business; `preparar` changes the
+// business first.
+devserver::Negocio& comoDueno(std::function<void(devserver::Negocio&)> preparar = {}, bool solo = false) {
+    auto n = std::make_unique<Negocio>();
+    devserver::NegocioOptions options;
+    options.hoy = isoDeFecha(hoyBogota()).toStdString();
+    n->negocio = devserver::abrirNegocio(n->server, options);
+    if (preparar)
+        preparar(*n->negocio);
+    n->negocio->trabajaSolo = solo;
+    Services* s = Services::instance();
+    if (!s) {
+        Services::Config config;
+        config.dbFolder = n->dir.path();
+        config.baseUrl = n->server.baseUrlQ();
+        config.storage = std::make_shared<platform::MemorySecureStorage>();
+        s = QCoro::waitFor(Services::init(config));
+    } else {
+        // Earlier pages may still have replies in flight on the old client.
+        clientesViejos().push_back(std::move(s->api));
+        s->api = std::make_unique<ApiClient>(std::make_shared<platform::MemorySecureStorage>(),
+                                             n->server.baseUrlQ());
+    }
+    s->usuario = QCoro::waitFor(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+    s->trabajaSolo.set(solo);
+    negocios().push_back(std::move(n));
+    return *negocios().back()->negocio;
+}
+
+OwnerShell* abrirShell(int pagina) {
+    auto* shell = new OwnerShell;
+    navegadorKey->resetTo(shell);
+    shell->ir(pagina);
+    hastaQue([shell] { return shell->capital().has_value(); });
+    return shell;
+}
+
+CreditoAdminScreen* abrirCredito(const char* id) {
+    auto* c = new CreditoAdminScreen(QString::fromLatin1(id));
+    navegadorKey->resetTo(c);
+    hastaQue([c] { return c->credito().has_value(); });
+    return c;
+}
+
+Json clienteDe(devserver::Negocio& n, const char* id) {
+    std::lock_guard lock(n.mutex);
+    return *n.clientes.find(id);
+}
+
+} // namespace
+
+TAMAREL_GALLERY_PAGE(duenoShellAncho, "dueno-shell-ancho", 1100, 720) {
+    comoDueno();
+    abrirShell(2);
+}
+
+TAMAREL_GALLERY_PAGE(duenoShellAngosto, "dueno-shell-angosto", 600, 820) {
+    comoDueno();
+    abrirShell(2);
+}
+
+TAMAREL_GALLERY_PAGE(duenoShellSinBase, "dueno-shell-sin-base", 1000, 600) {
+    comoDueno([](devserver::Negocio& n) { n.capitalMovs.clear(); });
+    abrirShell(0);
+}
+
+TAMAREL_GALLERY_PAGE(duenoShellFaltante, "dueno-shell-faltante", 600, 700) {
+    comoDueno([](devserver::Negocio& n) { n.capitalMovs.filas().front().row["monto"] = 2000000; });
+    abrirShell(2);
+}
+
+TAMAREL_GALLERY_PAGE(duenoShellSolo, "dueno-shell-solo", 1000, 640) {
+    comoDueno({}, true);
+    abrirShell(3);
+}
+
+TAMAREL_GALLERY_PAGE(duenoRecordatorio, "dueno-recordatorio", 1000, 640) {
+    comoDueno([](devserver::Negocio& n) {
+        n.usuarios.put(Json{{"id", "u-2"},
+                            {"nombre", "Yesenia Rúa"},
+                            {"usuario", "yesenia"},
+                            {"rol", "cobrador"},
+                            {"activo", true},
+                            {"sueldo", nullptr},
+                            {"sueldo_frecuencia", nullptr}},
+                       n.next());
+    });
+    OwnerShell::setReloj([] { return QDateTime(hoyBogota().addDays(1), QTime(4, 50), Qt::UTC); });
+    OwnerShell* shell = abrirShell(2);
+    hastaQue([shell] { return !shell->clavesAvisadas().isEmpty(); });
+    OwnerShell::setReloj({});
+}
+
+TAMAREL_GALLERY_PAGE(duenoClientes, "dueno-clientes", 900, 720) {
+    comoDueno();
+    navegadorKey->resetTo(new ClientesScreen);
+}
+
+TAMAREL_GALLERY_PAGE(duenoClientesSeleccion, "dueno-clientes-seleccion", 900, 720) {
+    comoDueno([](devserver::Negocio& n) { n.clientes.find("c-12")->operator[]("activo") = false; });
+    auto* c = new ClientesScreen;
+    navegadorKey->resetTo(c);
+    hastaQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-01")) != nullptr; });
+    c->cambiarModo(true);
+    c->alternar(QStringLiteral("c-02"));
+    c->alternar(QStringLiteral("c-05"));
+    if (auto* b = c->findChild<QWidget*>(QStringLiteral("elegir-c-02")))
+        b->setProperty("checked", true);
+    if (auto* b = c->findChild<QWidget*>(QStringLiteral("elegir-c-05")))
+        b->setProperty("checked", true);
+}
+
+TAMAREL_GALLERY_PAGE(duenoClientesInactivo, "dueno-clientes-inactivo", 600, 720) {
+    comoDueno([](devserver::Negocio& n) { n.clientes.find("c-12")->operator[]("activo") = false; });
+    auto* c = new ClientesScreen;
+    navegadorKey->resetTo(c);
+    hastaQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-01")) != nullptr; });
+}
+
+TAMAREL_GALLERY_PAGE(duenoClientesMover, "dueno-clientes-mover", 900, 720) {
+    comoDueno();
+    auto* c = new ClientesScreen;
+    navegadorKey->resetTo(c);
+    hastaQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-01")) != nullptr; });
+    c->cambiarModo(true);
+    c->alternar(QStringLiteral("c-02"));
+    ejecutar(c, c->mover());
+    hastaQue([window] { return window->findChild<QWidget*>(QStringLiteral("dialogoMover")) != nullptr; });
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteNuevo, "dueno-cliente-nuevo", 900, 760) {
+    comoDueno();
+    navegadorKey->resetTo(new ClienteFormScreen(std::nullopt));
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteEditar, "dueno-cliente-editar", 600, 820) {
+    devserver::Negocio& n = comoDueno();
+    navegadorKey->resetTo(new ClienteFormScreen(clienteDe(n, "c-12")));
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteDetalle, "dueno-cliente-detalle", 900, 820) {
+    devserver::Negocio& n = comoDueno();
+    navegadorKey->resetTo(new ClienteDetalleScreen(clienteDe(n, "c-02")));
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteInactivo, "dueno-cliente-inactivo", 600, 760) {
+    devserver::Negocio& n =
+        comoDueno([](devserver::Negocio& n) { n.clientes.find("c-12")->operator[]("activo") = false; });
+    navegadorKey->resetTo(new ClienteDetalleScreen(clienteDe(n, "c-12")));
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteEliminar, "dueno-cliente-eliminar", 600, 760) {
+    devserver::Negocio& n = comoDueno();
+    auto* d = new ClienteDetalleScreen(clienteDe(n, "c-03"));
+    navegadorKey->resetTo(d);
+    ejecutar(d, d->eliminar());
+}
+
+TAMAREL_GALLERY_PAGE(duenoCredito, "dueno-credito", 900, 1300) {
+    comoDueno();
+    abrirCredito("k-02");
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoQuieto, "dueno-credito-quieto", 600, 1000) {
+    comoDueno();
+    abrirCredito("k-07");
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoCongelado, "dueno-credito-congelado", 600, 1000) {
+    comoDueno();
+    abrirCredito("k-09");
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoAnulado, "dueno-credito-anulado", 600, 900) {
+    comoDueno([](devserver::Negocio& n) {
+        n.crearCredito(Json{{"id", "k-mal"},
+                            {"clienteId", "c-12"},
+                            {"capital", 200000},
+                            {"metodo", "flat"},
+                            {"tasaBps", 2000},
+                            {"cuotas", 4},
+                            {"frecuencia", "weekly"},
+                            {"diasCobro", {1, 2, 3, 4, 5, 6}},
+                            {"saltaFestivos", true},
+                            {"unidadRedondeo", 100},
+                            {"fechaInicio", n.hoy()}},
+                       std::string());
+        Json* k = n.creditos.find("k-mal");
+        (*k)["estado"] = "anulado";
+        (*k)["motivo_anulacion"] = "Se registró a otro cliente";
+    });
+    abrirCredito("k-mal");
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoPago, "dueno-credito-pago", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-02");
+    ejecutar(c, c->pago(350000));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoAnularPago, "dueno-credito-anular-pago", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-02");
+    ejecutar(c, c->anular(Json{{"id", "k-02-p1"}, {"monto", 25000}}));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoEliminarPago, "dueno-credito-eliminar-pago", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-02");
+    ejecutar(c, c->eliminarPago(Json{{"id", "k-02-p1"}, {"monto", 25000}}));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoAnular, "dueno-credito-anular", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-02");
+    ejecutar(c, c->anularCredito(Json{{"capital", 500000}, {"credito_anterior_id", "k-00"}}, 0));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoCongelar, "dueno-credito-congelar", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-02");
+    ejecutar(c, c->congelar());
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoDescongelar, "dueno-credito-descongelar", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-09");
+    ejecutar(c, c->descongelar());
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoAjustar, "dueno-credito-ajustar", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-02");
+    ejecutar(c, c->ajustar(QStringLiteral("total"), 350000));
+    hastaQue([window] { return window->findChild<PesosField*>(QStringLiteral("valor")) != nullptr; });
+    if (auto* campo = window->findChild<PesosField*>(QStringLiteral("valor")))
+        campo->setText(QStringLiteral("300000"));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoAjustarCapital, "dueno-credito-ajustar-capital", 600, 820) {
+    comoDueno();
+    CreditoAdminScreen* c = abrirCredito("k-07");
+    ejecutar(c, c->ajustar(QStringLiteral("capital"), 1000000));
+}
