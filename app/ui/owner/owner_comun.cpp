@@ -4,6 +4,7 @@
 
 #include "domain/schedule.h"
 #include "services.h"
+#include "ui/owner/credito_form_screen.h"
 
 namespace tamarel::owner {
 
@@ -148,7 +149,8 @@ void ponerTextoFlotante(QPushButton* boton, const QString& text) {
 namespace tamarel::owner {
 
 FormularioCredito& formularioCredito() {
-    static FormularioCredito f;
+    static FormularioCredito f{
+        [](Json c, std::optional<Json> k) -> Screen* { return new CreditoFormScreen(c, k); }};
     return f;
 }
 
