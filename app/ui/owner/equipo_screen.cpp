@@ -695,11 +695,13 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
 
     auto alta = std::make_shared<AltaCobrador>();
     // Once the user exists its list shows it, and what made it can no longer change.
-    auto creado = [self, nombre, usuario, clave, crear] {
-        nombre->setEnabled(false);
-        usuario->setEnabled(false);
-        clave->setEnabled(false);
-        crear->setText(QStringLiteral("Reintentar"));
+    // The dialog may have been dismissed while the user was being created.
+    auto creado = [self, campos = QList<QPointer<QWidget>>{nombre, usuario, clave}, boton = QPointer(crear)] {
+        for (const QPointer<QWidget>& c : campos)
+            if (c)
+                c->setEnabled(false);
+        if (boton)
+            boton->setText(QStringLiteral("Reintentar"));
         if (self)
             self->_recargar();
     };
