@@ -142,6 +142,12 @@ TAMAREL_GALLERY_PAGE(duenoEquipoNuevaRuta, "dueno-equipo-nueva-ruta", 700, 600) 
     ejecutar(e, e->nuevaRuta());
 }
 
+TAMAREL_GALLERY_PAGE(duenoEquipoRenombrar, "dueno-equipo-renombrar", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->renombrar(e->datos()->rutas[1]));
+}
+
 TAMAREL_GALLERY_PAGE(duenoEquipoNuevoCobrador, "dueno-equipo-nuevo-cobrador", 700, 820) {
     comoDueno();
     EquipoScreen* e = abrirEquipo();
