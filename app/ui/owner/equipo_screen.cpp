@@ -53,6 +53,11 @@ QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::
     return l;
 }
 
+// The note under a field; a wrapping label, so the dialog measures it at its own width.
+QLabel* nota(const QString& t, QWidget* parent) {
+    return parrafo(t, parent, TextStyle::BodySmall, Tone::Muted);
+}
+
 // One request; its reply is kept when asked. Parameters by value: nothing dangles across the await.
 QCoro::Task<> enviar(bool patch, QString path, Json body, std::shared_ptr<Json> respuesta = nullptr) {
     Services* s = Services::instance();
@@ -151,8 +156,8 @@ QCoro::Task<std::optional<Json>> editarCobradorDialog(QWidget* context, Json per
     auto* usuario = new TextField(QStringLiteral("Usuario para entrar"), d);
     usuario->setObjectName(QStringLiteral("usuario"));
     usuario->setText(comoTexto(persona, "usuario"));
-    usuario->setSupportText(QStringLiteral("Letras, números, punto o guion"));
     d->content()->addWidget(usuario);
+    d->content()->addWidget(nota(QStringLiteral("Letras, números, punto o guion"), d));
     d->setInitialFocus(nombre->edit());
     d->addCancel();
     QPushButton* si = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
@@ -665,13 +670,13 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
     d->content()->addWidget(nombre);
     auto* usuario = new TextField(QStringLiteral("Usuario para entrar"), d);
     usuario->setObjectName(QStringLiteral("usuario"));
-    usuario->setSupportText(QStringLiteral("Letras, números, punto o guion"));
     d->content()->addWidget(usuario);
+    d->content()->addWidget(nota(QStringLiteral("Letras, números, punto o guion"), d));
     auto* clave = new TextField(QStringLiteral("Clave inicial"), d);
     clave->setObjectName(QStringLiteral("clave"));
-    clave->setSupportText(QStringLiteral("Mínimo 8 caracteres"));
     ocultarClave(clave);
     d->content()->addWidget(clave);
+    d->content()->addWidget(nota(QStringLiteral("Mínimo 8 caracteres"), d));
     QComboBox* ruta = nullptr;
     if (!libres.empty()) {
         d->content()->addWidget(makeLabel(QStringLiteral("Ruta"), TextStyle::LabelLarge, Tone::Muted, d));
