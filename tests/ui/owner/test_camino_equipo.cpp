@@ -1,5 +1,5 @@
 // The owner sets up the business against the demo business over loopback: a route, a collector on
-// it, a credit for a client of that route through the form; the collector's next pull carries the
+// it, a credit for a client of that route from the client page; the collector's next pull carries the
 // credit with the schedule that the form's preview showed.
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +10,8 @@
 #include "rutas.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
+#include "ui/owner/cliente_detalle_screen.h"
+#include "ui/owner/credito_admin_screen.h"
 #include "ui/owner/credito_form_screen.h"
 #include "ui/owner/equipo_screen.h"
 #include "ui/owner/owner_comun.h"
@@ -117,15 +119,22 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
                                                                {"barrio", nullptr},
                                                                {"notas", nullptr},
                                                                {"rutaId", rutaId}}));
-    auto* form = new CreditoFormScreen(cliente);
-    nav->open(form);
-    ASSERT_TRUE(esperarQue([&] { return form->previewAlDia(); }));
+    auto* detalle = new ClienteDetalleScreen(cliente);
+    nav->open(detalle);
+    ASSERT_TRUE(
+        esperarQue([&] { return detalle->findChild<QWidget*>(QStringLiteral("sinCreditos")) != nullptr; }));
+    QTest::mouseClick(detalle->findChild<QPushButton*>(QStringLiteral("nuevoCredito")), Qt::LeftButton);
+    CreditoFormScreen* form = nullptr;
+    ASSERT_TRUE(esperarQue(
+        [&] { return (form = qobject_cast<CreditoFormScreen*>(nav->top())) && form->previewAlDia(); }));
     const Json preview = *form->preview();
     const std::string creditoId = form->idNuevo().toStdString();
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("principal")), Qt::LeftButton);
     ASSERT_TRUE(esperarQue([&] { return botonPanel(QStringLiteral("Crear crédito")) != nullptr; }));
     QTest::mouseClick(botonPanel(QStringLiteral("Crear crédito")), Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([&] { return nav->top() == equipo; }));
+    const QString fila = QStringLiteral("credito-") + QString::fromStdString(creditoId);
+    ASSERT_TRUE(esperarQue([&] { return nav->top() == detalle && detalle->findChild<QWidget*>(fila); }))
+        << "the client's credits reload once the form closes with true";
 
     ApiClient calle(std::make_shared<platform::MemorySecureStorage>(), server.baseUrlQ());
     esperar(calle.login(QStringLiteral("camila"), QStringLiteral("oriente-2026")));
@@ -145,6 +154,18 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
     ASSERT_EQ(mostrado.size(), 24u);
     EXPECT_EQ(plan, mostrado);
     EXPECT_EQ(std::get<1>(mostrado.front()), "2026-03-11");
+
+    QTest::mouseClick(detalle->findChild<QWidget*>(fila), Qt::LeftButton);
+    CreditoAdminScreen* admin = nullptr;
+    ASSERT_TRUE(esperarQue(
+        [&] { return (admin = qobject_cast<CreditoAdminScreen*>(nav->top())) && admin->credito(); }));
+    ASSERT_TRUE(esperarQue(
+        [&] { return admin->findChild<QPushButton*>(QStringLiteral("editarCredito")) != nullptr; }));
+    QTest::mouseClick(admin->findChild<QPushButton*>(QStringLiteral("editarCredito")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] {
+        auto* edicion = qobject_cast<CreditoFormScreen*>(nav->top());
+        return edicion && edicion->editando() && edicion->previewAlDia() && *edicion->preview() == preview;
+    })) << "the edit form opens on the stored terms";
 }
 
 } // namespace
