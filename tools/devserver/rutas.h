@@ -26,6 +26,8 @@ void rutasUsuarios(Contexto& c);
 void rutasClientes(Contexto& c);
 void rutasCreditos(Contexto& c);
 void rutasPagos(Contexto& c);
+void rutasEquipo(Contexto& c);
+void rutasSimulacion(Contexto& c);
 
 void registrarRutas(test::FakeServer& server, std::shared_ptr<Negocio> negocio);
 

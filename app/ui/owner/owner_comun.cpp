@@ -4,6 +4,7 @@
 
 #include "domain/schedule.h"
 #include "services.h"
+#include "ui/owner/credito_form_screen.h"
 
 namespace tamarel::owner {
 
@@ -149,7 +150,8 @@ void ponerTextoFlotante(QPushButton* boton, const QString& text) {
 namespace tamarel::owner {
 
 FormularioCredito& formularioCredito() {
-    static FormularioCredito f;
+    static FormularioCredito f{
+        [](Json c, std::optional<Json> k) -> Screen* { return new CreditoFormScreen(c, k); }};
     return f;
 }
 

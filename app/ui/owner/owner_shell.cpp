@@ -24,6 +24,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
 #include "ui/owner/clientes_screen.h"
+#include "ui/owner/equipo_screen.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 
@@ -352,9 +353,7 @@ QWidget* OwnerShell::_page() {
     case 2:
         return new ClientesScreen;
     case 3:
-        return p.equipo ? p.equipo()
-                        : paginaNoDisponible(trabajaSolo() ? QStringLiteral("Las rutas")
-                                                           : QStringLiteral("El equipo"));
+        return p.equipo ? p.equipo() : new EquipoScreen;
     case 4:
         return p.caja ? p.caja(_cobradorCaja) : paginaNoDisponible(QStringLiteral("La caja"));
     default:

@@ -1,0 +1,842 @@
+#include "ui/owner/equipo_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "data/api/ruta_api.h"
+#include "data/errors.h"
+#include "services.h"
+#include "ui/kit/format.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/iconos_owner.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::comoTexto;
+using owner::EnvioDialogo;
+using owner::texto;
+
+namespace {
+
+using Json = EquipoScreen::Json;
+
+constexpr int kIcono = 24;
+constexpr int kIconoEliminar = 40;
+constexpr int kClaveMinima = 8;
+constexpr char16_t kIconoRuta = 0xf184;
+constexpr char16_t kIconoNuevaRuta = 0xef3b;
+constexpr char16_t kIconoCaminante = 0xe536;
+
+bool trabajaSolo() {
+    Services* s = Services::instance();
+    return s && s->trabajaSolo.value();
+}
+
+QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::BodyMedium,
+                Tone tone = Tone::Normal) {
+    auto* l = makeLabel(t, style, tone, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// The note under a field; a wrapping label, so the dialog measures it at its own width.
+QLabel* nota(const QString& t, QWidget* parent) {
+    return parrafo(t, parent, TextStyle::BodySmall, Tone::Muted);
+}
+
+// One request; its reply is kept when asked. Parameters by value: nothing dangles across the await.
+QCoro::Task<> enviar(bool patch, QString path, Json body, std::shared_ptr<Json> respuesta = nullptr) {
+    Services* s = Services::instance();
+    if (!s)
+        throw ArgumentError("No hay sesión.");
+    auto envio = patch ? s->api->patch(std::move(path), std::move(body))
+                       : s->api->post(std::move(path), std::move(body));
+    Json reply = co_await std::move(envio);
+    if (respuesta)
+        *respuesta = std::move(reply);
+}
+
+QString rutaDe(const Json& ruta) {
+    return QStringLiteral("/rutas/") + codificarSegmento(comoTexto(ruta, "id"));
+}
+QString usuarioDe(const QString& id) {
+    return QStringLiteral("/usuarios/") + codificarSegmento(id);
+}
+
+Json cuerpo(const char* key, Json valor) {
+    Json b = Json::object();
+    b[key] = std::move(valor);
+    return b;
+}
+
+Json cuerpoSueldo(std::optional<std::int64_t> sueldo, const QString& frecuencia) {
+    Json b = Json::object();
+    b["sueldo"] = sueldo ? Json(*sueldo) : Json(nullptr);
+    b["sueldoFrecuencia"] = frecuencia.toStdString();
+    return b;
+}
+
+Json cuerpoAlta(const QString& nombre, const QString& usuario, const QString& clave) {
+    Json b = Json::object();
+    b["nombre"] = nombre.toStdString();
+    b["usuario"] = usuario.toStdString();
+    b["clave"] = clave.toStdString();
+    b["rol"] = "cobrador";
+    return b;
+}
+
+void ocultarClave(TextField* campo) {
+    campo->edit()->setEchoMode(QLineEdit::Password);
+    campo->edit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+}
+
+// The salary-frequency selector: "Mensual" or "Quincenal", always one of them.
+SegmentedChoice* frecuenciaSueldo(const QString& valor, QWidget* parent) {
+    auto* f = new SegmentedChoice(parent);
+    f->setObjectName(QStringLiteral("frecuenciaSueldo"));
+    f->addOption(QStringLiteral("mensual"), QStringLiteral("Mensual"));
+    f->addOption(QStringLiteral("quincenal"), QStringLiteral("Quincenal"));
+    f->setSelected(valor == QLatin1String("quincenal") ? QStringLiteral("quincenal")
+                                                       : QStringLiteral("mensual"));
+    QObject::connect(f, &SegmentedChoice::chosen, f, [f](const QVariant& v) { f->setSelected(v); });
+    return f;
+}
+
+// A dialog with one text field that sends the text while it stays open; true once the server
+// accepted. Names go out trimmed; a password goes out as typed, as the sign-in sends it.
+QCoro::Task<bool> pedirTexto(QWidget* context, QString titulo, QString etiqueta, QString inicial, bool clave,
+                             std::function<QCoro::Task<>(QString)> envio, std::function<void(bool)> ocupado) {
+    auto* d = new Dialog(titulo);
+    d->setObjectName(QStringLiteral("dialogoTexto"));
+    auto* campo = new TextField(etiqueta, d);
+    campo->setObjectName(QStringLiteral("texto"));
+    campo->setText(inicial);
+    if (clave)
+        ocultarClave(campo);
+    d->content()->addWidget(campo);
+    d->setInitialFocus(campo->edit());
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    auto valor = [campo, clave] { return clave ? campo->text() : campo->text().trimmed(); };
+    auto valido = [valor, clave] { return valor().size() >= (clave ? kClaveMinima : 1); };
+    auto* e = new EnvioDialogo(
+        d, si, valido, [valor, envio] { return envio(valor()); }, std::move(ocupado));
+    QObject::connect(campo, &TextField::textChanged, d, [e] { e->revisar(); });
+    auto respuesta = showModalFor<bool>(context, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    co_return ok == true;
+}
+
+// The collector's name and login name; only what changed is sent. The record the server gave back,
+// or none when nothing was saved.
+QCoro::Task<std::optional<Json>> editarCobradorDialog(QWidget* context, Json persona,
+                                                      std::function<void(bool)> ocupado) {
+    auto* d = new Dialog(QStringLiteral("Editar a ") + comoTexto(persona, "nombre"));
+    d->setObjectName(QStringLiteral("dialogoEditar"));
+    d->setContentWidth(EquipoScreen::kAnchoDialogo);
+    auto* nombre = new TextField(QStringLiteral("Nombre"), d);
+    nombre->setObjectName(QStringLiteral("nombre"));
+    nombre->setText(comoTexto(persona, "nombre"));
+    d->content()->addWidget(nombre);
+    auto* usuario = new TextField(QStringLiteral("Usuario para entrar"), d);
+    usuario->setObjectName(QStringLiteral("usuario"));
+    usuario->setText(comoTexto(persona, "usuario"));
+    d->content()->addWidget(usuario);
+    d->content()->addWidget(nota(QStringLiteral("Letras, números, punto o guion"), d));
+    d->setInitialFocus(nombre->edit());
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    auto resultado = std::make_shared<std::optional<Json>>();
+    const QString path = usuarioDe(comoTexto(persona, "id"));
+    new EnvioDialogo(
+        d, si, [] { return true; },
+        [=]() -> QCoro::Task<> {
+            Json body = Json::object();
+            const QString n = nombre->text().trimmed();
+            const QString u = usuario->text().trimmed();
+            if (n != comoTexto(persona, "nombre"))
+                body["nombre"] = n.toStdString();
+            if (u.toLower() != comoTexto(persona, "usuario"))
+                body["usuario"] = u.toStdString();
+            if (body.empty())
+                return []() -> QCoro::Task<> { co_return; }();
+            auto reply = std::make_shared<Json>();
+            auto paso = [](QString path, Json body, std::shared_ptr<Json> reply,
+                           std::shared_ptr<std::optional<Json>> resultado) -> QCoro::Task<> {
+                auto envio = enviar(true, path, body, reply);
+                co_await std::move(envio);
+                *resultado = *reply;
+            };
+            return paso(path, std::move(body), reply, resultado);
+        },
+        std::move(ocupado));
+    auto respuesta = showModalFor<bool>(context, d);
+    co_await std::move(respuesta);
+    co_return *resultado;
+}
+
+// The new collector's steps, in order, each skipped once done: a retry after a failure never
+// creates the user twice. A step after the user names itself in its failure.
+struct AltaCobrador {
+    std::optional<QString> id;
+    bool sueldo = false;
+    bool ruta = false;
+};
+
+QCoro::Task<> pasosAlta(std::shared_ptr<AltaCobrador> alta, Json cuerpoUsuario, std::int64_t sueldo,
+                        QString frecuencia, std::optional<QString> rutaId, std::function<void()> creado) {
+    if (!alta->id) {
+        auto reply = std::make_shared<Json>();
+        auto envio = enviar(false, QStringLiteral("/usuarios"), std::move(cuerpoUsuario), reply);
+        co_await std::move(envio);
+        const std::optional<QString> id = texto(*reply, "id");
+        if (!id || id->isEmpty())
+            throw ArgumentError("El servidor no devolvió el cobrador creado.");
+        alta->id = *id;
+        creado();
+    }
+    if (sueldo > 0 && !alta->sueldo) {
+        std::exception_ptr fallo;
+        try {
+            auto envio = enviar(true, usuarioDe(*alta->id), cuerpoSueldo(sueldo, frecuencia));
+            co_await std::move(envio);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        if (fallo)
+            throw ArgumentError(
+                (QStringLiteral("El cobrador quedó creado, pero no se guardó su sueldo: ") + errorText(fallo))
+                    .toStdString());
+        alta->sueldo = true;
+    }
+    if (rutaId && !alta->ruta) {
+        std::exception_ptr fallo;
+        try {
+            auto envio = enviar(true, QStringLiteral("/rutas/") + codificarSegmento(*rutaId),
+                                cuerpo("cobradorId", alta->id->toStdString()));
+            co_await std::move(envio);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        if (fallo)
+            throw ArgumentError((QStringLiteral("El cobrador quedó creado, pero no se le asignó la ruta: ") +
+                                 errorText(fallo))
+                                    .toStdString());
+        alta->ruta = true;
+    }
+}
+
+} // namespace
+
+std::vector<Json> EquipoScreen::rutasLibres(const std::vector<Json>& rutas) {
+    std::vector<Json> libres;
+    for (const Json& r : rutas)
+        if (owner::booleano(r, "activo") == true && owner::esNulo(r, "cobrador_id"))
+            libres.push_back(r);
+    return libres;
+}
+
+std::vector<Json> EquipoScreen::cobradoresActivos(const std::vector<Json>& usuarios) {
+    std::vector<Json> activos;
+    for (const Json& u : usuarios)
+        if (comoTexto(u, "rol") == QLatin1String("cobrador") && owner::booleano(u, "activo") == true)
+            activos.push_back(u);
+    return activos;
+}
+
+QString EquipoScreen::subtitulo(const Json& u) {
+    QStringList partes{comoTexto(u, "usuario")};
+    if (auto sueldo = owner::entero(u, "sueldo"))
+        partes << QStringLiteral("sueldo ") + pesos(*sueldo) + QStringLiteral(" ") +
+                      (texto(u, "sueldo_frecuencia") == QStringLiteral("quincenal")
+                           ? QStringLiteral("quincenal")
+                           : QStringLiteral("mensual"));
+    if (owner::booleano(u, "activo") != true)
+        partes << QStringLiteral("inactivo");
+    return partes.join(QStringLiteral(" · "));
+}
+
+EquipoScreen::EquipoScreen(QWidget* parent) : Screen(parent) {
+    setObjectName(QStringLiteral("equipoScreen"));
+    QPointer<EquipoScreen> self(this);
+    _vista = new AsyncView<Datos>(
+        []() -> QCoro::Task<Datos> {
+            Services* s = Services::instance();
+            if (!s)
+                throw ArgumentError("No hay sesión.");
+            // Both requests go out together; a failure of either fails the load.
+            auto usuarios = s->api->getList(QStringLiteral("/usuarios"));
+            auto rutas = s->api->getList(QStringLiteral("/rutas"));
+            Datos d;
+            std::exception_ptr fallo;
+            try {
+                d.usuarios = co_await std::move(usuarios);
+            } catch (...) {
+                fallo = std::current_exception();
+            }
+            try {
+                d.rutas = co_await std::move(rutas);
+            } catch (...) {
+                if (!fallo)
+                    fallo = std::current_exception();
+            }
+            if (fallo)
+                std::rethrow_exception(fallo);
+            co_return d;
+        },
+        [self](QWidget*, const Datos& d, AsyncView<Datos>::Recargar) -> QWidget* {
+            return self ? self->_construir(d) : new QWidget;
+        },
+        this);
+    _vista->setObjectName(QStringLiteral("equipoVista"));
+    body()->addWidget(_vista, 1);
+}
+
+void EquipoScreen::_recargar() {
+    _ocupado = false;
+    recargar();
+    _vista->setKey(clave());
+}
+
+void EquipoScreen::_ponerOcupado(bool ocupado) {
+    _ocupado = ocupado;
+    if (QWidget* c = _vista->contenido())
+        c->setEnabled(!ocupado);
+}
+
+std::function<void(bool)> EquipoScreen::_marcaOcupado() {
+    QPointer<EquipoScreen> self(this);
+    return [self](bool o) {
+        if (self)
+            self->_ponerOcupado(o);
+    };
+}
+
+QWidget* EquipoScreen::_construir(const Datos& d) {
+    _datos = d;
+    _ocupado = false;
+    const bool solo = trabajaSolo();
+    const bool dueno = owner::esDueno();
+    Scroll scroll = makeScroll(nullptr, Space::s);
+    scroll.area->setObjectName(QStringLiteral("equipoContenido"));
+    QVBoxLayout* col = scroll.column;
+    col->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    QWidget* dentro = scroll.area->widget();
+
+    auto encabezado = [&](const QString& titulo, QPushButton* boton) {
+        auto* fila = makeRow(Space::m);
+        fila->addWidget(makeLabel(titulo, TextStyle::TitleMedium, Tone::Normal, dentro), 1);
+        if (boton)
+            fila->addWidget(boton);
+        col->addLayout(fila);
+    };
+    auto* nueva = makeButton(kIconoNuevaRuta, QStringLiteral("Nueva ruta"), ButtonVariant::Tonal, dentro);
+    nueva->setObjectName(QStringLiteral("equipoRuta"));
+    connect(nueva, &QPushButton::clicked, this, [this] { ejecutar(this, nuevaRuta()); });
+    encabezado(QStringLiteral("Rutas"), nueva);
+
+    if (d.rutas.empty()) {
+        auto* ayuda =
+            parrafo(solo ? QStringLiteral("Cree una ruta para agrupar a sus clientes.")
+                         : QStringLiteral("Cree una ruta y asígnele un cobrador, o déjela sin cobrador "
+                                          "para trabajarla usted."),
+                    dentro, TextStyle::BodyMedium, Tone::Muted);
+        ayuda->setObjectName(QStringLiteral("ayudaRutas"));
+        col->addWidget(ayuda);
+    }
+    const std::vector<Json> cobradores = cobradoresActivos(d.usuarios);
+    for (bool activas : {true, false})
+        for (const Json& r : d.rutas)
+            if ((owner::booleano(r, "activo") == true) == activas)
+                col->addWidget(_filaRuta(r, cobradores, solo, dentro));
+
+    if (!solo) {
+        col->addWidget(makeDivider(dentro));
+        QPushButton* agregar = nullptr;
+        if (dueno) {
+            agregar = makeButton(owner::Icono::personaNueva, QStringLiteral("Agregar cobrador"),
+                                 ButtonVariant::Tonal, dentro);
+            agregar->setObjectName(QStringLiteral("equipoCobrador"));
+            connect(agregar, &QPushButton::clicked, this, [this] { ejecutar(this, nuevoCobrador()); });
+        }
+        encabezado(QStringLiteral("Cobradores"), agregar);
+        bool alguno = false;
+        for (const Json& u : d.usuarios)
+            if (comoTexto(u, "rol") != QLatin1String("dueno")) {
+                col->addWidget(_filaUsuario(u, dentro));
+                alguno = true;
+            }
+        if (!alguno) {
+            auto* ayuda = parrafo(QStringLiteral("Agregue a sus cobradores y asígneles una ruta."), dentro,
+                                  TextStyle::BodyMedium, Tone::Muted);
+            ayuda->setObjectName(QStringLiteral("ayudaCobradores"));
+            col->addWidget(ayuda);
+        }
+    }
+    col->addStretch();
+    return scroll.area;
+}
+
+namespace {
+
+struct Fila {
+    QFrame* marco;
+    QHBoxLayout* fin;
+};
+
+Fila filaBase(char16_t icono, const QString& titulo, const QString& subtitulo, bool apagada,
+              QWidget* parent) {
+    auto* marco = new QFrame(parent);
+    marco->setProperty("kitRole", QStringLiteral("listRow"));
+    auto* fila = new QHBoxLayout(marco);
+    fila->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
+    fila->setSpacing(Space::m);
+    fila->addWidget(
+        new IconView(icono, kIcono, apagada ? &ColorRoles::outline : &ColorRoles::onSurfaceVariant, marco));
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(0);
+    auto* t = makeLabel(titulo, TextStyle::BodyLarge, apagada ? Tone::Muted : Tone::Normal, marco);
+    t->setObjectName(QStringLiteral("titulo"));
+    textos->addWidget(t);
+    if (!subtitulo.isEmpty()) {
+        auto* s = makeLabel(subtitulo, TextStyle::BodySmall, Tone::Muted, marco);
+        s->setObjectName(QStringLiteral("subtitulo"));
+        textos->addWidget(s);
+    }
+    fila->addLayout(textos, 1);
+    auto* fin = new QHBoxLayout;
+    fin->setSpacing(Space::s);
+    fila->addLayout(fin);
+    return {marco, fin};
+}
+
+QMenu* botonMenu(const QString& tooltip, const QString& nombre, QFrame* marco, QHBoxLayout* fin) {
+    auto* boton = new QToolButton(marco);
+    boton->setObjectName(QStringLiteral("boton-") + nombre);
+    boton->setIcon(glyphIcon(Glyph::moreVert));
+    boton->setIconSize({kIcono, kIcono});
+    setPlainToolTip(boton, tooltip);
+    boton->setAccessibleName(tooltip);
+    auto* menu = new QMenu(boton);
+    menu->setObjectName(nombre);
+    QObject::connect(boton, &QToolButton::clicked, menu,
+                     [boton, menu] { menu->popup(boton->mapToGlobal(QPoint(0, boton->height()))); });
+    fin->addWidget(boton);
+    return menu;
+}
+
+} // namespace
+
+QWidget* EquipoScreen::_filaRuta(const Json& r, const std::vector<Json>& cobradores, bool solo,
+                                 QWidget* parent) {
+    const QString id = comoTexto(r, "id");
+    const bool activa = owner::booleano(r, "activo") == true;
+    Fila f = filaBase(kIconoRuta, comoTexto(r, "nombre"), activa ? QString() : QStringLiteral("Desactivada"),
+                      !activa, parent);
+    f.marco->setObjectName(QStringLiteral("ruta-") + id);
+    if (activa && !solo) {
+        auto* elegir = new QComboBox(f.marco);
+        elegir->setObjectName(QStringLiteral("cobradorRuta"));
+        elegir->setFixedWidth(kAnchoSelector);
+        elegir->addItem(QStringLiteral("Sin cobrador (usted)"), QString());
+        for (const Json& c : cobradores)
+            elegir->addItem(comoTexto(c, "nombre"), comoTexto(c, "id"));
+        const int actual = elegir->findData(comoTexto(r, "cobrador_id"));
+        elegir->setCurrentIndex(actual < 0 ? 0 : actual);
+        connect(elegir, &QComboBox::activated, this, [this, r, elegir](int i) {
+            const QString elegido = elegir->itemData(i).toString();
+            ejecutar(this, asignar(r, elegido.isEmpty() ? std::nullopt : std::optional(elegido)));
+        });
+        f.fin->addWidget(elegir);
+    }
+    QMenu* menu =
+        botonMenu(QStringLiteral("Opciones de la ruta"), QStringLiteral("menuRuta"), f.marco, f.fin);
+    menu->addAction(QStringLiteral("Renombrar"))->setData(QStringLiteral("renombrar"));
+    if (activa)
+        menu->addAction(QStringLiteral("Desactivar ruta"))->setData(QStringLiteral("desactivar"));
+    else
+        menu->addAction(QStringLiteral("Activar ruta"))->setData(QStringLiteral("activar"));
+    if (owner::esDueno())
+        menu->addAction(QStringLiteral("Eliminar ruta"))->setData(QStringLiteral("eliminar"));
+    connect(menu, &QMenu::triggered, this, [this, r](QAction* a) {
+        const QString v = a->data().toString();
+        if (v == QLatin1String("renombrar"))
+            ejecutar(this, renombrar(r));
+        else if (v == QLatin1String("desactivar"))
+            ejecutar(this, desactivarRuta(r));
+        else if (v == QLatin1String("activar"))
+            ejecutar(this, activarRuta(r));
+        else if (v == QLatin1String("eliminar"))
+            ejecutar(this, eliminarRuta(r));
+    });
+    return f.marco;
+}
+
+QWidget* EquipoScreen::_filaUsuario(const Json& u, QWidget* parent) {
+    const bool activo = owner::booleano(u, "activo") == true;
+    Fila f = filaBase(kIconoCaminante, comoTexto(u, "nombre"), subtitulo(u), !activo, parent);
+    f.marco->setObjectName(QStringLiteral("usuario-") + comoTexto(u, "id"));
+    if (!owner::esDueno())
+        return f.marco;
+    QMenu* menu =
+        botonMenu(QStringLiteral("Opciones del cobrador"), QStringLiteral("menuCobrador"), f.marco, f.fin);
+    menu->addAction(QStringLiteral("Editar nombre o usuario"))->setData(QStringLiteral("editar"));
+    menu->addAction(QStringLiteral("Sueldo"))->setData(QStringLiteral("sueldo"));
+    menu->addAction(QStringLiteral("Cambiar clave"))->setData(QStringLiteral("clave"));
+    if (activo)
+        menu->addAction(QStringLiteral("Desactivar (cierra sus sesiones)"))
+            ->setData(QStringLiteral("desactivar"));
+    else
+        menu->addAction(QStringLiteral("Activar"))->setData(QStringLiteral("activar"));
+    connect(menu, &QMenu::triggered, this, [this, u](QAction* a) {
+        const QString v = a->data().toString();
+        if (v == QLatin1String("editar"))
+            ejecutar(this, editar(u));
+        else if (v == QLatin1String("sueldo"))
+            ejecutar(this, sueldo(u));
+        else if (v == QLatin1String("clave"))
+            ejecutar(this, cambiarClave(u));
+        else if (v == QLatin1String("desactivar"))
+            ejecutar(this, cambiarActivo(u, false));
+        else if (v == QLatin1String("activar"))
+            ejecutar(this, cambiarActivo(u, true));
+    });
+    return f.marco;
+}
+
+QCoro::Task<> EquipoScreen::nuevaRuta() {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    auto pregunta = pedirTexto(
+        this, QStringLiteral("Nueva ruta"), QStringLiteral("Nombre (ej.: Centro, Barrio Norte)"), QString(),
+        false,
+        [](QString nombre) {
+            return enviar(false, QStringLiteral("/rutas"), cuerpo("nombre", nombre.toStdString()));
+        },
+        _marcaOcupado());
+    const bool ok = co_await std::move(pregunta);
+    if (self && ok)
+        _recargar();
+}
+
+QCoro::Task<> EquipoScreen::renombrar(Json ruta) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    const QString path = rutaDe(ruta);
+    auto pregunta = pedirTexto(
+        this, QStringLiteral("Renombrar ruta"), QStringLiteral("Nombre"), comoTexto(ruta, "nombre"), false,
+        [path](QString nombre) { return enviar(true, path, cuerpo("nombre", nombre.toStdString())); },
+        _marcaOcupado());
+    const bool ok = co_await std::move(pregunta);
+    if (self && ok)
+        _recargar();
+}
+
+QCoro::Task<> EquipoScreen::desactivarRuta(Json ruta) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    auto* d =
+        new Dialog(QStringLiteral("¿Desactivar la ruta ") + comoTexto(ruta, "nombre") + QStringLiteral("?"));
+    d->setObjectName(QStringLiteral("dialogoDesactivarRuta"));
+    d->content()->addWidget(
+        parrafo(QStringLiteral("La ruta queda sin cobrador y desaparece de su celular. Su "
+                               "historia se conserva y la puede volver a activar cuando "
+                               "quiera.\n\nSolo se puede desactivar si ningún cliente de la "
+                               "ruta tiene un crédito activo."),
+                d));
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Desactivar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = rutaDe(ruta);
+    new EnvioDialogo(
+        d, si, [] { return true; }, [path] { return enviar(true, path, cuerpo("activo", false)); },
+        _marcaOcupado());
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Ruta desactivada"));
+    _recargar();
+}
+
+QCoro::Task<> EquipoScreen::activarRuta(Json ruta) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    _ponerOcupado(true);
+    try {
+        auto envio = enviar(true, rutaDe(ruta), cuerpo("activo", true));
+        co_await std::move(envio);
+    } catch (...) {
+        if (self) {
+            _ponerOcupado(false);
+            showError(this, std::current_exception());
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    showOk(this, QStringLiteral("Ruta activada. Asígnele un cobrador."));
+    _recargar();
+}
+
+QCoro::Task<> EquipoScreen::eliminarRuta(Json ruta) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    auto* d =
+        new Dialog(QStringLiteral("¿Eliminar la ruta ") + comoTexto(ruta, "nombre") + QStringLiteral("?"));
+    d->setObjectName(QStringLiteral("dialogoEliminarRuta"));
+    d->content()->addWidget(new IconView(Glyph::del, kIconoEliminar, &ColorRoles::error, d), 0,
+                            Qt::AlignHCenter);
+    d->content()->addWidget(
+        parrafo(QStringLiteral("La ruta se borra para siempre y desaparece del celular de su "
+                               "cobrador.\n\nSolo se puede eliminar si ya no tiene clientes: "
+                               "páselos a otra ruta o elimínelos antes."),
+                d));
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = rutaDe(ruta) + QStringLiteral("/eliminar");
+    new EnvioDialogo(
+        d, si, [] { return true; },
+        [path] { return enviar(false, path, cuerpo("confirmacion", "ELIMINAR")); }, _marcaOcupado());
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Ruta eliminada"));
+    _recargar();
+}
+
+QCoro::Task<> EquipoScreen::asignar(Json ruta, std::optional<QString> cobradorId) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    _ponerOcupado(true);
+    try {
+        auto envio =
+            enviar(true, rutaDe(ruta),
+                   cuerpo("cobradorId", cobradorId ? Json(cobradorId->toStdString()) : Json(nullptr)));
+        co_await std::move(envio);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _ponerOcupado(false);
+        // The chooser shows again what the server holds.
+        if (QWidget* c = _vista->contenido())
+            if (auto* fila = c->findChild<QWidget*>(QStringLiteral("ruta-") + comoTexto(ruta, "id")))
+                if (auto* elegir = fila->findChild<QComboBox*>(QStringLiteral("cobradorRuta"))) {
+                    const int i = elegir->findData(comoTexto(ruta, "cobrador_id"));
+                    elegir->setCurrentIndex(i < 0 ? 0 : i);
+                }
+        showError(this, std::current_exception());
+        co_return;
+    }
+    if (self)
+        _recargar();
+}
+
+QCoro::Task<> EquipoScreen::nuevoCobrador() {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado || !_datos)
+        co_return;
+    const std::vector<Json> libres = rutasLibres(_datos->rutas);
+    auto* d = new Dialog(QStringLiteral("Nuevo cobrador"));
+    d->setObjectName(QStringLiteral("dialogoNuevoCobrador"));
+    d->setContentWidth(kAnchoDialogo);
+    d->setScrollable(true);
+    auto* nombre = new TextField(QStringLiteral("Nombre"), d);
+    nombre->setObjectName(QStringLiteral("nombre"));
+    d->content()->addWidget(nombre);
+    auto* usuario = new TextField(QStringLiteral("Usuario para entrar"), d);
+    usuario->setObjectName(QStringLiteral("usuario"));
+    d->content()->addWidget(usuario);
+    d->content()->addWidget(nota(QStringLiteral("Letras, números, punto o guion"), d));
+    auto* clave = new TextField(QStringLiteral("Clave inicial"), d);
+    clave->setObjectName(QStringLiteral("clave"));
+    ocultarClave(clave);
+    d->content()->addWidget(clave);
+    d->content()->addWidget(nota(QStringLiteral("Mínimo 8 caracteres"), d));
+    QComboBox* ruta = nullptr;
+    if (!libres.empty()) {
+        d->content()->addWidget(makeLabel(QStringLiteral("Ruta"), TextStyle::LabelLarge, Tone::Muted, d));
+        ruta = new QComboBox(d);
+        ruta->setObjectName(QStringLiteral("ruta"));
+        ruta->addItem(QStringLiteral("Asignar después"), QString());
+        for (const Json& r : libres)
+            ruta->addItem(comoTexto(r, "nombre"), comoTexto(r, "id"));
+        ruta->setCurrentIndex(libres.size() == 1 ? 1 : 0);
+        d->content()->addWidget(ruta);
+    }
+    auto* sueldo = new PesosField(QStringLiteral("Sueldo (opcional)"), false, d);
+    sueldo->setObjectName(QStringLiteral("sueldo"));
+    d->content()->addWidget(sueldo);
+    SegmentedChoice* frecuencia = frecuenciaSueldo(QStringLiteral("mensual"), d);
+    d->content()->addWidget(frecuencia, 0, Qt::AlignLeft);
+    d->setInitialFocus(nombre->edit());
+    d->addCancel();
+    QPushButton* crear = d->addAction(QStringLiteral("Crear"), ButtonVariant::Filled, [] {});
+    crear->setObjectName(QStringLiteral("confirmar"));
+
+    auto alta = std::make_shared<AltaCobrador>();
+    // Once the user exists its list shows it, and what made it can no longer change.
+    // The dialog may have been dismissed while the user was being created.
+    auto creado = [self, campos = QList<QPointer<QWidget>>{nombre, usuario, clave}, boton = QPointer(crear)] {
+        for (const QPointer<QWidget>& c : campos)
+            if (c)
+                c->setEnabled(false);
+        if (boton)
+            boton->setText(QStringLiteral("Reintentar"));
+        if (self)
+            self->_recargar();
+    };
+    new EnvioDialogo(
+        d, crear, [] { return true; },
+        [=]() {
+            const std::int64_t monto = sueldo->text().trimmed().isEmpty() ? 0 : parsePesos(sueldo->text());
+            std::optional<QString> rutaId;
+            if (ruta && !ruta->currentData().toString().isEmpty())
+                rutaId = ruta->currentData().toString();
+            return pasosAlta(alta,
+                             cuerpoAlta(nombre->text().trimmed(), usuario->text().trimmed(), clave->text()),
+                             monto, frecuencia->selected().toString(), rutaId, creado);
+        },
+        _marcaOcupado());
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Cobrador creado. Entréguele su usuario y clave."));
+    _recargar();
+}
+
+QCoro::Task<> EquipoScreen::editar(Json usuario) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    auto dialogo = editarCobradorDialog(this, usuario, _marcaOcupado());
+    const std::optional<Json> guardado = co_await std::move(dialogo);
+    if (!self || !guardado)
+        co_return;
+    showOk(this, QStringLiteral("Datos guardados"));
+    _recargar();
+}
+
+QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    const std::optional<std::int64_t> actual = owner::entero(usuario, "sueldo");
+    auto* d = new Dialog(QStringLiteral("Sueldo de ") + comoTexto(usuario, "nombre"));
+    d->setObjectName(QStringLiteral("dialogoSueldo"));
+    d->setContentWidth(kAnchoDialogo);
+    auto* campo = new PesosField(QStringLiteral("Sueldo"), true, d);
+    campo->setObjectName(QStringLiteral("sueldo"));
+    if (actual)
+        campo->setText(pesosCampo(*actual));
+    d->content()->addWidget(campo);
+    SegmentedChoice* frecuencia = frecuenciaSueldo(comoTexto(usuario, "sueldo_frecuencia"), d);
+    d->content()->addWidget(frecuencia, 0, Qt::AlignLeft);
+    d->content()->addWidget(
+        parrafo(QStringLiteral("Los pagos de sueldo se registran en Capital y salen de su base."), d,
+                TextStyle::BodySmall, Tone::Muted));
+    d->setInitialFocus(campo->edit());
+    const QString path = usuarioDe(comoTexto(usuario, "id"));
+    auto quitado = std::make_shared<bool>(false);
+    QPushButton* quitar = nullptr;
+    if (actual) {
+        quitar = d->addAction(QStringLiteral("Quitar sueldo"), ButtonVariant::Text, [] {});
+        quitar->setObjectName(QStringLiteral("quitar"));
+    }
+    d->addCancel();
+    QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
+    guardar->setObjectName(QStringLiteral("confirmar"));
+    auto ocupado = _marcaOcupado();
+    // Either button sends; while one is in flight the other waits.
+    auto marca = [ocupado, quitar, guardar](bool o) {
+        if (quitar)
+            quitar->setEnabled(!o);
+        guardar->setEnabled(!o);
+        ocupado(o);
+    };
+    new EnvioDialogo(
+        d, guardar, [] { return true; },
+        [=]() {
+            const std::int64_t monto = parsePesos(campo->text());
+            if (monto < 1)
+                throw ArgumentError("Escriba el valor del sueldo.");
+            *quitado = false;
+            return enviar(true, path, cuerpoSueldo(monto, frecuencia->selected().toString()));
+        },
+        marca);
+    if (quitar)
+        new EnvioDialogo(
+            d, quitar, [] { return true; },
+            [=]() {
+                *quitado = true;
+                return enviar(true, path, cuerpoSueldo(std::nullopt, frecuencia->selected().toString()));
+            },
+            marca);
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, *quitado ? QStringLiteral("Sueldo quitado") : QStringLiteral("Sueldo guardado"));
+    _recargar();
+}
+
+QCoro::Task<> EquipoScreen::cambiarClave(Json usuario) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    const QString path = usuarioDe(comoTexto(usuario, "id"));
+    auto pregunta = pedirTexto(
+        this, QStringLiteral("Nueva clave para ") + comoTexto(usuario, "nombre"),
+        QStringLiteral("Clave (mínimo 8)"), QString(), true,
+        [path](QString clave) { return enviar(true, path, cuerpo("clave", clave.toStdString())); },
+        _marcaOcupado());
+    const bool ok = co_await std::move(pregunta);
+    if (self && ok)
+        showOk(this, QStringLiteral("Clave cambiada. Sus sesiones abiertas se cerraron."));
+}
+
+QCoro::Task<> EquipoScreen::cambiarActivo(Json usuario, bool activo) {
+    QPointer<EquipoScreen> self(this);
+    if (_ocupado)
+        co_return;
+    _ponerOcupado(true);
+    try {
+        auto envio = enviar(true, usuarioDe(comoTexto(usuario, "id")), cuerpo("activo", activo));
+        co_await std::move(envio);
+    } catch (...) {
+        if (self) {
+            _ponerOcupado(false);
+            showError(this, std::current_exception());
+        }
+        co_return;
+    }
+    if (self)
+        _recargar();
+}
+
+} // namespace tamarel

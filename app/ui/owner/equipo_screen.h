@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcorotask.h>
+#include <vector>
+
+#include "ui/kit/async_view.h"
+#include "ui/kit/screen.h"
+
+class QWidget;
+
+namespace tamarel {
+
+// The owner's team page: the business's routes and collectors, with every command on them. Every
+// read and write goes to the server, which judges the business rules. No app bar of its own: the
+// shell gives the title ("Equipo", or "Rutas" when the owner works alone).
+class EquipoScreen : public Screen {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+
+    static constexpr int kAnchoSelector = 180;
+    static constexpr int kAnchoDialogo = 380;
+
+    struct Datos {
+        std::vector<Json> rutas;
+        std::vector<Json> usuarios;
+    };
+
+    explicit EquipoScreen(QWidget* parent = nullptr);
+
+    bool ocupado() const { return _ocupado; }
+    const std::optional<Datos>& datos() const { return _datos; }
+    AsyncViewBase* vista() const { return _vista; }
+
+    // Active and with no collector.
+    static std::vector<Json> rutasLibres(const std::vector<Json>& rutas);
+    // Role "cobrador" and active: those a route can be given to.
+    static std::vector<Json> cobradoresActivos(const std::vector<Json>& usuarios);
+    // "login · sueldo $ 1.300.000 mensual · inactivo".
+    static QString subtitulo(const Json& usuario);
+
+    QCoro::Task<> nuevaRuta();
+    QCoro::Task<> renombrar(Json ruta);
+    QCoro::Task<> desactivarRuta(Json ruta);
+    QCoro::Task<> activarRuta(Json ruta);
+    QCoro::Task<> eliminarRuta(Json ruta);
+    // `cobradorId` none: the owner works the route.
+    QCoro::Task<> asignar(Json ruta, std::optional<QString> cobradorId);
+    QCoro::Task<> nuevoCobrador();
+    QCoro::Task<> editar(Json usuario);
+    QCoro::Task<> sueldo(Json usuario);
+    QCoro::Task<> cambiarClave(Json usuario);
+    QCoro::Task<> cambiarActivo(Json usuario, bool activo);
+
+private:
+    QWidget* _construir(const Datos& datos);
+    QWidget* _filaRuta(const Json& ruta, const std::vector<Json>& cobradores, bool solo, QWidget* parent);
+    QWidget* _filaUsuario(const Json& usuario, QWidget* parent);
+    void _recargar();
+    void _ponerOcupado(bool ocupado);
+    std::function<void(bool)> _marcaOcupado();
+
+    bool _ocupado = false;
+    std::optional<Datos> _datos;
+    AsyncView<Datos>* _vista = nullptr;
+};
+
+} // namespace tamarel

@@ -1,0 +1,171 @@
+// The owner sets up the business against the demo business over loopback: a route, a collector on
+// it, a credit for a client of that route from the client page; the collector's next pull carries the
+// credit with the schedule that the form's preview showed.
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "../cobro_fixture.h"
+#include "platform/secure_storage_memory.h"
+#include "rutas.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/text_field.h"
+#include "ui/owner/cliente_detalle_screen.h"
+#include "ui/owner/credito_admin_screen.h"
+#include "ui/owner/credito_form_screen.h"
+#include "ui/owner/equipo_screen.h"
+#include "ui/owner/owner_comun.h"
+
+using namespace tamarel;
+using namespace tamarel::test;
+
+namespace {
+
+class CaminoEquipo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uiApp();
+        fijarHoy(QDate(2026, 3, 10));
+        ASSERT_TRUE(dir.isValid());
+        devserver::NegocioOptions options;
+        options.hoy = "2026-03-10";
+        negocio = devserver::abrirNegocio(server, options);
+        Services::Config config;
+        config.dbFolder = dir.path();
+        config.baseUrl = server.baseUrlQ();
+        config.storage = std::make_shared<platform::MemorySecureStorage>();
+        s = QCoro::waitFor(Services::init(config));
+        s->usuario = esperar(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+        ventana = std::make_unique<QWidget>();
+        ventana->resize(1000, 800);
+        auto* col = new QVBoxLayout(ventana.get());
+        col->setContentsMargins(0, 0, 0, 0);
+        nav = new Navigator(ventana.get());
+        col->addWidget(nav);
+        navegadorKey = nav;
+        ventana->show();
+    }
+    void TearDown() override { ventana.reset(); }
+
+    ModalPanel* panel() const {
+        for (ModalPanel* p : ventana->findChildren<ModalPanel*>())
+            if (p->isVisible())
+                return p;
+        return nullptr;
+    }
+    template <class T> T* enPanel(const char* nombre) const {
+        ModalPanel* p = panel();
+        return p ? p->findChild<T*>(QString::fromLatin1(nombre)) : nullptr;
+    }
+    QPushButton* botonPanel(const QString& texto) const {
+        if (ModalPanel* p = panel())
+            for (QPushButton* b : p->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text() == texto)
+                    return b;
+        return nullptr;
+    }
+    std::optional<Json> rutaLlamada(const std::string& nombre) {
+        std::lock_guard lock(negocio->mutex);
+        for (const auto& f : negocio->rutas.filas())
+            if (f.row["nombre"] == nombre)
+                return f.row;
+        return std::nullopt;
+    }
+
+    QTemporaryDir dir;
+    FakeServer server;
+    std::shared_ptr<devserver::Negocio> negocio;
+    Services* s = nullptr;
+    std::unique_ptr<QWidget> ventana;
+    Navigator* nav = nullptr;
+};
+
+TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed) {
+    auto* equipo = new EquipoScreen;
+    nav->open(equipo);
+    ASSERT_TRUE(esperarQue([&] { return equipo->datos().has_value(); }));
+
+    QTest::mouseClick(equipo->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoRuta")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("texto") != nullptr; }));
+    enPanel<TextField>("texto")->setText(QStringLiteral("Oriente"));
+    QTest::mouseClick(botonPanel(QStringLiteral("Aceptar")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] { return panel() == nullptr && rutaLlamada("Oriente"); }));
+    const std::string rutaId = (*rutaLlamada("Oriente"))["id"].get<std::string>();
+    ASSERT_TRUE(esperarQue([&] {
+        return equipo->datos() && equipo->vista()->contenido() &&
+               equipo->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoCobrador"));
+    }));
+
+    QTest::mouseClick(equipo->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoCobrador")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("clave") != nullptr; }));
+    enPanel<TextField>("nombre")->setText(QStringLiteral("Camila Torres"));
+    enPanel<TextField>("usuario")->setText(QStringLiteral("Camila"));
+    enPanel<TextField>("clave")->setText(QStringLiteral("oriente-2026"));
+    auto* ruta = enPanel<QComboBox>("ruta");
+    ASSERT_TRUE(ruta);
+    ruta->setCurrentIndex(ruta->findData(QString::fromStdString(rutaId)));
+    QTest::mouseClick(botonPanel(QStringLiteral("Crear")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue(
+        [&] { return panel() == nullptr && (*rutaLlamada("Oriente"))["cobrador_id"].is_string(); }));
+
+    const Json cliente =
+        esperar(s->api->post(QStringLiteral("/clientes"), Json{{"id", owner::nuevoId().toStdString()},
+                                                               {"nombre", "Elena Vargas"},
+                                                               {"documento", nullptr},
+                                                               {"telefono", nullptr},
+                                                               {"direccion", nullptr},
+                                                               {"barrio", nullptr},
+                                                               {"notas", nullptr},
+                                                               {"rutaId", rutaId}}));
+    auto* detalle = new ClienteDetalleScreen(cliente);
+    nav->open(detalle);
+    ASSERT_TRUE(
+        esperarQue([&] { return detalle->findChild<QWidget*>(QStringLiteral("sinCreditos")) != nullptr; }));
+    QTest::mouseClick(detalle->findChild<QPushButton*>(QStringLiteral("nuevoCredito")), Qt::LeftButton);
+    CreditoFormScreen* form = nullptr;
+    ASSERT_TRUE(esperarQue(
+        [&] { return (form = qobject_cast<CreditoFormScreen*>(nav->top())) && form->previewAlDia(); }));
+    const Json preview = *form->preview();
+    const std::string creditoId = form->idNuevo().toStdString();
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("principal")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] { return botonPanel(QStringLiteral("Crear crédito")) != nullptr; }));
+    QTest::mouseClick(botonPanel(QStringLiteral("Crear crédito")), Qt::LeftButton);
+    const QString fila = QStringLiteral("credito-") + QString::fromStdString(creditoId);
+    ASSERT_TRUE(esperarQue([&] { return nav->top() == detalle && detalle->findChild<QWidget*>(fila); }))
+        << "the client's credits reload once the form closes with true";
+
+    ApiClient calle(std::make_shared<platform::MemorySecureStorage>(), server.baseUrlQ());
+    esperar(calle.login(QStringLiteral("camila"), QStringLiteral("oriente-2026")));
+    const Json pull = esperar(calle.get(QStringLiteral("/sync?desde=0")));
+    ASSERT_EQ(pull["creditos"].size(), 1u);
+    const Json credito = pull["creditos"][0];
+    EXPECT_EQ(credito["id"], creditoId);
+    EXPECT_EQ(credito["cliente_id"], cliente["id"]);
+    EXPECT_EQ(credito["total"], preview["total"]);
+    std::vector<std::tuple<std::int64_t, std::string, std::int64_t>> plan, mostrado;
+    for (const Json& c : pull["cuotas"])
+        plan.emplace_back(c["numero"].get<std::int64_t>(), c["fecha"].get<std::string>(),
+                          c["valor"].get<std::int64_t>());
+    for (const Json& c : preview["cuotas"])
+        mostrado.emplace_back(c["number"].get<std::int64_t>(), c["dueDate"].get<std::string>(),
+                              c["amount"].get<std::int64_t>());
+    ASSERT_EQ(mostrado.size(), 24u);
+    EXPECT_EQ(plan, mostrado);
+    EXPECT_EQ(std::get<1>(mostrado.front()), "2026-03-11");
+
+    QTest::mouseClick(detalle->findChild<QWidget*>(fila), Qt::LeftButton);
+    CreditoAdminScreen* admin = nullptr;
+    ASSERT_TRUE(esperarQue(
+        [&] { return (admin = qobject_cast<CreditoAdminScreen*>(nav->top())) && admin->credito(); }));
+    ASSERT_TRUE(esperarQue(
+        [&] { return admin->findChild<QPushButton*>(QStringLiteral("editarCredito")) != nullptr; }));
+    QTest::mouseClick(admin->findChild<QPushButton*>(QStringLiteral("editarCredito")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] {
+        auto* edicion = qobject_cast<CreditoFormScreen*>(nav->top());
+        return edicion && edicion->editando() && edicion->previewAlDia() && *edicion->preview() == preview;
+    })) << "the edit form opens on the stored terms";
+}
+
+} // namespace

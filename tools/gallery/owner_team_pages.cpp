@@ -1,0 +1,248 @@
+// The owner's team page with its dialogs and the credit form, each against its own copy of the
+// demo business, signed in as its owner.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <qcorotask.h>
+
+#include "gallery.h"
+#include "platform/secure_storage_memory.h"
+#include "rutas.h"
+#include "services.h"
+#include "support/fake_server.h"
+#include "ui/kit/hoy.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/credito_form_screen.h"
+#include "ui/owner/equipo_screen.h"
+
+using namespace tamarel;
+using devserver::Json;
+
+namespace {
+
+template <class F> void hastaQue(F cond) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct Demo {
+    test::FakeServer server;
+    std::shared_ptr<devserver::Negocio> negocio;
+    QTemporaryDir dir;
+};
+
+std::vector<std::unique_ptr<Demo>>& demos() {
+    static auto* d = new std::vector<std::unique_ptr<Demo>>;
+    return *d;
+}
+std::vector<std::unique_ptr<ApiClient>>& clientesViejos() {
+    static auto* v = new std::vector<std::unique_ptr<ApiClient>>;
+    return *v;
+}
+
+devserver::Negocio& comoDueno(std::function<void(devserver::Negocio&)> preparar = {}, bool solo = false) {
+    auto n = std::make_unique<Demo>();
+    devserver::NegocioOptions options;
+    options.hoy = isoDeFecha(hoyBogota()).toStdString();
+    n->negocio = devserver::abrirNegocio(n->server, options);
+    if (preparar)
+        preparar(*n->negocio);
+    n->negocio->trabajaSolo = solo;
+    Services* s = Services::instance();
+    if (!s) {
+        Services::Config config;
+        config.dbFolder = n->dir.path();
+        config.baseUrl = n->server.baseUrlQ();
+        config.storage = std::make_shared<platform::MemorySecureStorage>();
+        s = QCoro::waitFor(Services::init(config));
+    } else {
+        clientesViejos().push_back(std::move(s->api));
+        s->api = std::make_unique<ApiClient>(std::make_shared<platform::MemorySecureStorage>(),
+                                             n->server.baseUrlQ());
+    }
+    s->usuario = QCoro::waitFor(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+    s->trabajaSolo.set(solo);
+    demos().push_back(std::move(n));
+    return *demos().back()->negocio;
+}
+
+EquipoScreen* abrirEquipo() {
+    auto* e = new EquipoScreen;
+    navegadorKey->resetTo(e);
+    hastaQue([e] { return e->datos().has_value(); });
+    return e;
+}
+
+Json clienteDe(devserver::Negocio& n, const char* id) {
+    std::lock_guard lock(n.mutex);
+    return *n.clientes.find(id);
+}
+
+Json creditoDe(devserver::Negocio& n, const char* id) {
+    std::lock_guard lock(n.mutex);
+    return n.detalle(id);
+}
+
+CreditoFormScreen* abrirForm(Json cliente, std::optional<Json> credito = std::nullopt) {
+    auto* f = new CreditoFormScreen(std::move(cliente), std::move(credito));
+    navegadorKey->resetTo(f);
+    hastaQue([f] {
+        auto* quien = f->findChild<QComboBox*>(QStringLiteral("desembolsa"));
+        return (f->previewAlDia() || f->error().has_value()) && (!quien || quien->count() > 0);
+    });
+    return f;
+}
+
+void sinCobradores(devserver::Negocio& n) {
+    n.usuarios.erase(devserver::Negocio::kCobradorId);
+    for (auto& f : n.rutas.filas())
+        f.row["cobrador_id"] = nullptr;
+}
+
+} // namespace
+
+TAMAREL_GALLERY_PAGE(duenoEquipo, "dueno-equipo", 1000, 760) {
+    comoDueno();
+    abrirEquipo();
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoAngosto, "dueno-equipo-angosto", 480, 760) {
+    comoDueno();
+    abrirEquipo();
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoSinCobradores, "dueno-equipo-sin-cobradores", 900, 600) {
+    comoDueno(sinCobradores);
+    abrirEquipo();
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoVacio, "dueno-equipo-vacio", 900, 500) {
+    comoDueno([](devserver::Negocio& n) {
+        sinCobradores(n);
+        n.rutas.clear();
+    });
+    abrirEquipo();
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoSolo, "dueno-equipo-solo", 900, 500) {
+    comoDueno({}, true);
+    abrirEquipo();
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoNuevaRuta, "dueno-equipo-nueva-ruta", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->nuevaRuta());
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoRenombrar, "dueno-equipo-renombrar", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->renombrar(e->datos()->rutas[1]));
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoNuevoCobrador, "dueno-equipo-nuevo-cobrador", 700, 820) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->nuevoCobrador());
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoSueldo, "dueno-equipo-sueldo", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->sueldo(e->datos()->usuarios[1]));
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoClave, "dueno-equipo-clave", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->cambiarClave(e->datos()->usuarios[1]));
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoEditar, "dueno-equipo-editar", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->editar(e->datos()->usuarios[1]));
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoDesactivarRuta, "dueno-equipo-desactivar-ruta", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->desactivarRuta(e->datos()->rutas[0]));
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoEliminarRuta, "dueno-equipo-eliminar-ruta", 700, 600) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->eliminarRuta(e->datos()->rutas[2]));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoNuevoAncho, "dueno-credito-nuevo-ancho", 1100, 820) {
+    devserver::Negocio& n = comoDueno();
+    abrirForm(clienteDe(n, "c-12"));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoNuevoAngosto, "dueno-credito-nuevo-angosto", 600, 1500) {
+    devserver::Negocio& n = comoDueno();
+    abrirForm(clienteDe(n, "c-12"));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoNuevoQuieto, "dueno-credito-nuevo-quieto", 1000, 700) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(clienteDe(n, "c-12"));
+    if (auto* m = f->findChild<SegmentedChoice*>(QStringLiteral("metodo")))
+        if (QPushButton* b = m->button(QStringLiteral("quieto")))
+            b->click();
+    hastaQue([f] { return f->previewAlDia(); });
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoNuevoError, "dueno-credito-nuevo-error", 1000, 700) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(clienteDe(n, "c-12"));
+    if (auto* c = f->findChild<TextField*>(QStringLiteral("cuotas")))
+        c->setText(QStringLiteral("5000"));
+    hastaQue([f] { return f->error().has_value(); });
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoNuevoIncompleto, "dueno-credito-nuevo-incompleto", 1000, 700) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(clienteDe(n, "c-12"));
+    if (auto* c = f->findChild<PesosField*>(QStringLiteral("capital")))
+        c->setText(QString());
+    hastaQue([f] { return f->error().has_value(); });
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoEditar, "dueno-credito-editar", 1100, 900) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(Json::object(), creditoDe(n, "k-06"));
+    if (auto* c = f->findChild<PesosField*>(QStringLiteral("capital")))
+        c->setText(QStringLiteral("300000"));
+    hastaQue([f] { return f->previewAlDia(); });
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoEditarQuieto, "dueno-credito-editar-quieto", 600, 1000) {
+    devserver::Negocio& n = comoDueno();
+    abrirForm(Json::object(), creditoDe(n, "k-07"));
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoConfirmar, "dueno-credito-confirmar", 1000, 700) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(clienteDe(n, "c-12"));
+    ejecutar(f, f->crear());
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoConfirmarEdicion, "dueno-credito-confirmar-edicion", 1000, 700) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(Json::object(), creditoDe(n, "k-06"));
+    if (auto* c = f->findChild<PesosField*>(QStringLiteral("capital")))
+        c->setText(QStringLiteral("300000"));
+    hastaQue([f] { return f->previewAlDia(); });
+    ejecutar(f, f->guardarCambios());
+}
