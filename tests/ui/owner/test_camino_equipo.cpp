@@ -1,6 +1,7 @@
 // The owner sets up the business against the demo business over loopback: a route, a collector on
 // it, a credit for a client of that route from the client page; the collector's next pull carries the
 // credit with the schedule that the form's preview showed.
+#include "support/async_test.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -34,8 +35,8 @@ protected:
         config.dbFolder = dir.path();
         config.baseUrl = server.baseUrlQ();
         config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = QCoro::waitFor(Services::init(config));
-        s->usuario = esperar(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+        s = test::runTask(Services::init(config));
+        s->usuario = test::runTask(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
         ventana = std::make_unique<QWidget>();
         ventana->resize(1000, 800);
         auto* col = new QVBoxLayout(ventana.get());
@@ -111,14 +112,14 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
         [&] { return panel() == nullptr && (*rutaLlamada("Oriente"))["cobrador_id"].is_string(); }));
 
     const Json cliente =
-        esperar(s->api->post(QStringLiteral("/clientes"), Json{{"id", owner::nuevoId().toStdString()},
-                                                               {"nombre", "Elena Vargas"},
-                                                               {"documento", nullptr},
-                                                               {"telefono", nullptr},
-                                                               {"direccion", nullptr},
-                                                               {"barrio", nullptr},
-                                                               {"notas", nullptr},
-                                                               {"rutaId", rutaId}}));
+        test::runTask(s->api->post(QStringLiteral("/clientes"), Json{{"id", owner::nuevoId().toStdString()},
+                                                                     {"nombre", "Elena Vargas"},
+                                                                     {"documento", nullptr},
+                                                                     {"telefono", nullptr},
+                                                                     {"direccion", nullptr},
+                                                                     {"barrio", nullptr},
+                                                                     {"notas", nullptr},
+                                                                     {"rutaId", rutaId}}));
     auto* detalle = new ClienteDetalleScreen(cliente);
     nav->open(detalle);
     ASSERT_TRUE(
@@ -137,8 +138,8 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
         << "the client's credits reload once the form closes with true";
 
     ApiClient calle(std::make_shared<platform::MemorySecureStorage>(), server.baseUrlQ());
-    esperar(calle.login(QStringLiteral("camila"), QStringLiteral("oriente-2026")));
-    const Json pull = esperar(calle.get(QStringLiteral("/sync?desde=0")));
+    test::runTask(calle.login(QStringLiteral("camila"), QStringLiteral("oriente-2026")));
+    const Json pull = test::runTask(calle.get(QStringLiteral("/sync?desde=0")));
     ASSERT_EQ(pull["creditos"].size(), 1u);
     const Json credito = pull["creditos"][0];
     EXPECT_EQ(credito["id"], creditoId);

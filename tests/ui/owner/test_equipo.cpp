@@ -1,3 +1,4 @@
+#include "support/async_test.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,7 +138,7 @@ TEST_F(EquipoTest, OtherRolesAndWorkingAloneSeeLess) {
     EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
     EXPECT_FALSE(menu(e, QStringLiteral("usuario-u-3"), "menuCobrador"));
 
-    esperar(s->guardarModo(true));
+    test::runTask(s->guardarModo(true));
     EquipoScreen* solo = abrir();
     QWidget* cs = solo->vista()->contenido();
     EXPECT_FALSE(cs->findChild<QComboBox*>(QStringLiteral("cobradorRuta")));
