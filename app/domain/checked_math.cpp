@@ -1,7 +1,7 @@
 #include "domain/checked_math.h"
 
-#include "data/errors.h"
 #include "domain/schedule.h"
+#include "errors.h"
 
 #include <limits>
 

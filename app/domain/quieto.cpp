@@ -1,8 +1,8 @@
 #include "domain/quieto.h"
 
-#include "data/errors.h"
 #include "domain/allocation.h"
 #include "domain/checked_math.h"
+#include "errors.h"
 
 #include <algorithm>
 #include <limits>

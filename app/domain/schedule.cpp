@@ -1,6 +1,6 @@
 #include "domain/schedule.h"
 
-#include "data/errors.h"
+#include "errors.h"
 
 #include <algorithm>
 #include <array>

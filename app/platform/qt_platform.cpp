@@ -2,7 +2,7 @@
 
 #include "platform/dialog_watcher.h"
 
-#include "data/errors.h"
+#include "errors.h"
 
 #include <QApplication>
 #include <QClipboard>

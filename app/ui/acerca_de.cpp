@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <tamarel/build_config.h>
 
-#include "data/errors.h"
+#include "errors.h"
 #include "platform/platform.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/messages.h"

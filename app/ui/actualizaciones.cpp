@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "data/errors.h"
 #include "data/store/local_db.h"
 #include "data/updates/actualizador.h"
+#include "errors.h"
 #include "services.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/messages.h"

@@ -11,9 +11,9 @@
 #include <tamarel/build_config.h>
 
 #include "data/api/api_client.h"
-#include "data/errors.h"
 #include "data/store/local_db.h"
 #include "data/sync/sync_service.h"
+#include "errors.h"
 #include "services.h"
 #include "ui/acerca_de.h"
 #include "ui/ancho_lectura.h"

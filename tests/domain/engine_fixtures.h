@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/errors.h"
 #include "domain/ajustes.h"
 #include "domain/credit_status.h"
 #include "domain/schedule.h"
+#include "errors.h"
 
 #include <cstdint>
 #include <ostream>

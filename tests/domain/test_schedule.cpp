@@ -1,6 +1,6 @@
 #include "domain/schedule.h"
 
-#include "data/errors.h"
+#include "errors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

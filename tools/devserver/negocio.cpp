@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <set>
 
-#include "data/errors.h"
 #include "domain/ajustes.h"
 #include "domain/congelado.h"
 #include "domain/quieto.h"
 #include "domain/schedule.h"
 #include "domain/vencido.h"
+#include "errors.h"
 
 namespace tamarel::devserver {
 

@@ -1,7 +1,7 @@
 #include <QString>
 
-#include "data/errors.h"
 #include "domain/schedule.h"
+#include "errors.h"
 #include "rutas.h"
 
 // Credits: the collector's loans and renewals, the owner's reads and the owner's commands on one

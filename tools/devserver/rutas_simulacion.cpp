@@ -1,8 +1,8 @@
 #include <QString>
 
-#include "data/errors.h"
 #include "domain/quieto.h"
 #include "domain/schedule.h"
+#include "errors.h"
 #include "rutas.h"
 
 // The owner's credit form: the simulation of terms, the owner's new credit with who hands over

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "data/errors.h"
+#include "errors.h"
 #include "gallery.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/async_view.h"

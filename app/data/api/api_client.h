@@ -13,7 +13,7 @@
 #include <qcorotask.h>
 #include <vector>
 
-#include "data/errors.h"
+#include "errors.h"
 
 class QNetworkReply;
 

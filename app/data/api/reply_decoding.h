@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "data/errors.h"
+#include "errors.h"
 
 // How the REST client turns a reply's bytes into JSON. Kept apart from the transport so that the
 // decoding can be driven with any bytes.

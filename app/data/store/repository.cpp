@@ -1,11 +1,11 @@
 #include "data/store/repository.h"
 
-#include "data/errors.h"
 #include "domain/ajustes.h"
 #include "domain/checked_math.h"
 #include "domain/congelado.h"
 #include "domain/quieto.h"
 #include "domain/vencido.h"
+#include "errors.h"
 
 #include <QString>
 #include <QTimeZone>

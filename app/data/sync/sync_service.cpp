@@ -15,10 +15,10 @@
 #include <set>
 
 #include "data/api/api_client.h"
-#include "data/errors.h"
 #include "data/store/local_db.h"
 #include "data/store/outbox_rutas.h"
 #include "domain/schedule.h"
+#include "errors.h"
 
 namespace tamarel {
 

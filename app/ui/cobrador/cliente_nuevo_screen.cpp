@@ -9,8 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "data/errors.h"
 #include "data/store/repository.h"
+#include "errors.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/pantallas_cobro.h"

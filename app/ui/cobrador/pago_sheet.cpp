@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/errors.h"
 #include "data/store/repository.h"
+#include "errors.h"
 #include "services.h"
 #include "ui/cobrador/iconos_cobro.h"
 #include "ui/kit/fecha_cajas.h"

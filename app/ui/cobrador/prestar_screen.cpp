@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <qcorofuture.h>
 
-#include "data/errors.h"
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
+#include "errors.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/iconos_cobro.h"

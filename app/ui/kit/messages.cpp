@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-#include "data/errors.h"
+#include "errors.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 

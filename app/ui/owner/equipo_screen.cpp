@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "data/api/ruta_api.h"
-#include "data/errors.h"
+#include "errors.h"
 #include "services.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"

@@ -1,5 +1,5 @@
-#include "data/errors.h"
 #include "data/store/local_db.h"
+#include "errors.h"
 #include "store_fixture.h"
 
 #include <QDir>

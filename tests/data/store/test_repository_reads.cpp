@@ -1,4 +1,4 @@
-#include "data/errors.h"
+#include "errors.h"
 #include "repository_fixture.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "data/errors.h"
+#include "errors.h"
 #include "platform/platform.h"
 #include "platform/plugin_registrar.h"
 #include "platform/qt_platform.h"

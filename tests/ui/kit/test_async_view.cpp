@@ -4,7 +4,7 @@
 #include <qcorofuture.h>
 #include <qcorotask.h>
 
-#include "data/errors.h"
+#include "errors.h"
 #include "kit_test.h"
 #include "support/async_test.h"
 #include "ui/kit/async_view.h"

@@ -1,7 +1,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "data/errors.h"
+#include "errors.h"
 #include "kit_test.h"
 #include "ui/kit/format.h"
 #include "ui/kit/messages.h"

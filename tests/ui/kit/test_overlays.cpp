@@ -3,7 +3,7 @@
 #include <QTest>
 #include <qcorotask.h>
 
-#include "data/errors.h"
+#include "errors.h"
 #include "kit_test.h"
 #include "support/async_test.h"
 #include "ui/kit/messages.h"
