@@ -300,6 +300,9 @@ Json Negocio::detalle(const std::string& creditoId) const {
     for (const auto& f : pagos.filas())
         if (cadena(f.row, "credito_id") == creditoId)
             ps.push_back(f.row);
+    // Oldest first by the payment's own time, as a server lists them; an annulment does not move it.
+    std::stable_sort(ps.begin(), ps.end(),
+                     [](const Json& a, const Json& b) { return cadena(a, "fecha") < cadena(b, "fecha"); });
     d["pagos"] = ps;
     d["estadoCuenta"] = estadoCuenta(creditoId);
     return d;

@@ -27,6 +27,7 @@
 #include "ui/owner/equipo_screen.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
+#include "ui/soporte_screen.h"
 
 namespace tamarel {
 
@@ -357,7 +358,7 @@ QWidget* OwnerShell::_page() {
     case 4:
         return p.caja ? p.caja(_cobradorCaja) : paginaNoDisponible(QStringLiteral("La caja"));
     default:
-        return p.soporte ? p.soporte() : paginaNoDisponible(QStringLiteral("El soporte técnico"));
+        return p.soporte ? p.soporte() : new SoporteScreen(false);
     }
 }
 
