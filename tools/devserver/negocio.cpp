@@ -202,7 +202,7 @@ std::string Negocio::nombreUsuario(const std::string& id) const {
 }
 
 void Negocio::reiniciar() {
-    for (Tabla* t : {&rutas, &clientes, &creditos, &pagos, &ajustes, &gastos, &capitalMovs})
+    for (Tabla* t : {&rutas, &clientes, &creditos, &pagos, &ajustes, &gastos, &capitalMovs, &cierresDueno})
         t->clear();
     cuotas.clear();
     movimientos.clear();

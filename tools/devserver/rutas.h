@@ -26,6 +26,8 @@ void rutasUsuarios(Contexto& c);
 void rutasClientes(Contexto& c);
 void rutasCreditos(Contexto& c);
 void rutasPagos(Contexto& c);
+void rutasCapital(Contexto& c);
+void rutasCaja(Contexto& c);
 
 void registrarRutas(test::FakeServer& server, std::shared_ptr<Negocio> negocio);
 
