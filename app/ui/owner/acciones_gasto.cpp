@@ -16,6 +16,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
+#include "ui/kit/responsive_wrap.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/owner_comun.h"
@@ -29,6 +30,7 @@ using owner::Json;
 namespace {
 
 constexpr int kAnchoDialogo = 400;
+constexpr int kAnchoChip = 110;
 
 const char* const kCategorias[] = {"Gasolina", "Comida", "Almuerzo", "Transporte", "Recargas", "Otro"};
 
@@ -57,19 +59,17 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     if (!propia.isEmpty() && !categorias.contains(propia))
         categorias << propia;
     auto elegida = std::make_shared<QString>(propia);
-    auto* chips = new QWidget(d);
-    chips->setObjectName(QStringLiteral("categorias"));
-    auto* fila = makeRow(Space::s);
-    chips->setLayout(fila);
+    QList<QWidget*> tiles;
     QList<Chip*> lista;
     for (const QString& c : categorias) {
-        auto* chip = new Chip(c, chips);
+        auto* chip = new Chip(c);
         chip->setObjectName(QStringLiteral("categoria"));
         chip->setChecked(c == *elegida);
         lista << chip;
-        fila->addWidget(chip);
+        tiles << chip;
     }
-    fila->addStretch();
+    auto* chips = new ResponsiveWrap(tiles, kAnchoChip, d);
+    chips->setObjectName(QStringLiteral("categorias"));
     for (Chip* chip : lista)
         QObject::connect(chip, &QPushButton::clicked, d, [chip, lista, elegida] {
             *elegida = chip->text();
