@@ -95,11 +95,13 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     d->addCancel();
     QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
     guardar->setObjectName(QStringLiteral("guardar"));
+    auto enviado = std::make_shared<std::int64_t>(0);
     auto* envio = new owner::EnvioDialogo(
         d, guardar, [monto] { return monto->monto() > 0; },
         [=]() {
             const QString n = nota->text().trimmed();
-            Json body{{"monto", monto->monto()},
+            *enviado = monto->monto();
+            Json body{{"monto", *enviado},
                       {"categoria", elegida->toStdString()},
                       {"fecha", fecha->fecha().toStdString()},
                       {"nota", n.isEmpty() ? Json(nullptr) : Json(n.toStdString())}};
@@ -118,7 +120,7 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     if (ok != true)
         co_return std::nullopt;
     if (ctx)
-        showOk(ctx, QStringLiteral("Gasto actualizado: ") + pesos(monto ? monto->monto() : 0));
+        showOk(ctx, QStringLiteral("Gasto actualizado: ") + pesos(*enviado));
     co_return CambioGasto::editado;
 }
 

@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -486,12 +486,14 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
     si->setObjectName(QStringLiteral("confirmar"));
     // One id for this dialog: a retry after a lost reply cannot record the movement twice.
     const std::string id = owner::nuevoId().toStdString();
+    auto enviado = std::make_shared<std::int64_t>(0);
     auto* envio = new EnvioDialogo(
         d, si, [valor] { return valor->monto() >= 1; },
         [=]() {
+            *enviado = valor->monto();
             Json body{{"id", id},
                       {"tipo", tipo.toStdString()},
-                      {"monto", valor->monto()},
+                      {"monto", *enviado},
                       {"fecha", fecha->fecha().toStdString()}};
             if (const QString n = nota->text().trimmed(); !n.isEmpty())
                 body["nota"] = n.toStdString();
@@ -503,9 +505,8 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
     const std::optional<bool> ok = co_await std::move(respuesta);
     if (!self || ok != true)
         co_return;
-    const std::int64_t a = valor ? valor->monto() : 0;
-    showOk(this,
-           (aporte ? QStringLiteral("Base agregada: ") : QStringLiteral("Retiro registrado: ")) + pesos(a));
+    showOk(this, (aporte ? QStringLiteral("Base agregada: ") : QStringLiteral("Retiro registrado: ")) +
+                     pesos(*enviado));
     _recargar();
 }
 
@@ -567,10 +568,12 @@ QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
     // One id for this dialog: a retry after a lost reply cannot pay the salary twice.
     const std::string id = owner::nuevoId().toStdString();
     const std::string cobrador = comoTexto(s, "id").toStdString();
+    auto enviado = std::make_shared<std::int64_t>(0);
     auto* envio = new EnvioDialogo(
         d, si, [valor] { return valor->monto() >= 1; },
         [=]() {
-            Json body{{"id", id}, {"cobradorId", cobrador}, {"monto", valor->monto()}};
+            *enviado = valor->monto();
+            Json body{{"id", id}, {"cobradorId", cobrador}, {"monto", *enviado}};
             if (const QString n = nota->text().trimmed(); !n.isEmpty())
                 body["nota"] = n.toStdString();
             return enviar(QStringLiteral("/sueldos"), std::move(body));
@@ -581,7 +584,7 @@ QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
     const std::optional<bool> ok = co_await std::move(respuesta);
     if (!self || ok != true)
         co_return;
-    showOk(this, QStringLiteral("Sueldo pagado: ") + pesos(valor ? valor->monto() : 0));
+    showOk(this, QStringLiteral("Sueldo pagado: ") + pesos(*enviado));
     _recargar();
 }
 
