@@ -146,9 +146,14 @@ TEST_F(CajaTest, APastDayHasNoActionsButItsClosingCanBeRedone) {
     CajaScreen* c = abrir();
     c->elegirDia(QStringLiteral("2026-03-09"));
     ASSERT_TRUE(esperarQue([this] { return lecturas() == 2; }));
-    ASSERT_TRUE(esperarQue([c] { return c->findChild<QWidget*>(QStringLiteral("cierreCard")) != nullptr; }));
+    ASSERT_TRUE(esperarQue([c] {
+        return c->findChild<AsyncViewBase*>(QStringLiteral("vistaCaja"))->estado() ==
+               AsyncViewBase::Estado::Listo;
+    }));
+    // The day before's content goes once the event loop has deleted it.
     for (const char* b : {"nuevo-base", "nuevo-entrega", "nuevo-ajuste", "cerrarDia"})
-        EXPECT_FALSE(c->findChild<QWidget*>(QString::fromLatin1(b))) << b;
+        EXPECT_TRUE(esperarQue([c, b] { return !c->findChild<QWidget*>(QString::fromLatin1(b)); })) << b;
+    ASSERT_TRUE(c->findChild<QWidget*>(QStringLiteral("cierreCard")));
     EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("cerradoPor")));
     EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("avisoRehacer"))) << "75.000 now, 80.000 when closed";
     EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("resultado"))->text(), QStringLiteral("Faltaron $ 5.000"));

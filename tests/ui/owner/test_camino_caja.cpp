@@ -131,7 +131,8 @@ TEST_F(CaminoCaja, TheCollectorsDayReachesTheOwnersBoxWhichHandsOverBaseAndClose
     EXPECT_EQ(cierre["cerrado_por"], "Rosa Elena Mejía");
     EXPECT_EQ(caja->findChild<QLabel*>(QStringLiteral("resultado"))->text(),
               QStringLiteral("Faltaron ") + pesos(5000));
-    EXPECT_FALSE(en<QPushButton>("cerrarDia"));
+    EXPECT_TRUE(esperarQue([&] { return !en<QPushButton>("cerrarDia"); }))
+        << "a closed day cannot be closed again";
 
     // The capital page shows the collector's expense and the day's collections.
     auto* capital = new CapitalScreen;
