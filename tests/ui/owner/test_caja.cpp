@@ -6,6 +6,8 @@
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/caja_screen.h"
+#include "ui/owner/capital_screen.h"
+#include "ui/owner/owner_shell.h"
 
 using namespace tamarel;
 using namespace tamarel::test;
@@ -286,6 +288,17 @@ TEST_F(CajaTest, TheDayIsClosedOnceWithTheCountedAmount) {
               (Json{{"cobradorId", "c/1&x"}, {"fecha", "2026-03-10"}, {"contado", 70000}}));
     ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
     EXPECT_EQ(server->count("POST", "/cierres"), 1);
+}
+
+TEST_F(CajaTest, TheShellBuildsTheNamedCollectorsBoxAndTheCapitalPage) {
+    servir();
+    auto* caja = qobject_cast<CajaScreen*>(paginasDueno().caja(QStringLiteral("c-3")));
+    ASSERT_TRUE(caja);
+    nav->open(caja);
+    ASSERT_TRUE(esperarQue([caja] { return caja->caja().has_value(); }));
+    EXPECT_EQ(caja->cobrador(), QStringLiteral("c-3"));
+    std::unique_ptr<Screen> capital(paginasDueno().capital([] {}));
+    EXPECT_TRUE(qobject_cast<CapitalScreen*>(capital.get()));
 }
 
 } // namespace
