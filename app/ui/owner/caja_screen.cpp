@@ -140,6 +140,14 @@ void filaDato(QVBoxLayout* col, const QString& etiqueta, const QString& valor, T
     col->addLayout(fila);
 }
 
+// Types `contado` into the closing dialog just opened over `context`.
+void ponerContado(QWidget* context, std::int64_t contado) {
+    const auto panels = context->window()->findChildren<ModalPanel*>(QStringLiteral("cierreCaja"));
+    for (ModalPanel* p : panels)
+        if (auto* campo = p->findChild<PesosField*>())
+            campo->setText(pesosCampo(contado));
+}
+
 } // namespace
 
 CajaScreen::CajaScreen(std::optional<QString> cobradorId, QWidget* parent)
@@ -788,33 +796,45 @@ QCoro::Task<> CajaScreen::cerrarDia() {
     if (!_caja || !_cobrador || _ocupado)
         co_return;
     const std::int64_t saldoFinal = entero(*_caja, "saldoFinal").value_or(0);
-    auto dialogo = cierreCajaDialog(this, _filas(), saldoFinal);
-    const std::optional<std::int64_t> contado = co_await std::move(dialogo);
-    if (!self || !contado || _ocupado)
-        co_return;
-    _ponerOcupado(true);
-    try {
-        auto respuesta = std::make_shared<Json>();
-        auto envio = enviar(QStringLiteral("/cierres"),
-                            Json{{"cobradorId", _cobrador->toStdString()},
-                                 {"fecha", _dia.toStdString()},
-                                 {"contado", *contado}},
-                            respuesta);
-        co_await std::move(envio);
-        if (!self)
+    std::optional<std::int64_t> rechazado;
+    for (;;) {
+        auto dialogo = cierreCajaDialog(this, _filas(), saldoFinal);
+        // A count the server refused comes back typed in.
+        if (rechazado)
+            ponerContado(this, *rechazado);
+        const std::optional<std::int64_t> contado = co_await std::move(dialogo);
+        if (!self || !contado || _ocupado)
             co_return;
-        showOk(this, QStringLiteral("Caja cerrada: ") +
-                         resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
-        _recargarOcupado();
-    } catch (...) {
-        if (!self)
-            co_return;
-        showError(this, std::current_exception());
-        // The server names the closing: after a lost reply only a reload tells whether it is there.
-        if (perdida(std::current_exception()))
+        _ponerOcupado(true);
+        bool otraVez = false;
+        try {
+            auto respuesta = std::make_shared<Json>();
+            auto envio = enviar(QStringLiteral("/cierres"),
+                                Json{{"cobradorId", _cobrador->toStdString()},
+                                     {"fecha", _dia.toStdString()},
+                                     {"contado", *contado}},
+                                respuesta);
+            co_await std::move(envio);
+            if (!self)
+                co_return;
+            showOk(this, QStringLiteral("Caja cerrada: ") +
+                             resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
             _recargarOcupado();
-        else
-            _ponerOcupado(false);
+        } catch (...) {
+            if (!self)
+                co_return;
+            showError(this, std::current_exception());
+            // The server names the closing: after a lost reply only a reload tells whether it is there.
+            if (perdida(std::current_exception())) {
+                _recargarOcupado();
+            } else {
+                _ponerOcupado(false);
+                rechazado = *contado;
+                otraVez = true;
+            }
+        }
+        if (!otraVez)
+            co_return;
     }
 }
 

@@ -290,6 +290,25 @@ TEST_F(CajaTest, TheDayIsClosedOnceWithTheCountedAmount) {
     EXPECT_EQ(server->count("POST", "/cierres"), 1);
 }
 
+TEST_F(CajaTest, ARefusedClosingOpensAgainWithTheCount) {
+    servir();
+    server->script("POST", "/cierres",
+                   ScriptedReply::error(409, "caja-cerrada", "La caja de ese día ya está cerrada."));
+    CajaScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("cerrarDia")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+    enPanel<PesosField>("pesosField")->setText(QStringLiteral("70000"));
+    clic(enPanel<QPushButton>("confirmarCierre"));
+    ASSERT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("La caja de ese día ya está cerrada.")); }));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+    EXPECT_EQ(enPanel<PesosField>("pesosField")->text(), QStringLiteral("70000"));
+    EXPECT_FALSE(c->ocupado());
+    clic(enPanel<QPushButton>("confirmarCierre"));
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/cierres") == 2 && panel() == nullptr; }));
+    EXPECT_EQ(server->requests("POST", "/cierres")[1].json()["contado"], 70000);
+}
+
 TEST_F(CajaTest, TheShellBuildsTheNamedCollectorsBoxAndTheCapitalPage) {
     servir();
     auto* caja = qobject_cast<CajaScreen*>(paginasDueno().caja(QStringLiteral("c-3")));
