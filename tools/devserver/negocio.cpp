@@ -202,7 +202,7 @@ std::string Negocio::nombreUsuario(const std::string& id) const {
 }
 
 void Negocio::reiniciar() {
-    for (Tabla* t : {&rutas, &clientes, &creditos, &pagos, &ajustes, &gastos, &capitalMovs})
+    for (Tabla* t : {&rutas, &clientes, &creditos, &pagos, &ajustes, &gastos, &capitalMovs, &cierresDueno})
         t->clear();
     cuotas.clear();
     movimientos.clear();
@@ -798,6 +798,9 @@ void Negocio::sembrarHistoria() {
         body["fechaInicio"] = addDays(h, -p.hace);
         const Json* cliente = clientes.find(p.cliente);
         const bool conCobrador = cadena(*cliente, "ruta_id") == "r-centro";
+        // The owner hands the collector the cash of each loan, so that the box never runs negative.
+        if (conCobrador)
+            movimiento(kCobradorId, addDays(h, -p.hace), "base", p.capital, Json("Base para prestar"), nullptr);
         crearCredito(body, conCobrador ? kCobradorId : std::string());
         const std::string quien = conCobrador ? kCobradorId : kDuenoId;
         int n = 0;

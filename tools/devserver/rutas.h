@@ -28,6 +28,8 @@ void rutasCreditos(Contexto& c);
 void rutasPagos(Contexto& c);
 void rutasEquipo(Contexto& c);
 void rutasSimulacion(Contexto& c);
+void rutasCapital(Contexto& c);
+void rutasCaja(Contexto& c);
 
 void registrarRutas(test::FakeServer& server, std::shared_ptr<Negocio> negocio);
 

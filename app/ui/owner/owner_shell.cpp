@@ -23,6 +23,8 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
+#include "ui/owner/caja_screen.h"
+#include "ui/owner/capital_screen.h"
 #include "ui/owner/clientes_screen.h"
 #include "ui/owner/equipo_screen.h"
 #include "ui/owner/iconos_owner.h"
@@ -34,7 +36,16 @@ namespace tamarel {
 using owner::Json;
 
 PaginasDueno& paginasDueno() {
-    static PaginasDueno paginas;
+    static PaginasDueno paginas = [] {
+        PaginasDueno p;
+        p.capital = [](std::function<void()> onCambio) -> Screen* {
+            return new CapitalScreen(std::move(onCambio));
+        };
+        p.caja = [](std::optional<QString> cobradorId) -> Screen* {
+            return new CajaScreen(std::move(cobradorId));
+        };
+        return p;
+    }();
     return paginas;
 }
 

@@ -1,0 +1,221 @@
+#include "ui/owner/acciones_gasto.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/kit/fecha_cajas.h"
+#include "ui/kit/format.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/responsive_wrap.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::comoTexto;
+using owner::entero;
+using owner::Json;
+
+namespace {
+
+constexpr int kAnchoDialogo = 400;
+constexpr int kAnchoChip = 110;
+
+const char* const kCategorias[] = {"Gasolina", "Comida", "Almuerzo", "Transporte", "Recargas", "Otro"};
+
+QCoro::Task<> enviar(QString path, Json body) {
+    Services* s = Services::instance();
+    if (!s)
+        throw ArgumentError("No hay sesión.");
+    auto envio = s->api->post(std::move(path), std::move(body));
+    co_await std::move(envio);
+}
+
+QString rutaGasto(const QString& id, const char* sufijo) {
+    return QStringLiteral("/gastos/") + codificarSegmento(id) + QString::fromLatin1(sufijo);
+}
+
+QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
+    const QString id = comoTexto(g, "id");
+    auto* d = new Dialog(QStringLiteral("Editar el gasto"));
+    d->setObjectName(QStringLiteral("editarGasto"));
+    d->setContentWidth(kAnchoDialogo);
+    d->setScrollable(true);
+    QStringList categorias;
+    for (const char* c : kCategorias)
+        categorias << QString::fromUtf8(c);
+    const QString propia = comoTexto(g, "categoria");
+    if (!propia.isEmpty() && !categorias.contains(propia))
+        categorias << propia;
+    auto elegida = std::make_shared<QString>(propia);
+    QList<QWidget*> tiles;
+    QList<Chip*> lista;
+    for (const QString& c : categorias) {
+        auto* chip = new Chip(c);
+        chip->setObjectName(QStringLiteral("categoria"));
+        chip->setChecked(c == *elegida);
+        lista << chip;
+        tiles << chip;
+    }
+    auto* chips = new ResponsiveWrap(tiles, kAnchoChip, d);
+    chips->setObjectName(QStringLiteral("categorias"));
+    for (Chip* chip : lista)
+        QObject::connect(chip, &QPushButton::clicked, d, [chip, lista, elegida] {
+            *elegida = chip->text();
+            for (Chip* otro : lista)
+                otro->setChecked(otro == chip);
+        });
+    d->content()->addWidget(chips);
+    auto* monto = new PesosField(QStringLiteral("Monto"), true, d);
+    monto->setObjectName(QStringLiteral("monto"));
+    monto->setText(pesosCampo(entero(g, "monto").value_or(0)));
+    d->content()->addWidget(monto);
+    d->setInitialFocus(monto->edit());
+    auto* nota = new TextField(QStringLiteral("Nota (opcional)"), d);
+    nota->setObjectName(QStringLiteral("nota"));
+    nota->setText(comoTexto(g, "nota"));
+    d->content()->addWidget(nota);
+    auto* fecha = new FechaCampo(comoTexto(g, "fecha").left(10), QStringLiteral("Fecha del gasto"), d);
+    fecha->setObjectName(QStringLiteral("fecha"));
+    d->content()->addWidget(fecha);
+    auto* aviso = makeLabel(QStringLiteral("Escriba el monto del gasto."), TextStyle::Note, Tone::Error, d);
+    aviso->setObjectName(QStringLiteral("avisoMonto"));
+    d->content()->addWidget(aviso);
+    d->addCancel();
+    QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
+    guardar->setObjectName(QStringLiteral("guardar"));
+    auto enviado = std::make_shared<std::int64_t>(0);
+    auto* envio = new owner::EnvioDialogo(
+        d, guardar, [monto] { return monto->monto() > 0; },
+        [=]() {
+            const QString n = nota->text().trimmed();
+            *enviado = monto->monto();
+            Json body{{"monto", *enviado},
+                      {"categoria", elegida->toStdString()},
+                      {"fecha", fecha->fecha().toStdString()},
+                      {"nota", n.isEmpty() ? Json(nullptr) : Json(n.toStdString())}};
+            return enviar(rutaGasto(id, "/editar"), std::move(body));
+        });
+    auto revisar = [=] {
+        envio->revisar();
+        aviso->setVisible(monto->monto() <= 0);
+    };
+    revisar();
+    QObject::connect(monto, &TextField::textChanged, d, revisar);
+    if (!ctx)
+        co_return std::nullopt;
+    auto respuesta = showModalFor<bool>(ctx, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (ok != true)
+        co_return std::nullopt;
+    if (ctx)
+        showOk(ctx, QStringLiteral("Gasto actualizado: ") + pesos(*enviado));
+    co_return CambioGasto::editado;
+}
+
+QCoro::Task<std::optional<CambioGasto>> borrar(QPointer<QWidget> ctx, Json g) {
+    auto* d = new Dialog(QStringLiteral("¿Eliminar el gasto?"));
+    d->setObjectName(QStringLiteral("eliminarGasto"));
+    auto* t =
+        makeLabel(comoTexto(g, "categoria") + QStringLiteral(" de ") + pesos(entero(g, "monto").value_or(0)) +
+                      QStringLiteral(" del ") + fechaLarga(comoTexto(g, "fecha").left(10)) +
+                      QStringLiteral(". El dinero vuelve a la caja de ") + comoTexto(g, "cobrador") +
+                      QStringLiteral(". No se puede deshacer."),
+                  TextStyle::BodyMedium, Tone::Normal, d);
+    t->setWordWrap(true);
+    d->content()->addWidget(t);
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = rutaGasto(comoTexto(g, "id"), "/eliminar");
+    new owner::EnvioDialogo(
+        d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); });
+    if (!ctx)
+        co_return std::nullopt;
+    auto respuesta = showModalFor<bool>(ctx, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (ok != true)
+        co_return std::nullopt;
+    if (ctx)
+        showOk(ctx, QStringLiteral("Gasto eliminado"));
+    co_return CambioGasto::eliminado;
+}
+
+} // namespace
+
+QString textoCambio(CambioGasto cambio) {
+    return cambio == CambioGasto::editado ? QStringLiteral("CambioGasto.editado")
+                                          : QStringLiteral("CambioGasto.eliminado");
+}
+
+QCoro::Task<std::optional<CambioGasto>> accionesGasto(QWidget* context, QString gastoId) {
+    QPointer<QWidget> ctx(context);
+    Services* s = Services::instance();
+    if (!s)
+        co_return std::nullopt;
+    Json g;
+    try {
+        auto lectura = s->api->get(rutaGasto(gastoId, ""));
+        g = co_await std::move(lectura);
+    } catch (...) {
+        if (ctx)
+            showError(ctx, std::current_exception());
+        co_return std::nullopt;
+    }
+    if (!ctx)
+        co_return std::nullopt;
+    if (!owner::esNulo(g, "anulado_en")) {
+        showError(ctx, ArgumentError("Este gasto ya fue corregido antes: edite el gasto que lo reemplazó."));
+        co_return std::nullopt;
+    }
+    auto* sheet = new BottomSheet;
+    sheet->setObjectName(QStringLiteral("hojaGasto"));
+    QStringList detalle{fechaLarga(comoTexto(g, "fecha").left(10)), comoTexto(g, "cobrador")};
+    if (const QString nota = comoTexto(g, "nota"); !nota.isEmpty())
+        detalle << nota;
+    auto* cabeza = new ListRow(comoTexto(g, "categoria") + QStringLiteral(" de ") +
+                                   pesos(entero(g, "monto").value_or(0)),
+                               detalle.join(QStringLiteral(" · ")), sheet);
+    cabeza->setObjectName(QStringLiteral("cabeza"));
+    sheet->content()->addWidget(cabeza);
+    auto* editarFila =
+        new ListRow(QStringLiteral("Editar el gasto"),
+                    QStringLiteral("Monto, categoría, nota o fecha. La caja se actualiza sola."), sheet);
+    editarFila->setObjectName(QStringLiteral("editar"));
+    editarFila->setLeading(Glyph::edit);
+    editarFila->setClickable(true);
+    QObject::connect(editarFila, &ListRow::clicked, sheet,
+                     [sheet] { sheet->accept(QStringLiteral("editar")); });
+    sheet->content()->addWidget(editarFila);
+    auto* borrarFila = new ListRow(QStringLiteral("Eliminar el gasto"),
+                                   QStringLiteral("Desaparece de la caja y de las métricas."), sheet);
+    borrarFila->setObjectName(QStringLiteral("eliminar"));
+    borrarFila->setLeading(Glyph::del, &ColorRoles::error);
+    borrarFila->setClickable(true);
+    QObject::connect(borrarFila, &ListRow::clicked, sheet,
+                     [sheet] { sheet->accept(QStringLiteral("eliminar")); });
+    sheet->content()->addWidget(borrarFila);
+    auto hoja = showModalFor<QString>(ctx, sheet);
+    const std::optional<QString> eleccion = co_await std::move(hoja);
+    if (!ctx || !eleccion)
+        co_return std::nullopt;
+    if (*eleccion == QLatin1String("editar")) {
+        auto e = editar(ctx, g);
+        co_return co_await std::move(e);
+    }
+    auto b = borrar(ctx, g);
+    co_return co_await std::move(b);
+}
+
+} // namespace tamarel

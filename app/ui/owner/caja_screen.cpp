@@ -1,0 +1,880 @@
+#include "ui/owner/caja_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/ancho_lectura.h"
+#include "ui/kit/fecha_cajas.h"
+#include "ui/kit/format.h"
+#include "ui/kit/hoy.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/responsive_wrap.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/acciones_gasto.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::booleano;
+using owner::comoTexto;
+using owner::entero;
+using owner::EnvioDialogo;
+using owner::texto;
+using Json = CajaScreen::Json;
+
+namespace {
+
+constexpr int kAnchoDialogo = 380;
+constexpr int kAnchoSelector = 260;
+constexpr int kAnchoTile = 300;
+constexpr int kAnchoBoton = 220;
+constexpr int kIcono = 20;
+
+namespace Marca {
+constexpr char16_t entra = 0xe0b5; // call received
+constexpr char16_t sale = 0xe0b2;  // call made
+constexpr char16_t deshacer = 0xe166;
+constexpr char16_t ajuste = 0xe429;
+constexpr char16_t circulo = 0xef4a;
+constexpr char16_t cerrada = 0xef57; // lock clock
+} // namespace Marca
+
+QCoro::Task<> enviar(QString path, Json body, std::shared_ptr<Json> respuesta = nullptr) {
+    Services* s = Services::instance();
+    if (!s)
+        throw ArgumentError("No hay sesión.");
+    auto envio = s->api->post(std::move(path), std::move(body));
+    Json r = co_await std::move(envio);
+    if (respuesta)
+        *respuesta = std::move(r);
+}
+
+bool perdida(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const OfflineException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+char16_t marcaDe(const QString& t) {
+    if (t == QLatin1String("base") || t == QLatin1String("cobro"))
+        return Marca::entra;
+    if (t == QLatin1String("desembolso") || t == QLatin1String("gasto") || t == QLatin1String("entrega"))
+        return Marca::sale;
+    if (t == QLatin1String("anulacion"))
+        return Marca::deshacer;
+    if (t == QLatin1String("ajuste"))
+        return Marca::ajuste;
+    return Marca::circulo;
+}
+
+QString accionDe(const QString& tipo) {
+    if (tipo == QLatin1String("base"))
+        return QStringLiteral("Darle plata al cobrador");
+    if (tipo == QLatin1String("entrega"))
+        return QStringLiteral("Recibir plata del cobrador");
+    return QStringLiteral("Ajuste (sobra o falta)");
+}
+
+QString explicacionDe(const QString& tipo) {
+    if (tipo == QLatin1String("base"))
+        return QStringLiteral(
+            "Dinero que usted le da al cobrador (la base) para prestar o dar vueltas. La caja del "
+            "cobrador SUBE.");
+    if (tipo == QLatin1String("entrega"))
+        return QStringLiteral(
+            "Dinero que el cobrador le entrega a usted, por ejemplo lo cobrado en el día. La caja "
+            "del cobrador BAJA.");
+    return QStringLiteral(
+        "Solo para cuadrar una diferencia que no tiene otra explicación. Si se equivocó en una base "
+        "o una entrega, mejor toque ese movimiento en la lista y corríjalo o elimínelo.");
+}
+
+std::int64_t absoluto(std::int64_t v) {
+    return v == INT64_MIN ? INT64_MAX : (v < 0 ? -v : v);
+}
+
+QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::BodyMedium,
+                Tone tone = Tone::Normal) {
+    auto* l = makeLabel(t, style, tone, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+QWidget* aviso(const QString& t, const char* nombre) {
+    auto* box = new QFrame;
+    box->setObjectName(QString::fromLatin1(nombre));
+    box->setProperty("kitRole", QStringLiteral("box"));
+    box->setProperty("variant", QStringLiteral("error"));
+    auto* fila = new QHBoxLayout(box);
+    fila->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
+    fila->setSpacing(Space::s);
+    fila->addWidget(new IconView(Glyph::info, kIcono, &ColorRoles::onErrorContainer, box), 0, Qt::AlignTop);
+    fila->addWidget(parrafo(t, box, TextStyle::BodyMedium, Tone::OnErrorContainer), 1);
+    return box;
+}
+
+void filaDato(QVBoxLayout* col, const QString& etiqueta, const QString& valor, TextStyle estilo, Tone tono,
+              const char* nombre) {
+    auto* fila = makeRow(Space::m);
+    fila->addWidget(makeLabel(etiqueta, TextStyle::BodyMedium), 3);
+    auto* v = makeLabel(valor, estilo, tono);
+    v->setObjectName(QString::fromLatin1(nombre));
+    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fila->addWidget(v, 2);
+    col->addLayout(fila);
+}
+
+// Types `contado` into the closing dialog just opened over `context`.
+void ponerContado(QWidget* context, std::int64_t contado) {
+    const auto panels = context->window()->findChildren<ModalPanel*>(QStringLiteral("cierreCaja"));
+    for (ModalPanel* p : panels)
+        if (auto* campo = p->findChild<PesosField*>())
+            campo->setText(pesosCampo(contado));
+}
+
+} // namespace
+
+CajaScreen::CajaScreen(std::optional<QString> cobradorId, QWidget* parent)
+    : Screen(parent), _preseleccion(std::move(cobradorId)), _dia(isoDeFecha(hoyBogota())) {
+    setObjectName(QStringLiteral("cajaScreen"));
+    QPointer<CajaScreen> self(this);
+    // The collectors are read once; a failed read offers "Reintentar".
+    _vistaUsuarios = new AsyncView<std::vector<Json>>(
+        []() -> QCoro::Task<std::vector<Json>> {
+            Services* s = Services::instance();
+            if (!s)
+                co_return std::vector<Json>{};
+            auto lectura = s->api->getList(QStringLiteral("/usuarios"));
+            co_return co_await std::move(lectura);
+        },
+        [self](QWidget*, const std::vector<Json>& u, auto) -> QWidget* {
+            return self ? self->_construirInicio(u) : new QWidget;
+        },
+        this);
+    _vistaUsuarios->setObjectName(QStringLiteral("vistaCobradores"));
+    body()->addWidget(_vistaUsuarios, 1);
+}
+
+QString CajaScreen::titulo(const QString& t) {
+    if (t == QLatin1String("base"))
+        return QStringLiteral("Base entregada");
+    if (t == QLatin1String("desembolso"))
+        return QStringLiteral("Préstamo entregado");
+    if (t == QLatin1String("cobro"))
+        return QStringLiteral("Cobro en efectivo");
+    if (t == QLatin1String("gasto"))
+        return QStringLiteral("Gasto");
+    if (t == QLatin1String("entrega"))
+        return QStringLiteral("Entregado al dueño");
+    if (t == QLatin1String("anulacion"))
+        return QStringLiteral("Anulación");
+    if (t == QLatin1String("ajuste"))
+        return QStringLiteral("Ajuste");
+    return t;
+}
+
+bool CajaScreen::corregible(const Json& m) {
+    if (booleano(m, "corregido") == true)
+        return false;
+    const QString t = comoTexto(m, "tipo");
+    const bool conReferencia = texto(m, "referencia_id").has_value();
+    // An expense is corrected through its own record: without one there is nothing to name.
+    return t == QLatin1String("base") || t == QLatin1String("entrega") ||
+           (t == QLatin1String("gasto") && conReferencia) || (t == QLatin1String("ajuste") && !conReferencia);
+}
+
+CajaScreen::Toque CajaScreen::toquePara(const Json& m, bool dueno) {
+    const QString t = comoTexto(m, "tipo");
+    const bool conReferencia = texto(m, "referencia_id").has_value();
+    const bool puedeCorregir = corregible(m);
+    if (dueno && t == QLatin1String("gasto") && puedeCorregir)
+        return Toque::accionesGasto;
+    const bool borrable =
+        dueno && (t == QLatin1String("base") || t == QLatin1String("entrega") ||
+                  t == QLatin1String("ajuste") || (t == QLatin1String("cobro") && conReferencia));
+    if (borrable)
+        return puedeCorregir ? Toque::hoja : Toque::hojaSoloEliminar;
+    return puedeCorregir ? Toque::corregir : Toque::nada;
+}
+
+bool CajaScreen::_esHoy() const {
+    return _dia == isoDeFecha(hoyBogota());
+}
+
+void CajaScreen::_ponerOcupado(bool ocupado) {
+    // A lost reply keeps the page busy until its reload has shown what the server holds.
+    if (!ocupado && _esperandoRecarga)
+        return;
+    _ocupado = ocupado;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->property("accionCaja").toBool())
+            w->setEnabled(!ocupado);
+}
+
+std::function<void(bool)> CajaScreen::_ocupadoFn() {
+    QPointer<CajaScreen> self(this);
+    return [self](bool o) {
+        if (self)
+            self->_ponerOcupado(o);
+    };
+}
+
+void CajaScreen::_recargar() {
+    recargar();
+    if (_vistaDia)
+        _vistaDia->setKey(clave());
+}
+
+void CajaScreen::_recargarOcupado() {
+    _ponerOcupado(true);
+    _esperandoRecarga = true;
+    _recargar();
+}
+
+QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
+    _cobradores.clear();
+    for (const Json& u : usuarios)
+        if (booleano(u, "activo") == true && comoTexto(u, "rol") == QLatin1String("cobrador"))
+            _cobradores.push_back(u);
+    _cargado = true;
+    _cobrador.reset();
+    for (const Json& u : _cobradores)
+        if (_preseleccion && comoTexto(u, "id") == *_preseleccion)
+            _cobrador = *_preseleccion;
+    if (!_cobrador && !_cobradores.empty())
+        _cobrador = comoTexto(_cobradores.front(), "id");
+
+    auto* raiz = new QWidget;
+    auto* col = makeColumn(raiz, Space::m);
+    if (!_cobrador) {
+        auto* t = parrafo(
+            QStringLiteral("No tiene cobradores activos. La caja es para controlar el efectivo de cada "
+                           "cobrador; lo que usted cobra y presta va directo a su capital."),
+            raiz, TextStyle::BodyLarge, Tone::Muted);
+        t->setObjectName(QStringLiteral("sinCobradores"));
+        t->setAlignment(Qt::AlignCenter);
+        col->addStretch();
+        col->addWidget(t);
+        col->addStretch();
+        return raiz;
+    }
+    col->setContentsMargins(Space::l, Space::m, Space::l, 0);
+    auto* arriba = makeRow(Space::m);
+    auto* etiqueta = makeLabel(QStringLiteral("Caja de"), TextStyle::LabelLarge, Tone::Muted, raiz);
+    arriba->addWidget(etiqueta);
+    auto* selector = new QComboBox(raiz);
+    selector->setObjectName(QStringLiteral("selectorCobrador"));
+    selector->setAccessibleName(QStringLiteral("Caja de"));
+    selector->setFixedWidth(kAnchoSelector);
+    for (const Json& u : _cobradores)
+        selector->addItem(comoTexto(u, "nombre"), comoTexto(u, "id"));
+    selector->setCurrentIndex(selector->findData(*_cobrador));
+    connect(selector, &QComboBox::activated, this,
+            [this, selector](int i) { elegirCobrador(selector->itemData(i).toString()); });
+    arriba->addWidget(selector);
+    auto* fecha = makeButton(Glyph::calendar, fechaCorta(_dia), ButtonVariant::Outlined, raiz);
+    fecha->setObjectName(QStringLiteral("elegirDia"));
+    connect(fecha, &QPushButton::clicked, this, [this] { ejecutar(this, _elegirFecha()); });
+    arriba->addWidget(fecha);
+    arriba->addStretch();
+    col->addLayout(arriba);
+
+    QPointer<CajaScreen> self(this);
+    auto* vista = new AsyncView<Json>(
+        [self]() -> QCoro::Task<Json> {
+            Services* s = Services::instance();
+            if (!s || !self || !self->_cobrador)
+                co_return Json::object();
+            const QString path = QStringLiteral("/caja?cobradorId=") + codificarConsulta(*self->_cobrador) +
+                                 QStringLiteral("&fecha=") + codificarConsulta(self->_dia);
+            auto lectura = s->api->get(path);
+            co_return co_await std::move(lectura);
+        },
+        [self](QWidget*, const Json& caja, auto) -> QWidget* {
+            return self ? self->_construirDia(caja) : new QWidget;
+        },
+        raiz);
+    vista->setObjectName(QStringLiteral("vistaCaja"));
+    vista->setKey(clave());
+    connect(vista, &AsyncViewBase::terminado, this, [this] {
+        if (_esperandoRecarga) {
+            _esperandoRecarga = false;
+            _ponerOcupado(false);
+        }
+    });
+    _vistaDia = vista;
+    col->addWidget(vista, 1);
+    return raiz;
+}
+
+void CajaScreen::elegirCobrador(const QString& id) {
+    _cobrador = id;
+    if (_vistaUsuarios)
+        if (auto* b = _vistaUsuarios->findChild<QComboBox*>(QStringLiteral("selectorCobrador")))
+            b->setCurrentIndex(b->findData(id));
+    _recargar();
+}
+
+void CajaScreen::elegirDia(const QString& iso) {
+    _dia = iso;
+    if (auto* b = findChild<QPushButton*>(QStringLiteral("elegirDia")))
+        b->setText(fechaCorta(_dia));
+    _recargar();
+}
+
+QCoro::Task<> CajaScreen::_elegirFecha() {
+    QPointer<CajaScreen> self(this);
+    auto pedido = pedirFecha(this, QStringLiteral("2024-01-01"), _dia, isoDeFecha(hoyBogota()),
+                             QStringLiteral("Caja del día"));
+    const std::optional<QString> elegida = co_await std::move(pedido);
+    if (self && elegida)
+        elegirDia(*elegida);
+}
+
+std::vector<FilaDesglose> CajaScreen::_filas() const {
+    if (!_caja)
+        return {};
+    return desgloseCaja(entero(*_caja, "saldoInicial").value_or(0),
+                        movimientosParaDesglose(owner::lista(*_caja, "movimientos")));
+}
+
+void CajaScreen::alternarCancelados() {
+    _verCancelados = !_verCancelados;
+    if (_caja && _contenidoDia) {
+        QWidget* viejo = _contenidoDia;
+        QWidget* padre = viejo->parentWidget();
+        QWidget* nuevo = _construirDia(*_caja);
+        if (padre && padre->layout()) {
+            padre->layout()->replaceWidget(viejo, nuevo);
+            viejo->deleteLater();
+        }
+    }
+}
+
+QWidget* CajaScreen::_construirDia(const Json& caja) {
+    const bool valido = caja.is_object() && entero(caja, "saldoInicial") && entero(caja, "saldoFinal") &&
+                        caja.contains("movimientos") && caja["movimientos"].is_array();
+    if (!valido)
+        throw std::runtime_error("caja sin forma");
+    _caja = caja;
+    const bool hoy = _esHoy();
+    const bool dueno = owner::esDueno();
+    const std::int64_t saldoFinal = *entero(caja, "saldoFinal");
+    const Json movs = caja["movimientos"];
+    const std::set<std::size_t> cancelados = movimientosQueSeCancelan(movimientosParaDesglose(movs));
+    const Json cierre =
+        caja.contains("cierre") && caja["cierre"].is_object() ? caja["cierre"] : Json(nullptr);
+
+    Scroll scroll = makeScroll(nullptr, Space::m);
+    scroll.column->setContentsMargins(0, Space::m, 0, Space::xl);
+    QVBoxLayout* col = scroll.column;
+
+    auto* cuentas = new Card(Card::Variant::Outlined);
+    cuentas->setObjectName(QStringLiteral("cuentasDelDia"));
+    cuentas->content()->addWidget(makeLabel(QStringLiteral("Cuentas del día"), TextStyle::TitleSmall));
+    cuentas->content()->addWidget(new DesgloseCaja(_filas(), saldoFinal,
+                                                   hoy ? QStringLiteral("Debería tener ahora")
+                                                       : QStringLiteral("Debería tener al final")));
+    QList<QWidget*> tiles{cuentas};
+    if (!cierre.is_null()) {
+        auto* tarjeta = new Card(Card::Variant::Outlined);
+        tarjeta->setObjectName(QStringLiteral("cierreCard"));
+        QVBoxLayout* tc = tarjeta->content();
+        auto* cab = makeRow(Space::s);
+        cab->addWidget(new IconView(Marca::cerrada, kIcono, &ColorRoles::onSurfaceVariant, tarjeta));
+        cab->addWidget(
+            makeLabel(QStringLiteral("Caja cerrada"), TextStyle::TitleSmall, Tone::Normal, tarjeta));
+        if (const QString por = comoTexto(cierre, "cerrado_por"); !por.isEmpty()) {
+            auto* p = makeLabel(QStringLiteral("por ") + por, TextStyle::BodySmall, Tone::Muted, tarjeta);
+            p->setObjectName(QStringLiteral("cerradoPor"));
+            cab->addWidget(p);
+        }
+        cab->addStretch();
+        tc->addLayout(cab);
+        const std::int64_t esperado = entero(cierre, "esperado").value_or(0);
+        const std::int64_t diferencia = entero(cierre, "diferencia").value_or(0);
+        filaDato(tc, QStringLiteral("Al cerrar debía tener"), pesos(esperado), TextStyle::LabelLarge,
+                 Tone::Normal, "esperado");
+        filaDato(tc, QStringLiteral("Contó"), pesos(entero(cierre, "contado").value_or(0)),
+                 TextStyle::LabelLarge, Tone::Normal, "contado");
+        tc->addWidget(makeDivider(tarjeta));
+        filaDato(tc, QStringLiteral("Resultado"), resultadoCierre(diferencia, true), TextStyle::Total,
+                 diferencia != 0 ? Tone::Error : Tone::Primary, "resultado");
+        const bool cambio = saldoFinal != esperado;
+        if (cambio)
+            tc->addWidget(
+                aviso(QStringLiteral("Después del cierre cambiaron los movimientos: ahora la caja debería "
+                                     "tener ") +
+                          pesos(saldoFinal) + QStringLiteral(", no ") + pesos(esperado) +
+                          QStringLiteral(". Rehaga el cierre para que el resultado quede bien."),
+                      "avisoRehacer"));
+        auto* b = makeButton(QStringLiteral("Rehacer el cierre"),
+                             cambio ? ButtonVariant::Filled : ButtonVariant::Text, tarjeta);
+        b->setObjectName(QStringLiteral("rehacer"));
+        b->setProperty("accionCaja", true);
+        connect(b, &QPushButton::clicked, this, [this] { ejecutar(this, rehacer()); });
+        tc->addWidget(b, 0, Qt::AlignLeft);
+        tiles << tarjeta;
+    }
+    col->addWidget(new ResponsiveWrap(tiles, kAnchoTile));
+
+    if (saldoFinal < 0)
+        col->addWidget(
+            aviso(QStringLiteral("La caja está en negativo: salió más dinero del que entró. Casi siempre "
+                                 "falta registrar una base (el dinero que usted le dio al cobrador). "
+                                 "Regístrela con \"Dar base\"."),
+                  "avisoNegativo"));
+
+    if (hoy) {
+        QList<QWidget*> botones;
+        for (const char* tipo : {"base", "entrega", "ajuste"}) {
+            const QString t = QString::fromLatin1(tipo);
+            auto* b = makeButton(accionDe(t), t == QLatin1String("ajuste") ? ButtonVariant::Outlined
+                                                                           : ButtonVariant::Tonal);
+            b->setObjectName(QStringLiteral("nuevo-") + t);
+            b->setProperty("accionCaja", true);
+            connect(b, &QPushButton::clicked, this, [this, t] { ejecutar(this, nuevoMovimiento(t)); });
+            botones << b;
+        }
+        if (cierre.is_null()) {
+            auto* b = makeButton(QStringLiteral("Cerrar el día"), ButtonVariant::Filled);
+            b->setObjectName(QStringLiteral("cerrarDia"));
+            b->setProperty("accionCaja", true);
+            connect(b, &QPushButton::clicked, this, [this] { ejecutar(this, cerrarDia()); });
+            botones << b;
+        }
+        col->addWidget(new ResponsiveWrap(botones, kAnchoBoton));
+    }
+
+    col->addWidget(makeLabel(QStringLiteral("Movimientos del día"), TextStyle::TitleMedium));
+    if (movs.empty()) {
+        col->addWidget(makeLabel(QStringLiteral("Sin movimientos."), TextStyle::BodyMedium, Tone::Muted));
+    } else {
+        auto* pista =
+            makeLabel(QStringLiteral("Toque un movimiento para corregirlo") +
+                          (dueno ? QStringLiteral(" o eliminarlo") : QString()) + QStringLiteral("."),
+                      TextStyle::BodySmall, Tone::Muted);
+        pista->setObjectName(QStringLiteral("pista"));
+        col->addWidget(pista);
+    }
+    for (std::size_t i = 0; i < movs.size(); ++i) {
+        if (cancelados.count(i) && !_verCancelados)
+            continue;
+        const Json m = movs[i];
+        const QString tipo = comoTexto(m, "tipo");
+        const bool corregido = booleano(m, "corregido") == true;
+        const std::int64_t monto = entero(m, "monto").value_or(0);
+        QStringList sub;
+        if (const QString nota = comoTexto(m, "nota"); !nota.isEmpty())
+            sub << nota;
+        if (corregido)
+            sub << QStringLiteral("corregido");
+        auto* fila = new ListRow(titulo(tipo), sub.join(QStringLiteral(" · ")));
+        fila->setObjectName(QStringLiteral("mov-") + comoTexto(m, "id"));
+        fila->setLeading(marcaDe(tipo));
+        fila->setTrailingText((monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) +
+                                  pesos(absoluto(monto)),
+                              monto > 0 ? Tone::Primary : Tone::Error);
+        if (corregido)
+            if (auto* t = fila->findChild<QLabel*>(QStringLiteral("rowTitle"))) {
+                QFont f = t->font();
+                f.setStrikeOut(true);
+                t->setFont(f);
+            }
+        fila->setClickable(true);
+        fila->setProperty("accionCaja", true);
+        connect(fila, &ListRow::clicked, this, [this, m] { ejecutar(this, tocar(m)); });
+        col->addWidget(fila);
+    }
+    if (!cancelados.empty()) {
+        auto* b = makeButton(_verCancelados
+                                 ? QStringLiteral("Ocultar los movimientos que se cancelan entre sí")
+                                 : QStringLiteral("Ver %1 movimientos que se cancelan entre sí (errores ya "
+                                                  "corregidos)")
+                                       .arg(cancelados.size()),
+                             ButtonVariant::Text);
+        b->setObjectName(QStringLiteral("verCancelados"));
+        connect(b, &QPushButton::clicked, this, [this] { alternarCancelados(); });
+        col->addWidget(b, 0, Qt::AlignLeft);
+    }
+    col->addStretch();
+    QWidget* out = centrarContenido(scroll.area);
+    _contenidoDia = out;
+    // Applied to the new widgets; the flag itself stays as it is.
+    for (QWidget* w : out->findChildren<QWidget*>())
+        if (w->property("accionCaja").toBool())
+            w->setEnabled(!_ocupado);
+    return out;
+}
+
+QCoro::Task<> CajaScreen::tocar(Json m) {
+    QPointer<CajaScreen> self(this);
+    if (_ocupado)
+        co_return;
+    const Toque toque = toquePara(m, owner::esDueno());
+    const QString tipo = comoTexto(m, "tipo");
+    switch (toque) {
+    case Toque::nada:
+        co_return;
+    case Toque::corregir:
+        co_await corregir(m);
+        co_return;
+    case Toque::accionesGasto: {
+        auto acciones = accionesGasto(this, comoTexto(m, "referencia_id"));
+        const std::optional<CambioGasto> cambio = co_await std::move(acciones);
+        if (self && cambio)
+            _recargar();
+        co_return;
+    }
+    case Toque::hoja:
+    case Toque::hojaSoloEliminar:
+        break;
+    }
+    auto* sheet = new BottomSheet;
+    sheet->setObjectName(QStringLiteral("hojaMovimiento"));
+    sheet->content()->addWidget(
+        makeLabel(titulo(tipo) + QStringLiteral(" de ") + pesos(absoluto(entero(m, "monto").value_or(0))),
+                  TextStyle::TitleMedium, Tone::Normal, sheet));
+    if (toque == Toque::hoja) {
+        auto* r = new ListRow(QStringLiteral("Corregir el monto"), QString(), sheet);
+        r->setObjectName(QStringLiteral("corregir"));
+        r->setLeading(Glyph::edit);
+        r->setClickable(true);
+        connect(r, &ListRow::clicked, sheet, [sheet] { sheet->accept(QStringLiteral("corregir")); });
+        sheet->content()->addWidget(r);
+    }
+    const bool cobro = tipo == QLatin1String("cobro");
+    auto* r = new ListRow(cobro ? QStringLiteral("Eliminar el pago") : QStringLiteral("Eliminar"),
+                          cobro ? QStringLiteral("Se borra el pago del crédito y desaparece de la caja.")
+                                : QStringLiteral("Desaparece de la caja, con su corrección si la tiene."),
+                          sheet);
+    r->setObjectName(QStringLiteral("eliminar"));
+    r->setLeading(Glyph::del, &ColorRoles::error);
+    if (auto* t = r->findChild<QLabel*>(QStringLiteral("rowTitle")))
+        setTone(t, Tone::Error);
+    r->setClickable(true);
+    connect(r, &ListRow::clicked, sheet, [sheet] { sheet->accept(QStringLiteral("eliminar")); });
+    sheet->content()->addWidget(r);
+    auto hoja = showModalFor<QString>(this, sheet);
+    const std::optional<QString> eleccion = co_await std::move(hoja);
+    if (!self || !eleccion)
+        co_return;
+    if (*eleccion == QLatin1String("corregir"))
+        co_await corregir(m);
+    else
+        co_await _eliminar(m);
+}
+
+QCoro::Task<> CajaScreen::_eliminar(Json m) {
+    QPointer<CajaScreen> self(this);
+    const bool cobro = comoTexto(m, "tipo") == QLatin1String("cobro");
+    auto* d = new Dialog(QStringLiteral("¿Eliminar?"));
+    d->setObjectName(QStringLiteral("dialogoEliminar"));
+    d->content()->addWidget(parrafo(QStringLiteral("No se puede deshacer."), d));
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = cobro
+                             ? QStringLiteral("/pagos/") + codificarSegmento(comoTexto(m, "referencia_id")) +
+                                   QStringLiteral("/eliminar")
+                             : QStringLiteral("/caja/movimientos/") + codificarSegmento(comoTexto(m, "id")) +
+                                   QStringLiteral("/eliminar");
+    new EnvioDialogo(
+        d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); }, _ocupadoFn());
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Eliminado"));
+    _recargar();
+}
+
+QCoro::Task<> CajaScreen::corregir(Json m) {
+    QPointer<CajaScreen> self(this);
+    const QString tipo = comoTexto(m, "tipo");
+    const bool esAjuste = tipo == QLatin1String("ajuste");
+    const bool esGasto = tipo == QLatin1String("gasto");
+    const std::int64_t monto = entero(m, "monto").value_or(0);
+    const std::int64_t mostrado =
+        tipo == QLatin1String("entrega") || esGasto ? (monto == INT64_MIN ? INT64_MAX : -monto) : monto;
+    auto* d = new Dialog(QStringLiteral("Corregir: ") + titulo(tipo).toLower() + QStringLiteral(" de ") +
+                         pesos(mostrado));
+    d->setObjectName(QStringLiteral("dialogoCorregir"));
+    d->setContentWidth(kAnchoDialogo);
+    d->content()->addWidget(parrafo(
+        esGasto ? QStringLiteral(
+                      "El gasto no se borra: queda anulado y el dinero vuelve a la caja. Si escribe el "
+                      "monto correcto, se registra el gasto bien hecho, con la misma categoría y fecha.")
+                : QStringLiteral(
+                      "El movimiento no se borra: se cancela con un ajuste y, si escribe el monto correcto, "
+                      "se registra hoy el movimiento bien hecho. Todo queda en la historia."),
+        d));
+    const QString etiqueta = QStringLiteral("Monto correcto (vacío para solo cancelarlo)");
+    MontoConSigno* conSigno = nullptr;
+    PesosField* campo = nullptr;
+    if (esAjuste) {
+        conSigno = new MontoConSigno(etiqueta, monto < 0, false, QStringLiteral("Sobra dinero"),
+                                     QStringLiteral("Falta dinero"), d);
+        conSigno->setObjectName(QStringLiteral("montoConSigno"));
+        campo = conSigno->campo();
+        d->content()->addWidget(conSigno);
+    } else {
+        campo = new PesosField(etiqueta, false, d);
+        d->content()->addWidget(campo);
+    }
+    campo->setObjectName(QStringLiteral("montoCorrecto"));
+    auto* motivo = new TextField(QStringLiteral("Motivo (obligatorio)"), d);
+    motivo->setObjectName(QStringLiteral("motivo"));
+    d->content()->addWidget(motivo);
+    d->setInitialFocus(motivo->edit());
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Corregir"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = esGasto
+                             ? QStringLiteral("/gastos/") + codificarSegmento(comoTexto(m, "referencia_id")) +
+                                   QStringLiteral("/corregir")
+                             : QStringLiteral("/caja/movimientos/") + codificarSegmento(comoTexto(m, "id")) +
+                                   QStringLiteral("/corregir");
+    auto conNuevo = std::make_shared<bool>(false);
+    auto valido = [campo, motivo] {
+        const QString t = campo->text().trimmed();
+        return !motivo->text().trimmed().isEmpty() && (t.isEmpty() || parsePesos(t) != 0);
+    };
+    auto* envio = new EnvioDialogo(
+        d, si, valido,
+        [=, this]() -> QCoro::Task<> {
+            Json body{{"motivo", motivo->text().trimmed().toStdString()}};
+            const QString t = campo->text().trimmed();
+            *conNuevo = !t.isEmpty();
+            if (*conNuevo) {
+                std::int64_t nuevo = parsePesos(t);
+                if (conSigno && conSigno->falta())
+                    nuevo = -nuevo;
+                body["montoNuevo"] = nuevo;
+            }
+            QPointer<CajaScreen> pantalla(this);
+            QPointer<Dialog> dialogo(d);
+            try {
+                auto envio = enviar(path, std::move(body));
+                co_await std::move(envio);
+            } catch (...) {
+                // A lost reply may have landed: the page shows what the server holds first.
+                if (perdida(std::current_exception()) && pantalla) {
+                    pantalla->_recargarOcupado();
+                    if (dialogo)
+                        dialogo->dismiss();
+                }
+                throw;
+            }
+        },
+        _ocupadoFn());
+    connect(campo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, *conNuevo ? QStringLiteral("Movimiento corregido") : QStringLiteral("Movimiento cancelado"));
+    _recargar();
+}
+
+QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
+    QPointer<CajaScreen> self(this);
+    if (!_caja || !_cobrador)
+        co_return;
+    const std::int64_t saldoFinal = entero(*_caja, "saldoFinal").value_or(0);
+    const bool esAjuste = tipo == QLatin1String("ajuste");
+    auto* d = new Dialog(accionDe(tipo));
+    d->setObjectName(QStringLiteral("dialogoMovimiento"));
+    d->setContentWidth(kAnchoDialogo);
+    d->content()->addWidget(parrafo(explicacionDe(tipo), d, TextStyle::BodyMedium, Tone::Muted));
+    MontoConSigno* conSigno = nullptr;
+    PesosField* campo = nullptr;
+    if (esAjuste) {
+        conSigno = new MontoConSigno(QStringLiteral("Monto"), false, true, QStringLiteral("Sobra dinero"),
+                                     QStringLiteral("Falta dinero"), d);
+        conSigno->setObjectName(QStringLiteral("montoConSigno"));
+        campo = conSigno->campo();
+        d->content()->addWidget(conSigno);
+    } else {
+        campo = new PesosField(QStringLiteral("Monto"), true, d);
+        d->content()->addWidget(campo);
+    }
+    campo->setObjectName(QStringLiteral("monto"));
+    d->setInitialFocus(campo->edit());
+    auto* pasa = makeLabel(QString(), TextStyle::Strong, Tone::Normal, d);
+    pasa->setObjectName(QStringLiteral("pasaDe"));
+    pasa->setWordWrap(true);
+    pasa->hide();
+    d->content()->addWidget(pasa);
+    auto* nota = new TextField(
+        esAjuste ? QStringLiteral("Motivo (obligatorio)") : QStringLiteral("Nota (opcional)"), d);
+    nota->setObjectName(QStringLiteral("nota"));
+    d->content()->addWidget(nota);
+    auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Fecha"), d);
+    fecha->setObjectName(QStringLiteral("fecha"));
+    d->content()->addWidget(fecha);
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString cobrador = *_cobrador;
+    auto montoFirmado = [campo, conSigno] {
+        const std::int64_t a = campo->monto();
+        return conSigno && conSigno->falta() ? -a : a;
+    };
+    auto* envio = new EnvioDialogo(
+        d, si, [campo] { return campo->monto() >= 1; },
+        [=, this]() -> QCoro::Task<> {
+            Json body{{"cobradorId", cobrador.toStdString()},
+                      {"tipo", tipo.toStdString()},
+                      {"monto", montoFirmado()}};
+            if (fecha->fecha() != isoDeFecha(hoyBogota()))
+                body["fecha"] = fecha->fecha().toStdString();
+            if (const QString n = nota->text().trimmed(); !n.isEmpty())
+                body["nota"] = n.toStdString();
+            QPointer<CajaScreen> pantalla(this);
+            QPointer<Dialog> dialogo(d);
+            try {
+                auto envio = enviar(QStringLiteral("/caja/movimientos"), std::move(body));
+                co_await std::move(envio);
+            } catch (...) {
+                // The server names the movement: after a lost reply only a reload tells whether it is there.
+                if (perdida(std::current_exception()) && pantalla) {
+                    pantalla->_recargarOcupado();
+                    if (dialogo)
+                        dialogo->dismiss();
+                }
+                throw;
+            }
+        },
+        _ocupadoFn());
+    auto revisar = [=] {
+        envio->revisar();
+        const std::int64_t a = campo->monto();
+        std::int64_t e = 0, despues = 0;
+        if (tipo == QLatin1String("base"))
+            e = a;
+        else if (tipo == QLatin1String("entrega"))
+            e = -a;
+        else
+            e = montoFirmado();
+        const bool ver = a > 0 && !__builtin_add_overflow(saldoFinal, e, &despues);
+        pasa->setVisible(ver);
+        if (ver)
+            pasa->setText(QStringLiteral("La caja del cobrador pasa de ") + pesos(saldoFinal) +
+                          QStringLiteral(" a ") + pesos(despues) + QStringLiteral("."));
+    };
+    connect(campo, &TextField::textChanged, d, revisar);
+    if (conSigno)
+        connect(conSigno, &MontoConSigno::signo, d, revisar);
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Movimiento guardado"));
+    _recargar();
+}
+
+QCoro::Task<> CajaScreen::cerrarDia() {
+    QPointer<CajaScreen> self(this);
+    if (!_caja || !_cobrador || _ocupado)
+        co_return;
+    const std::int64_t saldoFinal = entero(*_caja, "saldoFinal").value_or(0);
+    std::optional<std::int64_t> rechazado;
+    for (;;) {
+        auto dialogo = cierreCajaDialog(this, _filas(), saldoFinal);
+        // A count the server refused comes back typed in.
+        if (rechazado)
+            ponerContado(this, *rechazado);
+        const std::optional<std::int64_t> contado = co_await std::move(dialogo);
+        if (!self || !contado || _ocupado)
+            co_return;
+        _ponerOcupado(true);
+        bool otraVez = false;
+        try {
+            auto respuesta = std::make_shared<Json>();
+            auto envio = enviar(QStringLiteral("/cierres"),
+                                Json{{"cobradorId", _cobrador->toStdString()},
+                                     {"fecha", _dia.toStdString()},
+                                     {"contado", *contado}},
+                                respuesta);
+            co_await std::move(envio);
+            if (!self)
+                co_return;
+            showOk(this, QStringLiteral("Caja cerrada: ") +
+                             resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
+            _recargarOcupado();
+        } catch (...) {
+            if (!self)
+                co_return;
+            showError(this, std::current_exception());
+            // The server names the closing: after a lost reply only a reload tells whether it is there.
+            if (perdida(std::current_exception())) {
+                _recargarOcupado();
+            } else {
+                _ponerOcupado(false);
+                rechazado = *contado;
+                otraVez = true;
+            }
+        }
+        if (!otraVez)
+            co_return;
+    }
+}
+
+QCoro::Task<> CajaScreen::rehacer() {
+    QPointer<CajaScreen> self(this);
+    if (!_caja || _ocupado)
+        co_return;
+    const Json cierre = (*_caja)["cierre"];
+    const std::int64_t saldoFinal = entero(*_caja, "saldoFinal").value_or(0);
+    auto dialogo = cierreCajaDialog(this, _filas(), saldoFinal, QStringLiteral("Guardar el cierre nuevo"),
+                                    QStringLiteral("Rehacer el cierre"));
+    const std::optional<std::int64_t> contado = co_await std::move(dialogo);
+    if (!self || !contado)
+        co_return;
+    auto pregunta = askText(this, QStringLiteral("¿Por qué lo rehace? (obligatorio)"),
+                            QStringLiteral("Rehacer el cierre"));
+    const std::optional<QString> motivo = co_await std::move(pregunta);
+    if (!self || !motivo || _ocupado)
+        co_return;
+    _ponerOcupado(true);
+    try {
+        auto respuesta = std::make_shared<Json>();
+        auto envio = enviar(QStringLiteral("/cierres/") + codificarSegmento(comoTexto(cierre, "id")) +
+                                QStringLiteral("/rehacer"),
+                            Json{{"contado", *contado}, {"motivo", motivo->toStdString()}}, respuesta);
+        co_await std::move(envio);
+        if (!self)
+            co_return;
+        showOk(this, QStringLiteral("Cierre rehecho: ") +
+                         resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
+        _recargarOcupado();
+    } catch (...) {
+        if (!self)
+            co_return;
+        showError(this, std::current_exception());
+        if (perdida(std::current_exception()))
+            _recargarOcupado();
+        else
+            _ponerOcupado(false);
+    }
+}
+
+} // namespace tamarel

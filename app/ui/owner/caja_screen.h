@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcorotask.h>
+#include <vector>
+
+#include "ui/kit/async_view.h"
+#include "ui/kit/desglose.h"
+#include "ui/kit/screen.h"
+
+class QComboBox;
+
+namespace tamarel {
+
+// Page 4 of the owner console: one collector's cash box for one day as the server computes it,
+// with hand-overs, adjustments, corrections, deletions, the expense actions and the day's closing.
+class CajaScreen : public Screen {
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+
+    explicit CajaScreen(std::optional<QString> cobradorId = std::nullopt, QWidget* parent = nullptr);
+
+    // What tapping a movement does.
+    enum class Toque { nada, accionesGasto, corregir, hoja, hojaSoloEliminar };
+    static Toque toquePara(const Json& movimiento, bool dueno);
+    static bool corregible(const Json& movimiento);
+    // The title of a movement type in the list, the sheet and the correction dialog.
+    static QString titulo(const QString& tipo);
+
+    const std::vector<Json>& cobradores() const { return _cobradores; }
+    std::optional<QString> cobrador() const { return _cobrador; }
+    QString dia() const { return _dia; }
+    bool ocupado() const { return _ocupado; }
+    bool mostrandoCancelados() const { return _verCancelados; }
+    // The shown day, none before its first load.
+    const std::optional<Json>& caja() const { return _caja; }
+
+    void elegirCobrador(const QString& id);
+    void elegirDia(const QString& iso);
+    void alternarCancelados();
+
+    QCoro::Task<> tocar(Json movimiento);
+    QCoro::Task<> corregir(Json movimiento);
+    QCoro::Task<> nuevoMovimiento(QString tipo);
+    QCoro::Task<> cerrarDia();
+    QCoro::Task<> rehacer();
+
+private:
+    QWidget* _construirInicio(const std::vector<Json>& usuarios);
+    QWidget* _construirDia(const Json& caja);
+    QCoro::Task<> _eliminar(Json movimiento);
+    QCoro::Task<> _elegirFecha();
+    void _recargar();
+    // After a write whose record the server names: the page loads again and stays busy until then.
+    void _recargarOcupado();
+    void _ponerOcupado(bool ocupado);
+    std::function<void(bool)> _ocupadoFn();
+    std::vector<FilaDesglose> _filas() const;
+    bool _esHoy() const;
+
+    std::vector<Json> _cobradores;
+    bool _cargado = false;
+    std::optional<QString> _preseleccion;
+    std::optional<QString> _cobrador;
+    QString _dia;
+    bool _verCancelados = false;
+    bool _ocupado = false;
+    bool _esperandoRecarga = false;
+    std::optional<Json> _caja;
+    AsyncView<std::vector<Json>>* _vistaUsuarios = nullptr;
+    QPointer<AsyncView<Json>> _vistaDia;
+    QPointer<QWidget> _contenidoDia;
+};
+
+} // namespace tamarel

@@ -1,0 +1,601 @@
+#include "ui/owner/capital_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/ancho_lectura.h"
+#include "ui/kit/fecha_cajas.h"
+#include "ui/kit/format.h"
+#include "ui/kit/hoy.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/responsive_wrap.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/cierres_dueno.h"
+#include "ui/owner/iconos_owner.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::booleano;
+using owner::comoTexto;
+using owner::entero;
+using owner::EnvioDialogo;
+using owner::texto;
+using Json = CapitalScreen::Json;
+
+namespace {
+
+constexpr int kAnchoDialogo = 400;
+constexpr int kAnchoCifra = 150;
+constexpr int kIcono = 24;
+constexpr int kIconoFila = 20;
+
+namespace Marca {
+constexpr char16_t retiro = 0xef5f;   // outbox
+constexpr char16_t prestamo = 0xe870; // credit card
+constexpr char16_t gasto = 0xe8b0;    // receipt
+constexpr char16_t entra = 0xe0b5;    // call received
+} // namespace Marca
+
+QCoro::Task<> enviar(QString path, Json body) {
+    Services* s = Services::instance();
+    if (!s)
+        throw ArgumentError("No hay sesión.");
+    auto envio = s->api->post(std::move(path), std::move(body));
+    co_await std::move(envio);
+}
+
+char16_t marcaDe(const QString& tipo) {
+    if (tipo == QLatin1String("aporte"))
+        return owner::Icono::savings;
+    if (tipo == QLatin1String("retiro"))
+        return Marca::retiro;
+    if (tipo == QLatin1String("sueldo"))
+        return Glyph::payments;
+    if (tipo == QLatin1String("prestamo"))
+        return Marca::prestamo;
+    if (tipo == QLatin1String("gasto"))
+        return Marca::gasto;
+    return Marca::entra;
+}
+
+QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::BodyMedium,
+                Tone tone = Tone::Normal) {
+    auto* l = makeLabel(t, style, tone, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+// A one-line label that cuts its text with an ellipsis at its width.
+class Cortada : public QLabel {
+public:
+    Cortada(QString texto, TextStyle style, QWidget* parent) : QLabel(parent), _completo(std::move(texto)) {
+        setTextFormat(Qt::PlainText);
+        setStyle(style);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(_completo);
+        setAccessibleName(_completo);
+    }
+    QString completo() const { return _completo; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        setText(fontMetrics().elidedText(_completo, Qt::ElideRight, e->size().width()));
+    }
+
+private:
+    void setStyle(TextStyle style) {
+        QLabel* modelo = makeLabel(QString(), style, Tone::Normal);
+        setFont(modelo->font());
+        setProperty("textStyle", modelo->property("textStyle"));
+        delete modelo;
+    }
+    QString _completo;
+};
+
+QWidget* encabezado(const QString& t) {
+    return makeLabel(t, TextStyle::TitleMedium);
+}
+
+} // namespace
+
+CapitalScreen::CapitalScreen(std::function<void()> onCambio, QWidget* parent)
+    : Screen(parent), _onCambio(std::move(onCambio)) {
+    setObjectName(QStringLiteral("capitalScreen"));
+    QPointer<CapitalScreen> self(this);
+    _vista = new AsyncView<Json>(
+        []() -> QCoro::Task<Json> {
+            Services* s = Services::instance();
+            if (!s)
+                co_return Json::object();
+            // The four reads go out together.
+            auto cierre = s->api->get(QStringLiteral("/capital/cierre"));
+            auto estado = s->api->get(QStringLiteral("/capital"));
+            auto historial = s->api->getList(QStringLiteral("/capital/movimientos"));
+            auto sueldos = s->api->getList(QStringLiteral("/sueldos"));
+            Json d = Json::object();
+            d["cierre"] = co_await std::move(cierre);
+            d["estado"] = co_await std::move(estado);
+            Json h = Json::array();
+            for (Json& m : co_await std::move(historial))
+                h.push_back(std::move(m));
+            d["historial"] = std::move(h);
+            Json l = Json::array();
+            for (Json& x : co_await std::move(sueldos))
+                l.push_back(std::move(x));
+            d["sueldos"] = std::move(l);
+            co_return d;
+        },
+        [self](QWidget*, const Json& d, auto) -> QWidget* {
+            return self ? self->_construir(d) : new QWidget;
+        },
+        this);
+    _vista->setObjectName(QStringLiteral("vistaCapital"));
+    body()->addWidget(_vista, 1);
+}
+
+QString CapitalScreen::titulo(const Json& m) {
+    const QString tipo = comoTexto(m, "tipo");
+    if (tipo == QLatin1String("aporte"))
+        return QStringLiteral("Base agregada");
+    if (tipo == QLatin1String("retiro"))
+        return QStringLiteral("Retiro");
+    if (tipo == QLatin1String("sueldo"))
+        return QStringLiteral("Sueldo de ") + comoTexto(m, "usuario");
+    if (tipo == QLatin1String("prestamo"))
+        return QStringLiteral("Préstamo a ") + comoTexto(m, "nota");
+    if (tipo == QLatin1String("gasto"))
+        return QStringLiteral("Gasto: ") + comoTexto(m, "nota");
+    if (tipo == QLatin1String("cobros"))
+        return QStringLiteral("Cobros del día");
+    return tipo;
+}
+
+bool CapitalScreen::esUnicaBase(const Json& m, const Json& estado, const Json& historial) {
+    if (comoTexto(m, "tipo") != QLatin1String("aporte"))
+        return false;
+    std::int64_t n = 0;
+    if (auto num = entero(estado, "numAportes")) {
+        n = *num;
+    } else if (historial.is_array()) {
+        for (const Json& h : historial)
+            if (comoTexto(h, "tipo") == QLatin1String("aporte"))
+                ++n;
+    }
+    return n == 1;
+}
+
+void CapitalScreen::_recargar() {
+    recargar();
+    _vista->setKey(clave());
+    if (_onCambio)
+        _onCambio();
+}
+
+void CapitalScreen::_ponerOcupado(bool ocupado) {
+    _ocupado = ocupado;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->property("accionCapital").toBool())
+            w->setEnabled(!ocupado);
+}
+
+std::function<void(bool)> CapitalScreen::_ocupadoFn() {
+    QPointer<CapitalScreen> self(this);
+    return [self](bool o) {
+        if (self)
+            self->_ponerOcupado(o);
+    };
+}
+
+QWidget* CapitalScreen::_construir(const Json& d) {
+    _datos = d;
+    const Json estado = d.contains("estado") ? d["estado"] : Json::object();
+    const Json cierre = d.contains("cierre") ? d["cierre"] : Json::object();
+    const Json historial = owner::lista(d, "historial");
+    const Json sueldos = owner::lista(d, "sueldos");
+    const std::int64_t disponible = entero(estado, "disponible").value_or(0);
+    const std::int64_t faltante = entero(estado, "faltante").value_or(0);
+    const bool configurado = booleano(estado, "configurado") == true;
+
+    Scroll scroll = makeScroll(nullptr, Space::m);
+    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
+    QVBoxLayout* col = scroll.column;
+    auto accion = [this](QPushButton* b, const char* nombre) {
+        b->setObjectName(QString::fromLatin1(nombre));
+        b->setProperty("accionCapital", true);
+        return b;
+    };
+
+    if (configurado) {
+        auto* base = new QFrame;
+        base->setObjectName(QStringLiteral("tarjetaBase"));
+        base->setProperty("kitRole", QStringLiteral("box"));
+        base->setProperty("variant", disponible >= 0 ? QStringLiteral("primary") : QStringLiteral("error"));
+        const Tone tono = disponible >= 0 ? Tone::OnPrimaryContainer : Tone::OnErrorContainer;
+        auto* bc = new QVBoxLayout(base);
+        bc->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+        bc->addWidget(makeLabel(QStringLiteral("Base disponible"), TextStyle::TitleSmall, tono, base));
+        auto* monto =
+            makeLabel(disponible >= 0 ? pesos(disponible)
+                                      : QStringLiteral("\u2212") +
+                                            pesos(disponible == INT64_MIN ? INT64_MAX : -disponible),
+                      TextStyle::DisplaySmall, tono, base);
+        monto->setObjectName(QStringLiteral("disponible"));
+        bc->addWidget(monto);
+        bc->addWidget(makeLabel(QStringLiteral("Incluye el efectivo que tienen sus cobradores."),
+                                TextStyle::BodySmall, tono, base));
+        col->addWidget(base);
+
+        if (faltante >= 1) {
+            auto* aviso = new Card(Card::Variant::Outlined);
+            aviso->setObjectName(QStringLiteral("avisoFaltante"));
+            auto* fila = makeRow(Space::m);
+            fila->addWidget(new IconView(Glyph::warning, kIcono, &ColorRoles::error, aviso), 0, Qt::AlignTop);
+            auto* textos = new QVBoxLayout;
+            textos->addWidget(parrafo(QStringLiteral("Los préstamos superaron la base en ") + pesos(faltante),
+                                      aviso, TextStyle::TitleSmall));
+            textos->addWidget(
+                parrafo(QStringLiteral("Agregue lo que falta para que la base vuelva a cuadrar."), aviso,
+                        TextStyle::BodyMedium, Tone::Muted));
+            auto* b =
+                accion(makeButton(QStringLiteral("Agregar ") + pesos(faltante), ButtonVariant::Filled, aviso),
+                       "agregarFaltante");
+            connect(b, &QPushButton::clicked, this, [this, faltante] {
+                ejecutar(this, movimiento(QStringLiteral("aporte"), false, faltante));
+            });
+            textos->addWidget(b, 0, Qt::AlignLeft);
+            fila->addLayout(textos, 1);
+            aviso->content()->addLayout(fila);
+            col->addWidget(aviso);
+        }
+
+        auto* botones = makeRow(Space::s);
+        auto* agregar = accion(makeButton(Glyph::add, QStringLiteral("Agregar base"), ButtonVariant::Filled),
+                               "agregarBase");
+        agregar->setProperty("claveTutorial", QStringLiteral("capitalAgregar"));
+        connect(agregar, &QPushButton::clicked, this,
+                [this] { ejecutar(this, movimiento(QStringLiteral("aporte"))); });
+        auto* retirar = accion(makeButton(QStringLiteral("Retirar"), ButtonVariant::Outlined), "retirar");
+        connect(retirar, &QPushButton::clicked, this,
+                [this] { ejecutar(this, movimiento(QStringLiteral("retiro"))); });
+        auto* cerrar =
+            accion(makeButton(QStringLiteral("Hacer cierre"), ButtonVariant::Tonal), "hacerCierre");
+        connect(cerrar, &QPushButton::clicked, this, [this] { ejecutar(this, hacerCierre()); });
+        botones->addWidget(agregar);
+        botones->addWidget(retirar);
+        botones->addWidget(cerrar);
+        botones->addStretch();
+        col->addLayout(botones);
+
+        QList<QWidget*> cifras;
+        for (const auto& [etiqueta, clave] :
+             {std::pair{"Bases agregadas", "aportes"}, std::pair{"Prestado", "prestado"},
+              std::pair{"Cobrado", "cobrado"}, std::pair{"Gastos", "gastos"}, std::pair{"Sueldos", "sueldos"},
+              std::pair{"Retiros", "retiros"}}) {
+            auto* cifra = new QWidget;
+            cifra->setObjectName(QStringLiteral("cifra-") + QString::fromLatin1(clave));
+            auto* cc = makeColumn(cifra, 0);
+            cc->addWidget(makeLabel(QString::fromUtf8(etiqueta), TextStyle::LabelMedium, Tone::Muted, cifra));
+            auto* v = makeLabel(pesos(entero(estado, clave).value_or(0)), TextStyle::TitleMedium,
+                                Tone::Normal, cifra);
+            v->setObjectName(QStringLiteral("valor"));
+            cc->addWidget(v);
+            cifras << cifra;
+        }
+        col->addWidget(new ResponsiveWrap(cifras, kAnchoCifra));
+    } else {
+        auto* primero = new QFrame;
+        primero->setObjectName(QStringLiteral("primerPaso"));
+        primero->setProperty("kitRole", QStringLiteral("box"));
+        primero->setProperty("variant", QStringLiteral("primary"));
+        auto* pc = new QVBoxLayout(primero);
+        pc->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+        auto* fila = makeRow(Space::s);
+        fila->addWidget(new IconView(owner::Icono::flag, kIcono, &ColorRoles::onPrimaryContainer, primero));
+        fila->addWidget(makeLabel(QStringLiteral("Primer paso: su base de capital"), TextStyle::TitleMedium,
+                                  Tone::OnPrimaryContainer, primero),
+                        1);
+        pc->addLayout(fila);
+        pc->addWidget(
+            parrafo(QStringLiteral("Es el dinero con el que empieza a prestar. Sin base nadie puede prestar, "
+                                   "ni usted ni sus cobradores. Cada préstamo sale de aquí y cada cobro "
+                                   "vuelve aquí."),
+                    primero, TextStyle::BodyMedium, Tone::OnPrimaryContainer));
+        auto* b = accion(makeButton(QStringLiteral("Registrar base inicial"), ButtonVariant::Filled, primero),
+                         "registrarBase");
+        b->setProperty("claveTutorial", QStringLiteral("capitalAgregar"));
+        connect(b, &QPushButton::clicked, this,
+                [this] { ejecutar(this, movimiento(QStringLiteral("aporte"), true)); });
+        pc->addWidget(b, 0, Qt::AlignLeft);
+        col->addWidget(primero);
+    }
+
+    if (configurado) {
+        col->addWidget(makeDivider());
+        col->addWidget(encabezado(QStringLiteral("Cierres de caja")));
+        col->addWidget(makeLabel(QStringLiteral("Cuente su plata y compárela con lo que dice la app."),
+                                 TextStyle::BodySmall, Tone::Muted));
+        QPointer<CapitalScreen> self(this);
+        col->addWidget(new CierresDueno(
+            owner::lista(cierre, "cierres"),
+            [self] {
+                if (self)
+                    self->_recargar();
+            },
+            _ocupadoFn()));
+    }
+
+    col->addWidget(makeDivider());
+    col->addWidget(encabezado(QStringLiteral("Sueldos de los cobradores")));
+    if (sueldos.empty())
+        col->addWidget(makeLabel(QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo."),
+                                 TextStyle::BodyMedium, Tone::Muted));
+    for (const Json& s : sueldos) {
+        auto* f = new QFrame;
+        f->setObjectName(QStringLiteral("sueldo-") + comoTexto(s, "id"));
+        f->setProperty("kitRole", QStringLiteral("listRow"));
+        auto* fila = new QHBoxLayout(f);
+        fila->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
+        fila->setSpacing(Space::m);
+        auto* insignia = new QFrame(f);
+        insignia->setProperty("kitRole", QStringLiteral("box"));
+        insignia->setProperty("variant", QStringLiteral("primary"));
+        auto* ic = new QVBoxLayout(insignia);
+        ic->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
+        ic->addWidget(new IconView(Glyph::payments, kIconoFila, &ColorRoles::onPrimaryContainer, insignia));
+        fila->addWidget(insignia, 0, Qt::AlignVCenter);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        textos->addWidget(makeLabel(comoTexto(s, "nombre"), TextStyle::BodyLarge, Tone::Normal, f));
+        QString linea;
+        if (auto monto = entero(s, "sueldo")) {
+            linea =
+                pesos(*monto) + QStringLiteral(" ") +
+                (comoTexto(s, "sueldo_frecuencia") == QLatin1String("quincenal") ? QStringLiteral("quincenal")
+                                                                                 : QStringLiteral("mensual"));
+            linea += QStringLiteral(" · ");
+            const auto ultimo = texto(s, "ultimo_pago");
+            linea += ultimo ? QStringLiteral("último pago ") + fechaCorta(ultimo->left(10))
+                            : QStringLiteral("sin pagos aún");
+            if (auto proximo = texto(s, "proximo"))
+                linea += QStringLiteral(" · próximo ") + fechaCorta(proximo->left(10));
+        } else {
+            linea = QStringLiteral("Sin sueldo configurado (Equipo → Sueldo)");
+        }
+        auto* sub = parrafo(linea, f, TextStyle::BodyMedium, Tone::Muted);
+        sub->setObjectName(QStringLiteral("lineaSueldo"));
+        textos->addWidget(sub);
+        fila->addLayout(textos, 1);
+        if (booleano(s, "pendiente") == true) {
+            auto* chip = new Badge(QStringLiteral("Por pagar"), false, f);
+            chip->setObjectName(QStringLiteral("porPagar"));
+            fila->addWidget(chip, 0, Qt::AlignVCenter);
+        }
+        auto* pagar = accion(makeButton(QStringLiteral("Pagar"), ButtonVariant::Tonal, f), "pagar");
+        connect(pagar, &QPushButton::clicked, this, [this, s] { ejecutar(this, pagarSueldo(s)); });
+        fila->addWidget(pagar, 0, Qt::AlignVCenter);
+        col->addWidget(f);
+    }
+
+    col->addWidget(makeDivider());
+    col->addWidget(encabezado(QStringLiteral("Movimientos de la base")));
+    if (historial.empty())
+        col->addWidget(
+            makeLabel(QStringLiteral("Sin movimientos todavía."), TextStyle::BodyMedium, Tone::Muted));
+    for (const Json& m : historial) {
+        const QString tipo = comoTexto(m, "tipo");
+        const std::int64_t monto = entero(m, "monto").value_or(0);
+        auto* f = new QFrame;
+        f->setObjectName(QStringLiteral("movimiento-") + comoTexto(m, "id"));
+        f->setProperty("kitRole", QStringLiteral("listRow"));
+        auto* fila = new QHBoxLayout(f);
+        fila->setContentsMargins(Space::m, Space::xs, Space::s, Space::xs);
+        fila->setSpacing(Space::m);
+        fila->addWidget(new IconView(marcaDe(tipo), kIconoFila, &ColorRoles::onSurfaceVariant, f), 0,
+                        Qt::AlignVCenter);
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        auto* t = new Cortada(titulo(m), TextStyle::BodyLarge, f);
+        t->setObjectName(QStringLiteral("titulo"));
+        textos->addWidget(t);
+        QStringList partes{fechaCorta(comoTexto(m, "fecha").left(10))};
+        const QString usuario = comoTexto(m, "usuario");
+        const QString nota = comoTexto(m, "nota");
+        if (tipo == QLatin1String("prestamo") && !usuario.isEmpty())
+            partes << QStringLiteral("prestó ") + usuario;
+        else if (tipo == QLatin1String("gasto") && !usuario.isEmpty())
+            partes << usuario;
+        else if ((tipo == QLatin1String("cobros") || tipo == QLatin1String("aporte") ||
+                  tipo == QLatin1String("retiro") || tipo == QLatin1String("sueldo")) &&
+                 !nota.isEmpty())
+            partes << nota;
+        auto* sub = makeLabel(partes.join(QStringLiteral(" · ")), TextStyle::BodySmall, Tone::Muted, f);
+        sub->setObjectName(QStringLiteral("subtitulo"));
+        textos->addWidget(sub);
+        fila->addLayout(textos, 1);
+        const std::int64_t abs = monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto);
+        auto* valor = makeLabel((monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(abs),
+                                TextStyle::LabelLarge, monto > 0 ? Tone::Primary : Tone::Error, f);
+        valor->setObjectName(QStringLiteral("monto"));
+        fila->addWidget(valor, 0, Qt::AlignVCenter);
+        if (booleano(m, "borrable") == true) {
+            auto* borrar = new QToolButton(f);
+            borrar->setObjectName(QStringLiteral("eliminar"));
+            borrar->setIcon(glyphIcon(Glyph::del));
+            borrar->setProperty("accionCapital", true);
+            setPlainToolTip(borrar, QStringLiteral("Eliminar"));
+            borrar->setAccessibleName(QStringLiteral("Eliminar"));
+            connect(borrar, &QToolButton::clicked, this, [this, m] { ejecutar(this, eliminar(m)); });
+            fila->addWidget(borrar, 0, Qt::AlignVCenter);
+        }
+        col->addWidget(f);
+    }
+    col->addStretch();
+    QWidget* out = centrarContenido(scroll.area);
+    _ponerOcupado(_ocupado);
+    return out;
+}
+
+QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optional<std::int64_t> sugerido) {
+    QPointer<CapitalScreen> self(this);
+    const bool aporte = tipo == QLatin1String("aporte");
+    auto* d = new Dialog(inicial  ? QStringLiteral("Base de capital inicial")
+                         : aporte ? QStringLiteral("Agregar base")
+                                  : QStringLiteral("Retirar de la base"));
+    d->setObjectName(QStringLiteral("dialogoMovimiento"));
+    d->setContentWidth(kAnchoDialogo);
+    if (inicial)
+        d->content()->addWidget(parrafo(
+            QStringLiteral(
+                "Escriba el dinero con el que empieza a prestar hoy. Si ya tiene préstamos en la calle, no "
+                "los sume: ponga solo lo que tiene disponible."),
+            d));
+    else if (!aporte)
+        d->content()->addWidget(
+            parrafo(QStringLiteral("Dinero que saca del negocio (por ejemplo, sus ganancias)."), d));
+    auto* valor = new PesosField(QStringLiteral("Valor"), true, d);
+    valor->setObjectName(QStringLiteral("valor"));
+    if (sugerido)
+        valor->setText(pesosCampo(*sugerido));
+    d->content()->addWidget(valor);
+    d->setInitialFocus(valor->edit());
+    auto* nota = new TextField(QStringLiteral("Nota (opcional)"), d);
+    nota->setObjectName(QStringLiteral("nota"));
+    d->content()->addWidget(nota);
+    auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Fecha"), d);
+    fecha->setObjectName(QStringLiteral("fecha"));
+    d->content()->addWidget(fecha);
+    d->addCancel();
+    QPushButton* si = d->addAction(aporte ? QStringLiteral("Agregar") : QStringLiteral("Retirar"),
+                                   ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    // One id for this dialog: a retry after a lost reply cannot record the movement twice.
+    const std::string id = owner::nuevoId().toStdString();
+    auto enviado = std::make_shared<std::int64_t>(0);
+    auto* envio = new EnvioDialogo(
+        d, si, [valor] { return valor->monto() >= 1; },
+        [=]() {
+            *enviado = valor->monto();
+            Json body{{"id", id},
+                      {"tipo", tipo.toStdString()},
+                      {"monto", *enviado},
+                      {"fecha", fecha->fecha().toStdString()}};
+            if (const QString n = nota->text().trimmed(); !n.isEmpty())
+                body["nota"] = n.toStdString();
+            return enviar(QStringLiteral("/capital/movimientos"), std::move(body));
+        },
+        _ocupadoFn());
+    connect(valor, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, (aporte ? QStringLiteral("Base agregada: ") : QStringLiteral("Retiro registrado: ")) +
+                     pesos(*enviado));
+    _recargar();
+}
+
+QCoro::Task<> CapitalScreen::eliminar(Json m) {
+    QPointer<CapitalScreen> self(this);
+    const bool unica = _datos && esUnicaBase(m, (*_datos)["estado"], (*_datos)["historial"]);
+    const std::int64_t monto = entero(m, "monto").value_or(0);
+    auto* d = new Dialog(unica ? QStringLiteral("¿Eliminar su única base?")
+                               : QStringLiteral("¿Eliminar este movimiento?"));
+    d->setObjectName(QStringLiteral("dialogoEliminar"));
+    d->setContentWidth(kAnchoDialogo);
+    d->content()->addWidget(parrafo(titulo(m) + QStringLiteral(" de ") +
+                                        pesos(monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto)) +
+                                        QStringLiteral(". Úselo solo si lo registró por error."),
+                                    d));
+    if (unica) {
+        auto* w = parrafo(
+            QStringLiteral("Es el único aporte de capital. Sin él, ni usted ni sus cobradores podrán "
+                           "prestar hasta que registre una base nueva. Si lo que quiere es corregir el "
+                           "monto, registre primero la base correcta y después borre esta."),
+            d, TextStyle::Strong, Tone::Error);
+        w->setObjectName(QStringLiteral("avisoUnicaBase"));
+        d->content()->addWidget(w);
+    }
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = QStringLiteral("/capital/movimientos/") + codificarSegmento(comoTexto(m, "id")) +
+                         QStringLiteral("/eliminar");
+    new EnvioDialogo(
+        d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); }, _ocupadoFn());
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Movimiento eliminado"));
+    _recargar();
+}
+
+QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
+    QPointer<CapitalScreen> self(this);
+    auto* d = new Dialog(QStringLiteral("Pagar sueldo a ") + comoTexto(s, "nombre"));
+    d->setObjectName(QStringLiteral("dialogoSueldo"));
+    d->setContentWidth(kAnchoDialogo);
+    auto* valor = new PesosField(QStringLiteral("Valor"), true, d);
+    valor->setObjectName(QStringLiteral("valor"));
+    if (auto sueldo = entero(s, "sueldo"))
+        valor->setText(pesosCampo(*sueldo));
+    d->content()->addWidget(valor);
+    d->setInitialFocus(valor->edit());
+    auto* nota = new TextField(QStringLiteral("Nota (opcional, ej.: primera quincena)"), d);
+    nota->setObjectName(QStringLiteral("nota"));
+    d->content()->addWidget(nota);
+    d->content()->addWidget(parrafo(QStringLiteral("El pago sale de su base de capital."), d,
+                                    TextStyle::BodyMedium, Tone::Muted));
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Pagar"), ButtonVariant::Filled, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    // One id for this dialog: a retry after a lost reply cannot pay the salary twice.
+    const std::string id = owner::nuevoId().toStdString();
+    const std::string cobrador = comoTexto(s, "id").toStdString();
+    auto enviado = std::make_shared<std::int64_t>(0);
+    auto* envio = new EnvioDialogo(
+        d, si, [valor] { return valor->monto() >= 1; },
+        [=]() {
+            *enviado = valor->monto();
+            Json body{{"id", id}, {"cobradorId", cobrador}, {"monto", *enviado}};
+            if (const QString n = nota->text().trimmed(); !n.isEmpty())
+                body["nota"] = n.toStdString();
+            return enviar(QStringLiteral("/sueldos"), std::move(body));
+        },
+        _ocupadoFn());
+    connect(valor, &TextField::textChanged, d, [envio] { envio->revisar(); });
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Sueldo pagado: ") + pesos(*enviado));
+    _recargar();
+}
+
+QCoro::Task<> CapitalScreen::hacerCierre() {
+    QPointer<CapitalScreen> self(this);
+    if (!_datos)
+        co_return;
+    auto dialogo = cierreDuenoDialog(this, (*_datos)["cierre"], _ocupadoFn());
+    const bool guardado = co_await std::move(dialogo);
+    if (self && guardado)
+        _recargar();
+}
+
+} // namespace tamarel

@@ -1,0 +1,273 @@
+#include "ui/owner/cierres_dueno.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "data/api/ruta_api.h"
+#include "services.h"
+#include "ui/kit/format.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/owner_comun.h"
+
+namespace tamarel {
+
+using owner::comoTexto;
+using owner::entero;
+using owner::Json;
+
+namespace {
+
+constexpr int kAnchoDialogo = 420;
+constexpr int kIcono = 20;
+constexpr std::size_t kMostrados = 10;
+
+std::int64_t menos(std::int64_t v) {
+    return v == INT64_MIN ? INT64_MAX : -v;
+}
+
+QCoro::Task<> enviar(QString path, Json body, std::shared_ptr<Json> respuesta) {
+    Services* s = Services::instance();
+    if (!s)
+        throw ArgumentError("No hay sesión.");
+    auto envio = s->api->post(std::move(path), std::move(body));
+    Json reply = co_await std::move(envio);
+    if (respuesta)
+        *respuesta = std::move(reply);
+}
+
+} // namespace
+
+std::vector<FilaDesglose> desgloseDueno(const Json& datos) {
+    const Json capital = datos.is_object() && datos.contains("capital") ? datos["capital"] : Json::object();
+    std::vector<FilaDesglose> filas{
+        {QStringLiteral("Bases agregadas"), entero(capital, "aportes").value_or(0)}};
+    const std::pair<const char*, std::int64_t> resto[] = {
+        {"Préstamos entregados", menos(entero(capital, "prestado").value_or(0))},
+        {"Cobros", entero(capital, "cobrado").value_or(0)},
+        {"Gastos", menos(entero(capital, "gastos").value_or(0))},
+        {"Sueldos pagados", menos(entero(capital, "sueldos").value_or(0))},
+        {"Retiros", menos(entero(capital, "retiros").value_or(0))},
+        {"En manos de los cobradores", menos(entero(datos, "enCobradores").value_or(0))},
+    };
+    for (const auto& [etiqueta, monto] : resto)
+        if (monto != 0)
+            filas.push_back({QString::fromUtf8(etiqueta), monto});
+    return filas;
+}
+
+std::optional<std::int64_t> leerMonto(const QString& texto) {
+    const std::int64_t v = parsePesos(texto);
+    if (v != 0)
+        return v;
+    for (QChar c : texto)
+        if (c >= u'1' && c <= u'9')
+            return std::nullopt;
+    return 0;
+}
+
+RevisionCuenta revisarCuenta(const QString& efectivo, const QString& enCuentas, std::int64_t esperado) {
+    RevisionCuenta r;
+    r.vacio = efectivo.trimmed().isEmpty();
+    const auto e = leerMonto(efectivo);
+    const auto c = leerMonto(enCuentas);
+    const QString demasiado = QStringLiteral("El valor es demasiado grande: revise lo que escribió.");
+    if (!e || !c) {
+        r.error = demasiado;
+        return r;
+    }
+    r.efectivo = *e;
+    r.enCuentas = *c;
+    if (__builtin_add_overflow(*e, *c, &r.contado) ||
+        __builtin_sub_overflow(r.contado, esperado, &r.diferencia))
+        r.error = demasiado;
+    return r;
+}
+
+CierresDueno::CierresDueno(Json cierres, std::function<void()> onCambio, std::function<void(bool)> ocupado,
+                           QWidget* parent)
+    : QWidget(parent), _onCambio(std::move(onCambio)), _ocupado(std::move(ocupado)) {
+    setObjectName(QStringLiteral("cierresDueno"));
+    QVBoxLayout* col = makeColumn(this, Space::xs);
+    if (!cierres.is_array() || cierres.empty()) {
+        col->addWidget(makeLabel(QStringLiteral("Todavía no ha hecho ningún cierre."), TextStyle::BodyMedium,
+                                 Tone::Muted, this));
+        return;
+    }
+    for (std::size_t i = 0; i < cierres.size() && i < kMostrados; ++i) {
+        const Json c = cierres[i];
+        const std::int64_t dif = entero(c, "diferencia").value_or(0);
+        auto* f = new QFrame(this);
+        f->setObjectName(QStringLiteral("cierreDueno"));
+        f->setProperty("kitRole", QStringLiteral("listRow"));
+        auto* fila = new QHBoxLayout(f);
+        fila->setContentsMargins(Space::m, Space::xs, Space::s, Space::xs);
+        fila->setSpacing(Space::m);
+        fila->addWidget(new IconView(dif != 0 ? Glyph::warning : Glyph::checkCircle, kIcono,
+                                     dif != 0 ? &ColorRoles::error : &ColorRoles::primary, f));
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        const QString fecha = fechaCorta(comoTexto(c, "fecha").left(10));
+        auto* titulo = makeLabel(fecha + QStringLiteral(" · ") + resultadoCierre(dif, true),
+                                 TextStyle::BodyLarge, Tone::Normal, f);
+        titulo->setObjectName(QStringLiteral("titulo"));
+        textos->addWidget(titulo);
+        QStringList sub{QStringLiteral("Contó ") + pesos(entero(c, "contado").value_or(0)) +
+                        QStringLiteral(" de ") + pesos(entero(c, "esperado").value_or(0))};
+        if (entero(c, "en_cuentas").value_or(0) > 0)
+            sub << pesos(*entero(c, "en_cuentas")) + QStringLiteral(" en cuentas");
+        if (const QString nota = comoTexto(c, "nota"); !nota.isEmpty())
+            sub << nota;
+        auto* linea = makeLabel(sub.join(QStringLiteral(" · ")), TextStyle::BodyMedium, Tone::Muted, f);
+        linea->setObjectName(QStringLiteral("subtitulo"));
+        linea->setWordWrap(true);
+        textos->addWidget(linea);
+        fila->addLayout(textos, 1);
+        auto* borrar = new QToolButton(f);
+        borrar->setObjectName(QStringLiteral("eliminarCierre"));
+        borrar->setIcon(glyphIcon(Glyph::del));
+        borrar->setProperty("accionCapital", true);
+        setPlainToolTip(borrar, QStringLiteral("Eliminar cierre"));
+        borrar->setAccessibleName(QStringLiteral("Eliminar cierre"));
+        connect(borrar, &QToolButton::clicked, this, [this, c] { ejecutar(this, eliminar(c)); });
+        fila->addWidget(borrar);
+        col->addWidget(f);
+    }
+}
+
+QCoro::Task<> CierresDueno::eliminar(Json cierre) {
+    QPointer<CierresDueno> self(this);
+    auto* d = new Dialog(QStringLiteral("¿Eliminar este cierre?"));
+    d->setObjectName(QStringLiteral("dialogoEliminarCierre"));
+    auto* t = makeLabel(QStringLiteral("Cierre del ") + fechaCorta(comoTexto(cierre, "fecha").left(10)) +
+                            QStringLiteral(". No cambia ninguna plata; úselo si lo hizo por error."),
+                        TextStyle::BodyMedium, Tone::Normal, d);
+    t->setWordWrap(true);
+    d->content()->addWidget(t);
+    d->addCancel();
+    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
+    si->setObjectName(QStringLiteral("confirmar"));
+    const QString path = QStringLiteral("/capital/cierres/") + codificarSegmento(comoTexto(cierre, "id")) +
+                         QStringLiteral("/eliminar");
+    new owner::EnvioDialogo(
+        d, si, [] { return true; }, [=]() { return enviar(path, Json::object(), nullptr); }, _ocupado);
+    auto respuesta = showModalFor<bool>(this, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!self || ok != true)
+        co_return;
+    showOk(this, QStringLiteral("Cierre eliminado"));
+    if (_onCambio)
+        _onCambio();
+}
+
+QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<void(bool)> ocupado) {
+    QPointer<QWidget> ctx(context);
+    const std::int64_t esperado = entero(datos, "esperado").value_or(0);
+    const std::int64_t otrosMedios = entero(datos, "cobradoOtrosMedios").value_or(0);
+    auto* d = new Dialog(QStringLiteral("Cierre de caja del dueño"));
+    d->setObjectName(QStringLiteral("cierreDueno"));
+    d->setContentWidth(kAnchoDialogo);
+    d->setScrollable(true);
+    QVBoxLayout* c = d->content();
+    c->addWidget(makeLabel(QStringLiteral("1. Lo que dice la app"), TextStyle::Strong, Tone::Normal, d));
+    c->addWidget(new DesgloseCaja(desgloseDueno(datos), esperado, QStringLiteral("Debería tener"), d));
+    c->addSpacing(Space::s);
+    c->addWidget(makeLabel(QStringLiteral("2. Cuente su plata"), TextStyle::Strong, Tone::Normal, d));
+    auto* guia = makeLabel(QStringLiteral("Toda la plata del negocio que no está prestada: los billetes y lo "
+                                          "que tenga en Nequi o el banco."),
+                           TextStyle::BodyMedium, Tone::Muted, d);
+    guia->setWordWrap(true);
+    c->addWidget(guia);
+    auto* efectivo = new PesosField(QStringLiteral("Efectivo contado"), true, d);
+    efectivo->setObjectName(QStringLiteral("efectivo"));
+    c->addWidget(efectivo);
+    d->setInitialFocus(efectivo->edit());
+    auto* cuentas = new PesosField(QStringLiteral("En Nequi o banco (si tiene)"), false, d);
+    cuentas->setObjectName(QStringLiteral("enCuentas"));
+    c->addWidget(cuentas);
+    if (otrosMedios >= 1) {
+        auto* l = makeLabel(QStringLiteral("De los cobros, ") + pesos(otrosMedios) +
+                                QStringLiteral(" llegaron por Nequi o transferencia."),
+                            TextStyle::Note, Tone::Muted, d);
+        l->setObjectName(QStringLiteral("otrosMedios"));
+        l->setWordWrap(true);
+        c->addWidget(l);
+    }
+    auto* nota = new TextField(QStringLiteral("Nota (opcional)"), d);
+    nota->setObjectName(QStringLiteral("nota"));
+    c->addWidget(nota);
+
+    auto* caja = new QFrame(d);
+    caja->setObjectName(QStringLiteral("resultado"));
+    caja->setProperty("kitRole", QStringLiteral("box"));
+    auto* fila = new QHBoxLayout(caja);
+    fila->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
+    fila->setSpacing(Space::s);
+    auto* icono = new IconView(Glyph::checkCircle, kIcono, &ColorRoles::onPrimaryContainer, caja);
+    QLabel* texto = makeLabel(QString(), TextStyle::Strong, Tone::Normal, caja);
+    texto->setObjectName(QStringLiteral("resultadoTexto"));
+    texto->setWordWrap(true);
+    fila->addWidget(icono, 0, Qt::AlignTop);
+    fila->addWidget(texto, 1);
+    caja->setVisible(false);
+    c->addWidget(caja);
+
+    d->addCancel();
+    QPushButton* guardar = d->addAction(QStringLiteral("Guardar cierre"), ButtonVariant::Filled, [] {});
+    guardar->setObjectName(QStringLiteral("guardarCierre"));
+    // One id for this dialog: a retry after a lost reply cannot store the closing twice.
+    const std::string id = owner::nuevoId().toStdString();
+    auto respuestaServidor = std::make_shared<Json>();
+    auto* envio = new owner::EnvioDialogo(
+        d, guardar, [=] { return revisarCuenta(efectivo->text(), cuentas->text(), esperado).guardable(); },
+        [=]() {
+            const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
+            Json body{{"id", id}, {"efectivo", r.efectivo}, {"enCuentas", r.enCuentas}};
+            if (const QString n = nota->text().trimmed(); !n.isEmpty())
+                body["nota"] = n.toStdString();
+            return enviar(QStringLiteral("/capital/cierres"), std::move(body), respuestaServidor);
+        },
+        std::move(ocupado));
+    auto actualizar = [=] {
+        envio->revisar();
+        const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
+        caja->setVisible(!r.vacio || r.error);
+        if (r.vacio && !r.error)
+            return;
+        const bool exacto = !r.error && r.diferencia == 0;
+        caja->setProperty("variant", exacto ? QStringLiteral("primary") : QStringLiteral("error"));
+        icono->setGlyph(exacto ? Glyph::checkCircle : Glyph::warning);
+        icono->setRole(exacto ? &ColorRoles::onPrimaryContainer : &ColorRoles::onErrorContainer);
+        setTone(texto, exacto ? Tone::OnPrimaryContainer : Tone::OnErrorContainer);
+        texto->setText(
+            r.error  ? *r.error
+            : exacto ? QStringLiteral("Cuadra exacto")
+                     : resultadoCierre(r.diferencia) +
+                           QStringLiteral(". Revise si falta registrar un cobro, un préstamo o un gasto."));
+        caja->style()->unpolish(caja);
+        caja->style()->polish(caja);
+    };
+    QObject::connect(efectivo, &TextField::textChanged, d, actualizar);
+    QObject::connect(cuentas, &TextField::textChanged, d, actualizar);
+    if (!ctx)
+        co_return false;
+    auto respuesta = showModalFor<bool>(context, d);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    if (!ctx || ok != true)
+        co_return false;
+    showOk(ctx, QStringLiteral("Cierre guardado: ") +
+                    resultadoCierre(entero(*respuestaServidor, "diferencia").value_or(0), true));
+    co_return true;
+}
+
+} // namespace tamarel

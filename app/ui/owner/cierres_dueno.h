@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <qcorotask.h>
+#include <vector>
+
+#include "ui/kit/desglose.h"
+
+namespace tamarel {
+
+// The owner's own closing: the count of all the business's money that is not lent out, compared
+// with what the server says it should be.
+
+// The rows of "Lo que dice la app" for the data of GET /capital/cierre; their total is "esperado".
+std::vector<FilaDesglose> desgloseDueno(const nlohmann::ordered_json& datos);
+
+// A typed money amount; none when its digits do not fit in 64 bits (parsePesos would read 0).
+std::optional<std::int64_t> leerMonto(const QString& texto);
+
+// The live check of a count against the expected amount, in checked arithmetic.
+struct RevisionCuenta {
+    bool vacio = true;            // no cash typed: no result, nothing to save
+    std::optional<QString> error; // an amount or a sum beyond 64 bits
+    std::int64_t efectivo = 0;
+    std::int64_t enCuentas = 0;
+    std::int64_t contado = 0;
+    std::int64_t diferencia = 0; // contado minus esperado
+    bool guardable() const { return !vacio && !error; }
+};
+RevisionCuenta revisarCuenta(const QString& efectivo, const QString& enCuentas, std::int64_t esperado);
+
+// The last ten closings, each with its delete button. `ocupado` hears when a deletion is in flight.
+class CierresDueno : public QWidget {
+    Q_OBJECT
+public:
+    CierresDueno(nlohmann::ordered_json cierres, std::function<void()> onCambio,
+                 std::function<void(bool)> ocupado = {}, QWidget* parent = nullptr);
+    QCoro::Task<> eliminar(nlohmann::ordered_json cierre);
+
+private:
+    std::function<void()> _onCambio;
+    std::function<void(bool)> _ocupado;
+};
+
+// Counts and saves a closing; true once the server stored it.
+QCoro::Task<bool> cierreDuenoDialog(QWidget* context, nlohmann::ordered_json datos,
+                                    std::function<void(bool)> ocupado = {});
+
+} // namespace tamarel

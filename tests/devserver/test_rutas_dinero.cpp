@@ -1,0 +1,187 @@
+// The demo business's money: cash-box corrections, closings and their redo, the owner's closing
+// and the salaries, computed from its own movements.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "rutas.h"
+
+using tamarel::devserver::abrirNegocio;
+using tamarel::devserver::Json;
+using tamarel::devserver::Negocio;
+using tamarel::devserver::NegocioOptions;
+using tamarel::test::FakeServer;
+
+namespace {
+
+struct Respuesta {
+    int status = 0;
+    Json body;
+};
+
+class DineroTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NegocioOptions options;
+        options.hoy = "2026-03-10";
+        negocio = abrirNegocio(server, options);
+        dueno = entrar("dueno");
+        cobrador = entrar("cobrador");
+        ASSERT_FALSE(dueno.empty());
+    }
+    Respuesta pedir(const std::string& token, const std::string& method, const std::string& path,
+                    const Json& body = Json::object()) {
+        httplib::Client cli("127.0.0.1", server.port());
+        httplib::Headers headers{{"Authorization", "Bearer " + token}};
+        httplib::Result r = method == "GET" ? cli.Get(path, headers)
+                                            : cli.Post(path, headers, body.dump(), "application/json");
+        if (!r)
+            return {};
+        Json parsed = Json::parse(r->body, nullptr, false);
+        return {r->status, parsed.is_discarded() ? Json() : parsed};
+    }
+    std::string entrar(const std::string& usuario) {
+        httplib::Client cli("127.0.0.1", server.port());
+        auto r = cli.Post("/auth/login", Json{{"usuario", usuario}, {"clave", "demo1234"}}.dump(),
+                          "application/json");
+        return r && r->status == 200 ? Json::parse(r->body)["accessToken"].get<std::string>() : std::string();
+    }
+    Json hoy() { return pedir(dueno, "GET", "/caja?cobradorId=u-cobrador&fecha=2026-03-10").body; }
+    std::int64_t saldo() { return hoy()["saldoFinal"].get<std::int64_t>(); }
+    Json ultimo() { return hoy()["movimientos"].back(); }
+
+    FakeServer server;
+    std::shared_ptr<Negocio> negocio;
+    std::string dueno, cobrador;
+};
+
+TEST_F(DineroTest, ACorrectedBaseIsCancelledByItsPairAndRecordedRight) {
+    const std::int64_t antes = saldo();
+    ASSERT_EQ(pedir(dueno, "POST", "/caja/movimientos",
+                    Json{{"cobradorId", "u-cobrador"}, {"tipo", "base"}, {"monto", 50000}})
+                  .status,
+              201);
+    const std::string base = ultimo()["id"];
+    EXPECT_EQ(saldo(), antes + 50000);
+    EXPECT_EQ(
+        pedir(dueno, "POST", "/caja/movimientos/" + base + "/corregir", Json{{"montoNuevo", 30000}}).status,
+        400)
+        << "a correction needs its motive";
+    ASSERT_EQ(pedir(dueno, "POST", "/caja/movimientos/" + base + "/corregir",
+                    Json{{"motivo", "Eran 30.000"}, {"montoNuevo", 30000}})
+                  .status,
+              204);
+    const Json movs = hoy()["movimientos"];
+    const Json& corregida = movs[movs.size() - 3];
+    EXPECT_EQ(corregida["id"], base);
+    EXPECT_EQ(corregida["corregido"], true);
+    EXPECT_EQ(movs[movs.size() - 2]["tipo"], "ajuste");
+    EXPECT_EQ(movs[movs.size() - 2]["monto"], -50000);
+    EXPECT_EQ(movs[movs.size() - 2]["referencia_id"], base);
+    EXPECT_EQ(movs.back()["tipo"], "base");
+    EXPECT_EQ(movs.back()["monto"], 30000);
+    EXPECT_EQ(saldo(), antes + 30000);
+    EXPECT_EQ(
+        pedir(dueno, "POST", "/caja/movimientos/" + base + "/corregir", Json{{"motivo", "otra vez"}}).status,
+        409);
+
+    // Deleting the cancelling half gives the base back.
+    const std::string ajuste = movs[movs.size() - 2]["id"];
+    ASSERT_EQ(pedir(dueno, "POST", "/caja/movimientos/" + ajuste + "/eliminar").status, 204);
+    EXPECT_EQ(saldo(), antes + 80000);
+    EXPECT_EQ(pedir(cobrador, "POST", "/caja/movimientos/" + base + "/eliminar").status, 403);
+}
+
+TEST_F(DineroTest, ACorrectedExpenseComesBackAsAnAnnulmentAndItsReplacement) {
+    const std::int64_t antes = saldo();
+    ASSERT_EQ(pedir(cobrador, "POST", "/gastos",
+                    Json{{"id", "g-9"}, {"categoria", "Almuerzo"}, {"monto", 9000}, {"fecha", "2026-03-10"}})
+                  .status,
+              201);
+    EXPECT_EQ(saldo(), antes - 9000);
+    ASSERT_EQ(
+        pedir(dueno, "POST", "/gastos/g-9/corregir", Json{{"motivo", "Eran 7.000"}, {"montoNuevo", 7000}})
+            .status,
+        204);
+    EXPECT_EQ(saldo(), antes - 7000);
+    const Json viejo = pedir(dueno, "GET", "/gastos/g-9").body;
+    EXPECT_TRUE(viejo["anulado_en"].is_string());
+    EXPECT_EQ(viejo["cobrador"], "Andrés Felipe Ríos");
+    const Json movs = hoy()["movimientos"];
+    Json anulacion, nuevo;
+    for (const Json& m : movs) {
+        if (m["tipo"] == "anulacion" && m["referencia_id"] == "g-9")
+            anulacion = m;
+        if (m["tipo"] == "gasto" && m["referencia_id"] != "g-9")
+            nuevo = m;
+    }
+    EXPECT_EQ(anulacion["monto"], 9000);
+    EXPECT_EQ(nuevo["monto"], -7000);
+    EXPECT_EQ(nuevo["nota"], "Almuerzo");
+    EXPECT_EQ(
+        pedir(dueno, "POST", "/gastos/g-9/editar",
+              Json{{"monto", 1000}, {"categoria", "Comida"}, {"fecha", "2026-03-10"}, {"nota", nullptr}})
+            .status,
+        409)
+        << "an annulled expense is edited through its replacement";
+}
+
+TEST_F(DineroTest, AClosingKeepsItsDifferenceUntilItIsRedone) {
+    const std::int64_t debe = saldo();
+    const Respuesta cierre =
+        pedir(dueno, "POST", "/cierres",
+              Json{{"cobradorId", "u-cobrador"}, {"fecha", "2026-03-10"}, {"contado", debe - 5000}});
+    ASSERT_EQ(cierre.status, 201);
+    EXPECT_EQ(cierre.body["diferencia"], -5000);
+    EXPECT_EQ(cierre.body["esperado"].get<std::int64_t>(), debe);
+    EXPECT_EQ(pedir(dueno, "POST", "/cierres",
+                    Json{{"cobradorId", "u-cobrador"}, {"fecha", "2026-03-10"}, {"contado", 0}})
+                  .status,
+              409);
+    ASSERT_EQ(pedir(dueno, "POST", "/caja/movimientos",
+                    Json{{"cobradorId", "u-cobrador"},
+                         {"tipo", "ajuste"},
+                         {"monto", -5000},
+                         {"nota", "Billete falso"}})
+                  .status,
+              201);
+    EXPECT_EQ(hoy()["cierre"]["esperado"].get<std::int64_t>(), debe) << "the closing keeps what it saved";
+    const std::string id = cierre.body["id"];
+    const Respuesta rehecho = pedir(dueno, "POST", "/cierres/" + id + "/rehacer",
+                                    Json{{"contado", debe - 5000}, {"motivo", "Billete falso"}});
+    ASSERT_EQ(rehecho.status, 200);
+    EXPECT_EQ(rehecho.body["diferencia"], 0);
+    EXPECT_EQ(hoy()["cierre"]["esperado"].get<std::int64_t>(), debe - 5000);
+    EXPECT_TRUE(pedir(dueno, "GET", "/cierres/pendientes").body.empty());
+}
+
+TEST_F(DineroTest, TheOwnersClosingAndSalariesFollowTheBase) {
+    Json datos = pedir(dueno, "GET", "/capital/cierre").body;
+    const Json& k = datos["capital"];
+    EXPECT_EQ(datos["esperado"].get<std::int64_t>(),
+              k["aportes"].get<std::int64_t>() - k["prestado"].get<std::int64_t>() +
+                  k["cobrado"].get<std::int64_t>() - k["gastos"].get<std::int64_t>() -
+                  k["sueldos"].get<std::int64_t>() - k["retiros"].get<std::int64_t>() -
+                  datos["enCobradores"].get<std::int64_t>());
+    const std::int64_t esperado = datos["esperado"];
+    const Json body{{"id", "cd-1"}, {"efectivo", esperado - 3000}, {"enCuentas", 1000}};
+    EXPECT_EQ(pedir(dueno, "POST", "/capital/cierres", body).body["diferencia"], -2000);
+    EXPECT_EQ(pedir(dueno, "POST", "/capital/cierres", body).status, 200)
+        << "a repeated id stores nothing new";
+    EXPECT_EQ(pedir(dueno, "GET", "/capital/cierre").body["cierres"].size(), 1u);
+
+    Json sueldo = pedir(dueno, "GET", "/sueldos").body[0];
+    EXPECT_EQ(sueldo["pendiente"], true);
+    EXPECT_TRUE(sueldo["ultimo_pago"].is_null());
+    const Json pago{{"id", "s-1"}, {"cobradorId", "u-cobrador"}, {"monto", 1300000}};
+    ASSERT_EQ(pedir(dueno, "POST", "/sueldos", pago).status, 201);
+    ASSERT_EQ(pedir(dueno, "POST", "/sueldos", pago).status, 200);
+    sueldo = pedir(dueno, "GET", "/sueldos").body[0];
+    EXPECT_EQ(sueldo["ultimo_pago"], "2026-03-10");
+    EXPECT_EQ(sueldo["proximo"], "2026-04-10");
+    EXPECT_EQ(sueldo["pendiente"], false);
+    EXPECT_EQ(pedir(dueno, "GET", "/capital").body["sueldos"], 1300000);
+    EXPECT_EQ(pedir(dueno, "GET", "/capital/cierre").body["esperado"].get<std::int64_t>(),
+              esperado - 1300000);
+}
+
+} // namespace

@@ -1,0 +1,323 @@
+#include <QComboBox>
+#include <QLabel>
+
+#include "owner_fixture.h"
+#include "ui/kit/format.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/caja_screen.h"
+#include "ui/owner/capital_screen.h"
+#include "ui/owner/owner_shell.h"
+
+using namespace tamarel;
+using namespace tamarel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json usuarios() {
+    return Json::array({Json{{"id", "u-dueno"}, {"nombre", "Rosa"}, {"rol", "dueno"}, {"activo", true}},
+                        Json{{"id", "c/1&x"}, {"nombre", "Andrés"}, {"rol", "cobrador"}, {"activo", true}},
+                        Json{{"id", "c-2"}, {"nombre", "Inactivo"}, {"rol", "cobrador"}, {"activo", false}},
+                        Json{{"id", "c-3"}, {"nombre", "Luis"}, {"rol", "cobrador"}, {"activo", true}}});
+}
+
+// A day of 100.000 that received a base by mistake, cancelled it, and has an adjustment and a
+// handover to correct.
+Json dia(Json cierre = nullptr) {
+    return Json{{"fecha", "2026-03-10"},
+                {"saldoInicial", 100000},
+                {"saldoFinal", 75000},
+                {"movimientos", Json::array({Json{{"id", "b1"},
+                                                  {"tipo", "base"},
+                                                  {"monto", 20000},
+                                                  {"nota", nullptr},
+                                                  {"corregido", true},
+                                                  {"referencia_id", nullptr}},
+                                             Json{{"id", "a1"},
+                                                  {"tipo", "ajuste"},
+                                                  {"monto", -20000},
+                                                  {"nota", "Corrección: error"},
+                                                  {"corregido", false},
+                                                  {"referencia_id", "b1"}},
+                                             Json{{"id", "a2"},
+                                                  {"tipo", "ajuste"},
+                                                  {"monto", -5000},
+                                                  {"nota", nullptr},
+                                                  {"corregido", false},
+                                                  {"referencia_id", nullptr}},
+                                             Json{{"id", "e1"},
+                                                  {"tipo", "entrega"},
+                                                  {"monto", -20000},
+                                                  {"nota", "Entrega"},
+                                                  {"corregido", false},
+                                                  {"referencia_id", nullptr}}})},
+                {"cierre", std::move(cierre)}};
+}
+
+class CajaTest : public OwnerTest {
+protected:
+    void servir(Json d = dia()) {
+        responder("GET", "/usuarios", usuarios());
+        responder("GET", "/caja", std::move(d));
+        responder("POST", "/caja/movimientos", Json{{"id", "n1"}}, 201);
+        responder("POST", "/cierres", Json{{"id", "ci-1"}, {"diferencia", -5000}}, 201);
+        server->route("POST", "/(caja/movimientos|gastos|pagos|cierres)/.+", [](const Request&) {
+            return Response::json(Json{{"diferencia", 0}});
+        });
+    }
+    CajaScreen* abrir(std::optional<QString> cobrador = std::nullopt) {
+        auto* c = new CajaScreen(std::move(cobrador));
+        nav->open(c);
+        EXPECT_TRUE(esperarQue([c] { return c->caja().has_value(); }));
+        return c;
+    }
+    QPushButton* confirmar() { return enPanel<QPushButton>("confirmar"); }
+    int lecturas() const { return server->count("GET", "/caja"); }
+};
+
+TEST_F(CajaTest, AFailedCollectorReadOffersARetry) {
+    servir();
+    server->script("GET", "/usuarios", ScriptedReply::error(500, "fallo", "No se pudo leer el equipo."));
+    auto* c = new CajaScreen;
+    nav->open(c);
+    ASSERT_TRUE(esperarQue([c] {
+        return c->findChild<QLabel*>(QStringLiteral("asyncError")) &&
+               c->findChild<QLabel*>(QStringLiteral("asyncError"))->isVisible();
+    }));
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("asyncError"))->text(),
+              QStringLiteral("No se pudo leer el equipo."));
+    clic(c->findChild<QPushButton*>(QStringLiteral("asyncRetry")));
+    ASSERT_TRUE(esperarQue([c] { return c->caja().has_value(); }));
+    EXPECT_EQ(c->cobrador(), QStringLiteral("c/1&x"));
+}
+
+TEST_F(CajaTest, OnlyActiveCollectorsAreOfferedAndTheQueryIsEncoded) {
+    servir();
+    CajaScreen* c = abrir(QStringLiteral("c-2"));
+    EXPECT_EQ(c->cobrador(), QStringLiteral("c/1&x"))
+        << "an inactive collector falls back to the first active one";
+    auto* selector = c->findChild<QComboBox*>(QStringLiteral("selectorCobrador"));
+    ASSERT_EQ(selector->count(), 2);
+    EXPECT_EQ(selector->itemText(1), QStringLiteral("Luis"));
+    EXPECT_EQ(server->requests("GET", "/caja").back().target, "/caja?cobradorId=c%2F1%26x&fecha=2026-03-10");
+    c->elegirCobrador(QStringLiteral("c-3"));
+    ASSERT_TRUE(esperarQue([this] { return lecturas() == 2; }));
+    EXPECT_EQ(server->requests("GET", "/caja").back().param("cobradorId"), "c-3");
+
+    responder("GET", "/usuarios", Json::array({usuarios()[0]}));
+    auto* vacia = new CajaScreen;
+    nav->open(vacia);
+    ASSERT_TRUE(esperarQue(
+        [vacia] { return vacia->findChild<QLabel*>(QStringLiteral("sinCobradores")) != nullptr; }));
+    EXPECT_FALSE(vacia->findChild<QWidget*>(QStringLiteral("vistaCaja")));
+}
+
+TEST_F(CajaTest, CancelledPairsHideBehindTheirToggleAndNullNotesShowNothing) {
+    servir();
+    CajaScreen* c = abrir();
+    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("mov-b1")));
+    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("mov-a1")));
+    auto* ajuste = c->findChild<ListRow*>(QStringLiteral("mov-a2"));
+    ASSERT_TRUE(ajuste);
+    EXPECT_EQ(ajuste->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QString());
+    EXPECT_EQ(ajuste->findChild<QLabel*>(QStringLiteral("rowTrailing"))->text(),
+              QStringLiteral("\u2212$ 5.000"));
+    auto* ver = c->findChild<QPushButton*>(QStringLiteral("verCancelados"));
+    EXPECT_EQ(ver->text(),
+              QStringLiteral("Ver 2 movimientos que se cancelan entre sí (errores ya corregidos)"));
+    clic(ver);
+    ASSERT_TRUE(esperarQue([c] { return c->findChild<QWidget*>(QStringLiteral("mov-b1")) != nullptr; }));
+    EXPECT_EQ(c->findChild<ListRow*>(QStringLiteral("mov-b1"))
+                  ->findChild<QLabel*>(QStringLiteral("rowSubtitle"))
+                  ->text(),
+              QStringLiteral("corregido"));
+    EXPECT_TRUE(esperarQue([c] {
+        return c->findChild<QPushButton*>(QStringLiteral("verCancelados"))->text() ==
+               QStringLiteral("Ocultar los movimientos que se cancelan entre sí");
+    }));
+    EXPECT_EQ(lecturas(), 1) << "the toggle needs no new request";
+}
+
+TEST_F(CajaTest, APastDayHasNoActionsButItsClosingCanBeRedone) {
+    servir(dia(Json{{"id", "ci 7"},
+                    {"esperado", 80000},
+                    {"contado", 75000},
+                    {"diferencia", -5000},
+                    {"cerrado_por", nullptr}}));
+    CajaScreen* c = abrir();
+    c->elegirDia(QStringLiteral("2026-03-09"));
+    ASSERT_TRUE(esperarQue([this] { return lecturas() == 2; }));
+    ASSERT_TRUE(esperarQue([c] {
+        return c->findChild<AsyncViewBase*>(QStringLiteral("vistaCaja"))->estado() ==
+               AsyncViewBase::Estado::Listo;
+    }));
+    // The day before's content goes once the event loop has deleted it.
+    for (const char* b : {"nuevo-base", "nuevo-entrega", "nuevo-ajuste", "cerrarDia"})
+        EXPECT_TRUE(esperarQue([c, b] { return !c->findChild<QWidget*>(QString::fromLatin1(b)); })) << b;
+    ASSERT_TRUE(c->findChild<QWidget*>(QStringLiteral("cierreCard")));
+    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("cerradoPor")));
+    EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("avisoRehacer"))) << "75.000 now, 80.000 when closed";
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("resultado"))->text(), QStringLiteral("Faltaron $ 5.000"));
+
+    clic(c->findChild<QPushButton*>(QStringLiteral("rehacer")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+    enPanel<PesosField>("pesosField")->setText(QStringLiteral("75000"));
+    clic(enPanel<QPushButton>("confirmarCierre"));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("askTextField") != nullptr; }));
+    enPanel<TextField>("askTextField")->setText(QStringLiteral("Faltaba un cobro"));
+    for (QPushButton* b : panel()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Aceptar"))
+            clic(b);
+    ASSERT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("Cierre rehecho: cuadró exacto")); }));
+    const auto envio = server->requests("POST", "/cierres/ci 7/rehacer");
+    ASSERT_EQ(envio.size(), 1u);
+    EXPECT_EQ(envio[0].target, "/cierres/ci%207/rehacer");
+    EXPECT_EQ(envio[0].json(), (Json{{"contado", 75000}, {"motivo", "Faltaba un cobro"}}));
+}
+
+TEST_F(CajaTest, TheNewMovementDialogWaitsForAnAmountAndSendsItsSign) {
+    servir();
+    CajaScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("nuevo-ajuste")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("monto") != nullptr; }));
+    EXPECT_FALSE(confirmar()->isEnabled());
+    enPanel<PesosField>("monto")->setText(QStringLiteral("0"));
+    EXPECT_FALSE(confirmar()->isEnabled());
+    enPanel<PesosField>("monto")->setText(QStringLiteral("3000"));
+    EXPECT_EQ(enPanel<QLabel>("pasaDe")->text(),
+              QStringLiteral("La caja del cobrador pasa de $ 75.000 a $ 78.000."));
+    enPanel<MontoConSigno>("montoConSigno")->findChild<SegmentedChoice*>()->button(true)->click();
+    EXPECT_EQ(enPanel<QLabel>("pasaDe")->text(),
+              QStringLiteral("La caja del cobrador pasa de $ 75.000 a $ 72.000."));
+    enPanel<TextField>("nota")->setText(QStringLiteral(" Billete roto "));
+    clic(confirmar());
+    ASSERT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Movimiento guardado")); }));
+    EXPECT_EQ(
+        server->requests("POST", "/caja/movimientos")[0].json(),
+        (Json{{"cobradorId", "c/1&x"}, {"tipo", "ajuste"}, {"monto", -3000}, {"nota", "Billete roto"}}));
+    EXPECT_TRUE(esperarQue([this] { return lecturas() == 2; }));
+}
+
+TEST_F(CajaTest, AfterALostReplyTheDayLoadsAgainBeforeAnythingElseIsSent) {
+    servir();
+    CajaScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("nuevo-base")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("monto") != nullptr; }));
+    enPanel<PesosField>("monto")->setText(QStringLiteral("50000"));
+    server->script("POST", "/caja/movimientos", ScriptedReply::dropped());
+    server->delay("GET", "/caja", 300ms);
+    clic(confirmar());
+    ASSERT_TRUE(esperarQue([this] { return lecturas() == 2; }));
+    EXPECT_TRUE(esperarQue([this] { return panel() == nullptr; }))
+        << "the dialog does not invite a second send";
+    EXPECT_TRUE(c->ocupado());
+    EXPECT_EQ(c->findChild<AsyncViewBase*>(QStringLiteral("vistaCaja"))->estado(),
+              AsyncViewBase::Estado::Cargando);
+    ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
+    EXPECT_EQ(c->findChild<AsyncViewBase*>(QStringLiteral("vistaCaja"))->estado(),
+              AsyncViewBase::Estado::Listo);
+    EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("nuevo-base"))->isEnabled());
+    EXPECT_EQ(server->count("POST", "/caja/movimientos"), 1);
+}
+
+TEST_F(CajaTest, CorrectionsSendTheTypedAmountWithItsSignOrOnlyTheMotive) {
+    struct Caso {
+        const char* id;
+        QString titulo;
+        const char* monto;
+        const char* path;
+        Json body;
+        QString ok;
+    };
+    const Caso casos[] = {
+        {"a2", QStringLiteral("Corregir: ajuste de $ -5.000"), "3000", "/caja/movimientos/a2/corregir",
+         Json{{"motivo", "Era menos"}, {"montoNuevo", -3000}}, QStringLiteral("Movimiento corregido")},
+        {"e1", QStringLiteral("Corregir: entregado al dueño de $ 20.000"), "15000",
+         "/caja/movimientos/e1/corregir", Json{{"motivo", "Era menos"}, {"montoNuevo", 15000}},
+         QStringLiteral("Movimiento corregido")},
+        {"e1", QStringLiteral("Corregir: entregado al dueño de $ 20.000"), "",
+         "/caja/movimientos/e1/corregir", Json{{"motivo", "Era menos"}},
+         QStringLiteral("Movimiento cancelado")},
+    };
+    servir();
+    CajaScreen* c = abrir();
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.path + std::string(" ") + k.monto);
+        server->clearRequests();
+        Json m;
+        for (const Json& x : (*c->caja())["movimientos"])
+            if (x["id"] == k.id)
+                m = x;
+        ejecutar(c, c->corregir(m));
+        ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("motivo") != nullptr; }));
+        EXPECT_EQ(panel()->findChild<QLabel*>()->text(), k.titulo);
+        if (auto* signo = enPanel<MontoConSigno>("montoConSigno")) {
+            EXPECT_TRUE(signo->falta()) << "a shortfall opens as a shortfall";
+        }
+        enPanel<PesosField>("montoCorrecto")->setText(QString::fromLatin1(k.monto));
+        EXPECT_FALSE(confirmar()->isEnabled()) << "the motive is required";
+        enPanel<TextField>("motivo")->setText(QStringLiteral("  Era menos "));
+        ASSERT_TRUE(confirmar()->isEnabled());
+        clic(confirmar());
+        ASSERT_TRUE(
+            esperarQue([this, &k] { return server->count("POST", k.path) == 1 && panel() == nullptr; }));
+        EXPECT_EQ(server->requests("POST", k.path)[0].json(), k.body);
+        EXPECT_TRUE(esperarQue([this, &k] { return snacks().contains(k.ok); }));
+        ASSERT_TRUE(esperarQue([c] { return c->caja().has_value() && !c->ocupado(); }));
+    }
+}
+
+TEST_F(CajaTest, TheDayIsClosedOnceWithTheCountedAmount) {
+    servir();
+    server->script("POST", "/cierres", ScriptedReply::delayed(300ms, Json{{"diferencia", -5000}}));
+    CajaScreen* c = abrir();
+    auto* cerrar = c->findChild<QPushButton*>(QStringLiteral("cerrarDia"));
+    clic(cerrar);
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+    enPanel<PesosField>("pesosField")->setText(QStringLiteral("70000"));
+    clic(enPanel<QPushButton>("confirmarCierre"));
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/cierres") == 1; }));
+    EXPECT_TRUE(c->ocupado());
+    EXPECT_FALSE(cerrar->isEnabled());
+    QTest::mouseClick(cerrar, Qt::LeftButton);
+    ASSERT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("Caja cerrada: faltaron $ 5.000")); }));
+    EXPECT_EQ(server->requests("POST", "/cierres")[0].json(),
+              (Json{{"cobradorId", "c/1&x"}, {"fecha", "2026-03-10"}, {"contado", 70000}}));
+    ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
+    EXPECT_EQ(server->count("POST", "/cierres"), 1);
+}
+
+TEST_F(CajaTest, ARefusedClosingOpensAgainWithTheCount) {
+    servir();
+    server->script("POST", "/cierres",
+                   ScriptedReply::error(409, "caja-cerrada", "La caja de ese día ya está cerrada."));
+    CajaScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("cerrarDia")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+    enPanel<PesosField>("pesosField")->setText(QStringLiteral("70000"));
+    clic(enPanel<QPushButton>("confirmarCierre"));
+    ASSERT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("La caja de ese día ya está cerrada.")); }));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+    EXPECT_EQ(enPanel<PesosField>("pesosField")->text(), QStringLiteral("70000"));
+    EXPECT_FALSE(c->ocupado());
+    clic(enPanel<QPushButton>("confirmarCierre"));
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/cierres") == 2 && panel() == nullptr; }));
+    EXPECT_EQ(server->requests("POST", "/cierres")[1].json()["contado"], 70000);
+}
+
+TEST_F(CajaTest, TheShellBuildsTheNamedCollectorsBoxAndTheCapitalPage) {
+    servir();
+    auto* caja = qobject_cast<CajaScreen*>(paginasDueno().caja(QStringLiteral("c-3")));
+    ASSERT_TRUE(caja);
+    nav->open(caja);
+    ASSERT_TRUE(esperarQue([caja] { return caja->caja().has_value(); }));
+    EXPECT_EQ(caja->cobrador(), QStringLiteral("c-3"));
+    std::unique_ptr<Screen> capital(paginasDueno().capital([] {}));
+    EXPECT_TRUE(qobject_cast<CapitalScreen*>(capital.get()));
+}
+
+} // namespace

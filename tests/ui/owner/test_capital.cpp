@@ -1,0 +1,330 @@
+#include <QLabel>
+#include <QToolButton>
+
+#include "owner_fixture.h"
+#include "ui/kit/format.h"
+#include "ui/kit/pesos_field.h"
+#include "ui/owner/capital_screen.h"
+#include "ui/owner/cierres_dueno.h"
+
+using namespace tamarel;
+using namespace tamarel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Json estadoConBase(std::int64_t disponible = 2500000, std::int64_t faltante = 0) {
+    return Json{{"configurado", true}, {"disponible", disponible}, {"faltante", faltante},
+                {"aportes", 6000000},  {"prestado", 4620000},      {"cobrado", 2409000},
+                {"gastos", 20000},     {"sueldos", 650000},        {"retiros", 0}};
+}
+
+Json cierreDe(std::int64_t esperado, Json cierres = Json::array()) {
+    return Json{{"esperado", esperado},
+                {"cobradoOtrosMedios", 0},
+                {"capital",
+                 {{"aportes", 6000000},
+                  {"prestado", 4620000},
+                  {"cobrado", 2409000},
+                  {"gastos", 20000},
+                  {"sueldos", 650000},
+                  {"retiros", 0}}},
+                {"enCobradores", 0},
+                {"cierres", std::move(cierres)}};
+}
+
+class CapitalTest : public OwnerTest {
+protected:
+    void servir(Json estado, Json historial = Json::array(), Json sueldos = Json::array(),
+                Json cierre = cierreDe(1500000)) {
+        responder("GET", "/capital", std::move(estado));
+        responder("GET", "/capital/movimientos", std::move(historial));
+        responder("GET", "/sueldos", std::move(sueldos));
+        responder("GET", "/capital/cierre", std::move(cierre));
+        responder("POST", "/capital/movimientos", Json::object(), 201);
+        responder("POST", "/sueldos", Json::object(), 201);
+        responder("POST", "/capital/cierres", Json{{"diferencia", -1000}}, 201);
+        server->route("POST", "/capital/(movimientos|cierres)/.*/eliminar",
+                      [](const Request&) { return Response::empty(); });
+    }
+    CapitalScreen* abrir() {
+        cambios = 0;
+        auto* c = new CapitalScreen([this] { ++cambios; });
+        nav->open(c);
+        EXPECT_TRUE(esperarQue([c] { return c->datos().has_value(); }));
+        return c;
+    }
+    QPushButton* confirmar(const char* nombre = "confirmar") { return enPanel<QPushButton>(nombre); }
+    int cambios = 0;
+};
+
+TEST_F(CapitalTest, WithoutABaseOnlyTheFirstStepTheSalariesAndTheMovementsShow) {
+    servir(Json{{"configurado", false}, {"disponible", 0}, {"faltante", 0}});
+    CapitalScreen* c = abrir();
+    EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("primerPaso")));
+    EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("registrarBase")));
+    for (const char* ausente : {"tarjetaBase", "cierresDueno", "cifra-aportes", "hacerCierre"})
+        EXPECT_FALSE(c->findChild<QWidget*>(QString::fromLatin1(ausente))) << ausente;
+    bool sinCobradores = false, sinMovimientos = false;
+    for (QLabel* l : c->findChildren<QLabel*>()) {
+        sinCobradores |= l->text() == QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo.");
+        sinMovimientos |= l->text() == QStringLiteral("Sin movimientos todavía.");
+    }
+    EXPECT_TRUE(sinCobradores);
+    EXPECT_TRUE(sinMovimientos);
+    clic(c->findChild<QPushButton*>(QStringLiteral("registrarBase")));
+    ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
+    EXPECT_EQ(panel()->findChild<QLabel*>()->text(), QStringLiteral("Base de capital inicial"));
+}
+
+TEST_F(CapitalTest, ANegativeBaseAndAShortfallAskForTheMissingMoney) {
+    servir(estadoConBase(-100000, 120000));
+    CapitalScreen* c = abrir();
+    auto* tarjeta = c->findChild<QWidget*>(QStringLiteral("tarjetaBase"));
+    EXPECT_EQ(tarjeta->property("variant").toString(), QStringLiteral("error"));
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("disponible"))->text(), QStringLiteral("\u2212$ 100.000"));
+    auto* agregar = c->findChild<QPushButton*>(QStringLiteral("agregarFaltante"));
+    ASSERT_TRUE(agregar);
+    EXPECT_EQ(agregar->text(), QStringLiteral("Agregar $ 120.000"));
+    clic(agregar);
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("valor") != nullptr; }));
+    EXPECT_EQ(panel()->findChild<QLabel*>()->text(), QStringLiteral("Agregar base"));
+    EXPECT_EQ(enPanel<PesosField>("valor")->text(), QStringLiteral("120000"));
+
+    servir(estadoConBase(0, 0));
+    panel()->dismiss();
+    CapitalScreen* otra = abrir();
+    EXPECT_FALSE(otra->findChild<QWidget*>(QStringLiteral("avisoFaltante")));
+    EXPECT_EQ(otra->findChild<QWidget*>(QStringLiteral("tarjetaBase"))->property("variant").toString(),
+              QStringLiteral("primary"));
+}
+
+TEST_F(CapitalTest, SalaryAndMovementRowsSayWhatTheServerSent) {
+    const Json sueldos = Json::array({Json{{"id", "u1"},
+                                           {"nombre", "Andrés"},
+                                           {"sueldo", 1300000},
+                                           {"sueldo_frecuencia", "mensual"},
+                                           {"ultimo_pago", nullptr},
+                                           {"proximo", nullptr},
+                                           {"pendiente", true}},
+                                      Json{{"id", "u2"},
+                                           {"nombre", "Luis"},
+                                           {"sueldo", 650000},
+                                           {"sueldo_frecuencia", "quincenal"},
+                                           {"ultimo_pago", "2026-02-22"},
+                                           {"proximo", "2026-03-09"},
+                                           {"pendiente", false}},
+                                      Json{{"id", "u3"},
+                                           {"nombre", "Marta"},
+                                           {"sueldo", nullptr},
+                                           {"sueldo_frecuencia", "mensual"},
+                                           {"ultimo_pago", nullptr},
+                                           {"proximo", nullptr},
+                                           {"pendiente", false}}});
+    const Json historial = Json::array({Json{{"id", "m1"},
+                                             {"tipo", "prestamo"},
+                                             {"monto", -300000},
+                                             {"fecha", "2026-03-08"},
+                                             {"usuario", "Andrés"},
+                                             {"nota", "Ana <b>Gómez</b>"},
+                                             {"borrable", false}},
+                                        Json{{"id", "m2"},
+                                             {"tipo", "retiro"},
+                                             {"monto", -50000},
+                                             {"fecha", "2026-03-07"},
+                                             {"usuario", nullptr},
+                                             {"nota", nullptr},
+                                             {"borrable", true}}});
+    servir(estadoConBase(), historial, sueldos);
+    CapitalScreen* c = abrir();
+    auto linea = [c](const char* id) {
+        return c->findChild<QWidget*>(QString::fromLatin1(id))
+            ->findChild<QLabel*>(QStringLiteral("lineaSueldo"))
+            ->text();
+    };
+    EXPECT_EQ(linea("sueldo-u1"), QStringLiteral("$ 1.300.000 mensual · sin pagos aún"));
+    EXPECT_EQ(linea("sueldo-u2"), QStringLiteral("$ 650.000 quincenal · último pago 22 feb · próximo 9 mar"));
+    EXPECT_EQ(linea("sueldo-u3"), QStringLiteral("Sin sueldo configurado (Equipo → Sueldo)"));
+    EXPECT_TRUE(
+        c->findChild<QWidget*>(QStringLiteral("sueldo-u1"))->findChild<QWidget*>(QStringLiteral("porPagar")));
+    EXPECT_FALSE(
+        c->findChild<QWidget*>(QStringLiteral("sueldo-u2"))->findChild<QWidget*>(QStringLiteral("porPagar")));
+
+    QWidget* prestamo = c->findChild<QWidget*>(QStringLiteral("movimiento-m1"));
+    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("titulo"))->accessibleName(),
+              QStringLiteral("Préstamo a Ana <b>Gómez</b>"));
+    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("titulo"))->textFormat(), Qt::PlainText);
+    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(),
+              QStringLiteral("8 mar · prestó Andrés"));
+    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("monto"))->text(),
+              QStringLiteral("\u2212$ 300.000"));
+    EXPECT_FALSE(prestamo->findChild<QToolButton*>(QStringLiteral("eliminar")));
+    QWidget* retiro = c->findChild<QWidget*>(QStringLiteral("movimiento-m2"));
+    EXPECT_EQ(retiro->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(), QStringLiteral("7 mar"));
+    EXPECT_TRUE(retiro->findChild<QToolButton*>(QStringLiteral("eliminar")));
+}
+
+TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
+    servir(
+        estadoConBase(), Json::array(),
+        Json::array({Json{{"id", "u 1/x"}, {"nombre", "Marta"}, {"sueldo", nullptr}, {"pendiente", false}}}));
+    CapitalScreen* c = abrir();
+    QPushButton* pagar = c->findChild<QPushButton*>(QStringLiteral("pagar"));
+    clic(pagar);
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("valor") != nullptr; }));
+    EXPECT_FALSE(confirmar()->isEnabled()) << "no salary is set, so nothing is typed yet";
+    enPanel<PesosField>("valor")->setText(QStringLiteral("0"));
+    EXPECT_FALSE(confirmar()->isEnabled());
+    enPanel<PesosField>("valor")->setText(QStringLiteral("650000"));
+    enPanel<TextField>("nota")->setText(QStringLiteral("  primera quincena "));
+    ASSERT_TRUE(confirmar()->isEnabled());
+
+    server->script("POST", "/sueldos", ScriptedReply::dropped());
+    clic(confirmar());
+    ASSERT_TRUE(
+        esperarQue([this] { return server->count("POST", "/sueldos") == 1 && confirmar()->isEnabled(); }));
+    EXPECT_EQ(enPanel<PesosField>("valor")->text(), QStringLiteral("650000"))
+        << "the input stays after the failure";
+    EXPECT_FALSE(c->ocupado());
+
+    server->script("POST", "/sueldos", ScriptedReply::delayed(300ms));
+    QPushButton* si = confirmar();
+    clic(si);
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/sueldos") == 2; }));
+    EXPECT_FALSE(si->isEnabled());
+    EXPECT_TRUE(c->ocupado());
+    EXPECT_FALSE(pagar->isEnabled()) << "the page's actions wait for the write";
+    QTest::mouseClick(si, Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Sueldo pagado: $ 650.000")); }));
+    const auto envios = server->requests("POST", "/sueldos");
+    ASSERT_EQ(envios.size(), 2u);
+    EXPECT_EQ(envios[0].json()["id"], envios[1].json()["id"]);
+    Json esperado{{"id", envios[0].json()["id"]},
+                  {"cobradorId", "u 1/x"},
+                  {"monto", 650000},
+                  {"nota", "primera quincena"}};
+    EXPECT_EQ(envios[1].json(), esperado);
+    EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/capital") == 2; }));
+    EXPECT_EQ(cambios, 1) << "the shell hears of the change";
+}
+
+TEST_F(CapitalTest, EachActionSendsItsPathAndBodyAndARefusalKeepsTheDialog) {
+    servir(estadoConBase(), Json::array({Json{{"id", "a/b c"},
+                                              {"tipo", "aporte"},
+                                              {"monto", 6000000},
+                                              {"fecha", "2026-01-01"},
+                                              {"borrable", true}},
+                                         Json{{"id", "r1"},
+                                              {"tipo", "aporte"},
+                                              {"monto", 500000},
+                                              {"fecha", "2026-02-01"},
+                                              {"borrable", true}}}));
+    CapitalScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("retirar")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("valor") != nullptr; }));
+    enPanel<PesosField>("valor")->setText(QStringLiteral("250000"));
+    enPanel<TextField>("nota")->setText(QStringLiteral("  Ganancias  "));
+    server->script("POST", "/capital/movimientos",
+                   ScriptedReply::error(409, "sin-base", "No puede retirar más de lo disponible."));
+    clic(confirmar());
+    ASSERT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("No puede retirar más de lo disponible.")); }));
+    ASSERT_TRUE(panel());
+    EXPECT_EQ(enPanel<PesosField>("valor")->text(), QStringLiteral("250000"));
+    clic(confirmar());
+    ASSERT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("Retiro registrado: $ 250.000")); }));
+    const auto envios = server->requests("POST", "/capital/movimientos");
+    ASSERT_EQ(envios.size(), 2u);
+    EXPECT_EQ(envios[1].json(), (Json{{"id", envios[0].json()["id"]},
+                                      {"tipo", "retiro"},
+                                      {"monto", 250000},
+                                      {"fecha", "2026-03-10"},
+                                      {"nota", "Ganancias"}}));
+
+    ASSERT_TRUE(
+        esperarQue([c] { return c->findChild<QWidget*>(QStringLiteral("movimiento-a/b c")) != nullptr; }));
+    clic(c->findChild<QWidget*>(QStringLiteral("movimiento-a/b c"))
+             ->findChild<QToolButton*>(QStringLiteral("eliminar")));
+    ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
+    EXPECT_FALSE(enPanel<QWidget>("avisoUnicaBase")) << "two additions are listed";
+    clic(confirmar());
+    ASSERT_TRUE(
+        esperarQue([this] { return server->count("POST", "/capital/movimientos/a/b c/eliminar") == 1; }));
+    EXPECT_EQ(server->requests("POST", "/capital/movimientos/a/b c/eliminar")[0].target,
+              "/capital/movimientos/a%2Fb%20c/eliminar");
+    EXPECT_EQ(server->requests("POST", "/capital/movimientos/a/b c/eliminar")[0].body, "{}");
+}
+
+TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
+    Json cierres = Json::array();
+    for (int i = 0; i < 12; ++i)
+        cierres.push_back(Json{{"id", "c" + std::to_string(i)},
+                               {"fecha", "2026-03-01"},
+                               {"esperado", 100000},
+                               {"contado", 100000},
+                               {"en_cuentas", 0},
+                               {"diferencia", 0},
+                               {"nota", nullptr}});
+    servir(estadoConBase(), Json::array(), Json::array(), cierreDe(1500000, cierres));
+    CapitalScreen* c = abrir();
+    const auto filas = c->findChild<QWidget*>(QStringLiteral("cierresDueno"))
+                           ->findChildren<QWidget*>(QStringLiteral("cierreDueno"));
+    EXPECT_EQ(filas.size(), 10);
+    EXPECT_EQ(filas[0]->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(),
+              QStringLiteral("Contó $ 100.000 de $ 100.000"));
+
+    clic(c->findChild<QPushButton*>(QStringLiteral("hacerCierre")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("efectivo") != nullptr; }));
+    auto* resultado = enPanel<QWidget>("resultado");
+    auto* texto = enPanel<QLabel>("resultadoTexto");
+    QPushButton* guardar = confirmar("guardarCierre");
+    enPanel<PesosField>("enCuentas")->setText(QStringLiteral("5000"));
+    EXPECT_FALSE(guardar->isEnabled());
+    EXPECT_FALSE(resultado->isVisible());
+    EXPECT_FALSE(enPanel<QWidget>("otrosMedios")) << "nothing arrived by Nequi or transfer";
+    struct Caso {
+        const char* efectivo;
+        const char* cuentas;
+        QString texto;
+        bool guardable;
+    };
+    const Caso casos[] = {
+        {"1500000", "", QStringLiteral("Cuadra exacto"), true},
+        {"1000000", "499000",
+         QStringLiteral("Faltan $ 1.000. Revise si falta registrar un cobro, un préstamo o un gasto."), true},
+        {"1500000", "2000",
+         QStringLiteral("Sobran $ 2.000. Revise si falta registrar un cobro, un préstamo o un gasto."), true},
+        {"9223372036854775807", "1", QStringLiteral("El valor es demasiado grande: revise lo que escribió."),
+         false},
+        {"99999999999999999999", "", QStringLiteral("El valor es demasiado grande: revise lo que escribió."),
+         false},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.efectivo);
+        enPanel<PesosField>("efectivo")->setText(QString::fromLatin1(k.efectivo));
+        enPanel<PesosField>("enCuentas")->setText(QString::fromLatin1(k.cuentas));
+        EXPECT_TRUE(resultado->isVisible());
+        EXPECT_EQ(texto->text(), k.texto);
+        EXPECT_EQ(guardar->isEnabled(), k.guardable);
+    }
+    enPanel<PesosField>("efectivo")->setText(QStringLiteral("1000000"));
+    enPanel<PesosField>("enCuentas")->setText(QStringLiteral("499000"));
+    enPanel<TextField>("nota")->setText(QStringLiteral(" Nequi al día "));
+    server->script("POST", "/capital/cierres", ScriptedReply::dropped());
+    clic(guardar);
+    ASSERT_TRUE(esperarQue(
+        [this, guardar] { return server->count("POST", "/capital/cierres") == 1 && guardar->isEnabled(); }));
+    clic(guardar);
+    ASSERT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("Cierre guardado: Faltaron $ 1.000")); }));
+    const auto envios = server->requests("POST", "/capital/cierres");
+    ASSERT_EQ(envios.size(), 2u);
+    EXPECT_EQ(envios[1].json(), (Json{{"id", envios[0].json()["id"]},
+                                      {"efectivo", 1000000},
+                                      {"enCuentas", 499000},
+                                      {"nota", "Nequi al día"}}));
+    EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/capital/cierre") == 2; }));
+}
+
+} // namespace
