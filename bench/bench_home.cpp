@@ -43,6 +43,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
+#include "ui/tutorial_estado.h"
 
 using namespace tamarel;
 
@@ -194,7 +195,8 @@ struct Almacen {
 };
 
 // The one registry the home reads, its sync held in flight so that no report reloads the home
-// while it is measured (the server answers the pull only when the run ends).
+// while it is measured (the server answers the pull only when the run ends). The collector has
+// already seen the guided tour, as on every opening of the home but the very first one.
 struct Entorno {
     QTemporaryDir dir;
     test::FakeServer server;
@@ -218,6 +220,10 @@ struct Entorno {
         config.storage = std::make_shared<platform::MemorySecureStorage>();
         s = esperar(Services::init(config));
         s->usuario = esperar(s->api->login(QStringLiteral("cobrador"), QStringLiteral("clave1234")));
+        esperar([](LocalDb* db, QString id) -> QCoro::Task<bool> {
+            co_await EstadoTutorial::marcarVisto(*db, id);
+            co_return true;
+        }(s->db.get(), s->usuario->id));
         ventana.resize(420, 860);
         auto* col = new QVBoxLayout(&ventana);
         col->setContentsMargins(0, 0, 0, 0);

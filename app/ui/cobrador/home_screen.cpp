@@ -1,6 +1,5 @@
 #include "ui/cobrador/home_screen.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -229,6 +228,8 @@ void SyncBadge::actualizar() {
 
 HomeScreen::HomeScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
     setObjectName(QStringLiteral("homeScreen"));
+    // The first read goes to the store at once, so that it runs while the page is built and shown.
+    QCoro::Task<CreditosActivos> lectura = _leer();
     _construirBarra();
     _construirCuerpo();
 
@@ -238,7 +239,7 @@ HomeScreen::HomeScreen(QWidget* parent) : Screen(parent), _services(Services::in
     _services->sync->startPeriodic();
     connect(&_services->pedidosTutorial, &Notifier::changed, this, &HomeScreen::_mostrarTutorial);
     connect(&_services->trabajaSolo, &Notifier::changed, this, [this] { _load(); });
-    _load();
+    _cargar(std::move(lectura));
     _services->sync->sync();
     _tutorialSiPrimeraVez();
 
@@ -437,7 +438,7 @@ void HomeScreen::_construirCuerpo() {
 
     _botonNuevo = makeButton(Glyph::add, QStringLiteral("Nuevo"), ButtonVariant::Tonal, this);
     _botonNuevo->setObjectName(QStringLiteral("nuevo"));
-    auto* sombra = new QGraphicsDropShadowEffect(_botonNuevo);
+    auto* sombra = new SombraGuardada(_botonNuevo);
     sombra->setBlurRadius(Space::l);
     sombra->setOffset(0, 2);
     sombra->setColor(QColor(0, 0, 0, 70));
@@ -532,11 +533,19 @@ void HomeScreen::_avisarNoDisponible(const QString& que) {
 }
 
 QCoro::Task<> HomeScreen::_load() {
+    return _cargar(_leer());
+}
+
+QCoro::Task<CreditosActivos> HomeScreen::_leer() {
+    const bool soloSinCobrador = _esDueno() && !_services->trabajaSolo.value();
+    return _services->repo->creditosActivos(soloSinCobrador);
+}
+
+QCoro::Task<> HomeScreen::_cargar(QCoro::Task<CreditosActivos> lectura) {
     QPointer<HomeScreen> self(this);
     const int carga = ++_cargaActual;
     try {
-        const bool soloSinCobrador = _esDueno() && !_services->trabajaSolo.value();
-        CreditosActivos activos = co_await _services->repo->creditosActivos(soloSinCobrador);
+        CreditosActivos activos = co_await std::move(lectura);
         if (!self || carga < _cargaMostrada)
             co_return;
         ResumenDia resumen = co_await _services->repo->resumenHoy(activos.items);

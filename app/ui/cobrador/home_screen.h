@@ -92,6 +92,8 @@ private:
     void _cerrarModales();
 
     QCoro::Task<> _load();
+    QCoro::Task<CreditosActivos> _leer();
+    QCoro::Task<> _cargar(QCoro::Task<CreditosActivos> lectura);
     void _onSync();
     QCoro::Task<> _salir(bool forzado = false);
     QCoro::Task<> _nuevo();

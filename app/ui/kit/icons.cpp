@@ -28,11 +28,20 @@ public:
         drawGlyph(p, rect, _glyph, c);
     }
 
+    // Buttons ask for their icon's picture at every paint: the last one is kept while its size,
+    // mode and colour stay the same.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QRgb color = Theme::color(_role).rgba();
+        if (!_pixmap.isNull() && _pixmap.size() == size && _mode == mode && _color == color)
+            return _pixmap;
         QPixmap pm(size);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
         paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        p.end();
+        _pixmap = pm;
+        _mode = mode;
+        _color = color;
         return pm;
     }
 
@@ -41,6 +50,9 @@ public:
 private:
     char16_t _glyph;
     Role _role;
+    QPixmap _pixmap;
+    QIcon::Mode _mode = QIcon::Normal;
+    QRgb _color = 0;
 };
 
 } // namespace

@@ -86,6 +86,10 @@ const char* toneName(Tone t) {
 }
 
 void repolish(QWidget* w) {
+    // A widget that was never shown takes the style sheet when it is first polished, which reads
+    // the new property then; polishing it now would only do that work twice.
+    if (!w->testAttribute(Qt::WA_WState_Polished))
+        return;
     w->style()->unpolish(w);
     w->style()->polish(w);
     w->update();

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "ui/kit/icons.h"
 
@@ -129,6 +130,44 @@ Scroll makeScroll(QWidget* parent, int spacing) {
     QVBoxLayout* column = makeColumn(content, spacing);
     area->setWidget(content);
     return {area, column};
+}
+
+SombraGuardada::SombraGuardada(QObject* parent) : QGraphicsDropShadowEffect(parent) {
+    auto olvidar = [this] { _fuente = QImage(); };
+    connect(this, &QGraphicsDropShadowEffect::offsetChanged, this, olvidar);
+    connect(this, &QGraphicsDropShadowEffect::blurRadiusChanged, this, olvidar);
+    connect(this, &QGraphicsDropShadowEffect::colorChanged, this, olvidar);
+}
+
+void SombraGuardada::draw(QPainter* painter) {
+    QPoint origen;
+    const QPixmap fuente = sourcePixmap(Qt::DeviceCoordinates, &origen, PadToEffectiveBoundingRect);
+    if (fuente.isNull())
+        return;
+    QImage imagen = fuente.toImage();
+    if (_fuente.isNull() || imagen != _fuente) {
+        const qreal dpr = fuente.devicePixelRatio();
+        // The shadow reaches past the padded picture by its offset.
+        _margen = QPoint(qCeil(qAbs(offset().x())) + 1, qCeil(qAbs(offset().y())) + 1);
+        const QSize tamano = (QSizeF(fuente.size()) / dpr).toSize() + QSize(2 * _margen.x(), 2 * _margen.y());
+        QImage salida((QSizeF(tamano) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        salida.setDevicePixelRatio(dpr);
+        salida.fill(Qt::transparent);
+        QPainter p(&salida);
+        // The plain effect paints at the widget's place on the device, without a world transform:
+        // the window takes that place to this picture's margin.
+        const QRect lienzo(QPoint(0, 0), tamano);
+        p.setWindow(lienzo.translated(origen - _margen));
+        p.setViewport(lienzo);
+        QGraphicsDropShadowEffect::draw(&p);
+        p.end();
+        _fuente = std::move(imagen);
+        _salida = std::move(salida);
+    }
+    const QTransform antes = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(origen - _margen, _salida);
+    painter->setWorldTransform(antes);
 }
 
 Card::Card(Variant variant, QWidget* parent) : QFrame(parent) {

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QVariant>
@@ -51,6 +53,22 @@ struct Scroll {
     QVBoxLayout* column;
 };
 Scroll makeScroll(QWidget* parent = nullptr, int spacing = Space::m);
+
+// The drop shadow of a floating widget. Qt blurs a drop shadow again at every paint that touches
+// it; this one keeps the shaded picture and blurs again only when the widget looks different.
+class SombraGuardada : public QGraphicsDropShadowEffect {
+    Q_OBJECT
+public:
+    explicit SombraGuardada(QObject* parent = nullptr);
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QImage _fuente; // the widget as it was last shaded
+    QImage _salida; // the widget with its shadow, as the plain effect paints it
+    QPoint _margen; // room around the widget's padded picture for the shadow's offset
+};
 
 // A rounded surface that groups related content.
 class Card : public QFrame {
