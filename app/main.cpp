@@ -8,6 +8,7 @@
 #include "arranque.h"
 #include "services.h"
 #include "tamarel_app.h"
+#include "ui/actualizaciones.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
@@ -44,6 +45,9 @@ Pantallas pantallasDelPrograma() {
     p.ingreso = [] { return new LoginScreen(); };
     p.cobrador = [] { return new HomeScreen(); };
     p.dueno = [] { return new OwnerShell; };
+    p.actualizando = [](Screen* siguiente) { return new ActualizandoScreen(siguiente); };
+    p.vigilar = [](QWidget* child) { return new VigilaActualizaciones(child); };
+    p.instalarAlArrancar = [] { return instalarAlArrancar(); };
     return p;
 }
 

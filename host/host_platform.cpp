@@ -116,6 +116,37 @@ void OpenDebugConsole(const std::function<void()>& resync) {
         resync();
 }
 
+bool DesktopSessionAvailable() {
+    // QT_QPA_PLATFORM may list several platforms, tried in order ("wayland;xcb").
+    const QList<QByteArray> platforms = qgetenv("QT_QPA_PLATFORM").split(';');
+    bool xcb = false;
+    bool wayland = false;
+    for (const QByteArray& entry : platforms) {
+        const QByteArray name = entry.split(':').first().trimmed();
+        if (name.isEmpty() || name == "xcb")
+            xcb = true;
+        else if (name.startsWith("wayland"))
+            wayland = true;
+        else
+            return true; // offscreen, vnc, ...: no desktop needed
+    }
+    if (!wayland && qgetenv("QT_QPA_PLATFORM").isEmpty())
+        wayland = true; // Qt may choose Wayland by itself in a Wayland session
+    if (wayland && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (!xcb)
+        return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+}
+
+QString NoDesktopSessionMessage() {
+    return QStringLiteral("Tamarel necesita una sesión de escritorio; sin pantalla, ejecútelo con xvfb-run "
+                          "(por ejemplo: xvfb-run -a make run).");
+}
+
 std::optional<std::uint32_t> ReadColorScheme() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

@@ -39,6 +39,12 @@ bool DebuggerAttached();
 // follow the new streams. Without a terminal nothing changes.
 void OpenDebugConsole(const std::function<void()>& resync);
 
+// Whether the program can open a window here: a display the windowing platform reaches, or a
+// platform that needs none (QT_QPA_PLATFORM=offscreen). Without it Qt would abort at start.
+bool DesktopSessionAvailable();
+// The one line the program prints when there is no desktop session.
+QString NoDesktopSessionMessage();
+
 // The apartment of the UI thread. There is no component model to initialise here; the object marks
 // the span in which the program's windows live.
 class UiApartment {

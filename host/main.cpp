@@ -7,6 +7,8 @@
 #include <iostream>
 #include <tamarel/build_config.h>
 
+#include "ui/kit/idioma.h"
+
 using namespace tamarel::host;
 
 int main(int argc, char** argv) {
@@ -17,7 +19,14 @@ int main(int argc, char** argv) {
     }
     UiApartment apartment;
 
+    // Without a display Qt would abort; the user learns what is missing instead.
+    if (!DesktopSessionAvailable()) {
+        std::cerr << NoDesktopSessionMessage().toStdString() << std::endl;
+        return 1;
+    }
     QApplication application(argc, argv);
+    // Before the first window, so that every widget of the program takes the Spanish locale.
+    tamarel::instalarIdioma();
     QApplication::setOrganizationName(QString::fromUtf8(tamarel::build::kMaker));
     QApplication::setApplicationName(QString::fromUtf8(tamarel::build::kProduct));
     QApplication::setApplicationVersion(QString::fromUtf8(tamarel::build::kVersion));

@@ -35,9 +35,6 @@ namespace tamarel {
 namespace {
 
 constexpr int kAnchoMaximo = 420;
-constexpr int kLogo = 88;
-constexpr int kAlturaBoton = 52;
-constexpr int kSpinnerBoton = 22;
 constexpr int kIconoOjo = 22;
 
 // The notice card, in the secondary container colour of the current scheme.
@@ -96,14 +93,14 @@ QWidget* LoginScreen::_construirFormulario(const std::optional<QString>& mensaje
     auto* logo = new QLabel(columna);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("Logo de Tamarel"));
-    logo->setFixedSize(kLogo, kLogo);
+    logo->setFixedSize(Size::logo, Size::logo);
     QPixmap imagen(QStringLiteral(":/assets/logo.png"));
     if (!imagen.isNull()) {
-        logo->setPixmap(imagen.scaled(kLogo, kLogo, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logo->setPixmap(imagen.scaled(Size::logo, Size::logo, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         col->addWidget(logo, 0, Qt::AlignHCenter);
     } else {
         delete logo;
-        auto* icono = new IconView(Glyph::payments, kLogo, &ColorRoles::primary, columna);
+        auto* icono = new IconView(Glyph::payments, Size::logo, &ColorRoles::primary, columna);
         icono->setObjectName(QStringLiteral("logo"));
         icono->setAccessibleName(QStringLiteral("Logo de Tamarel"));
         col->addWidget(icono, 0, Qt::AlignHCenter);
@@ -120,11 +117,13 @@ QWidget* LoginScreen::_construirFormulario(const std::optional<QString>& mensaje
 
     _usuario = new TextField(QStringLiteral("Usuario"), columna);
     _usuario->setObjectName(QStringLiteral("usuario"));
+    _usuario->setLeadingIcon(Glyph::person);
     _usuario->edit()->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     col->addWidget(_usuario);
 
     _clave = new TextField(QStringLiteral("Clave"), columna);
     _clave->setObjectName(QStringLiteral("clave"));
+    _clave->setLeadingIcon(Glyph::lock);
     _clave->edit()->setEchoMode(QLineEdit::Password);
     _clave->edit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     // The eye sits at the end of the field's own row, after the editor.
@@ -158,16 +157,22 @@ QWidget* LoginScreen::_construirFormulario(const std::optional<QString>& mensaje
     _error = makeLabel(QString(), TextStyle::BodyMedium, Tone::Error, columna);
     _error->setObjectName(QStringLiteral("error"));
     _error->setWordWrap(true);
+    // The line keeps its room while empty, so that the form does not jump when an error shows.
+    _error->ensurePolished();
+    _error->setMinimumHeight(_error->fontMetrics().lineSpacing());
+    QSizePolicy reservada = _error->sizePolicy();
+    reservada.setRetainSizeWhenHidden(true);
+    _error->setSizePolicy(reservada);
     _error->setVisible(false);
     col->addWidget(_error);
 
     _boton = makeButton(QStringLiteral("Entrar"), ButtonVariant::Filled, columna);
     _boton->setObjectName(QStringLiteral("entrar"));
-    _boton->setMinimumHeight(kAlturaBoton);
+    setButtonSize(_boton, ButtonSize::Large);
     _boton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* dentro = new QHBoxLayout(_boton);
     dentro->setContentsMargins(0, 0, 0, 0);
-    _spinner = new Spinner(kSpinnerBoton, _boton);
+    _spinner = new Spinner(Size::buttonSpinner, _boton);
     _spinner->setVisible(false);
     dentro->addWidget(_spinner, 0, Qt::AlignCenter);
     connect(_boton, &QPushButton::clicked, this, [this] { _entrar(); });

@@ -9,6 +9,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
 #include "ui/owner/owner_shell.h"
+#include "ui/kit/icons.h"
 
 namespace tamarel::test {
 namespace {
@@ -25,7 +26,10 @@ protected:
         auto* c = buscarEnTope<TextField>("clave");
         u->setText(usuario);
         c->setText(clave);
-        QTest::mouseClick(buscarEnTope<QPushButton>("entrar"), Qt::LeftButton);
+        // A click lands only on a laid-out button.
+        auto* boton = buscarEnTope<QPushButton>("entrar");
+        EXPECT_TRUE(esperarQue([boton] { return boton->isVisible() && !boton->size().isEmpty(); }));
+        QTest::mouseClick(boton, Qt::LeftButton);
     }
 
     // Waits for the attempt on `login` to end with an error text, and gives it.
@@ -72,6 +76,24 @@ TEST_F(LoginTest, SinUsuarioOSinClaveNoPregunta) {
     EXPECT_EQ(errorTras(login), QStringLiteral("Usuario o clave incorrectos."));
     EXPECT_EQ(server->count("POST", "/auth/login"), 1);
     EXPECT_TRUE(buscarEnTope<QPushButton>("entrar")->isEnabled());
+}
+
+TEST_F(LoginTest, ElFormularioLlevaSusIconosYNoSaltaCuandoApareceElError) {
+    LoginScreen* login = abrir();
+    auto* boton = buscarEnTope<QPushButton>("entrar");
+    ASSERT_TRUE(esperarQue([boton] { return boton->isVisible(); }));
+    vueltas();
+    EXPECT_EQ(boton->height(), 52);
+    for (const char* campo : {"usuario", "clave"}) {
+        IconView* icono = buscarEnTope<TextField>(campo)->leadingIcon();
+        ASSERT_NE(icono, nullptr) << campo;
+        EXPECT_TRUE(icono->isVisible()) << campo;
+    }
+    const QPoint antes = boton->mapTo(ventana.get(), QPoint(0, 0));
+    entrar(QString(), QString());
+    EXPECT_EQ(errorTras(login), QStringLiteral("Escriba su usuario y su clave."));
+    vueltas();
+    EXPECT_EQ(boton->mapTo(ventana.get(), QPoint(0, 0)), antes);
 }
 
 TEST_F(LoginTest, SinConexionLoDiceYVuelveAHabilitar) {

@@ -5,23 +5,14 @@
 //
 // The demo passwords default to "demo1234", or to the environment variables
 // TAMAREL_DEV_CLAVE_DUENO and TAMAREL_DEV_CLAVE_COBRADOR when they are set.
-#include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "rutas.h"
 
 namespace {
-
-std::atomic<bool> gStop = false;
-
-void onSignal(int) {
-    gStop = true;
-}
 
 std::string fromEnvironment(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -68,8 +59,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // The stop signals are taken by sigwait below; blocked before any thread starts, so that none
+    // of the server's threads receives them.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     try {
         // Loopback only: this server has no real authentication of its own.
         tamarel::test::FakeServer server(tamarel::test::FakeServer::Options{"127.0.0.1", port});
@@ -78,8 +74,12 @@ int main(int argc, char** argv) {
                   << "Usuarios de demostración: \"" << tamarel::devserver::Negocio::kDueno
                   << "\" (dueño) y \"" << tamarel::devserver::Negocio::kCobrador << "\" (cobrador)\n"
                   << "Ctrl+C para terminar." << std::endl;
-        while (!gStop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        int signal = 0;
+        sigwait(&stop, &signal);
+        // Ends at once: an orderly stop would wait for idle keep-alive connections to time out while
+        // holding the port, and the demo business lives only in memory.
+        std::cout.flush();
+        std::_Exit(0);
     } catch (const std::exception& e) {
         std::cerr << "tamarel-devserver: " << e.what() << std::endl;
         return 1;

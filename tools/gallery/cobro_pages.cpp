@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <qcorofuture.h>
@@ -17,12 +18,13 @@
 #include "support/fake_server.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pago_sheet.h"
 #include "ui/kit/hoy.h"
+#include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
-#include "ui/cobrador/pago_sheet.h"
 
 using namespace tamarel;
 
@@ -55,6 +57,8 @@ struct Dia {
         services->usuario = QCoro::waitFor(services->api->login(QString::fromLatin1(test::DiaDemo::kCobrador),
                                                                 QString::fromLatin1(test::DiaDemo::kClave)));
         QCoro::waitFor(services->db->setMeta("usuario_id", test::DiaDemo::kCobradorId));
+        // The guided tour has its own pages.
+        QCoro::waitFor(services->db->setMeta(std::string("tutorial_") + test::DiaDemo::kCobradorId, "1"));
         QCoro::waitFor(
             [](SyncService* sync) -> QCoro::Task<> { co_await sync->sync(); }(services->sync.get()));
     }
@@ -141,4 +145,21 @@ TAMAREL_GALLERY_PAGE(cobroPagoError, "cobro-pago-error", 420, 860) {
     showModal(window, sheet);
     sheet->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("999999"));
     QMetaObject::invokeMethod(sheet->findChild<QPushButton*>(QStringLiteral("registrar")), "click");
+}
+
+// The app bar's menu, drawn inside the window so that the picture holds it.
+TAMAREL_GALLERY_PAGE(cobroHomeMenu, "cobro-home-menu", 420, 500) {
+    abrirHome();
+    auto* menu = window->findChild<QMenu*>(QStringLiteral("menuHome"));
+    menu->setParent(window, Qt::Widget);
+    menu->adjustSize();
+    menu->move(window->width() - menu->width() - 8, 56);
+    menu->show();
+    menu->raise();
+}
+
+// The confirmation of a payment stands above the credit's "Registrar pago".
+TAMAREL_GALLERY_PAGE(cobroCreditoSnack, "cobro-credito-snack", 420, 760) {
+    abrirCredito("Carlos Andrés Muñoz");
+    showOk(window, QStringLiteral("Pago de $ 12.000 registrado"));
 }

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/screen.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 
 using namespace tamarel;
@@ -186,6 +188,35 @@ TAMAREL_GALLERY_PAGE(kitCampos, "kit-campos", 480, 960) {
     s->body()->addStretch(1);
     navegadorKey->open(s);
     vacio->focusEdit();
+}
+
+// Fields with a leading icon, a password, large figures, a screen's main action and a snack bar
+// standing above it.
+TAMAREL_GALLERY_PAGE(kitAccionPrincipal, "kit-accion-principal", 480, 640) {
+    Screen* s = screenWithTitle(QStringLiteral("Acción principal"));
+    auto* buscar = new TextField;
+    buscar->setHint(QStringLiteral("Buscar cliente o barrio"));
+    buscar->setLeadingIcon(Glyph::search);
+    s->body()->addWidget(buscar);
+    auto* usuario = new TextField(QStringLiteral("Usuario"));
+    usuario->setLeadingIcon(Glyph::person);
+    s->body()->addWidget(usuario);
+    auto* clave = new TextField(QStringLiteral("Clave"));
+    clave->setLeadingIcon(Glyph::lock);
+    clave->edit()->setEchoMode(QLineEdit::Password);
+    clave->setText(QStringLiteral("demo1234"));
+    s->body()->addWidget(clave);
+    auto* monto = new PesosField(QStringLiteral("Monto"));
+    monto->setLarge(true);
+    monto->setMonto(48000);
+    s->body()->addWidget(monto);
+    s->body()->addStretch(1);
+    QPushButton* registrar = makeButton(QStringLiteral("Registrar ") + pesos(48000));
+    setButtonSize(registrar, ButtonSize::Large);
+    s->body()->addWidget(registrar);
+    s->setBottomAction(registrar);
+    navegadorKey->open(s);
+    showOk(window, QStringLiteral("Pago de ") + pesos(48000) + QStringLiteral(" registrado"));
 }
 
 TAMAREL_GALLERY_PAGE(kitCamposMiles, "kit-campos-miles", 480, 360) {

@@ -13,6 +13,10 @@
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/iconos_cobro.h"
+#include "ui/cobrador/pago_sheet.h"
+#include "ui/cobrador/pago_texto.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/sync_despues.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -20,10 +24,6 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/widgets.h"
-#include "ui/cobrador/pago_sheet.h"
-#include "ui/cobrador/pago_texto.h"
-#include "ui/cobrador/pantallas_cobro.h"
-#include "ui/cobrador/sync_despues.h"
 
 namespace tamarel {
 
@@ -135,6 +135,7 @@ CreditoScreen::CreditoScreen(QString creditoId, QWidget* parent)
     _botonPago->setObjectName(QStringLiteral("registrarPago"));
     _botonPago->setVisible(false);
     connect(_botonPago, &QPushButton::clicked, this, [this] { _registrarPago(); });
+    setBottomAction(_botonPago);
 
     _mostrar();
     _load();

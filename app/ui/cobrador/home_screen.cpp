@@ -21,6 +21,8 @@
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/iconos_cobro.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/tutorial_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -30,7 +32,6 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
-#include "ui/cobrador/pantallas_cobro.h"
 
 namespace tamarel {
 
@@ -39,8 +40,6 @@ namespace {
 constexpr int kEspacioBoton = 88; // free room under the list for the floating button
 constexpr int kAvatar = 40;
 constexpr int kIconoBarra = 24;
-constexpr int kEtiquetaResumen = 12;
-constexpr int kValorResumen = 18;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -347,15 +346,9 @@ QWidget* HomeScreen::_construirResumen() {
     auto columna = [&](const QString& etiqueta, const QString& nombre) {
         auto* c = new QVBoxLayout;
         c->setSpacing(Space::xs);
-        auto* e = new QLabel(etiqueta, card);
-        e->setTextFormat(Qt::PlainText);
-        e->setFont(Theme::textFont(kEtiquetaResumen));
-        setTone(e, Tone::OnPrimaryContainer);
-        auto* v = new QLabel(card);
+        auto* e = makeLabel(etiqueta, TextStyle::BodySmall, Tone::OnPrimaryContainer, card);
+        auto* v = makeLabel(QString(), TextStyle::Figure, Tone::OnPrimaryContainer, card);
         v->setObjectName(nombre);
-        v->setTextFormat(Qt::PlainText);
-        v->setFont(Theme::textFont(kValorResumen, QFont::DemiBold));
-        setTone(v, Tone::OnPrimaryContainer);
         c->addWidget(e);
         c->addWidget(v);
         fila->addLayout(c, 1);
@@ -395,8 +388,11 @@ void HomeScreen::_construirCuerpo() {
     col->addWidget(_resumenCard);
     _objetivos.resumen = _resumenCard;
 
-    _buscar = new TextField(QStringLiteral("Buscar cliente o barrio"), contenido);
+    _buscar = new TextField(QString(), contenido);
     _buscar->setObjectName(QStringLiteral("buscar"));
+    _buscar->setHint(QStringLiteral("Buscar cliente o barrio"));
+    _buscar->edit()->setAccessibleName(QStringLiteral("Buscar cliente o barrio"));
+    _buscar->setLeadingIcon(Glyph::search);
     connect(_buscar, &TextField::textChanged, this, [this](const QString& t) {
         _busqueda = t;
         _reconstruir();
@@ -445,6 +441,7 @@ void HomeScreen::_construirCuerpo() {
     _botonNuevo->setGraphicsEffect(sombra);
     connect(_botonNuevo, &QPushButton::clicked, this, [this] { _nuevo(); });
     _objetivos.nuevo = _botonNuevo;
+    setBottomAction(_botonNuevo);
     _reconstruir();
 }
 
@@ -713,7 +710,11 @@ QCoro::Task<> HomeScreen::_refrescar() {
 
 // The guided tour attaches here: it is shown at the first opening for a user who has not seen
 // it, and again on every replay request.
-void HomeScreen::_tutorialSiPrimeraVez() {}
-void HomeScreen::_mostrarTutorial() {}
+void HomeScreen::_tutorialSiPrimeraVez() {
+    tutorialCobroSiPrimeraVez(this);
+}
+void HomeScreen::_mostrarTutorial() {
+    mostrarTutorialCobro(this);
+}
 
 } // namespace tamarel

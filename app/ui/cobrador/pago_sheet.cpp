@@ -21,7 +21,6 @@
 namespace tamarel {
 
 namespace {
-constexpr int kAlturaBoton = 52;
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -88,12 +87,14 @@ PagoSheet::PagoSheet(CreditoItem credito, QWidget* parent)
 
     _monto = new PesosField(QStringLiteral("Monto"), true, this);
     _monto->setObjectName(QStringLiteral("monto"));
-    QFont cifras = _monto->edit()->font();
-    cifras.setWeight(QFont::DemiBold);
-    _monto->edit()->setFont(cifras);
+    _monto->setLarge(true);
     if (auto p = propuesta(s))
         _monto->setText(pesosCampo(*p));
-    connect(_monto, &TextField::textChanged, this, [this] { _actualizar(); });
+    connect(_monto, &TextField::textChanged, this, [this] {
+        // A refusal speaks of what was typed before; it goes once the amount changes.
+        _ponerError(std::nullopt);
+        _actualizar();
+    });
     setInitialFocus(_monto->edit());
     col->addWidget(_monto);
 
@@ -134,6 +135,7 @@ PagoSheet::PagoSheet(CreditoItem credito, QWidget* parent)
     connect(_campoFecha, &FechaCampo::changed, this, [this](const QString& f) {
         _fecha = f;
         _campoFecha->setFecha(f);
+        _ponerError(std::nullopt);
     });
     col->addWidget(_campoFecha);
 
@@ -145,7 +147,7 @@ PagoSheet::PagoSheet(CreditoItem credito, QWidget* parent)
 
     _boton = makeButton(QStringLiteral("Registrar"), ButtonVariant::Filled, this);
     _boton->setObjectName(QStringLiteral("registrar"));
-    _boton->setMinimumHeight(kAlturaBoton);
+    setButtonSize(_boton, ButtonSize::Large);
     connect(_boton, &QPushButton::clicked, this, [this] { _guardar(); });
     col->addWidget(_boton);
     _actualizar();

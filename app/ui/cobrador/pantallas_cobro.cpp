@@ -1,6 +1,8 @@
 #include "ui/cobrador/pantallas_cobro.h"
 
 #include "ui/owner/owner_shell.h"
+#include "ui/perfil_screen.h"
+#include "ui/soporte_screen.h"
 
 namespace tamarel {
 
@@ -8,6 +10,8 @@ PantallasCobro& pantallasCobro() {
     static PantallasCobro pantallas = [] {
         PantallasCobro p;
         p.ownerShell = [] { return new OwnerShell; };
+        p.perfil = [] { return new PerfilScreen; };
+        p.soporte = [] { return new SoporteScreen(true); };
         return p;
     }();
     return pantallas;

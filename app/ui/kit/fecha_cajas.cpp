@@ -1,6 +1,7 @@
 #include "ui/kit/fecha_cajas.h"
 
 #include <QCalendarWidget>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,21 @@ void estiloCalendario(QCalendarWidget* cal) {
         next->setIcon(glyphIcon(Glyph::chevronRight, &ColorRoles::onSurfaceVariant));
 }
 
+// Days outside the allowed range look disabled: only the days of the shown page (six weeks around
+// the month) carry a format, renewed when the page, the range or the scheme changes.
+void apagarFueraDeRango(QCalendarWidget* cal) {
+    cal->setDateTextFormat(QDate(), QTextCharFormat());
+    QColor apagado = Theme::colors().onSurface;
+    apagado.setAlphaF(0.38f);
+    QTextCharFormat fuera;
+    fuera.setForeground(apagado);
+    const QDate primero(cal->yearShown(), cal->monthShown(), 1);
+    const QDate ultimo = primero.addMonths(1).addDays(14);
+    for (QDate d = primero.addDays(-14); d <= ultimo; d = d.addDays(1))
+        if (d < cal->minimumDate() || d > cal->maximumDate())
+            cal->setDateTextFormat(d, fuera);
+}
+
 } // namespace
 
 QString fechaCortaNumerica(const QDate& fecha) {
@@ -106,9 +122,22 @@ FechaCajas::FechaCajas(std::optional<QDate> fechaInicial, QDate minima, QDate ma
     connect(_dia, &TextField::textChanged, this, [this] { cambio(_dia, 2, _mes); });
     connect(_mes, &TextField::textChanged, this, [this] { cambio(_mes, 2, _anio); });
     connect(_anio, &TextField::textChanged, this, [this] { cambio(_anio, 4, nullptr); });
+    for (TextField* box : {_dia, _mes, _anio})
+        box->edit()->installEventFilter(this);
     // The keyboard's "next": Enter in a box moves on, it never accepts the dialog.
     connect(_dia->edit(), &QLineEdit::returnPressed, this, [this] { _mes->focusEdit(); });
     connect(_mes->edit(), &QLineEdit::returnPressed, this, [this] { _anio->focusEdit(); });
+}
+
+bool FechaCajas::eventFilter(QObject* watched, QEvent* event) {
+    // A box that the program focuses (the dialog opening, the move to the next box) selects its
+    // digits, so that what is typed replaces them instead of being refused by the box's length.
+    // A click keeps its caret; Tab selects by itself.
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() == Qt::OtherFocusReason)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            edit->selectAll();
+    return QWidget::eventFilter(watched, event);
 }
 
 void FechaCajas::poner(const QDate& fecha) {
@@ -185,7 +214,12 @@ QCoro::Task<std::optional<QString>> pedirFecha(QWidget* context, QString primera
     if (start.isValid())
         cal->setSelectedDate(start);
     estiloCalendario(cal);
-    QObject::connect(&Theme::instance(), &Theme::changed, cal, [cal] { estiloCalendario(cal); });
+    apagarFueraDeRango(cal);
+    QObject::connect(&Theme::instance(), &Theme::changed, cal, [cal] {
+        estiloCalendario(cal);
+        apagarFueraDeRango(cal);
+    });
+    QObject::connect(cal, &QCalendarWidget::currentPageChanged, cal, [cal] { apagarFueraDeRango(cal); });
     d->content()->addWidget(cal);
     d->setInitialFocus(cajas->dia()->edit());
     d->addCancel();

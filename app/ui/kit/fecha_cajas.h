@@ -31,6 +31,9 @@ public:
 signals:
     void changed(std::optional<QDate> fecha);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void cambio(TextField* box, int n, TextField* next);
     std::optional<QDate> revisar();

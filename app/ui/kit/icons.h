@@ -40,6 +40,7 @@ inline constexpr char16_t home = 0xe88a;
 inline constexpr char16_t phone = 0xe0cd;
 inline constexpr char16_t visibility = 0xe8f4;
 inline constexpr char16_t visibilityOff = 0xe8f5;
+inline constexpr char16_t lock = 0xe897;
 } // namespace Glyph
 
 // An icon drawn from the icon font at paint time, in the current scheme's colour for `role`

@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "ui/kit/navigator.h"
+#include "ui/kit/screen.h"
 
 namespace tamarel {
 
@@ -99,8 +100,10 @@ private:
         } else {
             const QSize hint = _panel->sizeHint();
             const int w = qMin(hint.width(), area.width() - 2 * kWindowMargin);
-            // A dialog's own size hint already accounts for its content at its width.
-            const int h = qMin(hint.height(), area.height() - 2 * kWindowMargin);
+            // A dialog's own size hint accounts for its content at its width; narrower, it wraps.
+            const int alto =
+                w < hint.width() && _panel->hasHeightForWidth() ? _panel->heightForWidth(w) : hint.height();
+            const int h = qMin(alto, area.height() - 2 * kWindowMargin);
             _panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
         }
     }
@@ -132,6 +135,9 @@ public:
     }
 
     void enqueue(const QString& text, bool error) {
+        // The page on top can change under a snack bar (a sheet closes, a page opens).
+        for (Navigator* nav : _window->findChildren<Navigator*>())
+            connect(nav, &Navigator::pagesChanged, this, &SnackHost::place, Qt::UniqueConnection);
         _queue.push_back({text, error});
         if (!_current)
             next();
@@ -139,7 +145,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _window && event->type() == QEvent::Resize)
+        const QEvent::Type t = event->type();
+        if (watched == _window && t == QEvent::Resize)
+            place();
+        else if (watched == _action &&
+                 (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide))
             place();
         return QObject::eventFilter(watched, event);
     }
@@ -176,18 +186,43 @@ private:
         _timer.start();
     }
 
+    // The bottom action of the page on top of the window's navigator, while it is shown.
+    QWidget* bottomAction() const {
+        for (Navigator* nav : _window->findChildren<Navigator*>()) {
+            if (!nav->isVisibleTo(_window))
+                continue;
+            Screen* top = nav->top();
+            QWidget* action = top ? top->bottomAction() : nullptr;
+            if (action && action->isVisibleTo(_window))
+                return action;
+        }
+        return nullptr;
+    }
+
     void place() {
         if (!_current)
             return;
+        QWidget* action = bottomAction();
+        if (action != _action) {
+            if (_action)
+                _action->removeEventFilter(this);
+            _action = action;
+            if (_action)
+                _action->installEventFilter(this);
+        }
         const int w = qMin(kSnackMaxWidth, _window->width() - 2 * Space::l);
         const int h =
             _current->heightForWidth(w) > 0 ? _current->heightForWidth(w) : _current->sizeHint().height();
-        _current->setGeometry((_window->width() - w) / 2, _window->height() - h - Space::l, w, h);
+        int bottom = _window->height() - Space::l;
+        if (_action && _action->isVisibleTo(_window))
+            bottom = qMin(bottom, _action->mapTo(_window, QPoint(0, 0)).y() - Space::s);
+        _current->setGeometry((_window->width() - w) / 2, qMax(0, bottom - h), w, h);
     }
 
     QWidget* _window;
     QTimer _timer;
     QPointer<QFrame> _current;
+    QPointer<QWidget> _action;
     std::deque<std::pair<QString, bool>> _queue;
 };
 
@@ -285,7 +320,17 @@ void Dialog::setScrollable(bool scrollable) {
 
 QSize Dialog::sizeHint() const {
     const QMargins m = layout()->contentsMargins();
-    const int contentH = _contentBox->hasHeightForWidth() ? _contentBox->heightForWidth(_width)
+    return {_width + m.left() + m.right(), heightAt(_width)};
+}
+
+int Dialog::heightForWidth(int width) const {
+    const QMargins m = layout()->contentsMargins();
+    return heightAt(qMin(_width, width - m.left() - m.right()));
+}
+
+int Dialog::heightAt(int width) const {
+    const QMargins m = layout()->contentsMargins();
+    const int contentH = _contentBox->hasHeightForWidth() ? _contentBox->heightForWidth(width)
                                                           : _contentBox->sizeHint().height();
     int h = m.top() + m.bottom();
     int shown = 0;
@@ -299,11 +344,11 @@ QSize Dialog::sizeHint() const {
         if (isScroll)
             h += contentH;
         else if (item->hasHeightForWidth())
-            h += item->heightForWidth(_width);
+            h += item->heightForWidth(width);
         else
             h += item->sizeHint().height();
     }
-    return {_width + m.left() + m.right(), h};
+    return h;
 }
 
 bool Dialog::eventFilter(QObject* watched, QEvent* event) {

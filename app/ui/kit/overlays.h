@@ -64,6 +64,9 @@ public:
     // A text button that closes the dialog with nothing.
     QPushButton* addCancel(const QString& text = QStringLiteral("Cancelar"));
     QSize sizeHint() const override;
+    // Narrower than its content width (a small window), the content wraps and grows taller.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +77,7 @@ private:
     QScrollArea* _scroll;
     QHBoxLayout* _actions;
     int _width = 312;
+    int heightAt(int contentWidth) const;
 };
 
 // The modal bottom sheet: a drag-handle look, then content.

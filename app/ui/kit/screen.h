@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <optional>
@@ -37,6 +38,10 @@ public:
     int clave() const { return _clave; }
     void recargar();
 
+    // The page's action along its bottom edge (a floating button): snack bars stand above it.
+    void setBottomAction(QWidget* action) { _bottomAction = action; }
+    QWidget* bottomAction() const { return _bottomAction; }
+
 signals:
     void claveCambiada(int clave);
 
@@ -49,6 +54,7 @@ private:
     QVBoxLayout* _outer;
     QVBoxLayout* _body;
     AppBar* _appBar = nullptr;
+    QPointer<QWidget> _bottomAction;
     int _clave = 0;
 };
 

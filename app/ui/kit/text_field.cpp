@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
 namespace tamarel {
@@ -19,6 +20,15 @@ constexpr int kRadius = 4;
 constexpr int kSide = Space::l;
 constexpr int kFloatPx = 12;
 constexpr int kRestPx = 16;
+// A leading icon stands 12 px from the outline, with 16 px before the text.
+constexpr int kIconSide = Space::m;
+constexpr int kIconPx = 24;
+constexpr int kIconGap = Space::l;
+
+void repolish(QWidget* w) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+}
 } // namespace
 
 class FieldBox : public QWidget {
@@ -116,6 +126,31 @@ void TextField::setPrefix(const QString& prefix) {
 void TextField::setSuffix(const QString& suffix) {
     _suffix->setText(suffix);
     refresh();
+}
+
+void TextField::setLeadingIcon(char16_t glyph) {
+    if (_leading) {
+        _leading->setGlyph(glyph);
+        return;
+    }
+    auto* row = static_cast<QHBoxLayout*>(_box->layout());
+    _leading = new IconView(glyph, kIconPx, &ColorRoles::onSurfaceVariant, _box);
+    _leading->setObjectName(QStringLiteral("leadingIcon"));
+    _leading->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->insertWidget(0, _leading, 0, Qt::AlignVCenter);
+    row->insertSpacing(1, kIconGap);
+    QMargins m = row->contentsMargins();
+    m.setLeft(kIconSide);
+    row->setContentsMargins(m);
+    _box->update();
+}
+
+void TextField::setLarge(bool large) {
+    setProperty("fieldSize", large ? QStringLiteral("large") : QString());
+    for (QWidget* part :
+         {static_cast<QWidget*>(_edit), static_cast<QWidget*>(_prefix), static_cast<QWidget*>(_suffix)})
+        repolish(part);
+    updateGeometry();
 }
 
 void TextField::setSupportText(const QString& text) {
@@ -218,7 +253,9 @@ void TextField::paintBox(QWidget* box) {
         if (up) {
             p.drawText(QRect(kSide, 0, labelW + 2, kFloatPx + 2), Qt::AlignLeft | Qt::AlignVCenter, _label);
         } else {
-            const QRect rest = QRect(kSide, static_cast<int>(r.top()), box->width() - 2 * kSide,
+            // At rest the label stands where the text will be, after a leading icon.
+            const int left = _leading ? kIconSide + kIconPx + kIconGap : kSide;
+            const QRect rest = QRect(left, static_cast<int>(r.top()), box->width() - left - kSide,
                                      static_cast<int>(r.height()));
             p.drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,
                        fm.elidedText(_label, Qt::ElideRight, rest.width()));

@@ -10,9 +10,11 @@ class QLineEdit;
 
 namespace tamarel {
 
-// The Material outlined text field: a label that floats into the outline, optional prefix and
-// suffix, a hint while focused and empty, and a supporting or error line below. Input filters run
-// on every edit and decide what the field keeps.
+class IconView;
+
+// The Material outlined text field: an optional leading icon, a label that floats into the outline,
+// optional prefix and suffix, a hint while focused and empty, and a supporting or error line below. Input
+// filters run on every edit and decide what the field keeps.
 class TextField : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +28,11 @@ public:
     void setHint(const QString& hint);
     void setPrefix(const QString& prefix);
     void setSuffix(const QString& suffix);
+    // An icon of the icon font in front of the text.
+    void setLeadingIcon(char16_t glyph);
+    IconView* leadingIcon() const { return _leading; }
+    // Large semi-bold figures, for an amount that is the point of its form.
+    void setLarge(bool large);
     void setSupportText(const QString& text);
     // An error turns the outline and the line below into the error colour; empty clears it.
     void setErrorText(const QString& text);
@@ -58,6 +65,7 @@ private:
     QLabel* _prefix;
     QLabel* _suffix;
     QLabel* _support;
+    IconView* _leading = nullptr;
     QString _label;
     QString _hint;
     QString _supportText;

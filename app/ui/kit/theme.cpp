@@ -1,22 +1,24 @@
 #include "ui/kit/theme.h"
 
+#include "ui/kit/idioma.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QPalette>
 #include <QPropertyAnimation>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTranslator>
 
 namespace tamarel {
 
 namespace {
 
 bool gAnimations = true;
+
+// The bullet that hides each character of a password.
+constexpr char16_t kPasswordDot = u'\u2022';
 
 QString hex(const QColor& c) {
     return c.name(QColor::HexRgb);
@@ -59,6 +61,8 @@ const char* styleName(TextStyle s) {
         return "total";
     case TextStyle::Separator:
         return "separator";
+    case TextStyle::Figure:
+        return "figure";
     }
     return "bodyMedium";
 }
@@ -204,13 +208,7 @@ void Theme::install(QApplication& app) {
     app.setFont(base);
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
-    auto* qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QLocale(QLocale::Spanish, QLocale::Colombia), QStringLiteral("qtbase"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qtTexts);
-    else
-        delete qtTexts;
+    instalarIdioma();
 
     t._installed = true;
     t.apply(false);
@@ -298,7 +296,7 @@ QString Theme::styleSheet(const ColorRoles& c) {
           Type{"titleMedium", 16, 500}, Type{"titleSmall", 14, 500}, Type{"bodyLarge", 16, 400},
           Type{"bodyMedium", 14, 400}, Type{"bodySmall", 12, 400}, Type{"labelLarge", 14, 500},
           Type{"labelMedium", 12, 500}, Type{"labelSmall", 11, 500}, Type{"strong", 14, 700},
-          Type{"note", 13, 400}, Type{"total", 17, 700}, Type{"separator", 20, 400}})
+          Type{"note", 13, 400}, Type{"total", 17, 700}, Type{"separator", 20, 400}, Type{"figure", 18, 600}})
         rule(QStringLiteral("[textStyle=\"%1\"]").arg(QLatin1String(t.name)),
              QStringLiteral("font-size:%1px; font-weight:%2;").arg(t.size).arg(t.weight));
     rule(QStringLiteral("[tone=\"muted\"]"), QStringLiteral("color:%1;").arg(hex(c.onSurfaceVariant)));
@@ -319,6 +317,12 @@ QString Theme::styleSheet(const ColorRoles& c) {
     rule(QStringLiteral("[kitRole=\"card\"][variant=\"outlined\"]"),
          QStringLiteral("background:%1; border:1px solid %2; border-radius:12px;")
              .arg(hex(c.surface), hex(c.outlineVariant)));
+    rule(QStringLiteral("[kitRole=\"card\"][variant=\"danger\"]"),
+         QStringLiteral("background:%1; border:1px solid rgba(%2,%3,%4,0.5); border-radius:12px;")
+             .arg(hex(c.surface))
+             .arg(c.error.red())
+             .arg(c.error.green())
+             .arg(c.error.blue()));
     rule(QStringLiteral("[kitRole=\"card\"][variant=\"filled\"]"),
          QStringLiteral("background:%1; border-radius:12px;").arg(hex(c.surfaceContainerHighest)));
     rule(QStringLiteral("[kitRole=\"box\"][variant=\"primary\"]"),
@@ -353,12 +357,13 @@ QString Theme::styleSheet(const ColorRoles& c) {
              .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer)));
     rule(QStringLiteral("[kitRole=\"listRow\"]"),
          QStringLiteral("background:transparent; border-radius:12px;"));
-    rule(QStringLiteral("[kitRole=\"listRow\"]:hover"),
+    rule(QStringLiteral("[kitRole=\"listRow\"][clickable=\"true\"]:hover"),
          QStringLiteral("background:%1;").arg(rgba(c.onSurface, 0.08)));
 
-    // Buttons: filled, tonal, outlined, text, danger.
-    const QString shape = QStringLiteral(
-        "border-radius:20px; min-height:40px; padding:0px 24px; font-size:14px; font-weight:500;");
+    // Buttons: filled, tonal, outlined, text, danger. Their height is the widget's own minimum
+    // (setButtonSize): a min-height here would replace it at every polish.
+    const QString shape =
+        QStringLiteral("border-radius:20px; padding:0px 24px; font-size:14px; font-weight:500;");
     rule(QStringLiteral("QPushButton"),
          shape +
              QStringLiteral("background:%1; color:%2; border:none;").arg(hex(c.primary), hex(c.onPrimary)));
@@ -366,6 +371,8 @@ QString Theme::styleSheet(const ColorRoles& c) {
          QStringLiteral("background:%1;").arg(hex(c.primary.lighter(112))));
     rule(QStringLiteral("QPushButton:disabled"),
          QStringLiteral("background:%1; color:%2;").arg(disabledFill, disabledText));
+    rule(QStringLiteral("QPushButton[buttonSize=\"large\"]"),
+         QStringLiteral("border-radius:%1px; font-size:16px;").arg(Size::buttonLarge / 2));
     rule(QStringLiteral("QPushButton[variant=\"tonal\"]"),
          QStringLiteral("background:%1; color:%2;")
              .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer)));
@@ -430,17 +437,23 @@ QString Theme::styleSheet(const ColorRoles& c) {
          QStringLiteral("border-left:none;"));
     rule(QStringLiteral("QPushButton[kitRole=\"segment\"]:hover"),
          QStringLiteral("background:%1;").arg(rgba(c.onSurface, 0.08)));
+    // The chosen segment reads as strongly as the others: only its fill marks it.
     rule(QStringLiteral("QPushButton[kitRole=\"segment\"]:checked"),
-         QStringLiteral("background:%1; color:%2;")
-             .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer)));
+         QStringLiteral("background:%1; color:%2;").arg(hex(c.secondaryContainer), hex(c.onSurface)));
 
     // Outlined text fields: the frame is drawn by TextField, the editor itself is bare.
     rule(QStringLiteral("[kitRole=\"textField\"] QLineEdit"),
          QStringLiteral("background:transparent; border:none; padding:0px; font-size:16px; color:%1;"
-                        " selection-background-color:%2; selection-color:%3;")
-             .arg(hex(c.onSurface), hex(c.primary), hex(c.onPrimary)));
+                        " selection-background-color:%2; selection-color:%3; lineedit-password-character:%4;")
+             .arg(hex(c.onSurface), hex(c.primary), hex(c.onPrimary))
+             .arg(int(kPasswordDot)));
     rule(QStringLiteral("[kitRole=\"textField\"] QLabel[fieldPart=\"affix\"]"),
          QStringLiteral("font-size:16px; color:%1;").arg(hex(c.onSurfaceVariant)));
+    // Large figures: the amount of a payment.
+    rule(QStringLiteral("[kitRole=\"textField\"][fieldSize=\"large\"] QLineEdit"),
+         QStringLiteral("font-size:24px; font-weight:600;"));
+    rule(QStringLiteral("[kitRole=\"textField\"][fieldSize=\"large\"] QLabel[fieldPart=\"affix\"]"),
+         QStringLiteral("font-size:24px;"));
     rule(QStringLiteral("[kitRole=\"textField\"] QLabel[fieldPart=\"support\"]"),
          QStringLiteral("font-size:12px; color:%1;").arg(hex(c.onSurfaceVariant)));
     rule(QStringLiteral("[kitRole=\"textField\"][hasError=\"true\"] QLabel[fieldPart=\"support\"]"),
@@ -450,6 +463,8 @@ QString Theme::styleSheet(const ColorRoles& c) {
                         "font-size:16px;"
                         " color:%2; selection-background-color:%3; selection-color:%4;")
              .arg(hex(c.outline), hex(c.onSurface), hex(c.primary), hex(c.onPrimary)));
+    rule(QStringLiteral("QLineEdit"),
+         QStringLiteral("lineedit-password-character:%1;").arg(int(kPasswordDot)));
     rule(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus"),
          QStringLiteral("border:2px solid %1; padding:7px 11px;").arg(hex(c.primary)));
     // The editor inside an outlined field never draws a frame of its own, focused or not.
@@ -498,6 +513,9 @@ QString Theme::styleSheet(const ColorRoles& c) {
     rule(QStringLiteral("QMenu::item"), QStringLiteral("padding:10px 24px; font-size:14px;"));
     rule(QStringLiteral("QMenu::item:selected"),
          QStringLiteral("background:%1;").arg(rgba(c.onSurface, 0.08)));
+    rule(QStringLiteral("QMenu::item:disabled"), QStringLiteral("color:%1;").arg(disabledText));
+    // An entry's icon keeps the same margin from the menu's edge as the texts.
+    rule(QStringLiteral("QMenu::icon"), QStringLiteral("left:%1px;").arg(Space::m));
     rule(QStringLiteral("QCheckBox, QRadioButton"), QStringLiteral("spacing:12px; font-size:14px;"));
     return s;
 }

@@ -38,6 +38,19 @@ inline constexpr int xl = 24;
 inline constexpr int xxl = 32;
 } // namespace Space
 
+// Sizes of the kit's parts that screens place.
+namespace Size {
+// Every button of the kit, and a screen's main action (sign-in, payment), which stands taller.
+inline constexpr int button = 40;
+inline constexpr int buttonLarge = 52;
+// The spinner that stands in for a button's label while its action runs.
+inline constexpr int buttonSpinner = 22;
+// A list row's circle with the client's initial.
+inline constexpr int avatar = 40;
+// The sign-in screen's logo.
+inline constexpr int logo = 88;
+} // namespace Size
+
 // The Material type scale, as used through `setTextStyle` and the style sheet.
 enum class TextStyle {
     DisplaySmall,
@@ -59,6 +72,8 @@ enum class TextStyle {
     Total,
     // The "/" between the date boxes: 20 px.
     Separator,
+    // The figures of a summary card: 18 px semi-bold.
+    Figure,
 };
 
 // Text colours a label may take; each maps to a colour role of the current scheme.

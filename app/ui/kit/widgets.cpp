@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -55,7 +56,16 @@ QPushButton* makeButton(const QString& text, ButtonVariant variant, QWidget* par
     b->setAutoDefault(false);
     b->setDefault(false);
     b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(Size::button);
     return b;
+}
+
+void setButtonSize(QPushButton* button, ButtonSize size) {
+    const bool large = size == ButtonSize::Large;
+    button->setProperty("buttonSize", large ? QStringLiteral("large") : QStringLiteral("regular"));
+    button->setMinimumHeight(large ? Size::buttonLarge : Size::button);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
 }
 
 QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant variant, QWidget* parent) {
@@ -76,9 +86,15 @@ QLabel* makeLabel(const QString& text, TextStyle style, Tone tone, QWidget* pare
 }
 
 void setPlainToolTip(QWidget* widget, const QString& text) {
-    // Tool tips guess the format; as escaped rich text the text can only show as itself.
-    widget->setToolTip(
-        text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"));
+    // Tool tips guess the format. Text that cannot pass for markup shows as plain text, on one line;
+    // text that could goes as escaped rich text, which can only show as itself. Rich text would wrap
+    // into a narrow column, so it keeps its own line breaks only.
+    if (text.isEmpty() || !Qt::mightBeRichText(text)) {
+        widget->setToolTip(text);
+        return;
+    }
+    widget->setToolTip(QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
+                       QStringLiteral("</p>"));
 }
 
 QFrame* makeDivider(QWidget* parent) {
@@ -175,6 +191,10 @@ void ListRow::setSubtitle(const QString& subtitle) {
 
 void ListRow::setClickable(bool clickable) {
     _clickable = clickable;
+    // Only a row that acts lights up under the pointer.
+    setProperty("clickable", clickable);
+    style()->unpolish(this);
+    style()->polish(this);
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
 }

@@ -19,18 +19,23 @@ namespace tamarel {
 class IconView;
 
 enum class ButtonVariant { Filled, Tonal, Outlined, Text, Danger };
+// Regular buttons are Size::button high; a screen's main action is Size::buttonLarge.
+enum class ButtonSize { Regular, Large };
 
 // A Material button. Buttons of the kit never act on Enter: only a click or Space presses them.
 QPushButton* makeButton(const QString& text, ButtonVariant variant = ButtonVariant::Filled,
                         QWidget* parent = nullptr);
 QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant variant,
                         QWidget* parent = nullptr);
+// The height of a kit button; the style sheet never overrides it.
+void setButtonSize(QPushButton* button, ButtonSize size);
 
 // A label that shows its text as plain text, never as markup.
 QLabel* makeLabel(const QString& text, TextStyle style = TextStyle::BodyMedium, Tone tone = Tone::Normal,
                   QWidget* parent = nullptr);
 
-// A tool tip that shows `text` literally, even when it looks like markup.
+// A tool tip that shows `text` literally, even when it looks like markup, on one line while it fits
+// the screen.
 void setPlainToolTip(QWidget* widget, const QString& text);
 
 // A thin horizontal rule.

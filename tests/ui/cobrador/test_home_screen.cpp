@@ -6,10 +6,12 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <utility>
 
+#include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
-#include "ui/cobrador/home_screen.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -162,8 +164,11 @@ TEST_F(HomeTest, LasEntradasSinPantallaDicenQueNoEstanDisponibles) {
     EXPECT_TRUE(haySnack(QStringLiteral("Cliente nuevo todavía no está disponible en esta versión.")));
     EXPECT_TRUE(esperarQue([this] { return buscar<QWidget>("nuevoSheet") == nullptr; }));
 
+    // A build without the settings screen.
+    const auto perfil = std::exchange(pantallasCobro().perfil, nullptr);
     accionMenu(QStringLiteral("Configuración"))->trigger();
     EXPECT_TRUE(haySnack(QStringLiteral("Configuración todavía no está disponible en esta versión.")));
+    pantallasCobro().perfil = perfil;
     EXPECT_NE(qobject_cast<HomeScreen*>(nav->top()), nullptr);
     EXPECT_EQ(accionMenu(QString::fromLatin1(DiaDemo::kCobrador))->isEnabled(), false);
 }

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "ui/cobrador/pago_sheet.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
-#include "ui/cobrador/pago_sheet.h"
 
 namespace tamarel::test {
 namespace {
@@ -125,6 +125,22 @@ TEST_F(PagoSheetTest, MontoVacioOMayorQueElSaldoSeRechazaEnLaHoja) {
     }
     EXPECT_FALSE(cierre->cerrado);
     EXPECT_EQ(pagosGuardados(), 0);
+
+    // Correcting the amount takes the refusal away: it spoke of the old one.
+    ASSERT_TRUE(esperarQue([monto] { return monto->edit()->hasFocus(); }));
+    QTest::keyClick(monto->edit(), Qt::Key_Backspace);
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(boton->text(), QStringLiteral("Registrar ") + pesos(parsePesos(monto->text())));
+}
+
+TEST_F(PagoSheetTest, ElMontoEnCifrasGrandesSobreUnBotonAlto) {
+    PagoSheet* sheet = abrir(credito("Luz Dary Ospina"));
+    auto* boton = sheet->findChild<QPushButton*>(QStringLiteral("registrar"));
+    ASSERT_TRUE(esperarQue([boton] { return boton->isVisible(); }));
+    vueltas();
+    EXPECT_EQ(boton->height(), 52);
+    auto* monto = sheet->findChild<TextField*>(QStringLiteral("monto"));
+    EXPECT_EQ(QFontInfo(monto->edit()->font()).pixelSize(), 24);
 }
 
 TEST_F(PagoSheetTest, LaNegativaDelRepositorioQuedaEnLaHoja) {
@@ -140,6 +156,9 @@ TEST_F(PagoSheetTest, LaNegativaDelRepositorioQuedaEnLaHoja) {
     EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("registrar"))->isEnabled());
     EXPECT_FALSE(cierre->cerrado);
     EXPECT_EQ(pagosGuardados(), 0);
+    // Another date: the refusal of the old one goes.
+    emit campo->changed(QStringLiteral("2026-03-12"));
+    EXPECT_FALSE(error->isVisible());
 }
 
 TEST_F(PagoSheetTest, RegistraConMedioYFechaYCierraConTrue) {

@@ -88,6 +88,19 @@ TEST_F(Cajas, ponerRellenaConCerosSinAvisar) {
     EXPECT_EQ(cajas->dia()->text(), QStringLiteral("12"));
 }
 
+TEST_F(Cajas, laCajaQueRecibeElFocoPorAvanceSeReemplazaAlTeclear) {
+    crear(QDate(2023, 7, 4));
+    ASSERT_TRUE(test::waitUntil([&] { return cajas->dia()->edit()->hasFocus(); }));
+    cajas->dia()->edit()->selectAll();
+    // Each full box hands the focus on; its old digits give way to what is typed next.
+    teclear(QStringLiteral("12032024"));
+    EXPECT_EQ(cajas->dia()->text(), QStringLiteral("12"));
+    EXPECT_EQ(cajas->mes()->text(), QStringLiteral("03"));
+    EXPECT_EQ(cajas->anio()->text(), QStringLiteral("2024"));
+    ASSERT_FALSE(cambios.empty());
+    EXPECT_EQ(cambios.back(), QDate(2024, 3, 12));
+}
+
 class Dialogos : public ::testing::Test {
 protected:
     test::Ventana v;
@@ -116,6 +129,40 @@ TEST_F(Dialogos, pedirFechaConElCalendario) {
     EXPECT_TRUE(aceptar->isEnabled());
     aceptar->click();
     EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("2024-02-07")));
+}
+
+TEST_F(Dialogos, elCalendarioApagaLosDiasFueraDelRango) {
+    auto task = pedirFecha(&v.window, QStringLiteral("2020-01-01"), QStringLiteral("2024-03-05"),
+                           QStringLiteral("2024-03-14"), QStringLiteral("Fecha"));
+    auto* cal = v.find<QCalendarWidget>(QStringLiteral("calendario"));
+    ASSERT_NE(cal, nullptr);
+    const QColor normal = v.window.palette().color(QPalette::Active, QPalette::Text);
+    // A day is drawn as disabled when its text has the disabled text's opacity.
+    auto apagado = [&](QDate d) {
+        const QBrush b = cal->dateTextFormat(d).foreground();
+        return b.style() != Qt::NoBrush && b.color().alpha() < normal.alpha() / 2;
+    };
+    EXPECT_FALSE(apagado(QDate(2024, 3, 1)));
+    EXPECT_FALSE(apagado(QDate(2024, 3, 14))) << "the last allowed day";
+    EXPECT_TRUE(apagado(QDate(2024, 3, 15)));
+    EXPECT_TRUE(apagado(QDate(2024, 3, 31)));
+    // Another page marks its own days: the first month of the range starts on its first day.
+    cal->setCurrentPage(2020, 1);
+    EXPECT_TRUE(apagado(QDate(2019, 12, 31)));
+    EXPECT_FALSE(apagado(QDate(2020, 1, 1)));
+    boton(&v.window, QStringLiteral("Cancelar"))->click();
+    QCoro::waitFor(task);
+}
+
+TEST_F(Dialogos, pedirFechaAbreConElDiaListoParaReemplazar) {
+    auto task = pedirFecha(&v.window, QStringLiteral("2020-01-01"), QStringLiteral("2024-03-05"),
+                           QStringLiteral("2024-03-14"), QStringLiteral("Fecha"));
+    auto* cajas = v.find<FechaCajas>(QStringLiteral("fechaCajas"));
+    ASSERT_TRUE(test::waitUntil([&] { return cajas->dia()->edit()->hasFocus(); }));
+    QTest::keyClicks(cajas->dia()->edit(), QStringLiteral("07"));
+    EXPECT_EQ(cajas->dia()->text(), QStringLiteral("07"));
+    boton(&v.window, QStringLiteral("Aceptar"))->click();
+    EXPECT_EQ(QCoro::waitFor(task), std::optional<QString>(QStringLiteral("2024-03-07")));
 }
 
 TEST_F(Dialogos, pedirFechaCanceladoNoDaNada) {

@@ -7,6 +7,7 @@
 #include "kit_test.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/screen.h"
 #include "ui/kit/text_field.h"
 
 using namespace tamarel;
@@ -158,6 +159,32 @@ TEST_F(Capas, dosSnackBarsUnaTrasOtraCuatroSegundosCadaUna) {
     EXPECT_EQ(variante(), QStringLiteral("error"));
     ASSERT_TRUE(test::waitUntil([&] { return actual().isEmpty(); }, 6000));
     EXPECT_GE(t.elapsed() - primera, kSnackMs - 50);
+}
+
+TEST_F(Capas, elSnackBarQuedaEncimaDelBotonDeAbajoDeLaPagina) {
+    // A page with its main action along the bottom edge, as the credit's "Registrar pago".
+    auto* pagina = new Screen;
+    auto* boton = makeButton(QStringLiteral("Registrar pago"), ButtonVariant::Filled, pagina);
+    pagina->setBottomAction(boton);
+    v.nav->open(pagina);
+    QApplication::processEvents();
+    boton->setGeometry(16, pagina->height() - 56, pagina->width() - 32, 40);
+    auto* otra = new Screen;
+    v.nav->open(otra);
+
+    auto snack = [&] { return v.find<QWidget>(QStringLiteral("snack")); };
+    auto arribaDelBoton = [&] { return boton->mapTo(&v.window, QPoint(0, 0)).y(); };
+    showOk(&v.window, QStringLiteral("Pago de $ 12.000 registrado"));
+    ASSERT_NE(snack(), nullptr);
+    EXPECT_EQ(snack()->geometry().bottom() + 1, v.window.height() - Space::l) << "a page without one";
+    // Back on the page with the button, while the bar still shows.
+    v.nav->pop();
+    EXPECT_EQ(snack()->geometry().bottom() + 1, arribaDelBoton() - Space::s);
+    // The button moves or goes: the bar follows.
+    boton->move(boton->x(), boton->y() - 100);
+    EXPECT_EQ(snack()->geometry().bottom() + 1, arribaDelBoton() - Space::s);
+    boton->hide();
+    EXPECT_EQ(snack()->geometry().bottom() + 1, v.window.height() - Space::l);
 }
 
 } // namespace

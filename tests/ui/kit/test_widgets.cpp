@@ -1,0 +1,112 @@
+// What the kit's buttons, rows and tool tips look like once the style sheet has had its say.
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolTip>
+
+#include "kit_test.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
+
+using namespace tamarel;
+
+namespace {
+
+class Aspecto : public ::testing::Test {
+protected:
+    void TearDown() override { Theme::instance().setMode(ThemeMode::Light); }
+    test::Ventana v;
+
+    template <class W> W* poner(W* w) {
+        v.window.layout()->addWidget(w);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+};
+
+TEST_F(Aspecto, losBotonesGuardanSuAlturaTambienAlCambiarElTema) {
+    QPushButton* normal = poner(makeButton(QStringLiteral("Cancelar")));
+    QPushButton* grande = poner(makeButton(QStringLiteral("Entrar")));
+    setButtonSize(grande, ButtonSize::Large);
+    for (ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        SCOPED_TRACE(themeModeName(modo).toStdString());
+        // A new scheme polishes every widget again.
+        Theme::instance().setMode(modo);
+        QApplication::processEvents();
+        EXPECT_EQ(normal->height(), 40);
+        EXPECT_EQ(grande->height(), 52);
+    }
+}
+
+TEST_F(Aspecto, soloLasFilasQueActuanSeIluminanBajoElPuntero) {
+    for (bool clickable : {false, true}) {
+        SCOPED_TRACE(clickable ? "clickable" : "quieta");
+        auto* fila = poner(new ListRow(QStringLiteral("Cuota 3 · 14 mar")));
+        fila->setClickable(clickable);
+        const QPoint punto(4, fila->height() / 2);
+        const QColor reposo = fila->grab().toImage().pixelColor(punto);
+        fila->setAttribute(Qt::WA_UnderMouse, true);
+        const QColor encima = fila->grab().toImage().pixelColor(punto);
+        EXPECT_EQ(encima != reposo, clickable);
+        delete fila;
+    }
+}
+
+TEST_F(Aspecto, campoConIconoDelanteYClaveConPuntos) {
+    auto* clave = poner(new TextField(QStringLiteral("Clave")));
+    clave->setLeadingIcon(Glyph::lock);
+    clave->edit()->setEchoMode(QLineEdit::Password);
+    QApplication::processEvents();
+    IconView* icono = clave->leadingIcon();
+    ASSERT_NE(icono, nullptr);
+    EXPECT_TRUE(icono->isVisible());
+    const QRect editor(clave->edit()->mapTo(clave, QPoint(0, 0)), clave->edit()->size());
+    EXPECT_LT(icono->mapTo(clave, QPoint(icono->width(), 0)).x(), editor.left());
+    // "•" hides each character, in the kit's fields and in any other line edit.
+    auto* suelto = poner(new QLineEdit);
+    for (QLineEdit* e : {clave->edit(), suelto})
+        EXPECT_EQ(e->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, e), 0x2022);
+}
+
+TEST_F(Aspecto, cifrasGrandes) {
+    auto* monto = poner(new TextField(QStringLiteral("Monto")));
+    const int normal = QFontInfo(monto->edit()->font()).pixelSize();
+    monto->setLarge(true);
+    EXPECT_EQ(normal, 16);
+    EXPECT_EQ(QFontInfo(monto->edit()->font()).pixelSize(), 24);
+    EXPECT_GE(monto->edit()->font().weight(), QFont::DemiBold);
+}
+
+TEST_F(Aspecto, laAyudaEmergenteCabeEnUnaLinea) {
+    QWidget* ancla = poner(new QWidget);
+    ancla->setMinimumSize(40, 40);
+    // The height of the tool tip for `texto`, as it shows.
+    auto altura = [&](const QString& texto) {
+        setPlainToolTip(ancla, texto);
+        QToolTip::showText(ancla->mapToGlobal(QPoint(10, 10)), ancla->toolTip(), ancla);
+        QWidget* tip = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            return tip != nullptr;
+        }));
+        const int h = tip ? tip->height() : -1;
+        QToolTip::hideText();
+        EXPECT_TRUE(test::waitUntil([&] { return !tip || !tip->isVisible(); }));
+        return h;
+    };
+    const int unaLinea = altura(QStringLiteral("Error"));
+    const QString textos[] = {
+        QStringLiteral("Sin conexión: los pagos se guardan en el celular"),
+        // A server's message that looks like markup still shows as itself, on one line.
+        QStringLiteral("<b>Rechazado</b>: el crédito ya no está activo en el servidor"),
+    };
+    for (const QString& texto : textos)
+        EXPECT_EQ(altura(texto), unaLinea) << texto.toStdString();
+}
+
+} // namespace
+
+TAMAREL_KIT_TEST_MAIN()
