@@ -199,7 +199,8 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QNetworkReply* rawReply,
     co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("content-type")};
 }
 
-QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Json> body, bool auth) {
+QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Json> body, bool auth,
+                                   std::optional<std::chrono::milliseconds> limit) {
     QNetworkRequest request = _request(path, auth);
     QByteArray payload;
     if (body) {
@@ -218,20 +219,21 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
         reply = _http->post(request, payload);
         break;
     }
-    const RawReply raw = co_await _exchange(reply, _limits.json);
+    const RawReply raw = co_await _exchange(reply, limit.value_or(_limits.json));
     Json json = decodeBody(raw.body, raw.contentType);
     if (!isSuccess(raw.status))
         throw apiError(raw.status, json);
     co_return json;
 }
 
-QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body) {
+QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body,
+                                     std::optional<std::chrono::milliseconds> limit) {
     const auto generation = _generation;
     if (!_accessToken && !co_await _refreshFor(generation))
         throw SessionExpiredException();
     bool unauthorized = false;
     try {
-        co_return co_await _send(method, path, body, true);
+        co_return co_await _send(method, path, body, true, limit);
     } catch (const ApiException& e) {
         if (e.statusCode != 401)
             throw;
@@ -240,7 +242,7 @@ QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<
     Q_ASSERT(unauthorized);
     if (!co_await _refreshFor(generation))
         throw SessionExpiredException();
-    co_return co_await _send(method, path, body, true);
+    co_return co_await _send(method, path, body, true, limit);
 }
 
 QCoro::Task<bool> ApiClient::_refresh() {
@@ -345,6 +347,10 @@ QCoro::Task<std::vector<Json>> ApiClient::getList(QString path) {
 
 QCoro::Task<Json> ApiClient::post(QString path, Json body) {
     co_return requireObject(co_await _authed(Method::post, std::move(path), std::move(body)));
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, Json body, std::chrono::milliseconds limit) {
+    co_return requireObject(co_await _authed(Method::post, std::move(path), std::move(body), limit));
 }
 
 QCoro::Task<Json> ApiClient::patch(QString path, Json body) {

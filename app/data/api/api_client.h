@@ -69,6 +69,8 @@ public:
     QCoro::Task<std::vector<Json>> getList(QString path);
     // An empty object when the server sent no body.
     QCoro::Task<Json> post(QString path, Json body);
+    // The same with a whole-exchange limit of its own, for large bodies.
+    QCoro::Task<Json> post(QString path, Json body, std::chrono::milliseconds limit);
     QCoro::Task<Json> patch(QString path, Json body);
     // Raw body bytes (spreadsheets), limited to 60 seconds.
     QCoro::Task<QByteArray> getBytes(QString path);
@@ -94,8 +96,10 @@ private:
         QByteArray contentType;
     };
 
-    QCoro::Task<Json> _send(Method method, QString path, std::optional<Json> body, bool auth = true);
-    QCoro::Task<Json> _authed(Method method, QString path, std::optional<Json> body);
+    QCoro::Task<Json> _send(Method method, QString path, std::optional<Json> body, bool auth = true,
+                            std::optional<std::chrono::milliseconds> limit = {});
+    QCoro::Task<Json> _authed(Method method, QString path, std::optional<Json> body,
+                              std::optional<std::chrono::milliseconds> limit = {});
     QCoro::Task<bool> _refresh();
     // A renewal for a request begun in session `generation`: false once that session has ended.
     QCoro::Task<bool> _refreshFor(std::uint64_t generation);

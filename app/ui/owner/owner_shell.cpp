@@ -25,6 +25,7 @@
 #include "ui/login_screen.h"
 #include "ui/owner/clientes_screen.h"
 #include "ui/owner/iconos_owner.h"
+#include "ui/owner/metricas_screen.h"
 #include "ui/owner/owner_comun.h"
 
 namespace tamarel {
@@ -32,7 +33,11 @@ namespace tamarel {
 using owner::Json;
 
 PaginasDueno& paginasDueno() {
-    static PaginasDueno paginas;
+    static PaginasDueno paginas = [] {
+        PaginasDueno p;
+        p.metricas = [] { return static_cast<Screen*>(new MetricasScreen); };
+        return p;
+    }();
     return paginas;
 }
 
