@@ -6,7 +6,8 @@ namespace {
 
 // Every area of the contract; a new area adds its function here.
 constexpr Area kAreas[] = {
-    rutasSync, rutasNegocio, rutasUsuarios, rutasClientes, rutasCreditos, rutasPagos,
+    rutasSync,     rutasNegocio, rutasUsuarios, rutasClientes,
+    rutasCreditos, rutasPagos,   rutasMetricas, rutasExportar,
 };
 
 } // namespace

@@ -26,6 +26,10 @@ void rutasUsuarios(Contexto& c);
 void rutasClientes(Contexto& c);
 void rutasCreditos(Contexto& c);
 void rutasPagos(Contexto& c);
+void rutasMetricas(Contexto& c);
+void rutasExportar(Contexto& c);
+// The figures of a period (GET /metricas).
+Json metricasDe(const Negocio& n, const std::string& desde, const std::string& hasta);
 
 void registrarRutas(test::FakeServer& server, std::shared_ptr<Negocio> negocio);
 
