@@ -62,6 +62,7 @@ public:
         content()->addLayout(fila);
         auto* v = makeLabel(valor, TextStyle::HeadlineSmall, tono);
         v->setObjectName(QStringLiteral("valor"));
+        v->setWordWrap(true); // "efectivo / otros" can be wider than a narrow card
         content()->addWidget(v);
         content()->addWidget(makeLabel(detalle, TextStyle::BodySmall, Tone::Muted));
     }
