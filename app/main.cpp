@@ -45,10 +45,10 @@ Pantallas pantallasDelPrograma() {
     Pantallas p;
     p.ingreso = [] { return new LoginScreen(); };
     p.cobrador = [] { return new HomeScreen(); };
+    p.dueno = [] { return new OwnerShell; };
     p.actualizando = [](Screen* siguiente) { return new ActualizandoScreen(siguiente); };
     p.vigilar = [](QWidget* child) { return new VigilaActualizaciones(child); };
     p.instalarAlArrancar = [] { return instalarAlArrancar(); };
-    p.dueno = [] { return new OwnerShell; };
     return p;
 }
 

@@ -28,6 +28,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
+#include "ui/owner/exportar_section.h"
 #include "ui/perfil_iconos.h"
 #include "ui/soporte_screen.h"
 
@@ -181,6 +182,8 @@ PerfilScreen::PerfilScreen(QWidget* parent) : Screen(parent), _services(Services
     _lugarExportar->setContentsMargins(0, 0, 0, 0);
     _lugarExportar->setSpacing(Space::m);
     exportar->setVisible(dueno);
+    if (dueno)
+        _lugarExportar->addWidget(new ExportarSection);
     col->addWidget(exportar);
 
     // 6. Help.

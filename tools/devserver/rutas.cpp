@@ -6,8 +6,8 @@ namespace {
 
 // Every area of the contract; a new area adds its function here.
 constexpr Area kAreas[] = {
-    rutasSync,  rutasNegocio, rutasUsuarios, rutasClientes, rutasCreditos,
-    rutasPagos, rutasCapital, rutasCaja,     rutasEquipo,   rutasSimulacion,
+    rutasSync,    rutasNegocio, rutasUsuarios, rutasClientes,   rutasCreditos, rutasPagos,
+    rutasCapital, rutasCaja,    rutasEquipo,   rutasSimulacion, rutasMetricas, rutasExportar,
 };
 
 } // namespace

@@ -30,6 +30,10 @@ void rutasEquipo(Contexto& c);
 void rutasSimulacion(Contexto& c);
 void rutasCapital(Contexto& c);
 void rutasCaja(Contexto& c);
+void rutasMetricas(Contexto& c);
+void rutasExportar(Contexto& c);
+// The figures of a period (GET /metricas).
+Json metricasDe(const Negocio& n, const std::string& desde, const std::string& hasta);
 
 void registrarRutas(test::FakeServer& server, std::shared_ptr<Negocio> negocio);
 

@@ -159,7 +159,7 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QNetworkReply* rawReply,
 }
 
 QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Json> body, bool auth,
-                                   Reply use) {
+                                   Reply use, std::optional<std::chrono::milliseconds> limit) {
     QNetworkRequest request = _request(path, auth);
     QByteArray payload;
     if (body) {
@@ -178,7 +178,7 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
         reply = _http->post(request, payload);
         break;
     }
-    RawReply raw = co_await _exchange(reply, _limits.json, _limits.jsonReplyBytes);
+    RawReply raw = co_await _exchange(reply, limit.value_or(_limits.json), _limits.jsonReplyBytes);
     if (!isSuccess(raw.status))
         throw api::refusalFrom(raw.status, raw.body, raw.contentType);
     if (use == Reply::ignored)
@@ -191,13 +191,14 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
     co_return std::move(decoded.json);
 }
 
-QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body, Reply use) {
+QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<Json> body, Reply use,
+                                     std::optional<std::chrono::milliseconds> limit) {
     const auto generation = _generation;
     if (!_accessToken && !co_await _refreshFor(generation))
         throw SessionExpiredException();
     bool unauthorized = false;
     try {
-        co_return co_await _send(method, path, body, true, use);
+        co_return co_await _send(method, path, body, true, use, limit);
     } catch (const ApiException& e) {
         if (e.statusCode != 401)
             throw;
@@ -206,7 +207,7 @@ QCoro::Task<Json> ApiClient::_authed(Method method, QString path, std::optional<
     Q_ASSERT(unauthorized);
     if (!co_await _refreshFor(generation))
         throw SessionExpiredException();
-    co_return co_await _send(method, path, body, true, use);
+    co_return co_await _send(method, path, body, true, use, limit);
 }
 
 QCoro::Task<bool> ApiClient::_refresh() {
@@ -315,6 +316,11 @@ QCoro::Task<Json> ApiClient::post(QString path, Json body) {
 
 QCoro::Task<> ApiClient::postIgnoringReply(QString path, Json body) {
     co_await _authed(Method::post, std::move(path), std::move(body), Reply::ignored);
+}
+
+QCoro::Task<Json> ApiClient::post(QString path, Json body, std::chrono::milliseconds limit) {
+    co_return requireObject(
+        co_await _authed(Method::post, std::move(path), std::move(body), Reply::read, limit));
 }
 
 QCoro::Task<Json> ApiClient::patch(QString path, Json body) {

@@ -77,6 +77,8 @@ public:
     // An authenticated POST whose successful reply is not read (the sync's push): any status from
     // 200 to 299 is an acceptance, whatever its body.
     QCoro::Task<> postIgnoringReply(QString path, Json body);
+    // The same with a whole-exchange limit of its own, for large bodies.
+    QCoro::Task<Json> post(QString path, Json body, std::chrono::milliseconds limit);
     QCoro::Task<Json> patch(QString path, Json body);
     // Raw body bytes (spreadsheets), limited to 60 seconds.
     QCoro::Task<QByteArray> getBytes(QString path);
@@ -106,8 +108,9 @@ private:
     };
 
     QCoro::Task<Json> _send(Method method, QString path, std::optional<Json> body, bool auth = true,
-                            Reply use = Reply::read);
-    QCoro::Task<Json> _authed(Method method, QString path, std::optional<Json> body, Reply use = Reply::read);
+                            Reply use = Reply::read, std::optional<std::chrono::milliseconds> limit = {});
+    QCoro::Task<Json> _authed(Method method, QString path, std::optional<Json> body, Reply use = Reply::read,
+                              std::optional<std::chrono::milliseconds> limit = {});
     QCoro::Task<bool> _refresh();
     // A renewal for a request begun in session `generation`: false once that session has ended.
     QCoro::Task<bool> _refreshFor(std::uint64_t generation);

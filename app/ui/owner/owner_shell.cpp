@@ -28,6 +28,7 @@
 #include "ui/owner/clientes_screen.h"
 #include "ui/owner/equipo_screen.h"
 #include "ui/owner/iconos_owner.h"
+#include "ui/owner/metricas_screen.h"
 #include "ui/owner/owner_comun.h"
 #include "ui/soporte_screen.h"
 
@@ -44,6 +45,7 @@ PaginasDueno& paginasDueno() {
         p.caja = [](std::optional<QString> cobradorId) -> Screen* {
             return new CajaScreen(std::move(cobradorId));
         };
+        p.metricas = [] { return static_cast<Screen*>(new MetricasScreen); };
         return p;
     }();
     return paginas;
