@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <qcorotask.h>
 
+#include "data/store/local_db.h"
 #include "gallery.h"
 #include "platform/secure_storage_memory.h"
 #include "rutas.h"
@@ -81,6 +82,9 @@ devserver::Negocio& comoDueno(std::function<void(devserver::Negocio&)> preparar 
 }
 
 OwnerShell* abrirShell(int pagina) {
+    // The guided tour has pages of its own.
+    Services* s = Services::instance();
+    QCoro::waitFor(s->db->setMeta("tutorial_" + s->usuario->id.toStdString(), "1"));
     auto* shell = new OwnerShell;
     navegadorKey->resetTo(shell);
     shell->ir(pagina);

@@ -22,6 +22,7 @@
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/cierres_dueno.h"
 #include "ui/owner/iconos_owner.h"
@@ -267,7 +268,7 @@ QWidget* CapitalScreen::_construir(const Json& d) {
         auto* botones = makeRow(Space::s);
         auto* agregar = accion(makeButton(Glyph::add, QStringLiteral("Agregar base"), ButtonVariant::Filled),
                                "agregarBase");
-        agregar->setProperty("claveTutorial", QStringLiteral("capitalAgregar"));
+        ClavesTutorial::capitalAgregar().marcar(agregar);
         connect(agregar, &QPushButton::clicked, this,
                 [this] { ejecutar(this, movimiento(QStringLiteral("aporte"))); });
         auto* retirar = accion(makeButton(QStringLiteral("Retirar"), ButtonVariant::Outlined), "retirar");
@@ -318,7 +319,7 @@ QWidget* CapitalScreen::_construir(const Json& d) {
                     primero, TextStyle::BodyMedium, Tone::OnPrimaryContainer));
         auto* b = accion(makeButton(QStringLiteral("Registrar base inicial"), ButtonVariant::Filled, primero),
                          "registrarBase");
-        b->setProperty("claveTutorial", QStringLiteral("capitalAgregar"));
+        ClavesTutorial::capitalAgregar().marcar(b);
         connect(b, &QPushButton::clicked, this,
                 [this] { ejecutar(this, movimiento(QStringLiteral("aporte"), true)); });
         pc->addWidget(b, 0, Qt::AlignLeft);

@@ -20,6 +20,7 @@
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
@@ -347,7 +348,8 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
         col->addLayout(fila);
     };
     auto* nueva = makeButton(kIconoNuevaRuta, QStringLiteral("Nueva ruta"), ButtonVariant::Tonal, dentro);
-    nueva->setObjectName(QStringLiteral("equipoRuta"));
+    ClavesTutorial::equipoRuta().marcar(nueva);
+    nueva->setObjectName(ClavesTutorial::equipoRuta().etiqueta());
     connect(nueva, &QPushButton::clicked, this, [this] { ejecutar(this, nuevaRuta()); });
     encabezado(QStringLiteral("Rutas"), nueva);
 
@@ -372,7 +374,8 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
         if (dueno) {
             agregar = makeButton(owner::Icono::personaNueva, QStringLiteral("Agregar cobrador"),
                                  ButtonVariant::Tonal, dentro);
-            agregar->setObjectName(QStringLiteral("equipoCobrador"));
+            ClavesTutorial::equipoCobrador().marcar(agregar);
+            agregar->setObjectName(ClavesTutorial::equipoCobrador().etiqueta());
             connect(agregar, &QPushButton::clicked, this, [this] { ejecutar(this, nuevoCobrador()); });
         }
         encabezado(QStringLiteral("Cobradores"), agregar);

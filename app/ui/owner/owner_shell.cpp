@@ -21,6 +21,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
 #include "ui/owner/caja_screen.h"
@@ -30,7 +31,9 @@
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/metricas_screen.h"
 #include "ui/owner/owner_comun.h"
+#include "ui/owner/tutorial_dueno.h"
 #include "ui/soporte_screen.h"
+#include "ui/tutorial_estado.h"
 
 namespace tamarel {
 
@@ -104,29 +107,36 @@ Screen* paginaNoDisponible(const QString& que) {
 }
 
 // One destination of the rail or the bottom bar: the page's icon on a pill while selected, and
-// its label under it.
+// its label under it. An empty child covers the pill so that a tour step can point at the icon.
 class Destino : public QAbstractButton {
 public:
     Destino(int index, const QString& label, bool conEtiqueta, QWidget* parent)
-        : QAbstractButton(parent), _index(index), _conEtiqueta(conEtiqueta) {
+        : QAbstractButton(parent), _index(index), _conEtiqueta(conEtiqueta), _icono(new QWidget(this)) {
         setText(label);
         setAccessibleName(label);
         setObjectName(QStringLiteral("destino-%1").arg(index));
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        _icono->setObjectName(QStringLiteral("icono-destino-%1").arg(index));
+        _icono->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+        connect(this, &QAbstractButton::toggled, this, [this] { _icono->setGeometry(_pildora().toRect()); });
     }
     int index() const { return _index; }
+    QWidget* icono() const { return _icono; }
     QSize sizeHint() const override { return {kAnchoDestino, kAltoDestino}; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        _icono->setGeometry(_pildora().toRect());
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool sel = isChecked();
-        const int top = _conEtiqueta || sel ? Space::xs : (height() - kPildoraAlto) / 2;
-        QRectF pildora((width() - kPildoraAncho) / 2.0, top, kPildoraAncho, kPildoraAlto);
+        const QRectF pildora = _pildora();
         if (sel) {
             QPainterPath path;
             path.addRoundedRect(pildora, kPildoraAlto / 2.0, kPildoraAlto / 2.0);
@@ -148,8 +158,14 @@ protected:
     }
 
 private:
+    QRectF _pildora() const {
+        const int top = _conEtiqueta || isChecked() ? Space::xs : (height() - kPildoraAlto) / 2;
+        return {(width() - kPildoraAncho) / 2.0, static_cast<double>(top), kPildoraAncho, kPildoraAlto};
+    }
+
     int _index;
     bool _conEtiqueta;
+    QWidget* _icono;
 };
 
 } // namespace
@@ -194,6 +210,13 @@ public:
             qobject_cast<QVBoxLayout*>(_layout)->addStretch();
     }
 
+    QWidget* icono(int index) const {
+        for (int i = 0; i < _layout->count(); ++i)
+            if (auto* d = dynamic_cast<Destino*>(_layout->itemAt(i)->widget()); d && d->index() == index)
+                return d->icono();
+        return nullptr;
+    }
+
 private:
     bool _vertical;
     std::function<void(int)> _elegir;
@@ -210,13 +233,18 @@ OwnerShell::OwnerShell(QWidget* parent) : Screen(parent) {
     // The first check waits for the first frame.
     QTimer::singleShot(0, this, [this] { ejecutar(this, revisarCierre()); });
     ejecutar(this, revisarCapital());
-    if (Services* s = Services::instance())
+    if (Services* s = Services::instance()) {
+        _escuchaTutorial =
+            connect(&s->pedidosTutorial, &Notifier::changed, this, &OwnerShell::_mostrarTutorial);
         _escuchaModo = connect(&s->trabajaSolo, &Notifier::changed, this, &OwnerShell::_onModo);
+    }
     ejecutar(this, cargarModo());
+    ejecutar(this, _tutorialSiPrimeraVez());
 }
 
 OwnerShell::~OwnerShell() {
     disconnect(_escuchaModo);
+    disconnect(_escuchaTutorial);
 }
 
 void OwnerShell::setReloj(std::function<QDateTime()> r) {
@@ -338,6 +366,8 @@ void OwnerShell::_construir() {
     body()->addWidget(_barraNav);
     _reconstruir();
     _aplicarAncho();
+    // Last, so that it covers the whole shell.
+    _tutorial = new TutorialHost(this, [this] { _finTutorial(); });
 }
 
 void OwnerShell::_aplicarAncho() {
@@ -350,6 +380,19 @@ void OwnerShell::_aplicarAncho() {
 void OwnerShell::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     _aplicarAncho();
+}
+
+void OwnerShell::showEvent(QShowEvent* event) {
+    Screen::showEvent(event);
+    if (_tutorialAlMostrar) {
+        _tutorialAlMostrar = false;
+        // Once the show has finished, so that the targets are on screen.
+        QTimer::singleShot(0, this, &OwnerShell::_mostrarTutorial);
+    }
+}
+
+QWidget* OwnerShell::iconoDestino(int index) const {
+    return (_riel ? _rielNav : _barraNav)->icono(index);
 }
 
 QWidget* OwnerShell::_page() {
@@ -440,6 +483,10 @@ void OwnerShell::_onModo() {
     if (std::find(v.begin(), v.end(), _pagina) == v.end())
         _pagina = 0;
     _reconstruir();
+    // Steps built for the other mode would point at a collector or a cash box that is not there
+    // (the server's answer often comes after a first tour has started).
+    if (_tutorial->activo() && _tutorialSolo != trabajaSolo())
+        _mostrarTutorial();
 }
 
 void OwnerShell::tick() {
@@ -563,6 +610,61 @@ QCoro::Task<> OwnerShell::_salir() {
         co_return;
     if (Navigator* nav = navigator())
         nav->resetTo(new LoginScreen());
+}
+
+} // namespace tamarel
+
+namespace tamarel {
+
+QCoro::Task<> OwnerShell::_tutorialSiPrimeraVez() {
+    QPointer<OwnerShell> self(this);
+    Services* s = Services::instance();
+    if (!s || !s->usuario)
+        co_return;
+    bool pendiente = false;
+    try {
+        auto consulta = EstadoTutorial::pendiente(*s->db, s->usuario->id);
+        pendiente = co_await std::move(consulta);
+    } catch (...) {
+        co_return; // without the store the tour simply does not show
+    }
+    if (self && pendiente)
+        _mostrarTutorial();
+}
+
+void OwnerShell::_mostrarTutorial() {
+    if (!isVisible()) {
+        _tutorialAlMostrar = true;
+        return;
+    }
+    QPointer<OwnerShell> self(this);
+    DestinosDueno destinos;
+    destinos.destino = [self](int index) { return self ? self->iconoDestino(index) : nullptr; };
+    // Only a change of page rebuilds it: two steps on the team page keep its loaded lists.
+    destinos.ir = [self](int index) {
+        if (self && self->_pagina != index)
+            self->ir(index);
+    };
+    _tutorialSolo = trabajaSolo();
+    // A replay while the tour shows starts it again from its first step.
+    _tutorial->setPasos(std::nullopt);
+    _tutorial->setPasos(pasosTutorialDueno(std::move(destinos), _tutorialSolo));
+}
+
+void OwnerShell::_finTutorial() {
+    Services* s = Services::instance();
+    if (s && s->usuario) {
+        // Not awaited: the tour closes at once.
+        [](LocalDb* db, QString id) -> QCoro::Task<> {
+            try {
+                co_await EstadoTutorial::marcarVisto(*db, id);
+            } catch (...) {
+            }
+        }(s->db.get(), s->usuario->id);
+    }
+    _tutorial->setPasos(std::nullopt);
+    if (_capital && owner::booleano(*_capital, "configurado") == false)
+        ir(kPaginaCapital);
 }
 
 } // namespace tamarel

@@ -30,9 +30,11 @@ struct PaginasDueno {
 PaginasDueno& paginasDueno();
 
 class NavegacionDueno;
+class TutorialHost;
 
 // The owner's root screen: six pages behind a rail (wide windows) or a bottom bar, the capital
-// banner, the closing reminder of the last hour of the Bogotá day and the user menu.
+// banner, the closing reminder of the last hour of the Bogotá day, the user menu and the guided
+// tour (once per user, and again on every replay request).
 class OwnerShell : public Screen {
     Q_OBJECT
 public:
@@ -80,9 +82,13 @@ public:
     int respuestasCapital() const { return _respuestasCapital; }
     int respuestasModo() const { return _respuestasModo; }
     QMenu* menuUsuario() const { return _menu; }
+    TutorialHost* tutorial() const { return _tutorial; }
+    // The icon of a page's destination in the layout shown; null when the page has none.
+    QWidget* iconoDestino(int index) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void _construir();
@@ -91,6 +97,9 @@ private:
     void _onModo();
     void _aplicarAncho();
     QCoro::Task<> _salir();
+    QCoro::Task<> _tutorialSiPrimeraVez();
+    void _mostrarTutorial();
+    void _finTutorial();
     QWidget* _page();
 
     int _pagina = 0;
@@ -117,6 +126,10 @@ private:
     QWidget* _divisor = nullptr;
     QMenu* _menu = nullptr;
     QMetaObject::Connection _escuchaModo;
+    QMetaObject::Connection _escuchaTutorial;
+    TutorialHost* _tutorial = nullptr;
+    bool _tutorialAlMostrar = false; // asked for while the shell was not on screen
+    bool _tutorialSolo = false;      // the work mode the steps shown were built for
 };
 
 } // namespace tamarel

@@ -80,6 +80,8 @@ protected:
             return Response::json(pendientes);
         });
         OwnerShell::setReloj([this] { return ahora; });
+        // The guided tour has its own tests.
+        test::runTask(s->db->setMeta("tutorial_u-dueno", "1"));
     }
     void TearDown() override {
         OwnerShell::setReloj({});
