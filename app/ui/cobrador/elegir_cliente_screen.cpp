@@ -103,6 +103,9 @@ void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
         EntradaLista e;
         e.clave = q(c.id);
         e.fila.titulo = q(c.nombre);
+        e.fila.inicio = FilaLista::Inicio::avatar;
+        const QString limpio = e.fila.titulo.trimmed();
+        e.fila.inicial = limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
         if (!lugar.isEmpty())
             e.fila.lineas.push_back({lugar.join(QStringLiteral(" · ")), Tone::Muted});
         entradas.push_back(std::move(e));
