@@ -50,6 +50,36 @@ inline QApplication& uiApp() {
 }
 
 // Turns the event loop until `cond` holds or `ms` pass; gives whether it held.
+// The row with `clave` in the kit's list named `lista` under `raiz` (invalid while it is not listed).
+inline QModelIndex filaDe(QWidget* raiz, const char* lista, const QString& clave) {
+    auto* l = raiz ? raiz->findChild<Lista*>(QString::fromLatin1(lista)) : nullptr;
+    if (!l || !l->model() || !l->isVisibleTo(raiz))
+        return {};
+    for (int i = 0; i < l->model()->rowCount(); ++i)
+        if (l->model()->index(i, 0).data(RolLista::clave).toString() == clave)
+            return l->model()->index(i, 0);
+    return {};
+}
+
+// The row a listed index shows.
+inline FilaLista pintada(const QModelIndex& fila) {
+    return fila.data(RolLista::fila).value<FilaLista>();
+}
+
+// Clicks a row of the kit's list as a person would: on the row, or on its own action.
+inline void tocarFila(QWidget* raiz, const char* lista, const QString& clave, bool enSuAccion = false) {
+    const QModelIndex fila = filaDe(raiz, lista, clave);
+    ASSERT_TRUE(fila.isValid()) << lista << " " << clave.toStdString();
+    auto* l = raiz->findChild<Lista*>(QString::fromLatin1(lista));
+    l->scrollTo(fila);
+    const QRect donde = enSuAccion ? l->rectAccion(fila) : l->visualRect(fila);
+    ASSERT_FALSE(donde.isEmpty());
+    // Left of the row's end, so that a tap on the row never lands on its action.
+    const QPoint punto =
+        enSuAccion ? donde.center() : QPoint(donde.left() + donde.width() / 4, donde.center().y());
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, punto);
+}
+
 // The row of one credit in the home's list (invalid while it is not listed).
 inline QModelIndex filaCredito(QWidget* home, const std::string& creditoId) {
     auto* lista = home->findChild<Lista*>(QStringLiteral("creditos"));

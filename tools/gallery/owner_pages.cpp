@@ -14,6 +14,7 @@
 #include "services.h"
 #include "support/fake_server.h"
 #include "ui/kit/hoy.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/pesos_field.h"
@@ -148,6 +149,12 @@ TAMAREL_GALLERY_PAGE(duenoRecordatorio, "dueno-recordatorio", 1000, 640) {
     OwnerShell::setReloj({});
 }
 
+// The clients' list has its rows.
+bool clientesListados(QWidget* c) {
+    auto* lista = c->findChild<Lista*>(QStringLiteral("clientes"));
+    return lista && lista->model() && lista->model()->rowCount() > 0;
+}
+
 TAMAREL_GALLERY_PAGE(duenoClientes, "dueno-clientes", 900, 720) {
     comoDueno();
     navegadorKey->resetTo(new ClientesScreen);
@@ -157,28 +164,24 @@ TAMAREL_GALLERY_PAGE(duenoClientesSeleccion, "dueno-clientes-seleccion", 900, 72
     comoDueno([](devserver::Negocio& n) { n.clientes.find("c-12")->operator[]("activo") = false; });
     auto* c = new ClientesScreen;
     navegadorKey->resetTo(c);
-    hastaQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-01")) != nullptr; });
+    hastaQue([c] { return clientesListados(c); });
     c->cambiarModo(true);
     c->alternar(QStringLiteral("c-02"));
     c->alternar(QStringLiteral("c-05"));
-    if (auto* b = c->findChild<QWidget*>(QStringLiteral("elegir-c-02")))
-        b->setProperty("checked", true);
-    if (auto* b = c->findChild<QWidget*>(QStringLiteral("elegir-c-05")))
-        b->setProperty("checked", true);
 }
 
 TAMAREL_GALLERY_PAGE(duenoClientesInactivo, "dueno-clientes-inactivo", 600, 720) {
     comoDueno([](devserver::Negocio& n) { n.clientes.find("c-12")->operator[]("activo") = false; });
     auto* c = new ClientesScreen;
     navegadorKey->resetTo(c);
-    hastaQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-01")) != nullptr; });
+    hastaQue([c] { return clientesListados(c); });
 }
 
 TAMAREL_GALLERY_PAGE(duenoClientesMover, "dueno-clientes-mover", 900, 720) {
     comoDueno();
     auto* c = new ClientesScreen;
     navegadorKey->resetTo(c);
-    hastaQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-01")) != nullptr; });
+    hastaQue([c] { return clientesListados(c); });
     c->cambiarModo(true);
     c->alternar(QStringLiteral("c-02"));
     ejecutar(c, c->mover());

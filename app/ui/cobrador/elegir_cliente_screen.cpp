@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "data/store/repository.h"
 #include "services.h"
@@ -12,6 +13,7 @@
 #include "ui/cobrador/prestar_screen.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/text_field.h"
@@ -46,9 +48,12 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     busqueda->addWidget(_campo, 1);
     col->addLayout(busqueda);
 
-    _lista = new QWidget(pagina);
+    _modelo = new ModeloLista(this);
+    _lista = new Lista(pagina);
     _lista->setObjectName(QStringLiteral("clientes"));
-    _columna = makeColumn(_lista, 0);
+    _lista->setAjustarAlContenido(true);
+    _lista->setModel(_modelo);
+    connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) { _elegir(_clientes.at(i.row())); });
     col->addWidget(_lista);
     col->addStretch(1);
 
@@ -79,32 +84,34 @@ QCoro::Task<> ElegirClienteScreen::_buscar(QString texto) {
         // Only the answer to what is typed now: an older search that ends late is dropped.
         if (!self || texto != _ultimo)
             co_return;
-        _mostrar(clientes);
+        _mostrar(std::move(clientes));
     } catch (...) {
         if (self && texto == _ultimo)
             showError(this, std::current_exception());
     }
 }
 
-// The rows are widgets for now; the list moves onto the kit's list view in this one place.
-void ElegirClienteScreen::_mostrar(const std::vector<ClienteLocal>& clientes) {
-    while (QLayoutItem* item = _columna->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    for (const ClienteLocal& c : clientes) {
+void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
+    _clientes = std::move(clientes);
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(_clientes.size()));
+    for (const ClienteLocal& c : _clientes) {
         QStringList lugar;
         for (const auto& parte : {c.barrio, c.direccion})
             if (parte && !parte->empty())
                 lugar << q(*parte);
-        auto* fila = new ListRow(q(c.nombre), lugar.join(QStringLiteral(" · ")), _lista);
-        fila->setObjectName(QStringLiteral("cliente-") + q(c.id));
-        fila->setClickable(true);
-        connect(fila, &ListRow::clicked, this, [this, c] { _elegir(c); });
-        _columna->addWidget(fila);
+        EntradaLista e;
+        e.clave = q(c.id);
+        e.fila.titulo = q(c.nombre);
+        e.fila.inicio = FilaLista::Inicio::avatar;
+        const QString limpio = e.fila.titulo.trimmed();
+        e.fila.inicial = limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
+        if (!lugar.isEmpty())
+            e.fila.lineas.push_back({lugar.join(QStringLiteral(" · ")), Tone::Muted});
+        entradas.push_back(std::move(e));
     }
-    _filas = static_cast<int>(clientes.size());
+    _modelo->poner(std::move(entradas));
+    _filas = static_cast<int>(_clientes.size());
     emit mostrado();
 }
 

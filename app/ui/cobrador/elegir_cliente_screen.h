@@ -7,10 +7,10 @@
 #include "data/store/read_models.h"
 #include "ui/kit/screen.h"
 
-class QVBoxLayout;
-
 namespace tamarel {
 
+class Lista;
+class ModeloLista;
 class Services;
 class TextField;
 
@@ -34,16 +34,17 @@ protected:
 
 private:
     QCoro::Task<> _buscar(QString texto);
-    void _mostrar(const std::vector<ClienteLocal>& clientes);
+    void _mostrar(std::vector<ClienteLocal> clientes);
     void _elegir(const ClienteLocal& cliente);
 
     Services* _services;
     QString _ultimo;
     int _filas = 0;
     bool _enfocado = false;
+    std::vector<ClienteLocal> _clientes; // behind the rows, in their order
     TextField* _campo = nullptr;
-    QWidget* _lista = nullptr;
-    QVBoxLayout* _columna = nullptr;
+    ModeloLista* _modelo = nullptr;
+    Lista* _lista = nullptr;
 };
 
 } // namespace tamarel

@@ -1,6 +1,5 @@
 #include "ui/cobrador/pendientes_screen.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -18,14 +17,13 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
 
 namespace {
-
-constexpr int kIcono = 24;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -84,9 +82,20 @@ PendientesScreen::PendientesScreen(QWidget* parent) : Screen(parent), _services(
     connect(_sincronizar, &QPushButton::clicked, this, [this] { _services->sync->sync(); });
     col->addWidget(_sincronizar);
 
-    _lista = new QWidget(pagina);
+    _vacio = makeLabel(QStringLiteral("No hay nada pendiente: todo está en el servidor."),
+                       TextStyle::BodyMedium, Tone::Muted, pagina);
+    _vacio->setObjectName(QStringLiteral("vacio"));
+    _vacio->setWordWrap(true);
+    col->addWidget(_vacio);
+
+    // One view over the entries, as tall as its rows: the page scrolls it with the status above.
+    _modelo = new ModeloLista(this);
+    _lista = new Lista(pagina);
     _lista->setObjectName(QStringLiteral("entradas"));
-    _columna = makeColumn(_lista, Space::s);
+    _lista->setAjustarAlContenido(true);
+    _lista->setModel(_modelo);
+    connect(_lista, &Lista::accionada, this,
+            [this](const QModelIndex& i) { _reintentar(_modelo->entrada(i.row()).clave); });
     col->addWidget(_lista);
     col->addStretch(1);
 
@@ -122,55 +131,33 @@ void PendientesScreen::_mostrar() {
     const SyncService& sync = *_services->sync;
     _estado->setText(lineaEstado(sync));
     _sincronizar->setEnabled(sync.state() != SyncState::running);
-    while (QLayoutItem* item = _columna->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    _ponerTarjetas(_columna, _lista);
+    _ponerFilas();
 }
 
-void PendientesScreen::_ponerTarjetas(QVBoxLayout* destino, QWidget* owner) {
-    if (_filas.empty()) {
-        auto* l = makeLabel(QStringLiteral("No hay nada pendiente: todo está en el servidor."),
-                            TextStyle::BodyMedium, Tone::Muted, owner);
-        l->setObjectName(QStringLiteral("vacio"));
-        l->setWordWrap(true);
-        destino->addWidget(l);
-        return;
+void PendientesScreen::_ponerFilas() {
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(_filas.size()));
+    for (const OutboxEntry& e : _filas) {
+        const bool rechazado = e.estado == "error";
+        EntradaLista entrada;
+        entrada.clave = q(e.id);
+        entrada.actua = false;
+        FilaLista& f = entrada.fila;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = rechazado ? Glyph::error : GlyphCobro::cloudUpload;
+        f.rolIcono = rechazado ? &ColorRoles::error : &ColorRoles::tertiary;
+        f.titulo = tituloEntrada(e);
+        f.lineas.push_back({rechazado
+                                ? QStringLiteral("Rechazado: ") + q(e.ultimoError.value_or(std::string()))
+                                : QStringLiteral("Esperando conexión"),
+                            rechazado ? Tone::Error : Tone::Muted});
+        if (rechazado)
+            f.accion = QStringLiteral("Reintentar");
+        entradas.push_back(std::move(entrada));
     }
-    for (const OutboxEntry& e : _filas)
-        destino->addWidget(_opTile(e, owner));
-}
-
-QWidget* PendientesScreen::_opTile(const OutboxEntry& e, QWidget* owner) {
-    const bool rechazado = e.estado == "error";
-    auto* tarjeta = new Card(Card::Variant::Outlined, owner);
-    tarjeta->setObjectName(QStringLiteral("entrada-") + q(e.id));
-    auto* fila = makeRow(Space::m);
-    fila->addWidget(new IconView(rechazado ? Glyph::error : GlyphCobro::cloudUpload, kIcono,
-                                 rechazado ? &ColorRoles::error : &ColorRoles::tertiary, tarjeta));
-    auto* textos = new QVBoxLayout;
-    textos->setSpacing(Space::xs / 2);
-    auto* titulo = makeLabel(tituloEntrada(e), TextStyle::TitleSmall, Tone::Normal, tarjeta);
-    titulo->setObjectName(QStringLiteral("titulo"));
-    textos->addWidget(titulo);
-    auto* sub = makeLabel(rechazado ? QStringLiteral("Rechazado: ") + q(e.ultimoError.value_or(std::string()))
-                                    : QStringLiteral("Esperando conexión"),
-                          TextStyle::BodyMedium, rechazado ? Tone::Error : Tone::Muted, tarjeta);
-    sub->setObjectName(QStringLiteral("subtitulo"));
-    sub->setWordWrap(true);
-    textos->addWidget(sub);
-    fila->addLayout(textos, 1);
-    if (rechazado) {
-        auto* boton = makeButton(QStringLiteral("Reintentar"), ButtonVariant::Text, tarjeta);
-        boton->setObjectName(QStringLiteral("reintentar"));
-        const QString id = q(e.id);
-        connect(boton, &QPushButton::clicked, this, [this, id] { _reintentar(id); });
-        fila->addWidget(boton);
-    }
-    tarjeta->content()->addLayout(fila);
-    return tarjeta;
+    _vacio->setVisible(entradas.isEmpty());
+    _lista->setVisible(!entradas.isEmpty());
+    _modelo->poner(std::move(entradas));
 }
 
 QCoro::Task<> PendientesScreen::_reintentar(QString id) {
@@ -183,7 +170,7 @@ QCoro::Task<> PendientesScreen::_reintentar(QString id) {
         // A run already under way may be past the entry: one more run right after it takes it.
         co_await sincronizarDespues(*_services->sync);
     } catch (...) {
-        // A failed run shows in the status line; the entry keeps its card.
+        // A failed run shows in the status line; the entry keeps its row.
     }
 }
 

@@ -9,15 +9,16 @@
 
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace tamarel {
 
+class Lista;
+class ModeloLista;
 class Services;
 class SyncService;
 
 // "Sincronización": what this device still owes the server, the sync service's state in one
-// line, a button to sync now, and one card per outbox entry, the rejected ones first.
+// line, a button to sync now, and one row per outbox entry, the rejected ones first.
 class PendientesScreen : public Screen {
     Q_OBJECT
 public:
@@ -27,7 +28,7 @@ public:
 
     // The status line for the sync service's present state.
     static QString lineaEstado(const SyncService& sync);
-    // A card's title: "Pago de $ 20.000" for a payment, else the type as stored; the type also
+    // A row's title: "Pago de $ 20.000" for a payment, else the type as stored; the type also
     // when the payload cannot be read.
     static QString tituloEntrada(const OutboxEntry& entrada);
 
@@ -38,17 +39,16 @@ signals:
 private:
     QCoro::Task<> _load();
     void _mostrar();
-    // The cards, one widget each for now; the list moves onto the kit's list view here.
-    void _ponerTarjetas(QVBoxLayout* destino, QWidget* owner);
-    QWidget* _opTile(const OutboxEntry& entrada, QWidget* owner);
+    void _ponerFilas();
     QCoro::Task<> _reintentar(QString id);
 
     Services* _services;
     std::vector<OutboxEntry> _filas;
     QLabel* _estado = nullptr;
     QPushButton* _sincronizar = nullptr;
-    QWidget* _lista = nullptr;
-    QVBoxLayout* _columna = nullptr;
+    QLabel* _vacio = nullptr;
+    ModeloLista* _modelo = nullptr;
+    Lista* _lista = nullptr;
 };
 
 } // namespace tamarel

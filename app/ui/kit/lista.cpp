@@ -1,9 +1,12 @@
 #include "ui/kit/lista.h"
 
+#include "ui/kit/icons.h"
+
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -11,13 +14,17 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tamarel {
 
 namespace {
 
-constexpr int kAvatar = 40;
+constexpr int kAvatar = Size::avatar;
 constexpr int kIcono = 24;
+constexpr int kMarca = 18;
+constexpr int kBoton = Size::button;
+constexpr int kAltoEtiqueta = 20;
 constexpr int kEntreLineas = 2;
 constexpr int kRadio = 12;
 constexpr int kBordeFoco = 2;
@@ -33,6 +40,13 @@ struct Fuentes {
     QFont valor = Theme::textFont(16, QFont::DemiBold);
     QFont detalle = Theme::textFont(12);
     QFont inicial = Theme::textFont(kAvatar * 2 / 5, QFont::Medium);
+    QFont accion = Theme::textFont(14, QFont::Medium);
+    QFont etiqueta = Theme::textFont(12, QFont::Medium);
+    QFont tachado = [] {
+        QFont f = Theme::textFont(16);
+        f.setStrikeOut(true);
+        return f;
+    }();
     int altoTitulo = QFontMetrics(titulo).height();
     int altoLinea = QFontMetrics(linea).height();
     int altoValor = QFontMetrics(valor).height();
@@ -69,7 +83,10 @@ bool filaActua(const QModelIndex& index) {
 
 // Where the parts of a row go inside its rectangle (the gap below excluded).
 struct Geometria {
+    QRect marca;
     QRect inicio;
+    QRect accion;
+    QRect etiqueta;
     QRect textos; // the column of the title and its lines
     QRect final;  // the column of the value and its detail
     int altoTextos = 0;
@@ -79,21 +96,39 @@ struct Geometria {
         const Fuentes& f = fuentes();
         const QRect dentro = r.adjusted(Space::m, Space::s, -Space::m, -Space::s);
         int x = dentro.left();
+        const int centroY = dentro.top() + dentro.height() / 2;
+        if (fila.marca != FilaLista::Marca::ninguna) {
+            marca = QRect(x + (kIcono - kMarca) / 2, centroY - kMarca / 2, kMarca, kMarca);
+            x += kIcono + Space::m;
+        }
         if (fila.inicio != FilaLista::Inicio::ninguno) {
             inicio = QRect(x, dentro.top() + (dentro.height() - kAvatar) / 2, kAvatar, kAvatar);
             x += kAvatar + Space::l;
+        }
+        int derecha = dentro.right() + 1; // past the last column still free
+        if (!fila.accion.isEmpty()) {
+            const int ancho = fila.iconoAccion
+                                  ? kBoton
+                                  : QFontMetrics(f.accion).horizontalAdvance(fila.accion) + 2 * Space::m;
+            accion = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
+            derecha = accion.left() - Space::s;
+        }
+        if (!fila.etiqueta.isEmpty()) {
+            const int ancho = QFontMetrics(f.etiqueta).horizontalAdvance(fila.etiqueta) + 2 * Space::s;
+            etiqueta = QRect(derecha - ancho, centroY - kAltoEtiqueta / 2, ancho, kAltoEtiqueta);
+            derecha = etiqueta.left() - Space::s;
         }
         const qreal avance = std::max(QFontMetricsF(f.valor).horizontalAdvance(fila.valor),
                                       QFontMetricsF(f.detalle).horizontalAdvance(fila.detalle));
         // Rounded up: eliding at the exact advance would cut a text that fits.
         int anchoFinal = avance > 0 ? static_cast<int>(std::ceil(avance)) + 1 : 0;
-        anchoFinal = std::min(anchoFinal, static_cast<int>((dentro.right() - x) * kParteFinal));
+        anchoFinal = std::min(anchoFinal, static_cast<int>((derecha - 1 - x) * kParteFinal));
         anchoFinal = std::max(anchoFinal, 0);
         altoFinal = (fila.valor.isEmpty() ? 0 : f.altoValor) +
                     (fila.detalle.isEmpty() ? 0 : kEntreLineas + f.altoDetalle);
-        final = QRect(dentro.right() - anchoFinal + 1, dentro.top() + (dentro.height() - altoFinal) / 2,
-                      anchoFinal, altoFinal);
-        const int finTextos = anchoFinal > 0 ? final.left() - Space::m : dentro.right() + 1;
+        final = QRect(derecha - anchoFinal, dentro.top() + (dentro.height() - altoFinal) / 2, anchoFinal,
+                      altoFinal);
+        const int finTextos = anchoFinal > 0 ? final.left() - Space::m : derecha;
         altoTextos = f.altoTitulo + static_cast<int>(fila.lineas.size()) * (kEntreLineas + f.altoLinea);
         textos = QRect(x, dentro.top() + (dentro.height() - altoTextos) / 2, std::max(0, finTextos - x),
                        altoTextos);
@@ -139,11 +174,30 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         forma.addRoundedRect(QRectF(r), kRadio, kRadio);
         p->fillPath(forma, velo);
     }
-    if (actua && (option.state & QStyle::State_HasFocus)) {
+    // A row that only carries its action still shows where the keyboard is.
+    if ((actua || !f.accion.isEmpty()) && (option.state & QStyle::State_HasFocus)) {
         p->setPen(QPen(Theme::color(&ColorRoles::primary), kBordeFoco));
         p->setBrush(Qt::NoBrush);
         const qreal m = kBordeFoco / 2.0;
         p->drawRoundedRect(QRectF(r).adjusted(m, m, -m, -m), kRadio, kRadio);
+    }
+
+    if (f.marca != FilaLista::Marca::ninguna) {
+        const bool marcada = f.marca == FilaLista::Marca::marcada;
+        const QRectF caja = QRectF(g.marca).adjusted(1, 1, -1, -1);
+        if (marcada) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Theme::color(&ColorRoles::primary));
+        } else {
+            p->setPen(QPen(Theme::color(&ColorRoles::onSurfaceVariant), kBordeFoco));
+            p->setBrush(Qt::NoBrush);
+        }
+        p->drawRoundedRect(caja, kBordeFoco, kBordeFoco);
+        if (marcada) {
+            p->setPen(Theme::color(&ColorRoles::onPrimary));
+            p->setFont(Theme::iconFont(kMarca - kBordeFoco));
+            p->drawText(g.marca, Qt::AlignCenter, QString(QChar(Glyph::check)));
+        }
     }
 
     if (f.inicio == FilaLista::Inicio::avatar) {
@@ -169,8 +223,8 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         p->drawText(caja, alineado | Qt::AlignVCenter | Qt::TextSingleLine, cortado);
     };
     int y = g.textos.top();
-    texto(fu.titulo, colorDe(Tone::Normal), QRect(g.textos.left(), y, g.textos.width(), fu.altoTitulo),
-          f.titulo, Qt::AlignLeft);
+    texto(f.tituloTachado ? fu.tachado : fu.titulo, colorDe(f.tituloTachado ? Tone::Muted : Tone::Normal),
+          QRect(g.textos.left(), y, g.textos.width(), fu.altoTitulo), f.titulo, Qt::AlignLeft);
     y += fu.altoTitulo;
     for (const LineaFila& l : f.lineas) {
         y += kEntreLineas;
@@ -188,6 +242,35 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
     if (!f.detalle.isEmpty())
         texto(fu.detalle, colorDe(Tone::Muted), QRect(g.final.left(), y, g.final.width(), fu.altoDetalle),
               f.detalle, Qt::AlignRight);
+
+    if (!f.etiqueta.isEmpty()) {
+        QPainterPath pildora;
+        pildora.addRoundedRect(QRectF(g.etiqueta), kAltoEtiqueta / 2.0, kAltoEtiqueta / 2.0);
+        p->fillPath(pildora, Theme::color(&ColorRoles::secondaryContainer));
+        p->setFont(fu.etiqueta);
+        p->setPen(Theme::color(&ColorRoles::onSecondaryContainer));
+        p->drawText(g.etiqueta, Qt::AlignCenter | Qt::TextSingleLine, f.etiqueta);
+    }
+
+    if (!f.accion.isEmpty()) {
+        const auto* lista = qobject_cast<const Lista*>(option.widget);
+        if (lista && g.accion.contains(lista->posicionRaton())) {
+            QColor velo = Theme::color(&ColorRoles::primary);
+            velo.setAlphaF(kHover);
+            QPainterPath forma;
+            forma.addRoundedRect(QRectF(g.accion), g.accion.height() / 2.0, g.accion.height() / 2.0);
+            p->fillPath(forma, velo);
+        }
+        if (f.iconoAccion) {
+            p->setPen(Theme::color(&ColorRoles::onSurfaceVariant));
+            p->setFont(Theme::iconFont(kIcono));
+            p->drawText(g.accion, Qt::AlignCenter, QString(QChar(f.iconoAccion)));
+        } else {
+            p->setPen(Theme::color(&ColorRoles::primary));
+            p->setFont(fu.accion);
+            p->drawText(g.accion, Qt::AlignCenter | Qt::TextSingleLine, f.accion);
+        }
+    }
     p->restore();
 }
 
@@ -207,12 +290,30 @@ QStringList PintorFila::textosCortados(const FilaLista& fila, int ancho) {
     return out;
 }
 
+QRect PintorFila::rectAccion(const FilaLista& fila, const QRect& r) {
+    if (fila.accion.isEmpty())
+        return {};
+    return Geometria(fila, r.adjusted(0, 0, 0, -Space::xs)).accion;
+}
+
+bool PintorFila::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) {
+    // The check box is painted, not edited: a tap on the row goes to the list's `activada`.
+    return false;
+}
+
 bool PintorFila::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                            const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const FilaLista f = fila(index);
+    if (f.iconoAccion && rectAccion(f, option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+                           QStringLiteral("<qt>") + f.accion.toHtmlEscaped() + QStringLiteral("</qt>"),
+                           view->viewport(), rectAccion(f, option.rect));
+        return true;
+    }
     // Only what the row had to cut, in full and as plain text.
-    const QStringList cortados = textosCortados(fila(index), option.rect.width());
+    const QStringList cortados = textosCortados(f, option.rect.width());
     if (cortados.isEmpty()) {
         QToolTip::hideText();
         return true;
@@ -225,6 +326,82 @@ bool PintorFila::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QSt
                            QStringLiteral("</qt>"),
                        view->viewport(), option.rect);
     return true;
+}
+
+// ---- ModeloLista
+
+ModeloLista::ModeloLista(QObject* parent) : QAbstractListModel(parent) {}
+
+void ModeloLista::poner(QVector<EntradaLista> entradas) {
+    beginResetModel();
+    _entradas = std::move(entradas);
+    endResetModel();
+}
+
+int ModeloLista::fila(const QString& clave) const {
+    for (int i = 0, n = int(_entradas.size()); i < n; ++i)
+        if (_entradas[i].clave == clave)
+            return i;
+    return -1;
+}
+
+void ModeloLista::marcar(int fila, bool marcada) {
+    if (fila < 0 || fila >= int(_entradas.size()) || _entradas[fila].fila.marca == FilaLista::Marca::ninguna)
+        return;
+    _entradas[fila].fila.marca = marcada ? FilaLista::Marca::marcada : FilaLista::Marca::sinMarcar;
+    const QModelIndex i = index(fila, 0);
+    emit dataChanged(i, i, {RolLista::fila, Qt::CheckStateRole});
+}
+
+int ModeloLista::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(_entradas.size());
+}
+
+QString ModeloLista::textoAccesible(const FilaLista& f) {
+    QStringList partes{f.titulo};
+    for (const LineaFila& l : f.lineas)
+        partes << l.texto;
+    for (const QString* t : {&f.valor, &f.detalle, &f.etiqueta})
+        if (!t->isEmpty())
+            partes << *t;
+    return partes.join(QStringLiteral(", "));
+}
+
+QVariant ModeloLista::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(_entradas.size()))
+        return {};
+    const EntradaLista& e = _entradas[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return e.fila.titulo;
+    case RolLista::clave:
+        return e.clave;
+    case RolLista::lineas:
+        return int(e.fila.lineas.size());
+    case RolLista::fila:
+        return QVariant::fromValue(e.fila);
+    case RolLista::actua:
+        return e.actua;
+    case Qt::AccessibleTextRole:
+        return e.accesible.isEmpty() ? textoAccesible(e.fila) : e.accesible;
+    case Qt::AccessibleDescriptionRole:
+        return e.fila.accion.isEmpty() ? QVariant() : QVariant(e.fila.accion);
+    case Qt::CheckStateRole:
+        if (e.fila.marca == FilaLista::Marca::ninguna)
+            return {};
+        return e.fila.marca == FilaLista::Marca::marcada ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ModeloLista::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    // Checkable, so that a screen reader says whether a row is chosen.
+    if (index.isValid() && index.row() < int(_entradas.size()) &&
+        _entradas[index.row()].fila.marca != FilaLista::Marca::ninguna)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
 }
 
 // ---- Lista
@@ -246,7 +423,9 @@ Lista::Lista(QWidget* parent) : QListView(parent) {
     setAutoFillBackground(false);
     connect(&Theme::instance(), &Theme::changed, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (actua(index))
+        if (rectAccion(index).contains(_soltado))
+            emit accionada(index);
+        else if (actua(index))
             emit activada(index);
     });
 }
@@ -294,6 +473,20 @@ void Lista::setAjustarAlContenido(bool ajustar) {
 
 bool Lista::actua(const QModelIndex& index) const {
     return index.isValid() && filaActua(index);
+}
+
+QRect Lista::rectAccion(const QModelIndex& index) const {
+    auto* pintor = qobject_cast<PintorFila*>(itemDelegate());
+    if (!index.isValid() || !pintor)
+        return {};
+    return PintorFila::rectAccion(pintor->fila(index), visualRect(index));
+}
+
+void Lista::mouseReleaseEvent(QMouseEvent* event) {
+    // Kept for the click that follows, which decides between the row and its action.
+    _soltado = event->position().toPoint();
+    QListView::mouseReleaseEvent(event);
+    _soltado = {-1, -1};
 }
 
 void Lista::_alCambiarFilas() {
@@ -345,12 +538,27 @@ void Lista::scrollTo(const QModelIndex& index, ScrollHint hint) {
 }
 
 void Lista::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex actual = currentIndex();
+    const bool conAccion = !rectAccion(actual).isEmpty();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        if (actua(currentIndex())) {
-            emit activada(currentIndex());
+        if (actua(actual)) {
+            emit activada(actual);
+            event->accept();
+            return;
+        }
+        if (conAccion) {
+            emit accionada(actual);
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+        if (conAccion && (event->key() == Qt::Key_Menu || event->modifiers() == Qt::ShiftModifier)) {
+            emit accionada(actual);
             event->accept();
             return;
         }
@@ -378,14 +586,24 @@ bool Lista::viewportEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::HoverMove:
     case QEvent::HoverEnter: {
-        const QModelIndex i = indexAt(static_cast<QHoverEvent*>(event)->position().toPoint());
-        if (actua(i))
+        const QPoint antes = std::exchange(_raton, static_cast<QHoverEvent*>(event)->position().toPoint());
+        const QModelIndex i = indexAt(_raton);
+        const QRect accion = rectAccion(i);
+        if (actua(i) || accion.contains(_raton))
             viewport()->setCursor(Qt::PointingHandCursor);
         else
             viewport()->unsetCursor();
+        // The action's own hover follows the pointer inside the row.
+        if (accion.contains(_raton) != accion.contains(antes))
+            viewport()->update(accion);
+        const QRect previa = rectAccion(indexAt(antes));
+        if (previa != accion && previa.contains(antes))
+            viewport()->update(previa);
         break;
     }
     case QEvent::HoverLeave:
+        viewport()->update(rectAccion(indexAt(_raton)));
+        _raton = {-1, -1};
         viewport()->unsetCursor();
         break;
     default:

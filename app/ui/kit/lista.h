@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QListView>
 #include <QMetaType>
 #include <QStyledItemDelegate>
@@ -31,9 +32,12 @@ struct LineaFila {
     Tone tono = Tone::Muted;
 };
 
-// What one row of the kit's list shows: a leading avatar or icon, a title with lines under it,
-// and at the end a value over a small detail.
+// What one row of the kit's list shows: a check box for a list that chooses rows, a leading avatar
+// or icon, a title with lines under it, at the end a value over a small detail, a small label,
+// and an action of its own apart from the row's tap (a text button or an icon button).
 struct FilaLista {
+    enum class Marca { ninguna, sinMarcar, marcada };
+    Marca marca = Marca::ninguna;
     enum class Inicio { ninguno, avatar, icono };
     Inicio inicio = Inicio::ninguno;
     QString inicial;           // the avatar's letter (may be empty: a plain circle)
@@ -41,10 +45,16 @@ struct FilaLista {
     char16_t icono = 0;
     Role rolIcono = &ColorRoles::onSurfaceVariant;
     QString titulo;
+    bool tituloTachado = false;
     QVector<LineaFila> lineas;
     QString valor; // semi-bold, right-aligned
     Tone tonoValor = Tone::Normal;
-    QString detalle; // under the value, small and muted
+    QString detalle;  // under the value, small and muted
+    QString etiqueta; // a small pill after the value ("Inactivo")
+    // The row's own action: the button's text, or with `iconoAccion` the icon button's name and
+    // tool tip. Empty: no action.
+    QString accion;
+    char16_t iconoAccion = 0;
 };
 
 // Paints a `FilaLista` from the theme: texts are cut at paint time, hover shows only on rows that
@@ -65,8 +75,46 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
     // The texts of a row that do not fit its width, in full (the tool tip), for a row of `ancho`.
     static QStringList textosCortados(const FilaLista& fila, int ancho);
+    // Where the row's action button lies inside the row's rectangle `r` (empty: no action).
+    static QRect rectAccion(const FilaLista& fila, const QRect& r);
+};
+
+// One row of a `ModeloLista`: what it shows and how it answers the list's roles.
+struct EntradaLista {
+    QString clave;
+    FilaLista fila;
+    bool actua = true;
+    QString accesible; // empty: the row's texts, joined
+};
+
+// A list model of rows built ahead, for lists whose rows are cheap to build (hundreds, a few
+// thousand); a list of the day's credits builds its rows at paint time instead.
+class ModeloLista : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ModeloLista(QObject* parent = nullptr);
+
+    void poner(QVector<EntradaLista> entradas);
+    const EntradaLista& entrada(int fila) const { return _entradas.at(fila); }
+    // The row with `clave`, -1 when there is none.
+    int fila(const QString& clave) const;
+    // Checks or clears the check box of one row without a reload.
+    void marcar(int fila, bool marcada);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The texts of a row as a screen reader says them, joined with commas.
+    static QString textoAccesible(const FilaLista& fila);
+
+private:
+    QVector<EntradaLista> _entradas;
 };
 
 // The kit's list for everything that grows with the business: a QListView over a model, painted
@@ -83,6 +131,10 @@ public:
     bool ajustarAlContenido() const { return _ajustar; }
 
     bool actua(const QModelIndex& index) const;
+    // The row's action button in the viewport's coordinates (empty: the row has no action); a
+    // screen pops its menu there.
+    QRect rectAccion(const QModelIndex& index) const;
+    QPoint posicionRaton() const { return _raton; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -91,10 +143,14 @@ public:
 signals:
     // A row that acts was tapped, clicked, or chosen with Enter, Return or Space.
     void activada(const QModelIndex& index);
+    // The row's own action was clicked, or chosen with the menu key (or Shift+F10), or with
+    // Enter or Space on a row that does not act by itself.
+    void accionada(const QModelIndex& index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
@@ -104,6 +160,8 @@ private:
     bool _ajustar = false;
     mutable int _alturaContenido = -1; // -1: to be summed again
     QString _claveActual;
+    QPoint _raton{-1, -1};
+    QPoint _soltado{-1, -1};
 };
 
 } // namespace tamarel

@@ -16,6 +16,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -67,6 +68,7 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
     });
     bar->addWidget(boton);
 
+    _modeloCreditos = new ModeloLista(this);
     QPointer<ClienteDetalleScreen> self(this);
     const QString id = comoTexto(_cliente, "id");
     _creditos = new AsyncView<std::vector<Json>>(
@@ -169,34 +171,40 @@ QWidget* ClienteDetalleScreen::_listaCreditos(const std::vector<Json>& creditos)
         l->setAlignment(Qt::AlignCenter);
         return l;
     }
-    auto* caja = new QWidget;
-    auto* col = makeColumn(caja, 0);
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(creditos.size()));
     for (const Json& k : creditos) {
         const QString estado = comoTexto(k, "estado");
         const std::int64_t capital = owner::entero(k, "capital").value_or(0);
-        const QString titulo =
+        const bool activo = estado == QLatin1String("activo");
+        EntradaLista e;
+        e.clave = comoTexto(k, "id");
+        FilaLista& f = e.fila;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = activo ? owner::Icono::credito : owner::Icono::hecho;
+        f.rolIcono = activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant;
+        f.titulo =
             comoTexto(k, "metodo") == QLatin1String("quieto")
                 ? pesos(capital)
                 : pesos(capital) + QStringLiteral(" → ") + pesos(owner::entero(k, "total").value_or(0));
-        const QString sub = condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
+        f.lineas.push_back({condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
                                         static_cast<int>(owner::entero(k, "num_cuotas").value_or(0)),
                                         owner::entero(k, "tasa_bps").value_or(0)) +
-                            QStringLiteral(" · desde ") + fechaCorta(comoTexto(k, "fecha_inicio"));
-        auto* fila = new ListRow(titulo, sub);
-        const QString id = comoTexto(k, "id");
-        fila->setObjectName(QStringLiteral("credito-") + id);
-        const bool activo = estado == QLatin1String("activo");
-        fila->setLeading(activo ? owner::Icono::credito : owner::Icono::hecho,
-                         activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant);
-        fila->setTrailingText(estado, activo ? Tone::Primary : Tone::Muted);
-        fila->setClickable(true);
-        connect(fila, &ListRow::clicked, this, [this, id] { ejecutar(this, _abrirCredito(id)); });
-        col->addWidget(fila);
+                                QStringLiteral(" · desde ") + fechaCorta(comoTexto(k, "fecha_inicio")),
+                            Tone::Muted});
+        f.valor = estado;
+        f.tonoValor = activo ? Tone::Primary : Tone::Muted;
+        entradas.push_back(std::move(e));
     }
-    col->addStretch();
-    Scroll scroll = makeScroll(nullptr, 0);
-    scroll.column->addWidget(caja);
-    return scroll.area;
+    // The view scrolls inside the fixed box; each load gives a new view over the one model.
+    _modeloCreditos->poner(std::move(entradas));
+    auto* lista = new Lista;
+    lista->setObjectName(QStringLiteral("creditos"));
+    lista->setModel(_modeloCreditos);
+    connect(lista, &Lista::activada, this, [this](const QModelIndex& i) {
+        ejecutar(this, _abrirCredito(_modeloCreditos->entrada(i.row()).clave));
+    });
+    return lista;
 }
 
 QCoro::Task<> ClienteDetalleScreen::_abrirCredito(QString id) {

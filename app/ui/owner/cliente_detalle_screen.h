@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace tamarel {
 
+class ModeloLista;
+
 // One client with its data and credits: edit, deactivate, reactivate, delete, open a credit and
 // start a new one. Closes with true after the client was deleted.
 class ClienteDetalleScreen : public Screen {
@@ -33,7 +35,7 @@ public:
 private:
     void _construir();
     void _ponerOcupado(bool ocupado);
-    // The rows of the client's credits; the one place that lays out that list.
+    // The kit's list of the client's credits.
     QWidget* _listaCreditos(const std::vector<Json>& creditos);
     QCoro::Task<> _abrirCredito(QString id);
     QCoro::Task<> _nuevoCredito();
@@ -44,6 +46,7 @@ private:
     QMenu* _menu = nullptr;
     QPushButton* _flotante = nullptr;
     AsyncView<std::vector<Json>>* _creditos = nullptr;
+    ModeloLista* _modeloCreditos = nullptr;
 };
 
 } // namespace tamarel

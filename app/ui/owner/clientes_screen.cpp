@@ -1,10 +1,8 @@
 #include "ui/owner/clientes_screen.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -12,6 +10,7 @@
 #include "data/api/ruta_api.h"
 #include "services.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -29,8 +28,6 @@ using owner::comoTexto;
 
 namespace {
 
-constexpr int kAvatar = 40;
-
 QString subtitulo(const ClientesScreen::Json& c) {
     QStringList partes;
     for (const char* key : {"documento", "barrio", "telefono"})
@@ -39,30 +36,10 @@ QString subtitulo(const ClientesScreen::Json& c) {
     return partes.join(QStringLiteral(" · "));
 }
 
-// The client's initial on a circle.
-class Avatar : public QWidget {
-public:
-    Avatar(const QString& nombre, QWidget* parent) : QWidget(parent) {
-        _letra = nombre.isEmpty() ? QString() : nombre.left(1).toUpper();
-        setFixedSize(kAvatar, kAvatar);
-        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(&ColorRoles::primaryContainer));
-        p.drawEllipse(rect());
-        p.setPen(Theme::color(&ColorRoles::onPrimaryContainer));
-        p.setFont(Theme::textFont(kAvatar * 2 / 5, QFont::Medium));
-        p.drawText(rect(), Qt::AlignCenter, _letra);
-    }
-
-private:
-    QString _letra;
-};
+QString inicial(const QString& nombre) {
+    const QString limpio = nombre.trimmed();
+    return limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
+}
 
 } // namespace
 
@@ -85,6 +62,7 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
     fila->addWidget(_cancelar);
     body()->addLayout(fila);
 
+    _modelo = new ModeloLista(this);
     QPointer<ClientesScreen> self(this);
     _vista = new AsyncView<std::vector<Json>>(
         [self]() -> QCoro::Task<std::vector<Json>> {
@@ -99,10 +77,35 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
             if (!self)
                 return contenedor;
             self->_clientes = clientes;
-            self->_contenedor = contenedor;
             auto* col = new QVBoxLayout(contenedor);
             col->setContentsMargins(0, 0, 0, 0);
-            self->_filas = col;
+            auto* vacio = makeLabel(QStringLiteral("No hay clientes. Cree el primero con el botón de abajo."),
+                                    TextStyle::BodyLarge, Tone::Muted, contenedor);
+            vacio->setObjectName(QStringLiteral("sinClientes"));
+            vacio->setAlignment(Qt::AlignCenter);
+            vacio->setWordWrap(true);
+            col->addWidget(vacio, 1);
+            // One view over the clients, as tall as its rows, with room under the last one for
+            // the floating button.
+            Scroll scroll = makeScroll(contenedor, 0);
+            scroll.column->setContentsMargins(Space::s, 0, Space::s, owner::kEspacioFlotante);
+            auto* lista = new Lista(scroll.area->widget());
+            lista->setObjectName(QStringLiteral("clientes"));
+            lista->setAjustarAlContenido(true);
+            lista->setModel(self->_modelo);
+            QObject::connect(lista, &Lista::activada, self, [s = self.data()](const QModelIndex& i) {
+                const Json& c = s->_clientes.at(i.row());
+                if (s->_seleccion)
+                    s->alternar(comoTexto(c, "id"));
+                else
+                    ejecutar(s, s->_abrir(c));
+            });
+            scroll.column->addWidget(lista);
+            scroll.column->addStretch();
+            col->addWidget(scroll.area, 1);
+            self->_lista = lista;
+            self->_areaLista = scroll.area;
+            self->_vacio = vacio;
             self->_pintarLista();
             return contenedor;
         },
@@ -149,10 +152,12 @@ void ClientesScreen::cambiarModo(bool seleccion) {
 void ClientesScreen::alternar(const QString& id) {
     if (!_seleccion)
         return;
-    if (_seleccion->contains(id))
-        _seleccion->removeAll(id);
-    else
+    const bool marcada = !_seleccion->contains(id);
+    if (marcada)
         _seleccion->append(id);
+    else
+        _seleccion->removeAll(id);
+    _modelo->marcar(_modelo->fila(id), marcada);
     _pintarModo();
 }
 
@@ -178,56 +183,28 @@ void ClientesScreen::_pintarModo() {
 }
 
 void ClientesScreen::_pintarLista() {
-    if (!_filas || !_contenedor)
-        return;
-    while (QLayoutItem* item = _filas->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (_clientes.empty()) {
-        auto* vacio = makeLabel(QStringLiteral("No hay clientes. Cree el primero con el botón de abajo."),
-                                TextStyle::BodyLarge, Tone::Muted, _contenedor);
-        vacio->setObjectName(QStringLiteral("sinClientes"));
-        vacio->setAlignment(Qt::AlignCenter);
-        vacio->setWordWrap(true);
-        _filas->addStretch();
-        _filas->addWidget(vacio);
-        _filas->addStretch();
-        return;
-    }
-    Scroll scroll = makeScroll(_contenedor, 0);
-    scroll.column->setContentsMargins(Space::s, 0, Space::s, owner::kEspacioFlotante);
-    bool primero = true;
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(_clientes.size()));
     for (const Json& c : _clientes) {
-        const QString id = comoTexto(c, "id");
-        const QString nombre = comoTexto(c, "nombre");
-        const QString sub = subtitulo(c);
-        if (!primero)
-            scroll.column->addWidget(makeDivider());
-        primero = false;
-        if (_seleccion) {
-            auto* check = new QCheckBox(sub.isEmpty() ? nombre : nombre + QStringLiteral("\n") + sub);
-            check->setObjectName(QStringLiteral("elegir-") + id);
-            check->setChecked(_seleccion->contains(id));
-            connect(check, &QCheckBox::toggled, this, [this, id](bool) { alternar(id); });
-            scroll.column->addWidget(check);
-            continue;
-        }
-        auto* fila = new ListRow(nombre, sub);
-        fila->setObjectName(QStringLiteral("cliente-") + id);
-        fila->setClickable(true);
-        if (auto* row = qobject_cast<QHBoxLayout*>(fila->layout()))
-            row->insertWidget(0, new Avatar(nombre, fila));
-        if (owner::booleano(c, "activo") == false) {
-            auto* chip = new Badge(QStringLiteral("Inactivo"), true, fila);
-            chip->setObjectName(QStringLiteral("chipInactivo"));
-            fila->setTrailing(chip);
-        }
-        connect(fila, &ListRow::clicked, this, [this, c] { ejecutar(this, _abrir(c)); });
-        scroll.column->addWidget(fila);
+        EntradaLista e;
+        e.clave = comoTexto(c, "id");
+        FilaLista& f = e.fila;
+        f.inicio = FilaLista::Inicio::avatar;
+        f.titulo = comoTexto(c, "nombre");
+        f.inicial = inicial(f.titulo);
+        if (const QString sub = subtitulo(c); !sub.isEmpty())
+            f.lineas.push_back({sub, Tone::Muted});
+        if (_seleccion)
+            f.marca = _seleccion->contains(e.clave) ? FilaLista::Marca::marcada : FilaLista::Marca::sinMarcar;
+        else if (owner::booleano(c, "activo") == false)
+            f.etiqueta = QStringLiteral("Inactivo");
+        entradas.push_back(std::move(e));
     }
-    scroll.column->addStretch();
-    _filas->addWidget(scroll.area);
+    if (_vacio)
+        _vacio->setVisible(entradas.isEmpty());
+    if (_areaLista)
+        _areaLista->setVisible(!entradas.isEmpty());
+    _modelo->poner(std::move(entradas));
 }
 
 QCoro::Task<> ClientesScreen::_abrir(Json cliente) {

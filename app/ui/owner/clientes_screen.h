@@ -9,11 +9,13 @@
 #include "ui/kit/async_view.h"
 #include "ui/kit/screen.h"
 
+class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace tamarel {
 
+class Lista;
+class ModeloLista;
 class TextField;
 
 // Page 2 of the owner console: searches the business's clients, opens one, creates new ones and
@@ -41,7 +43,7 @@ private:
     void _recargar();
     void _buscar();
     void _pintarModo();
-    // The rows of the loaded clients; the one place that lays out the growing list.
+    // The rows of the loaded clients, in the mode shown.
     void _pintarLista();
     QCoro::Task<> _abrir(Json cliente);
     QCoro::Task<> _nuevo();
@@ -55,8 +57,10 @@ private:
     QPushButton* _cancelar = nullptr;
     QPushButton* _flotante = nullptr;
     AsyncView<std::vector<Json>>* _vista = nullptr;
-    QPointer<QWidget> _contenedor;
-    QPointer<QVBoxLayout> _filas;
+    ModeloLista* _modelo = nullptr;
+    QPointer<QWidget> _areaLista; // the page that scrolls the list
+    QPointer<Lista> _lista;
+    QPointer<QLabel> _vacio;
 };
 
 } // namespace tamarel

@@ -20,6 +20,7 @@
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -118,18 +119,6 @@ Fila fila(char16_t glyph, Role role, int size, const QString& titulo, const QStr
     }
     row->addLayout(col, 1);
     return {f, t, row};
-}
-
-QToolButton* botonMenu(QWidget* parent, const QString& tooltip, QMenu* menu) {
-    auto* b = new QToolButton(parent);
-    b->setIcon(glyphIcon(Glyph::moreVert));
-    b->setIconSize({kIcono, kIcono});
-    setPlainToolTip(b, tooltip);
-    b->setAccessibleName(tooltip);
-    menu->setParent(b, menu->windowFlags());
-    QObject::connect(b, &QToolButton::clicked, menu,
-                     [b, menu] { menu->popup(b->mapToGlobal(QPoint(0, b->height()))); });
-    return b;
 }
 
 } // namespace
@@ -373,47 +362,79 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
     return out;
 }
 
+namespace {
+
+// A list inside the page: as tall as its rows, the page scrolls it.
+Lista* listaEnPagina(const char* nombre, ModeloLista* modelo, QVector<EntradaLista> entradas) {
+    auto* lista = new Lista;
+    lista->setObjectName(QString::fromLatin1(nombre));
+    lista->setAjustarAlContenido(true);
+    modelo->setParent(lista);
+    modelo->poner(std::move(entradas));
+    lista->setModel(modelo);
+    return lista;
+}
+
+} // namespace
+
 void CreditoAdminScreen::_filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin) {
     col->addWidget(makeLabel(QStringLiteral("Pagos"), TextStyle::TitleMedium));
-    if (pagos.empty())
+    if (pagos.empty()) {
         col->addWidget(makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted));
-    for (auto it = pagos.rbegin(); it != pagos.rend(); ++it) {
-        const Json p = *it;
+        return;
+    }
+    // Newest first; each row keeps its record for the menu.
+    auto registros = std::make_shared<std::vector<Json>>(pagos.rbegin(), pagos.rend());
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(registros->size()));
+    for (const Json& p : *registros) {
         const bool anulado = !owner::esNulo(p, "anulado_en");
         const QString medio = comoTexto(p, "medio");
-        QString sub = fechaCorta(comoTexto(p, "fecha").left(10)) + QStringLiteral(", ") +
-                      hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio);
+        EntradaLista e;
+        e.clave = comoTexto(p, "id");
+        e.actua = false;
+        FilaLista& f = e.fila;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = anulado ? owner::Icono::bloqueado : Glyph::payments;
+        f.rolIcono = anulado ? &ColorRoles::error : &ColorRoles::primary;
+        f.titulo = pesos(entero(p, "monto").value_or(0));
+        f.tituloTachado = anulado;
+        f.lineas.push_back({fechaCorta(comoTexto(p, "fecha").left(10)) + QStringLiteral(", ") +
+                                hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio),
+                            Tone::Muted});
         if (anulado)
-            sub += QStringLiteral("\nAnulado: ") + comoTexto(p, "motivo_anulacion");
-        Fila f = fila(anulado ? owner::Icono::bloqueado : Glyph::payments,
-                      anulado ? &ColorRoles::error : &ColorRoles::primary, kIcono,
-                      pesos(entero(p, "monto").value_or(0)), sub);
-        f.frame->setObjectName(QStringLiteral("pago-") + comoTexto(p, "id"));
-        if (anulado) {
-            QFont font = f.titulo->font();
-            font.setStrikeOut(true);
-            f.titulo->setFont(font);
-        }
+            f.lineas.push_back({QStringLiteral("Anulado: ") + comoTexto(p, "motivo_anulacion"), Tone::Muted});
         if (medio != QLatin1String("renovacion") && (dueno || (admin && !anulado))) {
-            auto* menu = new QMenu;
-            menu->setObjectName(QStringLiteral("menuPago"));
-            if (!anulado)
-                menu->addAction(QStringLiteral("Anular (queda tachado)"))->setData(QStringLiteral("anular"));
-            if (dueno)
-                menu->addAction(QStringLiteral("Eliminar"))->setData(QStringLiteral("eliminar"));
-            connect(menu, &QMenu::triggered, this, [this, p](QAction* a) {
-                if (a->data().toString() == QLatin1String("anular"))
-                    ejecutar(this, anular(p));
-                else
-                    ejecutar(this, eliminarPago(p));
-            });
-            QToolButton* b = botonMenu(f.frame, QStringLiteral("Opciones del pago"), menu);
-            b->setObjectName(QStringLiteral("opcionesPago"));
-            b->setProperty("accionCredito", true);
-            f.fila->addWidget(b);
+            f.accion = QStringLiteral("Opciones del pago");
+            f.iconoAccion = Glyph::moreVert;
         }
-        col->addWidget(f.frame);
+        if (anulado)
+            e.accesible = ModeloLista::textoAccesible(f) + QStringLiteral(", anulado");
+        entradas.push_back(std::move(e));
     }
+    Lista* lista = listaEnPagina("pagos", new ModeloLista, std::move(entradas));
+    connect(lista, &Lista::accionada, this, [this, lista, registros, dueno](const QModelIndex& i) {
+        if (!_ocupado)
+            _menuPago(lista, i, registros->at(i.row()), dueno);
+    });
+    col->addWidget(lista);
+}
+
+void CreditoAdminScreen::_menuPago(Lista* lista, const QModelIndex& fila, Json p, bool dueno) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("menuPago"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner::esNulo(p, "anulado_en"))
+        menu->addAction(QStringLiteral("Anular (queda tachado)"))->setData(QStringLiteral("anular"));
+    if (dueno)
+        menu->addAction(QStringLiteral("Eliminar"))->setData(QStringLiteral("eliminar"));
+    connect(menu, &QMenu::triggered, this, [this, p](QAction* a) {
+        if (a->data().toString() == QLatin1String("anular"))
+            ejecutar(this, anular(p));
+        else
+            ejecutar(this, eliminarPago(p));
+    });
+    menu->popup(lista->viewport()->mapToGlobal(lista->rectAccion(fila).bottomLeft()));
 }
 
 void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto,
@@ -423,39 +444,42 @@ void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool
     if (quieto && cuotas.empty())
         col->addWidget(makeLabel(QStringLiteral("Todavía no empieza el primer mes."), TextStyle::BodyMedium,
                                  Tone::Muted));
+    if (cuotas.empty())
+        return;
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(cuotas.size()));
     for (const Json& q : cuotas) {
         const QString st = comoTexto(q, "state");
-        char16_t glyph = owner::Icono::circulo;
-        Role role = &ColorRoles::onSurfaceVariant;
+        EntradaLista e;
+        e.clave = comoTexto(q, "number");
+        e.actua = false;
+        FilaLista& f = e.fila;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = owner::Icono::circulo;
+        f.rolIcono = &ColorRoles::onSurfaceVariant;
         if (st == QLatin1String("paid")) {
-            glyph = Glyph::checkCircle;
-            role = &ColorRoles::primary;
+            f.icono = Glyph::checkCircle;
+            f.rolIcono = &ColorRoles::primary;
         } else if (st == QLatin1String("overdue")) {
-            glyph = Glyph::error;
-            role = &ColorRoles::error;
+            f.icono = Glyph::error;
+            f.rolIcono = &ColorRoles::error;
         } else if (st == QLatin1String("partial")) {
-            glyph = owner::Icono::reloj;
+            f.icono = owner::Icono::reloj;
         }
         const QString due = comoTexto(q, "dueDate");
         const QString etiqueta = quieto                         ? QStringLiteral("Interés mes")
                                  : esPorVencimiento(vence, due) ? QStringLiteral("Interés por vencimiento")
                                                                 : QStringLiteral("Cuota");
-        Fila f = fila(glyph, role, kIconoCuota,
-                      etiqueta + QStringLiteral(" ") + comoTexto(q, "number") + QStringLiteral(" · ") +
-                          fechaCorta(due.left(10)),
-                      QString());
-        f.frame->setObjectName(QStringLiteral("cuota"));
+        f.titulo = etiqueta + QStringLiteral(" ") + comoTexto(q, "number") + QStringLiteral(" · ") +
+                   fechaCorta(due.left(10));
         const std::int64_t paid = entero(q, "paid").value_or(0);
         const std::int64_t pending = entero(q, "pending").value_or(0);
         const std::int64_t amount = entero(q, "amount").value_or(0);
-        auto* valor =
-            makeLabel(paid >= 1 && pending >= 1 ? pesos(pending) + QStringLiteral(" de ") + pesos(amount)
-                                                : pesos(amount),
-                      TextStyle::BodyMedium, Tone::Normal, f.frame);
-        valor->setObjectName(QStringLiteral("valorCuota"));
-        f.fila->addWidget(valor);
-        col->addWidget(f.frame);
+        f.valor = paid >= 1 && pending >= 1 ? pesos(pending) + QStringLiteral(" de ") + pesos(amount)
+                                            : pesos(amount);
+        entradas.push_back(std::move(e));
     }
+    col->addWidget(listaEnPagina("cuotas", new ModeloLista, std::move(entradas)));
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {

@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace tamarel {
 
+class Lista;
+
 // The owner console's page for one credit: the server's statement, the actions by role, the debt
 // changes, the payments and the installments. It computes no credit arithmetic of its own.
 class CreditoAdminScreen : public Screen {
@@ -42,9 +44,11 @@ public:
 
 private:
     QWidget* _construir(const Json& d);
-    // The two lists that grow with the credit; each lays out its rows in one place.
+    // The two lists that grow with the credit, each on the kit's list.
     void _filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin);
     void _filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto, const std::optional<QString>& vence);
+    // The menu of one payment, at its row's button.
+    void _menuPago(Lista* lista, const QModelIndex& fila, Json pago, bool dueno);
     void _recargar();
     void _ponerOcupado(bool ocupado);
     QString _ruta(const char* sufijo) const;

@@ -55,7 +55,7 @@ TEST_F(CaminoPrestamo, PrestarLlegaUnaVezAlServidorYLuegoSeRenuevaConElSaldoDesc
                       Qt::LeftButton);
     auto* elegir = enTope<ElegirClienteScreen>();
     ASSERT_TRUE(esperarQue([elegir] { return elegir->filas() > 0; }));
-    QTest::mouseClick(elegir->findChild<ListRow*>(QStringLiteral("cliente-c-8")), Qt::LeftButton);
+    tocarFila(elegir, "clientes", QStringLiteral("c-8"));
     auto* prestar = enTope<PrestarScreen>();
     ASSERT_TRUE(esperarQue([prestar] { return prestar->cargado(); }));
 

@@ -1,6 +1,9 @@
-// The sync queue: the status line, the order of the cards, and "Reintentar", also while a run is
+// The sync queue: the status line, the order of the rows, and "Reintentar", also while a run is
 // under way and while the server cannot be reached.
+#include <QSignalSpy>
 #include <nlohmann/json.hpp>
+
+#include "ui/kit/lista.h"
 
 #include "support/async_test.h"
 #include "ui/cobrador/espacio_fixture.h"
@@ -48,16 +51,25 @@ protected:
     }
     QString estado() const { return buscarEnTope<QLabel>("estado")->text(); }
 
-    // (title, subtitle, has "Reintentar") of each card, top to bottom.
+    Lista* lista() const { return buscarEnTope<Lista>("entradas"); }
+
+    // (title, subtitle, has "Reintentar") of each listed entry, top to bottom.
     std::vector<std::tuple<QString, QString, bool>> tarjetas() const {
         std::vector<std::tuple<QString, QString, bool>> out;
-        QWidget* lista = buscarEnTope<QWidget>("entradas");
-        for (QWidget* t : lista->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^entrada-")),
-                                                        Qt::FindDirectChildrenOnly))
-            out.emplace_back(t->findChild<QLabel*>(QStringLiteral("titulo"))->text(),
-                             t->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(),
-                             t->findChild<QPushButton*>(QStringLiteral("reintentar")) != nullptr);
+        QAbstractItemModel* m = lista()->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            const FilaLista f = m->index(i, 0).data(RolLista::fila).value<FilaLista>();
+            out.emplace_back(f.titulo, f.lineas.value(0).texto, f.accion == QStringLiteral("Reintentar"));
+        }
         return out;
+    }
+
+    // Clicks "Reintentar" on the first row, where it is painted.
+    void reintentar() {
+        const QModelIndex fila = lista()->model()->index(0, 0);
+        const QRect boton = lista()->rectAccion(fila);
+        ASSERT_FALSE(boton.isEmpty());
+        QTest::mouseClick(lista()->viewport(), Qt::LeftButton, {}, boton.center());
     }
 
     // An expense that the server refused with `motivo`.
@@ -96,8 +108,17 @@ TEST_F(PendientesTest, LosRechazadosVanPrimeroConElTextoDelServidorEnTextoPlano)
             {QStringLiteral("gasto"), QStringLiteral("Rechazado: <b>Fecha</b> de un día cerrado"), true},
             {QStringLiteral("Pago de $ 12.000"), QStringLiteral("Esperando conexión"), false},
             {QStringLiteral("Pago de $ 3.000"), QStringLiteral("Esperando conexión"), false}}));
-    for (QLabel* l : buscarEnTope<QWidget>("entradas")->findChildren<QLabel*>())
-        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(buscarEnTope<QLabel>("vacio")->isVisibleTo(nav->top()));
+
+    // A tap on a row's texts, or Enter on a waiting row, retries nothing.
+    QSignalSpy acciones(lista(), &Lista::accionada);
+    QSignalSpy activadas(lista(), &Lista::activada);
+    QTest::mouseClick(lista()->viewport(), Qt::LeftButton, {},
+                      lista()->visualRect(lista()->model()->index(0, 0)).topLeft() + QPoint(80, 20));
+    lista()->setFocus();
+    lista()->setCurrentIndex(lista()->model()->index(1, 0));
+    QTest::keyClick(lista(), Qt::Key_Return);
+    EXPECT_EQ(activadas.size() + acciones.size(), 0);
 }
 
 TEST_F(PendientesTest, ReintentarSinConexionLoDejaEsperando) {
@@ -106,7 +127,10 @@ TEST_F(PendientesTest, ReintentarSinConexionLoDejaEsperando) {
     cola();
     ASSERT_TRUE(esperarQue([this] { return tarjetas().size() == 1u; }));
     server->script("POST", "/gastos", ScriptedReply::dropped());
-    QTest::mouseClick(buscarEnTope<QPushButton>("reintentar"), Qt::LeftButton);
+    // From the keyboard: Enter on the rejected row retries it.
+    lista()->setFocus();
+    lista()->setCurrentIndex(lista()->model()->index(0, 0));
+    QTest::keyClick(lista(), Qt::Key_Return);
     ASSERT_TRUE(esperarQue([this] {
         return !s->sync->running() &&
                estado() == QStringLiteral("Sin conexión. Se reintentará automáticamente.");
@@ -127,7 +151,7 @@ TEST_F(PendientesTest, ReintentarDuranteUnaCorridaSeEnviaEnLaSiguienteEnSeguida)
     ASSERT_TRUE(esperarQue([this, pulls] { return server->count("GET", "/sync") == pulls + 1; }));
     EXPECT_FALSE(buscarEnTope<QPushButton>("sincronizarAhora")->isEnabled());
     EXPECT_EQ(estado(), QStringLiteral("Sincronizando…"));
-    QTest::mouseClick(buscarEnTope<QPushButton>("reintentar"), Qt::LeftButton);
+    reintentar();
     server->delay("GET", "/sync", 0ms);
     ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/gastos") == 2; }));
     ASSERT_TRUE(esperarQue([this] { return !s->sync->running() && tarjetas().empty(); }));

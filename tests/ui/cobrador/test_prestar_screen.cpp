@@ -337,14 +337,14 @@ TEST_F(PrestarTest, ElegirClienteBuscaYDejaSuLugarAlPrestamo) {
     auto* e = abrir(new ElegirClienteScreen);
     ASSERT_TRUE(esperarQue([e] { return e->filas() == 8; }));
     EXPECT_EQ(e->appBar()->title(), QStringLiteral("¿A quién le presta?"));
-    auto* jorge = e->findChild<ListRow*>(QStringLiteral("cliente-c-2"));
-    ASSERT_NE(jorge, nullptr);
-    EXPECT_TRUE(textos(jorge).contains(QStringLiteral("Belén · Calle 30A # 76-14")));
+    const QModelIndex jorge = filaDe(e, "clientes", QStringLiteral("c-2"));
+    ASSERT_TRUE(jorge.isValid());
+    EXPECT_EQ(pintada(jorge).lineas.value(0).texto, QStringLiteral("Belén · Calle 30A # 76-14"));
 
     QTest::keyClicks(e->findChild<TextField*>(QStringLiteral("buscar"))->edit(), QStringLiteral(" jorge "));
     ASSERT_TRUE(esperarQue([e] { return e->filas() == 1; }));
     const int profundidad = nav->depth();
-    QTest::mouseClick(e->findChild<ListRow*>(QStringLiteral("cliente-c-2")), Qt::LeftButton);
+    tocarFila(e, "clientes", QStringLiteral("c-2"));
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<PrestarScreen*>(nav->top()) != nullptr; }));
     EXPECT_EQ(nav->depth(), profundidad);
     EXPECT_EQ(nav->top()->appBar()->title(), QStringLiteral("Prestar a Jorge Iván Restrepo"));

@@ -186,6 +186,123 @@ TEST(PintorFila, ElTextoCortadoVaEnteroAlToolTip) {
     EXPECT_EQ(PintorFila::textosCortados(f, 300), (QStringList{f.titulo, f.lineas[0].texto}));
 }
 
+// Rows built ahead: "ana" acts and has a menu button, "beto" only a "Reintentar" button, "carla"
+// a check box.
+class ConAcciones : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ventana.resize(400, 300);
+        lista = new Lista(&ventana);
+        lista->setGeometry(ventana.rect());
+        EntradaLista ana{QStringLiteral("ana"), {}, true, {}};
+        ana.fila.titulo = QStringLiteral("Ana");
+        ana.fila.accion = QStringLiteral("Opciones");
+        ana.fila.iconoAccion = 0xe5d4;
+        EntradaLista beto{QStringLiteral("beto"), {}, false, {}};
+        beto.fila.titulo = QStringLiteral("Beto");
+        beto.fila.lineas = {{QStringLiteral("Rechazado: sin saldo"), Tone::Error}};
+        beto.fila.accion = QStringLiteral("Reintentar");
+        EntradaLista carla{QStringLiteral("carla"), {}, true, {}};
+        carla.fila.titulo = QStringLiteral("Carla");
+        carla.fila.marca = FilaLista::Marca::sinMarcar;
+        carla.fila.etiqueta = QStringLiteral("Inactivo");
+        modelo.poner({ana, beto, carla});
+        lista->setModel(&modelo);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    }
+    QModelIndex fila(int row) const { return modelo.index(row, 0); }
+
+    QWidget ventana;
+    ModeloLista modelo;
+    Lista* lista = nullptr;
+};
+
+TEST_F(ConAcciones, ElBotonDeLaFilaEsAparteDelToqueDeLaFila) {
+    QSignalSpy activadas(lista, &Lista::activada);
+    QSignalSpy acciones(lista, &Lista::accionada);
+    ASSERT_FALSE(lista->rectAccion(fila(0)).isEmpty());
+    EXPECT_TRUE(lista->rectAccion(fila(2)).isEmpty());
+    EXPECT_TRUE(lista->visualRect(fila(1)).contains(lista->rectAccion(fila(1))));
+
+    struct Caso {
+        int fila;
+        bool enBoton;
+        int activadas, acciones;
+    };
+    for (const Caso& c :
+         {Caso{0, true, 0, 1}, Caso{0, false, 1, 0}, Caso{1, true, 0, 1}, Caso{1, false, 0, 0}}) {
+        activadas.clear();
+        acciones.clear();
+        const QRect r = lista->visualRect(fila(c.fila));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          c.enBoton ? lista->rectAccion(fila(c.fila)).center()
+                                    : r.topLeft() + QPoint(30, 20));
+        EXPECT_EQ(activadas.size(), c.activadas) << c.fila << " " << c.enBoton;
+        EXPECT_EQ(acciones.size(), c.acciones) << c.fila << " " << c.enBoton;
+    }
+
+    // From the keyboard: the menu key (or Shift+F10) for any row with a button; Enter on a row that
+    // only has its button.
+    struct Tecla {
+        int fila;
+        Qt::Key tecla;
+        Qt::KeyboardModifiers mods;
+        int activadas, acciones;
+    };
+    lista->setFocus();
+    for (const Tecla& t : {Tecla{0, Qt::Key_Menu, {}, 0, 1}, Tecla{0, Qt::Key_F10, Qt::ShiftModifier, 0, 1},
+                           Tecla{0, Qt::Key_F10, {}, 0, 0}, Tecla{0, Qt::Key_Return, {}, 1, 0},
+                           Tecla{1, Qt::Key_Return, {}, 0, 1}, Tecla{2, Qt::Key_Menu, {}, 0, 0}}) {
+        activadas.clear();
+        acciones.clear();
+        lista->setCurrentIndex(fila(t.fila));
+        QTest::keyClick(lista, t.tecla, t.mods);
+        EXPECT_EQ(activadas.size(), t.activadas) << t.fila << " " << t.tecla;
+        EXPECT_EQ(acciones.size(), t.acciones) << t.fila << " " << t.tecla;
+    }
+
+    // The hand shows over the button of a row that does not act, and not over the rest of it.
+    QTest::mouseMove(lista->viewport(), lista->rectAccion(fila(1)).center());
+    EXPECT_TRUE(waitUntil([this] { return lista->viewport()->cursor().shape() == Qt::PointingHandCursor; }));
+    QTest::mouseMove(lista->viewport(), lista->visualRect(fila(1)).topLeft() + QPoint(30, 20));
+    EXPECT_TRUE(waitUntil([this] { return lista->viewport()->cursor().shape() == Qt::ArrowCursor; }));
+}
+
+TEST_F(ConAcciones, LaMarcaCambiaSinRecargarYSeOyeComoCasilla) {
+    QSignalSpy recargas(&modelo, &QAbstractItemModel::modelReset);
+    EXPECT_EQ(fila(2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(fila(0).data(Qt::CheckStateRole).isValid());
+    modelo.marcar(modelo.fila(QStringLiteral("carla")), true);
+    EXPECT_EQ(fila(2).data(RolLista::fila).value<FilaLista>().marca, FilaLista::Marca::marcada);
+    EXPECT_EQ(recargas.size(), 0);
+    modelo.marcar(modelo.fila(QStringLiteral("ana")), true);
+    EXPECT_EQ(fila(0).data(RolLista::fila).value<FilaLista>().marca, FilaLista::Marca::ninguna)
+        << "a row without a check box gets none";
+
+    QAccessibleInterface* vista = QAccessible::queryAccessibleInterface(lista);
+    ASSERT_NE(vista, nullptr);
+    ASSERT_GE(vista->childCount(), 3);
+    EXPECT_TRUE(vista->child(2)->state().checkable);
+    EXPECT_TRUE(vista->child(2)->state().checked);
+    EXPECT_EQ(vista->child(2)->text(QAccessible::Name), QStringLiteral("Carla, Inactivo"));
+    EXPECT_EQ(vista->child(1)->text(QAccessible::Name), QStringLiteral("Beto, Rechazado: sin saldo"));
+}
+
+TEST(PintorFila, LaEtiquetaYElBotonLeQuitanSitioAlTexto) {
+    FilaLista f;
+    f.titulo = QStringLiteral("María Fernanda Gómez");
+    f.valor = QStringLiteral("$ 60.000");
+    ASSERT_TRUE(PintorFila::textosCortados(f, 380).isEmpty());
+    f.etiqueta = QStringLiteral("Inactivo");
+    f.accion = QStringLiteral("Reintentar");
+    EXPECT_EQ(PintorFila::textosCortados(f, 380), QStringList{f.titulo});
+    const QRect fila(0, 0, 380, PintorFila::altura(0));
+    const QRect boton = PintorFila::rectAccion(f, fila);
+    EXPECT_EQ(boton.right(), fila.right() - Space::m);
+    EXPECT_TRUE(PintorFila::rectAccion(FilaLista{}, fila).isEmpty());
+}
+
 TEST_F(ListaTest, CadaFilaDiceSuTextoAccesible) {
     QAccessibleInterface* vista = QAccessible::queryAccessibleInterface(lista);
     ASSERT_NE(vista, nullptr);

@@ -85,12 +85,15 @@ TEST_F(CaminoDueno, AnOfficePaymentLowersTheStatementByItsAmountAndReachesTheCol
     buscar->setText(QStringLiteral("restrepo"));
     QTest::keyClick(buscar->edit(), Qt::Key_Return);
     ASSERT_TRUE(esperarQue([this] {
-        return enTope<QWidget>("cliente-c-02") != nullptr && enTope<QWidget>("cliente-c-01") == nullptr;
+        return filaDe(nav->top(), "clientes", QStringLiteral("c-02")).isValid() &&
+               !filaDe(nav->top(), "clientes", QStringLiteral("c-01")).isValid();
     }));
-    QTest::mouseClick(enTope<QWidget>("cliente-c-02"), Qt::LeftButton);
-    ASSERT_TRUE(
-        esperarQue([this] { return tope<ClienteDetalleScreen>() && enTope<QWidget>("credito-k-02"); }));
-    QTest::mouseClick(enTope<QWidget>("credito-k-02"), Qt::LeftButton);
+    tocarFila(nav->top(), "clientes", QStringLiteral("c-02"));
+    ASSERT_TRUE(esperarQue([this] {
+        return tope<ClienteDetalleScreen>() &&
+               filaDe(nav->top(), "creditos", QStringLiteral("k-02")).isValid();
+    }));
+    tocarFila(nav->top(), "creditos", QStringLiteral("k-02"));
     ASSERT_TRUE(
         esperarQue([this] { return tope<CreditoAdminScreen>() && tope<CreditoAdminScreen>()->credito(); }));
 

@@ -133,9 +133,10 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("principal")), Qt::LeftButton);
     ASSERT_TRUE(esperarQue([&] { return botonPanel(QStringLiteral("Crear crédito")) != nullptr; }));
     QTest::mouseClick(botonPanel(QStringLiteral("Crear crédito")), Qt::LeftButton);
-    const QString fila = QStringLiteral("credito-") + QString::fromStdString(creditoId);
-    ASSERT_TRUE(esperarQue([&] { return nav->top() == detalle && detalle->findChild<QWidget*>(fila); }))
-        << "the client's credits reload once the form closes with true";
+    const QString fila = QString::fromStdString(creditoId);
+    ASSERT_TRUE(esperarQue([&] {
+        return nav->top() == detalle && filaDe(detalle, "creditos", fila).isValid();
+    })) << "the client's credits reload once the form closes with true";
 
     ApiClient calle(std::make_shared<platform::MemorySecureStorage>(), server.baseUrlQ());
     test::runTask(calle.login(QStringLiteral("camila"), QStringLiteral("oriente-2026")));
@@ -156,7 +157,7 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
     EXPECT_EQ(plan, mostrado);
     EXPECT_EQ(std::get<1>(mostrado.front()), "2026-03-11");
 
-    QTest::mouseClick(detalle->findChild<QWidget*>(fila), Qt::LeftButton);
+    tocarFila(detalle, "creditos", fila);
     CreditoAdminScreen* admin = nullptr;
     ASSERT_TRUE(esperarQue(
         [&] { return (admin = qobject_cast<CreditoAdminScreen*>(nav->top())) && admin->credito(); }));

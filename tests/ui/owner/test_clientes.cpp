@@ -1,4 +1,3 @@
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,9 +54,11 @@ protected:
     ClientesScreen* abrirLista() {
         auto* c = new ClientesScreen;
         nav->resetTo(c);
-        EXPECT_TRUE(
-            esperarQue([c] { return c->findChild<QWidget*>(QStringLiteral("cliente-c-1")) != nullptr; }));
+        EXPECT_TRUE(esperarQue([c] { return fila(c, "c-1").isValid(); }));
         return c;
+    }
+    static QModelIndex fila(QWidget* c, const char* id) {
+        return filaDe(c, "clientes", QString::fromLatin1(id));
     }
 
     QPushButton* flotante(QWidget* screen) {
@@ -86,13 +87,36 @@ TEST_F(ClientesTest, SearchGoesOutEncodedWithPlusForSpacesAndBlanksListEverythin
 
 TEST_F(ClientesTest, InactiveChipShowsOnlyInTheNormalMode) {
     ClientesScreen* c = abrirLista();
-    EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("cliente-c-3"))
-                    ->findChild<QWidget*>(QStringLiteral("chipInactivo")));
-    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("cliente-c-1"))
-                     ->findChild<QWidget*>(QStringLiteral("chipInactivo")));
+    EXPECT_EQ(pintada(fila(c, "c-3")).etiqueta, QStringLiteral("Inactivo"));
+    EXPECT_EQ(pintada(fila(c, "c-1")).etiqueta, QString());
+    EXPECT_EQ(pintada(fila(c, "c-1")).lineas.value(0).texto, QStringLiteral("123 · Belén"));
+    EXPECT_EQ(pintada(fila(c, "c-3")).marca, FilaLista::Marca::ninguna);
     c->cambiarModo(true);
-    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("chipInactivo")));
-    EXPECT_TRUE(c->findChild<QCheckBox*>(QStringLiteral("elegir-c-3")));
+    EXPECT_EQ(pintada(fila(c, "c-3")).etiqueta, QString());
+    EXPECT_EQ(pintada(fila(c, "c-3")).marca, FilaLista::Marca::sinMarcar);
+}
+
+TEST_F(ClientesTest, ATapOpensTheClientAndInTheSelectionModeChecksIt) {
+    ClientesScreen* c = abrirLista();
+    c->cambiarModo(true);
+    auto* lista = c->findChild<Lista*>(QStringLiteral("clientes"));
+    lista->setFocus();
+    lista->setCurrentIndex(fila(c, "c-2"));
+    QTest::keyClick(lista, Qt::Key_Space);
+    EXPECT_EQ(c->seleccion(), QStringList{"c-2"});
+    EXPECT_EQ(pintada(fila(c, "c-2")).marca, FilaLista::Marca::marcada);
+    EXPECT_EQ(fila(c, "c-2").data(Qt::CheckStateRole).toInt(), Qt::Checked) << "a screen reader hears it";
+    tocarFila(c, "clientes", QStringLiteral("c-2"));
+    EXPECT_EQ(c->seleccion(), QStringList());
+    EXPECT_EQ(pintada(fila(c, "c-2")).marca, FilaLista::Marca::sinMarcar);
+    EXPECT_EQ(nav->top(), c);
+
+    c->cambiarModo(false);
+    responder("GET", "/creditos", Json::array());
+    tocarFila(c, "clientes", QStringLiteral("c-2"));
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<ClienteDetalleScreen*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(owner::comoTexto(qobject_cast<ClienteDetalleScreen*>(nav->top())->cliente(), "id"),
+              QStringLiteral("c-2"));
 }
 
 TEST_F(ClientesTest, SelectionKeepsTheOrderChosenAndMovesToNoRoute) {
@@ -100,8 +124,8 @@ TEST_F(ClientesTest, SelectionKeepsTheOrderChosenAndMovesToNoRoute) {
     clic(c->findChild<QPushButton*>(QStringLiteral("cambiarRuta")));
     EXPECT_EQ(flotante(c)->text(), QStringLiteral("Elija los clientes"));
     EXPECT_FALSE(flotante(c)->isEnabled());
-    c->findChild<QCheckBox*>(QStringLiteral("elegir-c-2"))->click();
-    c->findChild<QCheckBox*>(QStringLiteral("elegir-c-1"))->click();
+    tocarFila(c, "clientes", QStringLiteral("c-2"));
+    tocarFila(c, "clientes", QStringLiteral("c-1"));
     EXPECT_EQ(c->seleccion(), (QStringList{"c-2", "c-1"}));
     EXPECT_EQ(flotante(c)->text(), QStringLiteral("Pasar 2 a otra ruta"));
 

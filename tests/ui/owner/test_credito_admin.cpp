@@ -4,6 +4,7 @@
 
 #include "owner_fixture.h"
 #include "ui/kit/fecha_cajas.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/owner/credito_admin_screen.h"
 
@@ -101,10 +102,43 @@ protected:
         auto* l = w->findChild<QLabel*>(QString::fromLatin1(nombre));
         return l ? l->text() : QStringLiteral("<none>");
     }
+    // Every text on the page: its labels, then what its lists paint.
     QStringList textos(QWidget* w) {
         QStringList t;
         for (QLabel* l : w->findChildren<QLabel*>())
             t << l->text();
+        for (Lista* lista : w->findChildren<Lista*>())
+            for (int i = 0; i < lista->model()->rowCount(); ++i) {
+                const FilaLista f = pintada(lista->model()->index(i, 0));
+                t << f.titulo << f.valor << f.detalle;
+                for (const LineaFila& l : f.lineas)
+                    t << l.texto;
+            }
+        return t;
+    }
+    QStringList clavesPagos(QWidget* c) {
+        QStringList t;
+        auto* lista = c->findChild<Lista*>(QStringLiteral("pagos"));
+        for (int i = 0; lista && i < lista->model()->rowCount(); ++i)
+            t << lista->model()->index(i, 0).data(RolLista::clave).toString();
+        return t;
+    }
+    // The options of one payment's menu, opened from its row's button; empty when it has none.
+    QStringList menuPago(QWidget* c, const char* id) {
+        const QString clave = QString::fromLatin1(id);
+        if (pintada(filaDe(c, "pagos", clave)).accion.isEmpty())
+            return {};
+        tocarFila(c, "pagos", clave, true);
+        QMenu* menu = nullptr;
+        EXPECT_TRUE(esperarQue([&] {
+            menu = c->findChild<QMenu*>(QStringLiteral("menuPago"));
+            return menu && menu->isVisible();
+        }));
+        if (!menu)
+            return {};
+        const QStringList t = entradas(menu);
+        menu->close();
+        EXPECT_TRUE(esperarQue([c] { return !c->findChild<QMenu*>(QStringLiteral("menuPago")); }));
         return t;
     }
     QMenu* menuOpciones(QWidget* c) { return c->findChild<QMenu*>(QStringLiteral("menuOpciones")); }
@@ -176,10 +210,12 @@ TEST_F(CreditoTest, SummaryRowsAndInstallmentsComeFromTheStatement) {
     EXPECT_TRUE(t.contains(QStringLiteral("20 jun · <i>Rosa</i>"))) << "\"Sin motivo\" is left out";
     for (QLabel* l : c->findChildren<QLabel*>())
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
-    // Newest payment first.
-    const auto filas = c->findChildren<QFrame*>(QRegularExpression(QStringLiteral("^pago-")));
-    ASSERT_EQ(filas.size(), 3);
-    EXPECT_EQ(filas[0]->objectName(), QStringLiteral("pago-p 3"));
+    // Newest payment first; an annulled one says so, and why.
+    EXPECT_EQ(clavesPagos(c), (QStringList{"p 3", "p 2", "p 1"}));
+    const FilaLista anulado = pintada(filaDe(c, "pagos", QStringLiteral("p 2")));
+    EXPECT_TRUE(anulado.tituloTachado);
+    EXPECT_EQ(anulado.lineas.value(1).texto, QStringLiteral("Anulado: Repetido"));
+    EXPECT_FALSE(pintada(filaDe(c, "pagos", QStringLiteral("p 1"))).tituloTachado);
 }
 
 TEST_F(CreditoTest, InterestOnlyAndFrozenCreditsShowTheirOwnRows) {
@@ -284,15 +320,22 @@ TEST_F(CreditoTest, ActionsFollowTheRoleAndFailClosed) {
             << caso.usuario;
         QMenu* m = menuOpciones(c);
         EXPECT_EQ(m ? entradas(m) : QStringList(), caso.opciones) << caso.usuario;
-        auto* vivo = c->findChild<QFrame*>(QStringLiteral("pago-p 1"));
-        auto* menuVivo = vivo->findChild<QMenu*>(QStringLiteral("menuPago"));
-        EXPECT_EQ(menuVivo ? entradas(menuVivo) : QStringList(), caso.menuPago) << caso.usuario;
-        auto* anulado = c->findChild<QFrame*>(QStringLiteral("pago-p 2"));
-        EXPECT_EQ(anulado->findChild<QMenu*>(QStringLiteral("menuPago")) != nullptr, caso.menuAnulado)
-            << caso.usuario;
-        EXPECT_FALSE(c->findChild<QFrame*>(QStringLiteral("pago-p 3"))->findChild<QMenu*>())
-            << "renewal payment";
+        EXPECT_EQ(menuPago(c, "p 1"), caso.menuPago) << caso.usuario;
+        EXPECT_EQ(!menuPago(c, "p 2").isEmpty(), caso.menuAnulado) << caso.usuario;
+        EXPECT_EQ(menuPago(c, "p 3"), QStringList()) << "renewal payment";
     }
+}
+
+TEST_F(CreditoTest, APaymentsMenuOpensAtItsRowAndStartsTheChosenAction) {
+    CreditoAdminScreen* c = abrir();
+    tocarFila(c, "pagos", QStringLiteral("p 1"), true);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(esperarQue(
+        [&] { return (menu = c->findChild<QMenu*>(QStringLiteral("menuPago"))) && menu->isVisible(); }));
+    ASSERT_TRUE(elegir(menu, QStringLiteral("Anular (queda tachado)")));
+    ASSERT_TRUE(esperarQue(
+        [this] { return panel() && panel()->objectName() == QStringLiteral("dialogoAnularPago"); }));
+    EXPECT_TRUE(textos(panel()).contains(QStringLiteral("Anular pago de $ 5.000")));
 }
 
 TEST_F(CreditoTest, OfficePaymentTodaySendsTheMomentAndAnEarlierDaySendsNoonInBogota) {
