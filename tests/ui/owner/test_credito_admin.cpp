@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <stdexcept>
 
 #include "owner_fixture.h"
 #include "ui/kit/fecha_cajas.h"
@@ -93,7 +94,9 @@ protected:
     CreditoAdminScreen* abrir() {
         auto* c = new CreditoAdminScreen(QStringLiteral("k 1/ñ"));
         nav->resetTo(c);
-        EXPECT_TRUE(esperarQue([c] { return c->credito().has_value(); }));
+        // Callers go on to read the rows built from the reply: a load that never ends stops the test.
+        if (!esperarQue([c] { return c->credito().has_value(); }))
+            throw std::runtime_error("the credit never loaded");
         vueltas();
         return c;
     }
@@ -285,13 +288,14 @@ TEST_F(CreditoTest, ActionsFollowTheRoleAndFailClosed) {
         QMenu* m = menuOpciones(c);
         EXPECT_EQ(m ? entradas(m) : QStringList(), caso.opciones) << caso.usuario;
         auto* vivo = c->findChild<QFrame*>(QStringLiteral("pago-p 1"));
+        auto* anulado = c->findChild<QFrame*>(QStringLiteral("pago-p 2"));
+        auto* renovacion = c->findChild<QFrame*>(QStringLiteral("pago-p 3"));
+        ASSERT_TRUE(vivo && anulado && renovacion) << caso.usuario;
         auto* menuVivo = vivo->findChild<QMenu*>(QStringLiteral("menuPago"));
         EXPECT_EQ(menuVivo ? entradas(menuVivo) : QStringList(), caso.menuPago) << caso.usuario;
-        auto* anulado = c->findChild<QFrame*>(QStringLiteral("pago-p 2"));
         EXPECT_EQ(anulado->findChild<QMenu*>(QStringLiteral("menuPago")) != nullptr, caso.menuAnulado)
             << caso.usuario;
-        EXPECT_FALSE(c->findChild<QFrame*>(QStringLiteral("pago-p 3"))->findChild<QMenu*>())
-            << "renewal payment";
+        EXPECT_FALSE(renovacion->findChild<QMenu*>()) << "renewal payment";
     }
 }
 
