@@ -99,9 +99,10 @@ ScriptedReply ScriptedReply::unauthorizedOnce() {
     return error(401, "token-vencido", "La sesión venció. Inicie sesión de nuevo.");
 }
 
-ScriptedReply ScriptedReply::dropped() {
+ScriptedReply ScriptedReply::dropped(std::chrono::milliseconds cutAfter) {
     ScriptedReply reply;
     reply.dropConnection = true;
+    reply.cutAfter = cutAfter;
     return reply;
 }
 
@@ -252,9 +253,13 @@ FakeServer::FakeServer(Options options) : _impl(std::make_unique<Impl>()) {
             for (const auto& [name, value] : scripted->headers)
                 res.set_header(name.c_str(), value);
             if (scripted->dropConnection) {
-                // Promise a body and close before sending it.
-                res.set_content_provider(1024, scripted->contentType,
-                                         [](size_t, size_t, httplib::DataSink&) { return false; });
+                // Promise a body and close before sending it; the headers are out by then.
+                res.set_content_provider(
+                    1024, scripted->contentType,
+                    [this, cut = scripted->cutAfter](size_t, size_t, httplib::DataSink&) {
+                        _impl->pause(cut);
+                        return false;
+                    });
                 return;
             }
             if (!scripted->body.empty() || !scripted->contentType.empty())

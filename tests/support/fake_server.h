@@ -70,15 +70,18 @@ struct ScriptedReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
-    std::chrono::milliseconds delay{0}; // before the reply; cut short when the server stops
-    bool dropConnection = false;        // sends the status line and headers, then closes mid-body
-    int times = 1;                      // how many requests it answers; negative: all of them
+    std::chrono::milliseconds delay{0};    // before the reply; cut short when the server stops
+    bool dropConnection = false;           // sends the status line and headers, then closes mid-body
+    std::chrono::milliseconds cutAfter{0}; // with dropConnection: the pause between headers and close
+    int times = 1;                         // how many requests it answers; negative: all of them
     std::multimap<std::string, std::string> headers;
 
     static ScriptedReply json(const Json& body, int status = 200);
     static ScriptedReply error(int status, const std::string& error, const std::string& message);
     static ScriptedReply unauthorizedOnce();
-    static ScriptedReply dropped();
+    // `cutAfter` gives the client time to read the headers before the close, as a connection lost
+    // on the way would.
+    static ScriptedReply dropped(std::chrono::milliseconds cutAfter = std::chrono::milliseconds(0));
     static ScriptedReply delayed(std::chrono::milliseconds delay, const Json& body = Json::object());
 };
 

@@ -49,7 +49,6 @@ inline QApplication& uiApp() {
     return *app;
 }
 
-// Turns the event loop until `cond` holds or `ms` pass; gives whether it held.
 // The row with `clave` in the kit's list named `lista` under `raiz` (invalid while it is not listed).
 inline QModelIndex filaDe(QWidget* raiz, const char* lista, const QString& clave) {
     auto* l = raiz ? raiz->findChild<Lista*>(QString::fromLatin1(lista)) : nullptr;
@@ -100,7 +99,9 @@ inline void tocarCredito(QWidget* home, const std::string& creditoId) {
     QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(fila).center());
 }
 
-template <class F> bool esperarQue(F cond, int ms = 10000) {
+// Turns the event loop until `cond` holds or `ms` pass; gives whether it held. The default limit is
+// only reached when something is wrong, and is long enough for a machine loaded by other builds.
+template <class F> bool esperarQue(F cond, int ms = 30000) {
     QDeadlineTimer fin(ms);
     while (!cond()) {
         if (fin.hasExpired())

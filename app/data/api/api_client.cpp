@@ -153,7 +153,12 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QNetworkReply* rawReply,
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!timedOut && status.isValid() && (tooLarge || reply->bytesAvailable() > maxBytes))
         co_return RawReply{status.toInt(), {}, reply->rawHeader("content-type"), true};
-    if (timedOut || !status.isValid() || isTransportError(reply->error()))
+    // Qt may end a reply whose connection closed before the announced body arrived without any
+    // error; that reply was cut on the way, and what the server did with the request is unknown.
+    // (Qt drops the length of a body it decompresses, so this compares like with like.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool cutShort = announced.isValid() && reply->bytesAvailable() < announced.toLongLong();
+    if (timedOut || !status.isValid() || isTransportError(reply->error()) || cutShort)
         throw OfflineException();
     co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("content-type")};
 }

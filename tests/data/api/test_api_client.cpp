@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <functional>
 #include <gtest/gtest.h>
 #include <qcorotask.h>
 
@@ -224,6 +225,35 @@ TEST_F(ApiClientTest, TimeOutsDroppedAndRefusedConnectionsAreOffline) {
     ApiClient nobody(storage, QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
     EXPECT_THROW(runTask(nobody.login(QStringLiteral("ana"), QStringLiteral("secreta"))), OfflineException);
     EXPECT_THROW(runTask(nobody.get(QStringLiteral("/eco"))), OfflineException); // the renewal fails
+}
+
+TEST_F(ApiClientTest, AReplyCutShortOfTheBodyItAnnouncedIsOfflineNeverASuccess) {
+    signIn();
+    struct Caso {
+        const char* nombre;
+        std::string method, path;
+        std::function<void()> llamar;
+    };
+    const std::vector<Caso> casos{
+        {"get", "GET", "/cortado", [this] { runTask(api->get(QStringLiteral("/cortado"))); }},
+        {"post", "POST", "/cortado",
+         [this] { runTask(api->post(QStringLiteral("/cortado"), Json::object())); }},
+        {"push", "POST", "/pagos",
+         [this] {
+             runTask(api->postIgnoringReply(QStringLiteral("/pagos"), Json{{"id", "p-1"}}));
+         }},
+        {"bytes", "GET", "/cortado", [this] { runTask(api->getBytes(QStringLiteral("/cortado"))); }},
+        {"sign-in", "POST", "/auth/login",
+         [this] { runTask(api->login(QStringLiteral("ana"), QStringLiteral("secreta"))); }},
+    };
+    // Whether Qt reports the close depends on when it reads the headers, so each call is cut a few
+    // times over connections that have carried earlier requests.
+    for (int vuelta = 0; vuelta < 4; ++vuelta)
+        for (const Caso& c : casos) {
+            server.script(c.method, c.path, ScriptedReply::dropped(20ms));
+            EXPECT_THROW(c.llamar(), OfflineException) << c.nombre << " round " << vuelta;
+            runTask(api->get(QStringLiteral("/eco")));
+        }
 }
 
 TEST_F(ApiClientTest, ConcurrentUnauthorizedRequestsShareOneRenewal) {

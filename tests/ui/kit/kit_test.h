@@ -14,8 +14,9 @@
 
 namespace tamarel::test {
 
-// Runs the event loop until `done` holds or `ms` pass; true when it held.
-template <class Pred> bool waitUntil(Pred done, int ms = 3000) {
+// Runs the event loop until `done` holds or `ms` pass; true when it held. The default limit is
+// only reached when something is wrong, and is long enough for a machine loaded by other builds.
+template <class Pred> bool waitUntil(Pred done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

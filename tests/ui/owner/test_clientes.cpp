@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <stdexcept>
 
 #include "owner_fixture.h"
 #include "ui/kit/app_bar.h"
@@ -172,7 +173,13 @@ protected:
             nav->open(new Screen); // the form is pushed over another page, as in the program
         auto* f = new ClienteFormScreen(std::move(c));
         nav->open(f);
-        esperarQue([this] { return server->count("GET", "/rutas") >= 1; });
+        // Until the reply is applied the chooser holds only what the form knew: wait for the routes
+        // (the free one, "r-2") or for the failure's message.
+        if (!esperarQue([this, f] {
+                auto* rutas = f->findChild<QComboBox*>(QStringLiteral("ruta"));
+                return (rutas && rutas->findData(QStringLiteral("r-2")) >= 0) || !snacks().isEmpty();
+            }))
+            throw std::runtime_error("the routes never loaded");
         vueltas();
         return f;
     }

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <stdexcept>
 
 #include "owner_fixture.h"
 #include "ui/kit/fecha_cajas.h"
@@ -94,7 +95,9 @@ protected:
     CreditoAdminScreen* abrir() {
         auto* c = new CreditoAdminScreen(QStringLiteral("k 1/ñ"));
         nav->resetTo(c);
-        EXPECT_TRUE(esperarQue([c] { return c->credito().has_value(); }));
+        // Callers go on to read the rows built from the reply: a load that never ends stops the test.
+        if (!esperarQue([c] { return c->credito().has_value(); }))
+            throw std::runtime_error("the credit never loaded");
         vueltas();
         return c;
     }
