@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "negocio_fixture.h"
 #include "rutas.h"
 
 using tamarel::devserver::abrirNegocio;
@@ -8,50 +9,13 @@ using tamarel::devserver::Json;
 using tamarel::devserver::Negocio;
 using tamarel::devserver::NegocioOptions;
 using tamarel::test::FakeServer;
+using tamarel::test::NegocioDemoTest;
+using tamarel::test::Respuesta;
 
 // The demo business's team commands, simulation and credit edit, over loopback.
 namespace {
 
-struct Respuesta {
-    int status = 0;
-    Json body;
-};
-
-class EquipoDemo : public ::testing::Test {
-protected:
-    void SetUp() override {
-        NegocioOptions options;
-        options.hoy = "2026-03-10";
-        negocio = abrirNegocio(server, options);
-        dueno = entrar("dueno", "demo1234");
-        cobrador = entrar("cobrador", "demo1234");
-        ASSERT_FALSE(dueno.empty());
-    }
-
-    Respuesta pedir(const std::string& token, const std::string& method, const std::string& path,
-                    const Json& body = nullptr) {
-        httplib::Client cli("127.0.0.1", server.port());
-        httplib::Headers headers;
-        if (!token.empty())
-            headers.emplace("Authorization", "Bearer " + token);
-        httplib::Result r = method == "GET"     ? cli.Get(path, headers)
-                            : method == "PATCH" ? cli.Patch(path, headers, body.dump(), "application/json")
-                                                : cli.Post(path, headers, body.dump(), "application/json");
-        if (!r)
-            return {};
-        Json parsed = Json::parse(r->body, nullptr, false);
-        return {r->status, parsed.is_discarded() ? Json() : parsed};
-    }
-
-    std::string entrar(const std::string& usuario, const std::string& clave) {
-        Respuesta r = pedir("", "POST", "/auth/login", Json{{"usuario", usuario}, {"clave", clave}});
-        return r.status == 200 ? r.body["accessToken"].get<std::string>() : std::string();
-    }
-
-    FakeServer server;
-    std::shared_ptr<Negocio> negocio;
-    std::string dueno, cobrador;
-};
+class EquipoDemo : public NegocioDemoTest {};
 
 TEST_F(EquipoDemo, RefusalsComeInTheContractsFormAndChangeNothing) {
     const Json alta{{"nombre", "Ana"}, {"usuario", "ana"}, {"clave", "secreta12"}, {"rol", "cobrador"}};

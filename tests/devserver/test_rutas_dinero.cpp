@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "negocio_fixture.h"
 #include "rutas.h"
 
 using tamarel::devserver::abrirNegocio;
@@ -10,48 +11,16 @@ using tamarel::devserver::Json;
 using tamarel::devserver::Negocio;
 using tamarel::devserver::NegocioOptions;
 using tamarel::test::FakeServer;
+using tamarel::test::NegocioDemoTest;
+using tamarel::test::Respuesta;
 
 namespace {
 
-struct Respuesta {
-    int status = 0;
-    Json body;
-};
-
-class DineroTest : public ::testing::Test {
+class DineroTest : public NegocioDemoTest {
 protected:
-    void SetUp() override {
-        NegocioOptions options;
-        options.hoy = "2026-03-10";
-        negocio = abrirNegocio(server, options);
-        dueno = entrar("dueno");
-        cobrador = entrar("cobrador");
-        ASSERT_FALSE(dueno.empty());
-    }
-    Respuesta pedir(const std::string& token, const std::string& method, const std::string& path,
-                    const Json& body = Json::object()) {
-        httplib::Client cli("127.0.0.1", server.port());
-        httplib::Headers headers{{"Authorization", "Bearer " + token}};
-        httplib::Result r = method == "GET" ? cli.Get(path, headers)
-                                            : cli.Post(path, headers, body.dump(), "application/json");
-        if (!r)
-            return {};
-        Json parsed = Json::parse(r->body, nullptr, false);
-        return {r->status, parsed.is_discarded() ? Json() : parsed};
-    }
-    std::string entrar(const std::string& usuario) {
-        httplib::Client cli("127.0.0.1", server.port());
-        auto r = cli.Post("/auth/login", Json{{"usuario", usuario}, {"clave", "demo1234"}}.dump(),
-                          "application/json");
-        return r && r->status == 200 ? Json::parse(r->body)["accessToken"].get<std::string>() : std::string();
-    }
     Json hoy() { return pedir(dueno, "GET", "/caja?cobradorId=u-cobrador&fecha=2026-03-10").body; }
     std::int64_t saldo() { return hoy()["saldoFinal"].get<std::int64_t>(); }
     Json ultimo() { return hoy()["movimientos"].back(); }
-
-    FakeServer server;
-    std::shared_ptr<Negocio> negocio;
-    std::string dueno, cobrador;
 };
 
 TEST_F(DineroTest, ACorrectedBaseIsCancelledByItsPairAndRecordedRight) {
@@ -86,9 +55,9 @@ TEST_F(DineroTest, ACorrectedBaseIsCancelledByItsPairAndRecordedRight) {
 
     // Deleting the cancelling half gives the base back.
     const std::string ajuste = movs[movs.size() - 2]["id"];
-    ASSERT_EQ(pedir(dueno, "POST", "/caja/movimientos/" + ajuste + "/eliminar").status, 204);
+    ASSERT_EQ(pedir(dueno, "POST", "/caja/movimientos/" + ajuste + "/eliminar", Json::object()).status, 204);
     EXPECT_EQ(saldo(), antes + 80000);
-    EXPECT_EQ(pedir(cobrador, "POST", "/caja/movimientos/" + base + "/eliminar").status, 403);
+    EXPECT_EQ(pedir(cobrador, "POST", "/caja/movimientos/" + base + "/eliminar", Json::object()).status, 403);
 }
 
 TEST_F(DineroTest, ACorrectedExpenseComesBackAsAnAnnulmentAndItsReplacement) {

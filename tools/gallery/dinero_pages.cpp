@@ -2,13 +2,11 @@
 // box open, closed, redone and with cancelled pairs, with its dialogs and the expense sheet; each
 // against its own copy of the demo business, signed in as its owner.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <qcorotask.h>
 
 #include "gallery.h"
-#include "platform/secure_storage_memory.h"
+#include "gallery_dueno.h"
 #include "rutas.h"
 #include "services.h"
 #include "support/fake_server.h"
@@ -26,55 +24,14 @@
 using namespace tamarel;
 using devserver::Json;
 
+using gallery::comoDueno;
+
 namespace {
 
 template <class F> void hastaQue(F cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    gallery::hastaQue(cond);
     // Replaced content is deleted later; the picture must not show it.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-struct Demo {
-    test::FakeServer server;
-    std::shared_ptr<devserver::Negocio> negocio;
-    QTemporaryDir dir;
-};
-
-std::vector<std::unique_ptr<Demo>>& demos() {
-    static auto* n = new std::vector<std::unique_ptr<Demo>>;
-    return *n;
-}
-std::vector<std::unique_ptr<ApiClient>>& viejos() {
-    static auto* v = new std::vector<std::unique_ptr<ApiClient>>;
-    return *v;
-}
-
-devserver::Negocio& dueno(std::function<void(devserver::Negocio&)> preparar = {}) {
-    auto n = std::make_unique<Demo>();
-    devserver::NegocioOptions options;
-    options.hoy = isoDeFecha(hoyBogota()).toStdString();
-    n->negocio = devserver::abrirNegocio(n->server, options);
-    if (preparar)
-        preparar(*n->negocio);
-    Services* s = Services::instance();
-    if (!s) {
-        Services::Config config;
-        config.dbFolder = n->dir.path();
-        config.baseUrl = n->server.baseUrlQ();
-        config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = QCoro::waitFor(Services::init(config));
-    } else {
-        viejos().push_back(std::move(s->api));
-        s->api = std::make_unique<ApiClient>(std::make_shared<platform::MemorySecureStorage>(),
-                                             n->server.baseUrlQ());
-    }
-    s->usuario = QCoro::waitFor(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
-    s->trabajaSolo.set(false);
-    demos().push_back(std::move(n));
-    return *demos().back()->negocio;
 }
 
 CapitalScreen* capital() {
@@ -111,12 +68,12 @@ void diaConCorreccion(devserver::Negocio& n) {
 } // namespace
 
 TAMAREL_GALLERY_PAGE(capitalSinBase, "capital-sin-base", 900, 700) {
-    dueno([](devserver::Negocio& n) { n.capitalMovs.clear(); });
+    comoDueno([](devserver::Negocio& n) { n.capitalMovs.clear(); });
     capital();
 }
 
 TAMAREL_GALLERY_PAGE(capitalConBase, "capital-con-base", 1000, 1400) {
-    dueno([](devserver::Negocio& n) {
+    comoDueno([](devserver::Negocio& n) {
         n.capitalMovs.put(Json{{"id", "s-1"},
                                {"tipo", "sueldo"},
                                {"monto", 650000},
@@ -145,7 +102,7 @@ TAMAREL_GALLERY_PAGE(capitalConBase, "capital-con-base", 1000, 1400) {
 }
 
 TAMAREL_GALLERY_PAGE(capitalSobreLaBase, "capital-sobre-la-base", 700, 900) {
-    dueno([](devserver::Negocio& n) {
+    comoDueno([](devserver::Negocio& n) {
         Json* base = n.capitalMovs.find("cap-1");
         (*base)["monto"] = 2000000;
     });
@@ -153,38 +110,38 @@ TAMAREL_GALLERY_PAGE(capitalSobreLaBase, "capital-sobre-la-base", 700, 900) {
 }
 
 TAMAREL_GALLERY_PAGE(capitalAgregar, "capital-dialogo-agregar", 800, 700) {
-    dueno();
+    comoDueno();
     CapitalScreen* c = capital();
     ejecutar(c, c->movimiento(QStringLiteral("aporte"), false, 120000));
 }
 
 TAMAREL_GALLERY_PAGE(capitalInicial, "capital-dialogo-inicial", 800, 700) {
-    dueno([](devserver::Negocio& n) { n.capitalMovs.clear(); });
+    comoDueno([](devserver::Negocio& n) { n.capitalMovs.clear(); });
     CapitalScreen* c = capital();
     ejecutar(c, c->movimiento(QStringLiteral("aporte"), true));
 }
 
 TAMAREL_GALLERY_PAGE(capitalRetirar, "capital-dialogo-retirar", 800, 700) {
-    dueno();
+    comoDueno();
     CapitalScreen* c = capital();
     ejecutar(c, c->movimiento(QStringLiteral("retiro")));
 }
 
 TAMAREL_GALLERY_PAGE(capitalEliminarUnica, "capital-dialogo-unica-base", 800, 700) {
-    dueno();
+    comoDueno();
     CapitalScreen* c = capital();
     ejecutar(c, c->eliminar(Json{{"id", "cap-1"}, {"tipo", "aporte"}, {"monto", 6000000}}));
 }
 
 TAMAREL_GALLERY_PAGE(capitalSueldo, "capital-dialogo-sueldo", 800, 700) {
-    dueno();
+    comoDueno();
     CapitalScreen* c = capital();
     ejecutar(
         c, c->pagarSueldo(Json{{"id", "u-cobrador"}, {"nombre", "Andrés Felipe Ríos"}, {"sueldo", 1300000}}));
 }
 
 TAMAREL_GALLERY_PAGE(capitalCierre, "capital-dialogo-cierre", 800, 1000) {
-    dueno();
+    comoDueno();
     CapitalScreen* c = capital();
     ejecutar(c, c->hacerCierre());
     hastaQue([window] { return window->findChild<PesosField*>(QStringLiteral("efectivo")) != nullptr; });
@@ -193,19 +150,19 @@ TAMAREL_GALLERY_PAGE(capitalCierre, "capital-dialogo-cierre", 800, 1000) {
 }
 
 TAMAREL_GALLERY_PAGE(cajaAbierta, "caja-abierta", 1000, 1000) {
-    dueno(diaConCorreccion);
+    comoDueno(diaConCorreccion);
     caja();
 }
 
 TAMAREL_GALLERY_PAGE(cajaCanceladosVisibles, "caja-cancelados-visibles", 1000, 1000) {
-    dueno(diaConCorreccion);
+    comoDueno(diaConCorreccion);
     CajaScreen* c = caja();
     c->alternarCancelados();
     hastaQue([] { return true; });
 }
 
 TAMAREL_GALLERY_PAGE(cajaCerrada, "caja-cerrada", 1000, 900) {
-    dueno();
+    comoDueno();
     CajaScreen* c = caja();
     c->elegirDia(isoDeFecha(hoyBogota().addDays(-2)));
     hastaQue([c] {
@@ -214,7 +171,7 @@ TAMAREL_GALLERY_PAGE(cajaCerrada, "caja-cerrada", 1000, 900) {
 }
 
 TAMAREL_GALLERY_PAGE(cajaRehacer, "caja-cambiada-tras-cierre", 600, 1100) {
-    dueno([](devserver::Negocio& n) {
+    comoDueno([](devserver::Negocio& n) {
         const std::string ayer = addDays(n.hoy(), -2);
         n.movimiento(devserver::Negocio::kCobradorId, ayer, "ajuste", -5000, Json("Billete falso"), nullptr);
     });
@@ -226,7 +183,7 @@ TAMAREL_GALLERY_PAGE(cajaRehacer, "caja-cambiada-tras-cierre", 600, 1100) {
 }
 
 TAMAREL_GALLERY_PAGE(cajaNuevoMovimiento, "caja-dialogo-base", 800, 700) {
-    dueno();
+    comoDueno();
     CajaScreen* c = caja();
     ejecutar(c, c->nuevoMovimiento(QStringLiteral("base")));
     hastaQue([window] { return window->findChild<PesosField*>(QStringLiteral("monto")) != nullptr; });
@@ -235,31 +192,31 @@ TAMAREL_GALLERY_PAGE(cajaNuevoMovimiento, "caja-dialogo-base", 800, 700) {
 }
 
 TAMAREL_GALLERY_PAGE(cajaAjuste, "caja-dialogo-ajuste", 800, 760) {
-    dueno();
+    comoDueno();
     CajaScreen* c = caja();
     ejecutar(c, c->nuevoMovimiento(QStringLiteral("ajuste")));
 }
 
 TAMAREL_GALLERY_PAGE(cajaCorregir, "caja-dialogo-corregir", 800, 700) {
-    dueno();
+    comoDueno();
     CajaScreen* c = caja();
     ejecutar(c, c->corregir(Json{{"id", "m-x"}, {"tipo", "entrega"}, {"monto", -20000}}));
 }
 
 TAMAREL_GALLERY_PAGE(cajaHoja, "caja-hoja-movimiento", 800, 700) {
-    dueno();
+    comoDueno();
     CajaScreen* c = caja();
     ejecutar(c, c->tocar(Json{{"id", "m-x"}, {"tipo", "base"}, {"monto", 40000}}));
 }
 
 TAMAREL_GALLERY_PAGE(cajaCierre, "caja-dialogo-cierre", 800, 900) {
-    dueno(diaConCorreccion);
+    comoDueno(diaConCorreccion);
     CajaScreen* c = caja();
     ejecutar(c, c->cerrarDia());
 }
 
 TAMAREL_GALLERY_PAGE(gastoHoja, "gasto-hoja", 800, 600) {
-    dueno(diaConCorreccion);
+    comoDueno(diaConCorreccion);
     CajaScreen* c = caja();
     ejecutar(c, [](QPointer<CajaScreen> c) -> QCoro::Task<> {
         auto a = accionesGasto(c, QStringLiteral("g-hoy"));
@@ -268,7 +225,7 @@ TAMAREL_GALLERY_PAGE(gastoHoja, "gasto-hoja", 800, 600) {
 }
 
 TAMAREL_GALLERY_PAGE(gastoEditar, "gasto-dialogo-editar", 800, 760) {
-    dueno(diaConCorreccion);
+    comoDueno(diaConCorreccion);
     CajaScreen* c = caja();
     ejecutar(c, [](QPointer<CajaScreen> c) -> QCoro::Task<> {
         auto a = accionesGasto(c, QStringLiteral("g-hoy"));

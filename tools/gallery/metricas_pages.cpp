@@ -3,15 +3,13 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <qcorotask.h>
 
 #include "gallery.h"
-#include "platform/secure_storage_memory.h"
+#include "gallery_dueno.h"
 #include "rutas.h"
 #include "services.h"
 #include "support/fake_server.h"
@@ -27,54 +25,21 @@
 using namespace tamarel;
 using devserver::Json;
 
+using gallery::comoDueno;
+using gallery::hastaQue;
+using gallery::servidorDueno;
+
 namespace {
-
-template <class F> void hastaQue(F cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-struct Demo {
-    test::FakeServer server;
-    std::shared_ptr<devserver::Negocio> negocio;
-    QTemporaryDir dir;
-};
-std::vector<std::unique_ptr<Demo>>& demos() {
-    static auto* d = new std::vector<std::unique_ptr<Demo>>;
-    return *d;
-}
-std::vector<std::unique_ptr<ApiClient>>& clientesViejos() {
-    static auto* v = new std::vector<std::unique_ptr<ApiClient>>;
-    return *v;
-}
 
 // A fresh demo business signed in as its owner; `metricas` replaces its figures when given.
 devserver::Negocio& demo(std::optional<Json> metricas = std::nullopt) {
-    auto d = std::make_unique<Demo>();
-    devserver::NegocioOptions options;
-    options.hoy = isoDeFecha(hoyBogota()).toStdString();
-    d->negocio = devserver::abrirNegocio(d->server, options);
+    devserver::Negocio& n = comoDueno();
     if (metricas) {
         const Json m = *metricas;
-        d->server.route("GET", "/metricas", [m](const test::Request&) { return test::Response::json(m); });
+        servidorDueno().route("GET", "/metricas",
+                              [m](const test::Request&) { return test::Response::json(m); });
     }
-    Services* s = Services::instance();
-    if (!s) {
-        Services::Config config;
-        config.dbFolder = d->dir.path();
-        config.baseUrl = d->server.baseUrlQ();
-        config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = QCoro::waitFor(Services::init(config));
-    } else {
-        clientesViejos().push_back(std::move(s->api));
-        s->api = std::make_unique<ApiClient>(std::make_shared<platform::MemorySecureStorage>(),
-                                             d->server.baseUrlQ());
-    }
-    s->usuario = QCoro::waitFor(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
-    demos().push_back(std::move(d));
-    return *demos().back()->negocio;
+    return n;
 }
 
 MetricasScreen* abrirMetricas() {
@@ -195,7 +160,7 @@ TAMAREL_GALLERY_PAGE(duenoExportar, "dueno-exportar", 700, 760) {
 
 TAMAREL_GALLERY_PAGE(duenoExportarOcupado, "dueno-exportar-ocupado", 700, 760) {
     demo();
-    demos().back()->server.delay("GET", "/exportar/todo", std::chrono::milliseconds(60000));
+    servidorDueno().delay("GET", "/exportar/todo", std::chrono::milliseconds(60000));
     ExportarSection* s = abrirExportar();
     if (auto* b = s->findChild<QPushButton*>(QStringLiteral("exportarTodo")))
         b->click();

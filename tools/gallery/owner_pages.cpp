@@ -1,15 +1,13 @@
 // The owner console: the shell, the clients, a client and a credit with its action dialogs, each
 // against its own copy of the demo business, signed in as its owner.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <qcorotask.h>
 
 #include "data/store/local_db.h"
 #include "gallery.h"
-#include "platform/secure_storage_memory.h"
+#include "gallery_dueno.h"
 #include "rutas.h"
 #include "services.h"
 #include "support/fake_server.h"
@@ -28,59 +26,10 @@
 using namespace tamarel;
 using devserver::Json;
 
+using gallery::comoDueno;
+using gallery::hastaQue;
+
 namespace {
-
-template <class F> void hastaQue(F cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// One demo business per picture, so that what a page changes shows nowhere else.
-struct Negocio {
-    test::FakeServer server;
-    std::shared_ptr<devserver::Negocio> negocio;
-    QTemporaryDir dir;
-};
-
-std::vector<std::unique_ptr<Negocio>>& negocios() {
-    static auto* n = new std::vector<std::unique_ptr<Negocio>>;
-    return *n;
-}
-std::vector<std::unique_ptr<ApiClient>>& clientesViejos() {
-    static auto* v = new std::vector<std::unique_ptr<ApiClient>>;
-    return *v;
-}
-
-// Signs the registry's client in as the owner of a fresh demo business; `preparar` changes the
-// business first.
-devserver::Negocio& comoDueno(std::function<void(devserver::Negocio&)> preparar = {}, bool solo = false) {
-    auto n = std::make_unique<Negocio>();
-    devserver::NegocioOptions options;
-    options.hoy = isoDeFecha(hoyBogota()).toStdString();
-    n->negocio = devserver::abrirNegocio(n->server, options);
-    if (preparar)
-        preparar(*n->negocio);
-    n->negocio->trabajaSolo = solo;
-    Services* s = Services::instance();
-    if (!s) {
-        Services::Config config;
-        config.dbFolder = n->dir.path();
-        config.baseUrl = n->server.baseUrlQ();
-        config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = QCoro::waitFor(Services::init(config));
-    } else {
-        // Earlier pages may still have replies in flight on the old client.
-        clientesViejos().push_back(std::move(s->api));
-        s->api = std::make_unique<ApiClient>(std::make_shared<platform::MemorySecureStorage>(),
-                                             n->server.baseUrlQ());
-    }
-    s->usuario = QCoro::waitFor(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
-    s->trabajaSolo.set(solo);
-    negocios().push_back(std::move(n));
-    return *negocios().back()->negocio;
-}
 
 OwnerShell* abrirShell(int pagina) {
     // The guided tour has pages of its own.

@@ -2,12 +2,10 @@
 // demo business, signed in as its owner.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <qcorotask.h>
 
 #include "gallery.h"
-#include "platform/secure_storage_memory.h"
+#include "gallery_dueno.h"
 #include "rutas.h"
 #include "services.h"
 #include "support/fake_server.h"
@@ -23,55 +21,10 @@
 using namespace tamarel;
 using devserver::Json;
 
+using gallery::comoDueno;
+using gallery::hastaQue;
+
 namespace {
-
-template <class F> void hastaQue(F cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-struct Demo {
-    test::FakeServer server;
-    std::shared_ptr<devserver::Negocio> negocio;
-    QTemporaryDir dir;
-};
-
-std::vector<std::unique_ptr<Demo>>& demos() {
-    static auto* d = new std::vector<std::unique_ptr<Demo>>;
-    return *d;
-}
-std::vector<std::unique_ptr<ApiClient>>& clientesViejos() {
-    static auto* v = new std::vector<std::unique_ptr<ApiClient>>;
-    return *v;
-}
-
-devserver::Negocio& comoDueno(std::function<void(devserver::Negocio&)> preparar = {}, bool solo = false) {
-    auto n = std::make_unique<Demo>();
-    devserver::NegocioOptions options;
-    options.hoy = isoDeFecha(hoyBogota()).toStdString();
-    n->negocio = devserver::abrirNegocio(n->server, options);
-    if (preparar)
-        preparar(*n->negocio);
-    n->negocio->trabajaSolo = solo;
-    Services* s = Services::instance();
-    if (!s) {
-        Services::Config config;
-        config.dbFolder = n->dir.path();
-        config.baseUrl = n->server.baseUrlQ();
-        config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = QCoro::waitFor(Services::init(config));
-    } else {
-        clientesViejos().push_back(std::move(s->api));
-        s->api = std::make_unique<ApiClient>(std::make_shared<platform::MemorySecureStorage>(),
-                                             n->server.baseUrlQ());
-    }
-    s->usuario = QCoro::waitFor(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
-    s->trabajaSolo.set(solo);
-    demos().push_back(std::move(n));
-    return *demos().back()->negocio;
-}
 
 EquipoScreen* abrirEquipo() {
     auto* e = new EquipoScreen;

@@ -1,14 +1,12 @@
 // The owner console's guided tour over the shell, step by step, in both layouts and for an owner
 // who works alone, against its own copy of the demo business.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <qcorotask.h>
 
 #include "data/store/local_db.h"
 #include "gallery.h"
-#include "platform/secure_storage_memory.h"
+#include "gallery_dueno.h"
 #include "rutas.h"
 #include "services.h"
 #include "support/fake_server.h"
@@ -19,57 +17,14 @@
 
 using namespace tamarel;
 
+using gallery::comoDueno;
+using gallery::hastaQue;
+
 namespace {
-
-template <class F> void hastaQue(F cond) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-struct Demo {
-    test::FakeServer server;
-    std::shared_ptr<devserver::Negocio> negocio;
-    QTemporaryDir dir;
-};
-
-std::vector<std::unique_ptr<Demo>>& demos() {
-    static auto* d = new std::vector<std::unique_ptr<Demo>>;
-    return *d;
-}
-std::vector<std::unique_ptr<ApiClient>>& clientesViejos() {
-    static auto* v = new std::vector<std::unique_ptr<ApiClient>>;
-    return *v;
-}
-
-void comoDueno(bool solo) {
-    auto n = std::make_unique<Demo>();
-    devserver::NegocioOptions options;
-    options.hoy = isoDeFecha(hoyBogota()).toStdString();
-    n->negocio = devserver::abrirNegocio(n->server, options);
-    n->negocio->trabajaSolo = solo;
-    Services* s = Services::instance();
-    if (!s) {
-        Services::Config config;
-        config.dbFolder = n->dir.path();
-        config.baseUrl = n->server.baseUrlQ();
-        config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = QCoro::waitFor(Services::init(config));
-    } else {
-        // Earlier pages may still have replies in flight on the old client.
-        clientesViejos().push_back(std::move(s->api));
-        s->api = std::make_unique<ApiClient>(std::make_shared<platform::MemorySecureStorage>(),
-                                             n->server.baseUrlQ());
-    }
-    s->usuario = QCoro::waitFor(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
-    s->trabajaSolo.set(solo);
-    demos().push_back(std::move(n));
-}
 
 // The shell with its tour at step `paso`, its target measured.
 void shellConTutorial(int paso, bool solo = false) {
-    comoDueno(solo);
+    comoDueno({}, solo);
     Services* s = Services::instance();
     // Shown by a replay request, so that the first-time check cannot start it over.
     QCoro::waitFor(s->db->setMeta("tutorial_" + s->usuario->id.toStdString(), "1"));

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "../cobro_fixture.h"
+#include "camino_fixture.h"
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
@@ -25,46 +26,16 @@ using namespace tamarel::test;
 
 namespace {
 
-class CaminoDueno : public ::testing::Test {
+class CaminoDueno : public CaminoTest {
 protected:
     void SetUp() override {
-        uiApp();
-        fijarHoy(QDate(2026, 3, 10));
-        owner::fijarAhora([] { return QDateTime(QDate(2026, 3, 10), QTime(16, 0), Qt::UTC); });
-        ASSERT_TRUE(dir.isValid());
-        devserver::NegocioOptions options;
-        options.hoy = "2026-03-10";
-        negocio = devserver::abrirNegocio(server, options);
-        Services::Config config;
-        config.dbFolder = dir.path();
-        config.baseUrl = server.baseUrlQ();
-        config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = test::runTask(Services::init(config));
-        ventana = std::make_unique<QWidget>();
-        ventana->resize(1000, 800);
-        auto* col = new QVBoxLayout(ventana.get());
-        col->setContentsMargins(0, 0, 0, 0);
-        nav = new Navigator(ventana.get());
-        col->addWidget(nav);
-        navegadorKey = nav;
-        ventana->show();
+        fijarTarde();
+        CaminoTest::SetUp();
     }
-    void TearDown() override {
-        ventana.reset();
-        owner::fijarAhora({});
-    }
-
     template <class T = QWidget> T* enTope(const char* nombre) const {
         return nav->top() ? nav->top()->findChild<T*>(QString::fromLatin1(nombre)) : nullptr;
     }
     template <class T> T* tope() const { return qobject_cast<T*>(nav->top()); }
-
-    QTemporaryDir dir;
-    FakeServer server;
-    std::shared_ptr<devserver::Negocio> negocio;
-    Services* s = nullptr;
-    std::unique_ptr<QWidget> ventana;
-    Navigator* nav = nullptr;
 };
 
 TEST_F(CaminoDueno, AnOfficePaymentLowersTheStatementByItsAmountAndReachesTheCollector) {

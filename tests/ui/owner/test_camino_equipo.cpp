@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "../cobro_fixture.h"
+#include "camino_fixture.h"
 #include "platform/secure_storage_memory.h"
 #include "rutas.h"
 #include "ui/kit/overlays.h"
@@ -22,32 +23,14 @@ using namespace tamarel::test;
 
 namespace {
 
-class CaminoEquipo : public ::testing::Test {
+class CaminoEquipo : public CaminoTest {
 protected:
     void SetUp() override {
-        uiApp();
-        fijarHoy(QDate(2026, 3, 10));
-        ASSERT_TRUE(dir.isValid());
-        devserver::NegocioOptions options;
-        options.hoy = "2026-03-10";
-        negocio = devserver::abrirNegocio(server, options);
-        Services::Config config;
-        config.dbFolder = dir.path();
-        config.baseUrl = server.baseUrlQ();
-        config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = test::runTask(Services::init(config));
+        CaminoTest::SetUp();
+        if (HasFatalFailure())
+            return;
         s->usuario = test::runTask(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
-        ventana = std::make_unique<QWidget>();
-        ventana->resize(1000, 800);
-        auto* col = new QVBoxLayout(ventana.get());
-        col->setContentsMargins(0, 0, 0, 0);
-        nav = new Navigator(ventana.get());
-        col->addWidget(nav);
-        navegadorKey = nav;
-        ventana->show();
     }
-    void TearDown() override { ventana.reset(); }
-
     ModalPanel* panel() const {
         for (ModalPanel* p : ventana->findChildren<ModalPanel*>())
             if (p->isVisible())
@@ -72,13 +55,6 @@ protected:
                 return f.row;
         return std::nullopt;
     }
-
-    QTemporaryDir dir;
-    FakeServer server;
-    std::shared_ptr<devserver::Negocio> negocio;
-    Services* s = nullptr;
-    std::unique_ptr<QWidget> ventana;
-    Navigator* nav = nullptr;
 };
 
 TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed) {
