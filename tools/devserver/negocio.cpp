@@ -800,7 +800,8 @@ void Negocio::sembrarHistoria() {
         const bool conCobrador = cadena(*cliente, "ruta_id") == "r-centro";
         // The owner hands the collector the cash of each loan, so that the box never runs negative.
         if (conCobrador)
-            movimiento(kCobradorId, addDays(h, -p.hace), "base", p.capital, Json("Base para prestar"), nullptr);
+            movimiento(kCobradorId, addDays(h, -p.hace), "base", p.capital, Json("Base para prestar"),
+                       nullptr);
         crearCredito(body, conCobrador ? kCobradorId : std::string());
         const std::string quien = conCobrador ? kCobradorId : kDuenoId;
         int n = 0;

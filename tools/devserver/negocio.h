@@ -108,7 +108,7 @@ public:
     void reiniciar();
 
     Tabla usuarios, rutas, clientes, creditos, pagos, ajustes, gastos, capitalMovs;
-    Tabla cierresDueno; // the owner's own closings
+    Tabla cierresDueno;                                     // the owner's own closings
     std::map<std::string, std::vector<Installment>> cuotas; // by credit id
     std::map<std::string, std::string> claves;              // by user id
     // Cash movements and closings by collector id, then date.
