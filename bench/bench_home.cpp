@@ -292,9 +292,10 @@ Abierta abrirHome(Entorno& e) {
     Abierta a;
     a.pinturas = std::make_unique<Pinturas>();
     a.home = new HomeScreen;
+    e.nav->resetTo(a.home);
+    // The screen puts its page in place once it is shown.
     a.lista = a.home->findChild<Lista*>(QStringLiteral("creditos"));
     a.lista->viewport()->installEventFilter(a.pinturas.get());
-    e.nav->resetTo(a.home);
     // The summary shows with the first load (which may end before the constructor returns).
     QWidget* resumen = a.home->findChild<QWidget*>(QStringLiteral("resumenCard"));
     // Waiting blocks like the read's await does: a spinning loop would take the worker's core.

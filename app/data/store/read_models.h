@@ -63,6 +63,13 @@ struct ResumenDia {
     int clientes = 0;
 };
 
+// What the store holds of one day by itself: the payments collected and the stored installments due.
+struct CobrosGuardadosHoy {
+    std::int64_t cobrado = 0;
+    std::int64_t esperado = 0;
+    std::string dia; // ISO
+};
+
 struct CajaEstimada {
     std::optional<std::int64_t> saldoFinal;
     std::int64_t pendiente = 0;

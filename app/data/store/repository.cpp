@@ -731,9 +731,8 @@ QCoro::Task<std::optional<CreditoItem>> Repository::credito(std::string creditoI
     co_return std::move(found.items.front());
 }
 
-QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {
-    const std::string today = hoy();
-    auto stored = _db.run([today](SQLite::Database& db) {
+QCoro::Task<CobrosGuardadosHoy> Repository::cobrosGuardadosHoy() {
+    auto stored = _db.run([today = hoy()](SQLite::Database& db) {
         SQLite::Statement cobrado(
             db, "SELECT coalesce(sum(monto), 0) FROM pagos WHERE fecha = ? AND anulado = 0");
         cobrado.bind(1, today);
@@ -744,14 +743,17 @@ QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {
         esperado.bind(2, std::string("activo"));
         esperado.bind(3, std::string("pagado"));
         esperado.executeStep();
-        return std::pair<std::int64_t, std::int64_t>{cobrado.getColumn(0).getInt64(),
-                                                     esperado.getColumn(0).getInt64()};
+        return CobrosGuardadosHoy{cobrado.getColumn(0).getInt64(), esperado.getColumn(0).getInt64(), today};
     });
-    const auto [cobrado, esperadoGuardado] = co_await LocalDb::take(std::move(stored));
+    co_return co_await LocalDb::take(std::move(stored));
+}
+
+ResumenDia Repository::resumenDia(const CobrosGuardadosHoy& guardados,
+                                  const std::vector<CreditoItem>& items) {
     ResumenDia out;
-    out.cobrado = cobrado;
+    out.cobrado = guardados.cobrado;
     std::int64_t generado = 0;
-    const std::int64_t diaHoy = dayNumber(today);
+    const std::int64_t diaHoy = dayNumber(guardados.dia);
     for (const CreditoItem& item : items) {
         for (const InstallmentStatus& cuota : item.status.installments) {
             if (dayNumber(cuota.installment.fecha) == diaHoy &&
@@ -763,8 +765,13 @@ QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {
             ++out.clientes;
         }
     }
-    out.esperado = addChecked(esperadoGuardado, generado);
-    co_return out;
+    out.esperado = addChecked(guardados.esperado, generado);
+    return out;
+}
+
+QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {
+    const CobrosGuardadosHoy guardados = co_await cobrosGuardadosHoy();
+    co_return resumenDia(guardados, items);
 }
 
 QCoro::Task<std::int64_t> Repository::saldo(std::string creditoId) {

@@ -41,6 +41,10 @@ public:
     QCoro::Task<std::optional<CreditoItem>> credito(std::string creditoId);
     QCoro::Task<CreditosActivos> creditosActivos(bool soloSinCobrador = false);
     QCoro::Task<ResumenDia> resumenHoy(std::vector<CreditoItem> items);
+    // The same summary in two steps, so that a screen can send the store read along with the
+    // list's and add the listed credits' own installments without copying the list.
+    QCoro::Task<CobrosGuardadosHoy> cobrosGuardadosHoy();
+    static ResumenDia resumenDia(const CobrosGuardadosHoy& guardados, const std::vector<CreditoItem>& items);
     QCoro::Task<std::int64_t> saldo(std::string creditoId);
     QCoro::Task<CajaEstimada> cajaEstimada();
     QCoro::Task<std::optional<CapitalLocal>> capitalLocal();

@@ -226,10 +226,24 @@ void SyncBadge::actualizar() {
 
 // ---- HomeScreen
 
+namespace {
+
+// Both reads are queued on the store's thread at once, with no round trip between them.
+QCoro::Task<HomeScreen::Lectura> leerDia(Repository& repo, bool soloSinCobrador) {
+    QCoro::Task<CreditosActivos> activos = repo.creditosActivos(soloSinCobrador);
+    QCoro::Task<CobrosGuardadosHoy> guardados = repo.cobrosGuardadosHoy();
+    HomeScreen::Lectura out;
+    out.activos = co_await std::move(activos);
+    out.guardados = co_await std::move(guardados);
+    co_return out;
+}
+
+} // namespace
+
 HomeScreen::HomeScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
     setObjectName(QStringLiteral("homeScreen"));
     // The first read goes to the store at once, so that it runs while the page is built and shown.
-    QCoro::Task<CreditosActivos> lectura = _leer();
+    QCoro::Task<Lectura> lectura = _leer();
     _construirBarra();
     _construirCuerpo();
 
@@ -432,7 +446,13 @@ void HomeScreen::_construirCuerpo() {
     });
     col->addWidget(_lista);
     col->addStretch(1);
-    _scroll->setWidget(centrarContenido(contenido));
+    // The page goes into the scroll area when the screen is styled, once it has its place: a
+    // scroll area asks its page for its size hint (again on every style change, as when the screen
+    // joins the navigator), which styles every widget of the page, and a page styled before the
+    // screen has its place must be styled all over again.
+    _pagina.reset(centrarContenido(contenido));
+    // Shown with the first load, so that the first frame already holds the day's list.
+    _scroll->hide();
     _scroll->viewport()->installEventFilter(this);
     body()->addWidget(_scroll);
 
@@ -536,30 +556,50 @@ QCoro::Task<> HomeScreen::_load() {
     return _cargar(_leer());
 }
 
-QCoro::Task<CreditosActivos> HomeScreen::_leer() {
+QCoro::Task<HomeScreen::Lectura> HomeScreen::_leer() {
     const bool soloSinCobrador = _esDueno() && !_services->trabajaSolo.value();
-    return _services->repo->creditosActivos(soloSinCobrador);
+    return leerDia(*_services->repo, soloSinCobrador);
 }
 
-QCoro::Task<> HomeScreen::_cargar(QCoro::Task<CreditosActivos> lectura) {
+QCoro::Task<> HomeScreen::_cargar(QCoro::Task<Lectura> lectura) {
     QPointer<HomeScreen> self(this);
     const int carga = ++_cargaActual;
     try {
-        CreditosActivos activos = co_await std::move(lectura);
-        if (!self || carga < _cargaMostrada)
-            co_return;
-        ResumenDia resumen = co_await _services->repo->resumenHoy(activos.items);
+        Lectura leida = co_await std::move(lectura);
         if (!self || carga < _cargaMostrada)
             co_return;
         _cargaMostrada = carga;
-        _resumen = resumen;
-        _modelo->poner(std::move(activos.items));
+        _resumen = Repository::resumenDia(leida.guardados, leida.activos.items);
+        _modelo->poner(std::move(leida.activos.items));
         _mostrarResumen();
         _refiltrar();
+        _mostrarCuerpo();
         emit cargado();
     } catch (...) {
         // A failed load leaves what is shown; the next sync report or action loads again.
+        if (self)
+            _mostrarCuerpo();
     }
+}
+
+// The page shows once the first load has ended.
+void HomeScreen::_mostrarCuerpo() {
+    _ponerPagina();
+    if (!_scroll->isHidden())
+        return;
+    _scroll->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+void HomeScreen::_ponerPagina() {
+    if (_pagina)
+        _scroll->setWidget(_pagina.release());
+}
+
+bool HomeScreen::event(QEvent* event) {
+    if (event->type() == QEvent::Polish)
+        _ponerPagina();
+    return Screen::event(event);
 }
 
 void HomeScreen::_onSync() {

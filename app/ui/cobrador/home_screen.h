@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QToolButton>
+#include <memory>
 #include <qcorotask.h>
 #include <vector>
 
@@ -72,11 +73,18 @@ public:
     };
     const ObjetivosTutorial& objetivosTutorial() const { return _objetivos; }
 
+    // One load's reads: the list and what the store holds of today, queued together.
+    struct Lectura {
+        CreditosActivos activos;
+        CobrosGuardadosHoy guardados;
+    };
+
 signals:
     // A load ended and the list was rebuilt (tests wait on it).
     void cargado();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -92,8 +100,10 @@ private:
     void _cerrarModales();
 
     QCoro::Task<> _load();
-    QCoro::Task<CreditosActivos> _leer();
-    QCoro::Task<> _cargar(QCoro::Task<CreditosActivos> lectura);
+    QCoro::Task<Lectura> _leer();
+    QCoro::Task<> _cargar(QCoro::Task<Lectura> lectura);
+    void _mostrarCuerpo();
+    void _ponerPagina();
     void _onSync();
     QCoro::Task<> _salir(bool forzado = false);
     QCoro::Task<> _nuevo();
@@ -126,6 +136,7 @@ private:
     Lista* _lista = nullptr;
     QLabel* _vacio = nullptr;
     QScrollArea* _scroll = nullptr;
+    std::unique_ptr<QWidget> _pagina; // the scroll area's page until the first load sets it there
     QPushButton* _botonNuevo = nullptr;
     SyncBadge* _badge = nullptr;
 };

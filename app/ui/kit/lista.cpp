@@ -3,6 +3,7 @@
 #include "ui/kit/icons.h"
 
 #include <QAbstractItemModel>
+#include <QCache>
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStaticText>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -47,6 +49,8 @@ struct Fuentes {
         f.setStrikeOut(true);
         return f;
     }();
+    QFont icono = Theme::iconFont(kIcono);
+    QFont iconoMarca = Theme::iconFont(kMarca - kBordeFoco);
     int altoTitulo = QFontMetrics(titulo).height();
     int altoLinea = QFontMetrics(linea).height();
     int altoValor = QFontMetrics(valor).height();
@@ -56,6 +60,55 @@ struct Fuentes {
 const Fuentes& fuentes() {
     static const Fuentes f;
     return f;
+}
+
+// A text of a row, laid out once. Scrolling, hovering and every reload draw the same texts again,
+// and laying a text out (shaping it) is most of what painting a row costs.
+struct TextoListo {
+    QStaticText texto;
+    qreal ancho = 0;
+    qreal alto = 0;
+};
+
+// Bounded: it holds the texts of the rows painted lately, not of the whole list.
+constexpr int kTextosListos = 4096;
+
+// By value: the next text laid out may push this one out of the cache.
+TextoListo listo(const QFont& fuente, const QString& t) {
+    static QCache<std::pair<const QFont*, QString>, TextoListo> cache(kTextosListos);
+    const std::pair<const QFont*, QString> clave{&fuente, t};
+    if (const TextoListo* hecho = cache.object(clave))
+        return *hecho;
+    auto* nuevo = new TextoListo;
+    nuevo->texto.setText(t);
+    nuevo->texto.setTextFormat(Qt::PlainText);
+    nuevo->texto.setPerformanceHint(QStaticText::AggressiveCaching);
+    nuevo->texto.prepare(QTransform(), fuente);
+    nuevo->ancho = nuevo->texto.size().width();
+    nuevo->alto = nuevo->texto.size().height();
+    TextoListo out = *nuevo;
+    cache.insert(clave, nuevo);
+    return out;
+}
+
+qreal anchoDe(const QFont& fuente, const QString& t) {
+    return t.isEmpty() ? 0 : listo(fuente, t).ancho;
+}
+
+// One line of text inside `caja`, centred on its height, cut with an ellipsis when it does not fit.
+void dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QString& t, Qt::Alignment alineado) {
+    if (t.isEmpty())
+        return;
+    p->setFont(fuente);
+    TextoListo l = listo(fuente, t);
+    if (l.ancho > caja.width())
+        l = listo(fuente, QFontMetrics(fuente).elidedText(t, Qt::ElideRight, caja.width()));
+    qreal x = caja.left();
+    if (alineado & Qt::AlignRight)
+        x = caja.right() + 1 - l.ancho;
+    else if (alineado & Qt::AlignHCenter)
+        x = caja.left() + (caja.width() - l.ancho) / 2;
+    p->drawStaticText(QPointF(x, caja.top() + (caja.height() - l.alto) / 2), l.texto);
 }
 
 QColor colorDe(Tone tono) {
@@ -107,19 +160,18 @@ struct Geometria {
         }
         int derecha = dentro.right() + 1; // past the last column still free
         if (!fila.accion.isEmpty()) {
-            const int ancho = fila.iconoAccion
-                                  ? kBoton
-                                  : QFontMetrics(f.accion).horizontalAdvance(fila.accion) + 2 * Space::m;
+            const int ancho =
+                fila.iconoAccion ? kBoton
+                                 : static_cast<int>(std::ceil(anchoDe(f.accion, fila.accion))) + 2 * Space::m;
             accion = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
             derecha = accion.left() - Space::s;
         }
         if (!fila.etiqueta.isEmpty()) {
-            const int ancho = QFontMetrics(f.etiqueta).horizontalAdvance(fila.etiqueta) + 2 * Space::s;
+            const int ancho = static_cast<int>(std::ceil(anchoDe(f.etiqueta, fila.etiqueta))) + 2 * Space::s;
             etiqueta = QRect(derecha - ancho, centroY - kAltoEtiqueta / 2, ancho, kAltoEtiqueta);
             derecha = etiqueta.left() - Space::s;
         }
-        const qreal avance = std::max(QFontMetricsF(f.valor).horizontalAdvance(fila.valor),
-                                      QFontMetricsF(f.detalle).horizontalAdvance(fila.detalle));
+        const qreal avance = std::max(anchoDe(f.valor, fila.valor), anchoDe(f.detalle, fila.detalle));
         // Rounded up: eliding at the exact advance would cut a text that fits.
         int anchoFinal = avance > 0 ? static_cast<int>(std::ceil(avance)) + 1 : 0;
         anchoFinal = std::min(anchoFinal, static_cast<int>((derecha - 1 - x) * kParteFinal));
@@ -195,8 +247,7 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         p->drawRoundedRect(caja, kBordeFoco, kBordeFoco);
         if (marcada) {
             p->setPen(Theme::color(&ColorRoles::onPrimary));
-            p->setFont(Theme::iconFont(kMarca - kBordeFoco));
-            p->drawText(g.marca, Qt::AlignCenter, QString(QChar(Glyph::check)));
+            dibujar(p, fu.iconoMarca, g.marca, QString(QChar(Glyph::check)), Qt::AlignCenter);
         }
     }
 
@@ -207,20 +258,16 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         p->drawEllipse(g.inicio);
         p->setPen(
             Theme::color(f.avatarAlerta ? &ColorRoles::onErrorContainer : &ColorRoles::onSecondaryContainer));
-        p->setFont(fu.inicial);
-        p->drawText(g.inicio, Qt::AlignCenter, f.inicial);
+        dibujar(p, fu.inicial, g.inicio, f.inicial, Qt::AlignCenter);
     } else if (f.inicio == FilaLista::Inicio::icono) {
         p->setPen(Theme::color(f.rolIcono));
-        p->setFont(Theme::iconFont(kIcono));
-        p->drawText(g.inicio, Qt::AlignCenter, QString(QChar(f.icono)));
+        dibujar(p, fu.icono, g.inicio, QString(QChar(f.icono)), Qt::AlignCenter);
     }
 
     auto texto = [p](const QFont& fuente, const QColor& color, const QRect& caja, const QString& t,
                      Qt::Alignment alineado) {
-        p->setFont(fuente);
         p->setPen(color);
-        const QString cortado = QFontMetrics(fuente).elidedText(t, Qt::ElideRight, caja.width());
-        p->drawText(caja, alineado | Qt::AlignVCenter | Qt::TextSingleLine, cortado);
+        dibujar(p, fuente, caja, t, alineado);
     };
     int y = g.textos.top();
     texto(f.tituloTachado ? fu.tachado : fu.titulo, colorDe(f.tituloTachado ? Tone::Muted : Tone::Normal),
@@ -247,9 +294,8 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         QPainterPath pildora;
         pildora.addRoundedRect(QRectF(g.etiqueta), kAltoEtiqueta / 2.0, kAltoEtiqueta / 2.0);
         p->fillPath(pildora, Theme::color(&ColorRoles::secondaryContainer));
-        p->setFont(fu.etiqueta);
         p->setPen(Theme::color(&ColorRoles::onSecondaryContainer));
-        p->drawText(g.etiqueta, Qt::AlignCenter | Qt::TextSingleLine, f.etiqueta);
+        dibujar(p, fu.etiqueta, g.etiqueta, f.etiqueta, Qt::AlignCenter);
     }
 
     if (!f.accion.isEmpty()) {
@@ -263,12 +309,10 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         }
         if (f.iconoAccion) {
             p->setPen(Theme::color(&ColorRoles::onSurfaceVariant));
-            p->setFont(Theme::iconFont(kIcono));
-            p->drawText(g.accion, Qt::AlignCenter, QString(QChar(f.iconoAccion)));
+            dibujar(p, fu.icono, g.accion, QString(QChar(f.iconoAccion)), Qt::AlignCenter);
         } else {
             p->setPen(Theme::color(&ColorRoles::primary));
-            p->setFont(fu.accion);
-            p->drawText(g.accion, Qt::AlignCenter | Qt::TextSingleLine, f.accion);
+            dibujar(p, fu.accion, g.accion, f.accion, Qt::AlignCenter);
         }
     }
     p->restore();
@@ -279,7 +323,7 @@ QStringList PintorFila::textosCortados(const FilaLista& fila, int ancho) {
     const Fuentes& f = fuentes();
     QStringList out;
     auto ver = [&out](const QFont& fuente, const QString& t, int espacio) {
-        if (!t.isEmpty() && QFontMetrics(fuente).horizontalAdvance(t) > espacio)
+        if (anchoDe(fuente, t) > espacio)
             out << t;
     };
     ver(f.titulo, fila.titulo, g.textos.width());
@@ -443,6 +487,9 @@ void Lista::setModel(QAbstractItemModel* nuevo) {
         _claveActual = actual.isValid() ? actual.data(RolLista::clave).toString() : QString();
     });
     connect(nuevo, &QAbstractItemModel::modelReset, this, [this] {
+        // Laid out at once rather than on the view's zero timer, which would come after the
+        // paint already due and paint the rows a second time.
+        doItemsLayout();
         _alCambiarFilas();
         if (_claveActual.isEmpty())
             return;
