@@ -467,7 +467,6 @@ void HomeScreen::_construirCuerpo() {
     _objetivos.nuevo = _botonNuevo;
     setBottomAction(_botonNuevo);
     _mostrarResumen();
-    _refiltrar();
 }
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {
@@ -577,8 +576,10 @@ QCoro::Task<> HomeScreen::_cargar(QCoro::Task<Lectura> lectura) {
         emit cargado();
     } catch (...) {
         // A failed load leaves what is shown; the next sync report or action loads again.
-        if (self)
+        if (self && _scroll->isHidden()) {
+            _refiltrar();
             _mostrarCuerpo();
+        }
     }
 }
 
@@ -588,6 +589,15 @@ void HomeScreen::_mostrarCuerpo() {
     if (!_scroll->isHidden())
         return;
     _scroll->show();
+    // Shown from a load's reply, which may come behind a paint already due. What showing posts
+    // is handed over now, or it would come after that paint and paint the page a second time:
+    // the layout, the scroll areas' queued scroll bar updates, the list's delayed row layout and
+    // the repaint of every shown widget.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(_scroll, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _lista->doItemsLayout();
+    QCoreApplication::sendPostedEvents(_lista, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 

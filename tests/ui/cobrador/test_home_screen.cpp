@@ -293,6 +293,36 @@ TEST_F(HomeTest, GirarLaRuedaArribaDelTodoSincroniza) {
     }
 }
 
+// The page shows with the first load: its first frame holds the day, and the empty list's text
+// never flashes before the credits arrive. A first load that fails still shows the page.
+TEST_F(HomeTest, LaPaginaSeMuestraConLaPrimeraCarga) {
+    sesionCobrador();
+    test::runTask(s->sync->sync());
+    nav->resetTo(new HomeScreen);
+    auto* home = qobject_cast<HomeScreen*>(nav->top());
+    QSignalSpy cargas(home, &HomeScreen::cargado);
+    auto* vacio = home->findChild<QLabel*>(QStringLiteral("vacio"));
+    EXPECT_TRUE(vacio == nullptr || !vacio->isVisible());
+    ASSERT_TRUE(esperarQue([&cargas] { return cargas.count() > 0; }));
+    EXPECT_TRUE(lista()->isVisible());
+    EXPECT_EQ(modelo()->rowCount(), 4);
+    EXPECT_FALSE(buscar<QLabel>("vacio")->isVisible());
+    EXPECT_TRUE(esperarQue([this] { return !s->sync->running(); }));
+}
+
+TEST_F(HomeTest, UnaPrimeraCargaFallidaMuestraLaPaginaVacia) {
+    sesionCobrador();
+    test::runTask(s->db->run([](SQLite::Database& db) {
+        db.exec("DROP TABLE cuotas");
+        return 0;
+    }));
+    HomeScreen* home = abrirHome();
+    ASSERT_TRUE(esperarQue([this] { return buscar<QLabel>("vacio")->isVisible(); }));
+    EXPECT_TRUE(home->visibles().empty());
+    EXPECT_EQ(buscar<QLabel>("vacio")->text(),
+              QStringLiteral("No hay créditos activos. Deslice hacia abajo para sincronizar."));
+}
+
 TEST_F(HomeTest, AlmacenVacioMuestraCerosYElTextoDeSincronizar) {
     sesionCobrador();
     server->script("GET", "/sync", ScriptedReply::error(500, "caido", "Servidor en mantenimiento."));
