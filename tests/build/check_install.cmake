@@ -18,7 +18,7 @@ if(NOT _result EQUAL 0)
 endif()
 
 set(_program ${PREFIX}/${PROGRAM_DIR})
-set(_files tamarel data/app.so libtamarel_file_saving_plugin.so libtamarel_file_selection_plugin.so
+set(_files tamarel data/app.so data/libtamarel_informacion_pdf.so libtamarel_file_saving_plugin.so libtamarel_file_selection_plugin.so
            libtamarel_secure_storage_plugin.so libtamarel_pdf_printing_plugin.so libtamarel_link_opening_plugin.so)
 foreach(_file IN LISTS _files)
   if(NOT EXISTS ${_program}/${_file})
@@ -39,4 +39,11 @@ endforeach()
 execute_process(COMMAND ldd ${_program}/tamarel OUTPUT_VARIABLE _libraries)
 if(_libraries MATCHES "not found" OR _libraries MATCHES "${BUILD_DIR}/program")
   message(FATAL_ERROR "tamarel's libraries:\n${_libraries}")
+endif()
+
+# The report's PDF library (and the TLS stack under it) is loaded when a report is written, not
+# with the program.
+execute_process(COMMAND ldd ${_program}/data/app.so OUTPUT_VARIABLE _app_libraries)
+if(_app_libraries MATCHES "libqpdf")
+  message(FATAL_ERROR "app.so loads qpdf at start-up:\n${_app_libraries}")
 endif()

@@ -1,26 +1,25 @@
 #include "ui/owner/informe_pdf.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QLibrary>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <algorithm>
+#include <dlfcn.h>
 #include <functional>
-// qpdf's own smart pointers are std::shared_ptr from here on.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <stdexcept>
 
 #include "errors.h"
 #include "ui/kit/format.h"
+#include "ui/owner/informacion_pdf/informacion_pdf.h"
 
 namespace tamarel::informe {
 
@@ -331,37 +330,35 @@ private:
     qreal _y = 0, _arriba = 0, _abajo = 0;
 };
 
-std::string fechaPdf(const QDateTime& t) {
-    const int offset = t.offsetFromUtc() / 60;
-    QString s = t.toString(QStringLiteral("'D:'yyyyMMddHHmmss"));
-    if (offset == 0)
-        s += u'Z';
-    else
-        s += QString::asprintf("%c%02d'%02d'", offset < 0 ? '-' : '+', std::abs(offset) / 60,
-                               std::abs(offset) % 60);
-    return s.toStdString();
+// The information module sits beside the code that loads it (the program's data folder, by
+// app.so), and stays loaded once it has been.
+EscribirInformacion cargarEscritor() {
+    Dl_info imagen{};
+    if (!dladdr(reinterpret_cast<void*>(&cargarEscritor), &imagen) || !imagen.dli_fname)
+        return nullptr;
+    const QFileInfo esta(QString::fromLocal8Bit(imagen.dli_fname));
+    const QString carpeta = esta.isAbsolute() ? esta.absolutePath() : QCoreApplication::applicationDirPath();
+    auto* modulo = new QLibrary(carpeta + u'/' + QLatin1String(kModuloInformacion));
+    if (!modulo->load()) {
+        qWarning("informe: %s", qPrintable(modulo->errorString()));
+        delete modulo;
+        return nullptr;
+    }
+    return reinterpret_cast<EscribirInformacion>(modulo->resolve(kSimboloInformacion));
 }
 
-// Qt 6.4's writer cannot set the author: the information dictionary is written again with qpdf.
 QByteArray conInformacion(const QByteArray& pdf, const QString& autor, const QDateTime& creado) {
-    QPDF doc;
-    doc.setSuppressWarnings(true);
-    doc.processMemoryFile("informe.pdf", pdf.constData(), static_cast<size_t>(pdf.size()));
-    QPDFObjectHandle trailer = doc.getTrailer();
-    QPDFObjectHandle info = trailer.getKey("/Info");
-    if (!info.isDictionary()) {
-        info = doc.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        trailer.replaceKey("/Info", info);
+    static const EscribirInformacion escribir = cargarEscritor();
+    if (!escribir)
+        throw ArgumentError(
+            "No se pudo escribir el informe: falta una parte del programa. Instale Tamarel de nuevo.");
+    QByteArray salida;
+    QString error;
+    if (!escribir(pdf, autor, creado, salida, error)) {
+        qWarning("informe: %s", qPrintable(error));
+        throw ArgumentError("No se pudo escribir el informe.");
     }
-    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString("Análisis financiero"));
-    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(autor.toStdString()));
-    info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString("Tamarel"));
-    info.replaceKey("/CreationDate", QPDFObjectHandle::newString(fechaPdf(creado)));
-    QPDFWriter w(doc);
-    w.setOutputMemory();
-    w.write();
-    std::shared_ptr<Buffer> b = w.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(b->getBuffer()), static_cast<qsizetype>(b->getSize()));
+    return salida;
 }
 
 } // namespace
