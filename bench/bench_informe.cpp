@@ -48,10 +48,14 @@ int main(int argc, char** argv) {
     for (int n : tamanos)
         medirMs(datos[n], tema);
     std::map<int, std::vector<double>> tiempos;
-    constexpr int kRondas = 5;
+    // Enough rounds for a median that a noisy machine does not move, the order reversed every other
+    // round so that no size always runs after the same one.
+    constexpr int kRondas = 11;
     for (int r = 0; r < kRondas; ++r)
-        for (int n : tamanos)
+        for (std::size_t i = 0; i < tamanos.size(); ++i) {
+            const int n = r % 2 ? tamanos[tamanos.size() - 1 - i] : tamanos[i];
             tiempos[n].push_back(medirMs(datos[n], tema));
+        }
     std::map<int, double> mediana;
     for (int n : tamanos) {
         auto& t = tiempos[n];
