@@ -5,6 +5,7 @@
 // prints "pintado <monotonic ns>" and, for the program, what its window's first paint held; then
 // it ends at once.
 #include "app_library.h"
+#include "host_platform.h"
 #include "host_window.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QString::fromUtf8(tamarel::build::kMaker));
     QApplication::setApplicationName(QString::fromUtf8(tamarel::build::kProduct));
     QApplication::setApplicationVersion(QString::fromUtf8(tamarel::build::kVersion));
+    tamarel::host::ConnectSessionBusEarly();
     const tamarel::engine::Project project =
         tamarel::host::ProjectFromDataFolder(QStringLiteral(TAMAREL_PROGRAM_DIR), QStringLiteral("data"));
     tamarel::host::AppLibrary library(project.aotLibraryPath);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
@@ -145,6 +146,10 @@ bool DesktopSessionAvailable() {
 QString NoDesktopSessionMessage() {
     return QStringLiteral("Tamarel necesita una sesión de escritorio; sin pantalla, ejecútelo con xvfb-run "
                           "(por ejemplo: xvfb-run -a make run).");
+}
+
+void ConnectSessionBusEarly() {
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 }
 
 std::optional<std::uint32_t> ReadColorScheme() {

@@ -59,6 +59,11 @@ private:
     bool _initialized = true;
 };
 
+// Reaches the session bus on a pool thread while the application library loads, so that the first
+// window's colour-scheme question finds the connection made (or known to be missing) instead of
+// making it before the first frame.
+void ConnectSessionBusEarly();
+
 // The desktop's colour-scheme setting (the desktop portal's "color-scheme": 0 no preference, 1 dark,
 // 2 light); none when no portal answers or the value is not a 32-bit unsigned number.
 std::optional<std::uint32_t> ReadColorScheme();

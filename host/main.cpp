@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(tamarel::build::kProduct));
     QApplication::setApplicationVersion(QString::fromUtf8(tamarel::build::kVersion));
 
+    ConnectSessionBusEarly();
+
     tamarel::engine::Project project = ProjectFromDataFolder(ProgramFolder(), QStringLiteral("data"));
     project.entrypointArguments = ToEntrypointArguments(CommandLineArgumentsUtf8());
 
