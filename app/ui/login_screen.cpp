@@ -8,7 +8,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcorofuture.h>
@@ -25,6 +24,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
@@ -70,9 +70,7 @@ LoginScreen::LoginScreen(std::optional<QString> mensaje, QWidget* parent)
     setObjectName(QStringLiteral("loginScreen"));
     body()->setContentsMargins(0, 0, 0, 0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = new PaginaDesplazable(this);
     auto* contenido = new QWidget;
     contenido->setObjectName(QStringLiteral("scrollContent"));
     auto* fila = new QHBoxLayout(contenido);
@@ -80,7 +78,7 @@ LoginScreen::LoginScreen(std::optional<QString> mensaje, QWidget* parent)
     fila->addStretch(1);
     fila->addWidget(_construirFormulario(mensaje), 0, Qt::AlignVCenter);
     fila->addStretch(1);
-    scroll->setWidget(contenido);
+    scroll->ponerPagina(contenido);
     body()->addWidget(scroll);
 }
 

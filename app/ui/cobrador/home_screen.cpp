@@ -28,6 +28,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
@@ -384,9 +385,7 @@ QWidget* HomeScreen::_construirResumen() {
 
 void HomeScreen::_construirCuerpo() {
     body()->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea(this);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll = new PaginaDesplazable(this);
     auto* contenido = new QWidget;
     contenido->setObjectName(QStringLiteral("scrollContent"));
     auto* col = new QVBoxLayout(contenido);
@@ -446,11 +445,7 @@ void HomeScreen::_construirCuerpo() {
     });
     col->addWidget(_lista);
     col->addStretch(1);
-    // The page goes into the scroll area when the screen is styled, once it has its place: a
-    // scroll area asks its page for its size hint (again on every style change, as when the screen
-    // joins the navigator), which styles every widget of the page, and a page styled before the
-    // screen has its place must be styled all over again.
-    _pagina.reset(centrarContenido(contenido));
+    _scroll->ponerPagina(centrarContenido(contenido));
     // Shown with the first load, so that the first frame already holds the day's list.
     _scroll->hide();
     _scroll->viewport()->installEventFilter(this);
@@ -585,7 +580,7 @@ QCoro::Task<> HomeScreen::_cargar(QCoro::Task<Lectura> lectura) {
 
 // The page shows once the first load has ended.
 void HomeScreen::_mostrarCuerpo() {
-    _ponerPagina();
+    _scroll->colocar();
     if (!_scroll->isHidden())
         return;
     _scroll->show();
@@ -599,17 +594,6 @@ void HomeScreen::_mostrarCuerpo() {
     _lista->doItemsLayout();
     QCoreApplication::sendPostedEvents(_lista, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-}
-
-void HomeScreen::_ponerPagina() {
-    if (_pagina)
-        _scroll->setWidget(_pagina.release());
-}
-
-bool HomeScreen::event(QEvent* event) {
-    if (event->type() == QEvent::Polish)
-        _ponerPagina();
-    return Screen::event(event);
 }
 
 void HomeScreen::_onSync() {

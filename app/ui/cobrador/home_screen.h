@@ -24,6 +24,7 @@ class Badge;
 class Chip;
 class CreditosHoy;
 class Lista;
+class PaginaDesplazable;
 class Services;
 class SyncService;
 class TextField;
@@ -84,7 +85,6 @@ signals:
     void cargado();
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -103,7 +103,6 @@ private:
     QCoro::Task<Lectura> _leer();
     QCoro::Task<> _cargar(QCoro::Task<Lectura> lectura);
     void _mostrarCuerpo();
-    void _ponerPagina();
     void _onSync();
     QCoro::Task<> _salir(bool forzado = false);
     QCoro::Task<> _nuevo();
@@ -135,8 +134,7 @@ private:
     CreditosHoy* _modelo = nullptr;
     Lista* _lista = nullptr;
     QLabel* _vacio = nullptr;
-    QScrollArea* _scroll = nullptr;
-    std::unique_ptr<QWidget> _pagina; // the scroll area's page until the first load sets it there
+    PaginaDesplazable* _scroll = nullptr;
     QPushButton* _botonNuevo = nullptr;
     SyncBadge* _badge = nullptr;
 };

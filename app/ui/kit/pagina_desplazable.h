@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QScrollArea>
+#include <memory>
+
+namespace tamarel {
+
+// The scroll area of a screen's page (resizable, without a frame). The page goes in when the area
+// itself is styled, which is once the screen has its place: a scroll area asks its page for its
+// size hint, again on every style change (as when the screen joins the navigator), and that styles
+// every widget of the page, so a page set before the screen has its place is styled twice. Until
+// then the page has no parent, since a hidden child is styled with its parent all the same.
+class PaginaDesplazable : public QScrollArea {
+public:
+    explicit PaginaDesplazable(QWidget* parent = nullptr);
+
+    // Takes the page; it is in the area from the area's first styling on.
+    void ponerPagina(QWidget* pagina);
+    // Puts the page in at once (a screen that shows before it is styled).
+    void colocar();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    std::unique_ptr<QWidget> _pendiente;
+};
+
+} // namespace tamarel
