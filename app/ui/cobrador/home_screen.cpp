@@ -120,14 +120,11 @@ CreditosHoy::CreditosHoy(QObject* parent) : QAbstractListModel(parent) {}
 void CreditosHoy::poner(std::vector<CreditoItem> items) {
     beginResetModel();
     _items = std::move(items);
+    // The search keys are made by the first search, not by every load.
     _claves.clear();
-    _claves.reserve(2 * _items.size());
     _congelados = 0;
-    for (const CreditoItem& c : _items) {
-        _claves.push_back(nombreBuscable(c));
-        _claves.push_back(barrioBuscable(c));
+    for (const CreditoItem& c : _items)
         _congelados += congelado(c) ? 1 : 0;
-    }
     _aplicar();
     endResetModel();
 }
@@ -145,6 +142,21 @@ void CreditosHoy::filtrar(HomeScreen::Filtro filtro, const QString& busqueda) {
 
 void CreditosHoy::_aplicar() {
     _visibles.clear();
+    if (_busqueda.isEmpty()) {
+        const QString ninguna;
+        for (int i = 0, n = int(_items.size()); i < n; ++i)
+            if (pasa(_items[i], ninguna, ninguna, _filtro, _busqueda))
+                _visibles.push_back(i);
+        return;
+    }
+    if (_claves.size() != 2 * _items.size()) {
+        _claves.clear();
+        _claves.reserve(2 * _items.size());
+        for (const CreditoItem& c : _items) {
+            _claves.push_back(nombreBuscable(c));
+            _claves.push_back(barrioBuscable(c));
+        }
+    }
     for (int i = 0, n = int(_items.size()); i < n; ++i)
         if (pasa(_items[i], _claves[2 * i], _claves[2 * i + 1], _filtro, _busqueda))
             _visibles.push_back(i);
@@ -222,7 +234,9 @@ void SyncBadge::actualizar() {
     setAccessibleName(a.tooltip);
     _numero->setCount(a.numero);
     _numero->setVisible(a.numero > 0);
-    _numero->adjustSize();
+    // A hidden count keeps its size until there is one to show.
+    if (a.numero > 0)
+        _numero->adjustSize();
 }
 
 // ---- HomeScreen
@@ -342,8 +356,8 @@ void HomeScreen::_construirBarra() {
     barra->addWidget(menuBoton);
 }
 
-QWidget* HomeScreen::_construirResumen() {
-    auto* card = new QFrame;
+QWidget* HomeScreen::_construirResumen(QWidget* contenido) {
+    auto* card = new QFrame(contenido);
     card->setObjectName(QStringLiteral("resumenCard"));
     card->setProperty("kitRole", QStringLiteral("box"));
     card->setProperty("variant", QStringLiteral("primary"));
@@ -387,12 +401,15 @@ void HomeScreen::_construirCuerpo() {
     body()->setContentsMargins(0, 0, 0, 0);
     _scroll = new PaginaDesplazable(this);
     auto* contenido = new QWidget;
+    // The page is made around the content while it is empty: each widget is then made in its
+    // place, and none is moved into another parent (and its style looked up again) afterwards.
+    QWidget* pagina = centrarContenido(contenido);
     contenido->setObjectName(QStringLiteral("scrollContent"));
     auto* col = new QVBoxLayout(contenido);
     col->setContentsMargins(Space::l, Space::s, Space::l, kEspacioBoton);
     col->setSpacing(Space::m);
 
-    _resumenCard = _construirResumen();
+    _resumenCard = _construirResumen(contenido);
     col->addWidget(_resumenCard);
     _objetivos.resumen = _resumenCard;
 
@@ -445,7 +462,7 @@ void HomeScreen::_construirCuerpo() {
     });
     col->addWidget(_lista);
     col->addStretch(1);
-    _scroll->ponerPagina(centrarContenido(contenido));
+    _scroll->ponerPagina(pagina);
     // Shown with the first load, so that the first frame already holds the day's list.
     _scroll->hide();
     _scroll->viewport()->installEventFilter(this);

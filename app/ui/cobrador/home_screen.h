@@ -91,7 +91,7 @@ protected:
 private:
     bool _esDueno() const;
     void _construirBarra();
-    QWidget* _construirResumen();
+    QWidget* _construirResumen(QWidget* contenido);
     void _construirCuerpo();
     void _mostrarResumen();
     void _refiltrar();
@@ -162,7 +162,7 @@ private:
     void _aplicar();
 
     std::vector<CreditoItem> _items;
-    std::vector<QString> _claves; // per credit: lower-cased name, then lower-cased barrio
+    std::vector<QString> _claves; // per credit: lower-cased name, then barrio; made by the first search
     std::vector<int> _visibles;
     int _congelados = 0;
     HomeScreen::Filtro _filtro = HomeScreen::Filtro::hoy;
