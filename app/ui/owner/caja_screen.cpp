@@ -29,6 +29,7 @@ namespace tamarel {
 
 using owner::booleano;
 using owner::comoTexto;
+using owner::dialogoEnviado;
 using owner::entero;
 using owner::EnvioDialogo;
 using owner::texto;
@@ -582,7 +583,6 @@ QCoro::Task<> CajaScreen::tocar(Json m) {
 }
 
 QCoro::Task<> CajaScreen::_eliminar(Json m) {
-    QPointer<CajaScreen> self(this);
     const bool cobro = comoTexto(m, "tipo") == QLatin1String("cobro");
     auto* d = new Dialog(QStringLiteral("¿Eliminar?"));
     d->setObjectName(QStringLiteral("dialogoEliminar"));
@@ -597,16 +597,13 @@ QCoro::Task<> CajaScreen::_eliminar(Json m) {
                                    QStringLiteral("/eliminar");
     new EnvioDialogo(
         d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); }, _ocupadoFn());
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Eliminado"));
     _recargar();
 }
 
 QCoro::Task<> CajaScreen::corregir(Json m) {
-    QPointer<CajaScreen> self(this);
     const QString tipo = comoTexto(m, "tipo");
     const bool esAjuste = tipo == QLatin1String("ajuste");
     const bool esGasto = tipo == QLatin1String("gasto");
@@ -686,16 +683,13 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
         _ocupadoFn());
     connect(campo, &TextField::textChanged, d, [envio] { envio->revisar(); });
     connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, *conNuevo ? QStringLiteral("Movimiento corregido") : QStringLiteral("Movimiento cancelado"));
     _recargar();
 }
 
 QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
-    QPointer<CajaScreen> self(this);
     if (!_caja || !_cobrador)
         co_return;
     const std::int64_t saldoFinal = entero(*_caja, "saldoFinal").value_or(0);
@@ -783,9 +777,7 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
     connect(campo, &TextField::textChanged, d, revisar);
     if (conSigno)
         connect(conSigno, &MontoConSigno::signo, d, revisar);
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Movimiento guardado"));
     _recargar();

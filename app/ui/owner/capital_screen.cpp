@@ -32,6 +32,7 @@ namespace tamarel {
 
 using owner::booleano;
 using owner::comoTexto;
+using owner::dialogoEnviado;
 using owner::entero;
 using owner::EnvioDialogo;
 using owner::texto;
@@ -453,7 +454,6 @@ QWidget* CapitalScreen::_construir(const Json& d) {
 }
 
 QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optional<std::int64_t> sugerido) {
-    QPointer<CapitalScreen> self(this);
     const bool aporte = tipo == QLatin1String("aporte");
     auto* d = new Dialog(inicial  ? QStringLiteral("Base de capital inicial")
                          : aporte ? QStringLiteral("Agregar base")
@@ -502,9 +502,7 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
         },
         _ocupadoFn());
     connect(valor, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, (aporte ? QStringLiteral("Base agregada: ") : QStringLiteral("Retiro registrado: ")) +
                      pesos(*enviado));
@@ -512,7 +510,6 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
 }
 
 QCoro::Task<> CapitalScreen::eliminar(Json m) {
-    QPointer<CapitalScreen> self(this);
     const bool unica = _datos && esUnicaBase(m, (*_datos)["estado"], (*_datos)["historial"]);
     const std::int64_t monto = entero(m, "monto").value_or(0);
     auto* d = new Dialog(unica ? QStringLiteral("¿Eliminar su única base?")
@@ -539,16 +536,13 @@ QCoro::Task<> CapitalScreen::eliminar(Json m) {
                          QStringLiteral("/eliminar");
     new EnvioDialogo(
         d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); }, _ocupadoFn());
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Movimiento eliminado"));
     _recargar();
 }
 
 QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
-    QPointer<CapitalScreen> self(this);
     auto* d = new Dialog(QStringLiteral("Pagar sueldo a ") + comoTexto(s, "nombre"));
     d->setObjectName(QStringLiteral("dialogoSueldo"));
     d->setContentWidth(kAnchoDialogo);
@@ -581,9 +575,7 @@ QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
         },
         _ocupadoFn());
     connect(valor, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Sueldo pagado: ") + pesos(*enviado));
     _recargar();

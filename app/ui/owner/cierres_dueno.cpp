@@ -23,6 +23,7 @@
 namespace tamarel {
 
 using owner::comoTexto;
+using owner::dialogoEnviado;
 using owner::entero;
 using owner::Json;
 
@@ -146,7 +147,6 @@ CierresDueno::CierresDueno(Json cierres, std::function<void()> onCambio, std::fu
 }
 
 QCoro::Task<> CierresDueno::eliminar(Json cierre) {
-    QPointer<CierresDueno> self(this);
     auto* d = new Dialog(QStringLiteral("¿Eliminar este cierre?"));
     d->setObjectName(QStringLiteral("dialogoEliminarCierre"));
     auto* t = makeLabel(QStringLiteral("Cierre del ") + fechaCorta(comoTexto(cierre, "fecha").left(10)) +
@@ -161,9 +161,7 @@ QCoro::Task<> CierresDueno::eliminar(Json cierre) {
                          QStringLiteral("/eliminar");
     new owner::EnvioDialogo(
         d, si, [] { return true; }, [=]() { return enviar(path, Json::object(), nullptr); }, _ocupado);
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Cierre eliminado"));
     if (_onCambio)

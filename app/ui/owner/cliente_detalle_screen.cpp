@@ -30,6 +30,7 @@
 namespace tamarel {
 
 using owner::comoTexto;
+using owner::dialogoEnviado;
 
 namespace {
 
@@ -311,9 +312,7 @@ QCoro::Task<> ClienteDetalleScreen::eliminar() {
     si->setEnabled(false);
     connect(campo, &TextField::textChanged, si,
             [si](const QString& t) { si->setEnabled(t.trimmed() == QLatin1String("ELIMINAR")); });
-    auto respuesta = showModalFor<bool>(this, dialogo);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, dialogo))
         co_return;
     _ponerOcupado(true);
     try {

@@ -33,6 +33,7 @@
 namespace tamarel {
 
 using owner::comoTexto;
+using owner::dialogoEnviado;
 using owner::entero;
 using owner::EnvioDialogo;
 using owner::texto;
@@ -528,9 +529,7 @@ QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
                 self->_ponerOcupado(o);
         });
     connect(monto, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Pago registrado"));
     _recargar();
@@ -559,9 +558,7 @@ QCoro::Task<> CreditoAdminScreen::anular(Json pago) {
                 self->_ponerOcupado(o);
         });
     connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Pago anulado"));
     _recargar();
@@ -587,9 +584,7 @@ QCoro::Task<> CreditoAdminScreen::eliminarPago(Json pago) {
             if (self)
                 self->_ponerOcupado(o);
         });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Pago eliminado"));
     _recargar();
@@ -637,9 +632,7 @@ QCoro::Task<> CreditoAdminScreen::anularCredito(Json credito, int pagosVivos) {
                 self->_ponerOcupado(o);
         });
     connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Crédito anulado"));
     _recargar();
@@ -681,9 +674,7 @@ QCoro::Task<> CreditoAdminScreen::congelar() {
                 self->_ponerOcupado(o);
         });
     connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     const Json ec = respuestaServidor->is_object() && respuestaServidor->contains("estadoCuenta")
                         ? (*respuestaServidor)["estadoCuenta"]
@@ -711,9 +702,7 @@ QCoro::Task<> CreditoAdminScreen::descongelar() {
             if (self)
                 self->_ponerOcupado(o);
         });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Crédito descongelado"));
     _recargar();
@@ -810,9 +799,7 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
             diferencia->setText(QStringLiteral("Aumento de ") + pesos(dif) +
                                 (total ? QStringLiteral(": se cuenta como interés.") : QStringLiteral(".")));
     });
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QString::fromUtf8(k.prefijo) + QStringLiteral(": ") +
                      pesos(entero(*respuestaServidor, "antes").value_or(0)) + QStringLiteral(" → ") +

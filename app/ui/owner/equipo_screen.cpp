@@ -28,6 +28,7 @@
 namespace tamarel {
 
 using owner::comoTexto;
+using owner::dialogoEnviado;
 using owner::EnvioDialogo;
 using owner::texto;
 
@@ -554,7 +555,6 @@ QCoro::Task<> EquipoScreen::renombrar(Json ruta) {
 }
 
 QCoro::Task<> EquipoScreen::desactivarRuta(Json ruta) {
-    QPointer<EquipoScreen> self(this);
     if (_ocupado)
         co_return;
     auto* d =
@@ -573,9 +573,7 @@ QCoro::Task<> EquipoScreen::desactivarRuta(Json ruta) {
     new EnvioDialogo(
         d, si, [] { return true; }, [path] { return enviar(true, path, cuerpo("activo", false)); },
         _marcaOcupado());
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Ruta desactivada"));
     _recargar();
@@ -603,7 +601,6 @@ QCoro::Task<> EquipoScreen::activarRuta(Json ruta) {
 }
 
 QCoro::Task<> EquipoScreen::eliminarRuta(Json ruta) {
-    QPointer<EquipoScreen> self(this);
     if (_ocupado)
         co_return;
     auto* d =
@@ -623,9 +620,7 @@ QCoro::Task<> EquipoScreen::eliminarRuta(Json ruta) {
     new EnvioDialogo(
         d, si, [] { return true; },
         [path] { return enviar(false, path, cuerpo("confirmacion", "ELIMINAR")); }, _marcaOcupado());
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Ruta eliminada"));
     _recargar();
@@ -725,9 +720,7 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
                              monto, frecuencia->selected().toString(), rutaId, creado);
         },
         _marcaOcupado());
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Cobrador creado. Entréguele su usuario y clave."));
     _recargar();
@@ -746,7 +739,6 @@ QCoro::Task<> EquipoScreen::editar(Json usuario) {
 }
 
 QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
-    QPointer<EquipoScreen> self(this);
     if (_ocupado)
         co_return;
     const std::optional<std::int64_t> actual = owner::entero(usuario, "sueldo");
@@ -800,9 +792,7 @@ QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
                 return enviar(true, path, cuerpoSueldo(std::nullopt, frecuencia->selected().toString()));
             },
             marca);
-    auto respuesta = showModalFor<bool>(this, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!self || ok != true)
+    if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, *quitado ? QStringLiteral("Sueldo quitado") : QStringLiteral("Sueldo guardado"));
     _recargar();

@@ -236,4 +236,11 @@ QCoro::Task<> EnvioDialogo::_enviar() {
     }
 }
 
+QCoro::Task<bool> dialogoEnviado(QWidget* pantalla, Dialog* dialogo) {
+    QPointer<QWidget> sigue(pantalla);
+    auto respuesta = showModalFor<bool>(pantalla, dialogo);
+    const std::optional<bool> ok = co_await std::move(respuesta);
+    co_return sigue&& ok == true;
+}
+
 } // namespace tamarel::owner

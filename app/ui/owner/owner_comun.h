@@ -70,6 +70,8 @@ FormularioCredito& formularioCredito();
 #include <QDateTime>
 #include <qcorotask.h>
 
+class QWidget;
+
 namespace tamarel {
 class Dialog;
 }
@@ -99,5 +101,9 @@ private:
     std::function<void(bool)> _ocupado;
     bool _enVuelo = false;
 };
+
+// Shows `dialogo` over `pantalla` and waits for it: true when it closed with true (a dialog wired
+// with `EnvioDialogo` does once its request went through) and `pantalla` is still there.
+QCoro::Task<bool> dialogoEnviado(QWidget* pantalla, Dialog* dialogo);
 
 } // namespace tamarel::owner
