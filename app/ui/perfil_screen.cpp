@@ -581,33 +581,48 @@ QCoro::Task<std::optional<QString>> PerfilScreen::_confirmar(QString boton, QStr
     co_return r;
 }
 
-QCoro::Task<> PerfilScreen::_reiniciar() {
-    if (_ocupado)
-        co_return;
+// Asks with `_confirmar`, then sends `ruta` the password and the typed word. False when the owner
+// backed out or the server refused (the refusal shown and the screen free again).
+QCoro::Task<bool> PerfilScreen::_confirmarYEnviar(QString boton, QString palabra, QStringList consecuencias,
+                                                  QString titulo, QString ruta) {
     QPointer<PerfilScreen> self(this);
     Services* s = _services;
-    auto pregunta =
-        _confirmar(QStringLiteral("Borrar todo"), QStringLiteral("BORRAR TODO"),
-                   {QStringLiteral("Se borran todos los clientes, créditos, pagos, gastos, cajas y rutas."),
-                    QStringLiteral("Se borran todas las cuentas de cobradores. Sus celulares quedan vacíos "
-                                   "al sincronizar."),
-                    QStringLiteral("Solo queda su cuenta de dueño, y el negocio sigue activo.")},
-                   QStringLiteral("¿Dejar el negocio como nuevo?"));
+    auto pregunta = _confirmar(boton, palabra, std::move(consecuencias), std::move(titulo));
     const std::optional<QString> clave = co_await std::move(pregunta);
     if (!self || !clave || _ocupado)
-        co_return;
+        co_return false;
     _ponerOcupado(true);
     try {
-        auto envio = s->api->post(QStringLiteral("/negocio/reiniciar"),
-                                  Json{{"clave", clave->toStdString()}, {"confirmacion", "BORRAR TODO"}});
+        // Key by key: a braced list of temporaries is miscompiled inside a coroutine by g++ 12.
+        Json body;
+        body["clave"] = clave->toStdString();
+        body["confirmacion"] = palabra.toStdString();
+        auto envio = s->api->post(ruta, std::move(body));
         co_await std::move(envio);
     } catch (...) {
         if (self) {
             showError(this, std::current_exception());
             _ponerOcupado(false);
         }
-        co_return;
+        co_return false;
     }
+    co_return true;
+}
+
+QCoro::Task<> PerfilScreen::_reiniciar() {
+    if (_ocupado)
+        co_return;
+    QPointer<PerfilScreen> self(this);
+    Services* s = _services;
+    auto envio = _confirmarYEnviar(
+        QStringLiteral("Borrar todo"), QStringLiteral("BORRAR TODO"),
+        {QStringLiteral("Se borran todos los clientes, créditos, pagos, gastos, cajas y rutas."),
+         QStringLiteral("Se borran todas las cuentas de cobradores. Sus celulares quedan vacíos "
+                        "al sincronizar."),
+         QStringLiteral("Solo queda su cuenta de dueño, y el negocio sigue activo.")},
+        QStringLiteral("¿Dejar el negocio como nuevo?"), QStringLiteral("/negocio/reiniciar"));
+    if (!co_await std::move(envio))
+        co_return;
     bool borrado = false;
     try {
         co_await s->db->clearAll();
@@ -631,29 +646,16 @@ QCoro::Task<> PerfilScreen::_eliminar() {
         co_return;
     QPointer<PerfilScreen> self(this);
     Services* s = _services;
-    auto pregunta =
-        _confirmar(QStringLiteral("Eliminar todo"), QStringLiteral("ELIMINAR"),
-                   {QStringLiteral("Se borra el negocio completo: su cuenta, las de su equipo, clientes, "
-                                   "créditos, pagos, gastos y cajas."),
-                    QStringLiteral("Nadie del negocio podrá volver a entrar."),
-                    QStringLiteral("Las copias de seguridad cifradas que ya existen se borran solas en 30 "
-                                   "días.")},
-                   QStringLiteral("¿Eliminar su cuenta y todo el negocio?"));
-    const std::optional<QString> clave = co_await std::move(pregunta);
-    if (!self || !clave || _ocupado)
+    auto envio = _confirmarYEnviar(
+        QStringLiteral("Eliminar todo"), QStringLiteral("ELIMINAR"),
+        {QStringLiteral("Se borra el negocio completo: su cuenta, las de su equipo, clientes, "
+                        "créditos, pagos, gastos y cajas."),
+         QStringLiteral("Nadie del negocio podrá volver a entrar."),
+         QStringLiteral("Las copias de seguridad cifradas que ya existen se borran solas en 30 "
+                        "días.")},
+        QStringLiteral("¿Eliminar su cuenta y todo el negocio?"), QStringLiteral("/negocio/eliminar"));
+    if (!co_await std::move(envio))
         co_return;
-    _ponerOcupado(true);
-    try {
-        auto envio = s->api->post(QStringLiteral("/negocio/eliminar"),
-                                  Json{{"clave", clave->toStdString()}, {"confirmacion", "ELIMINAR"}});
-        co_await std::move(envio);
-    } catch (...) {
-        if (self) {
-            showError(this, std::current_exception());
-            _ponerOcupado(false);
-        }
-        co_return;
-    }
     QPointer<Navigator> nav(navigator());
     QString aviso = QStringLiteral("Su cuenta y todos los datos del negocio fueron eliminados.");
     try {

@@ -64,6 +64,8 @@ private:
     QCoro::Task<> _eliminar();
     QCoro::Task<std::optional<QString>> _confirmar(QString boton, QString palabra, QStringList consecuencias,
                                                    QString titulo);
+    QCoro::Task<bool> _confirmarYEnviar(QString boton, QString palabra, QStringList consecuencias,
+                                        QString titulo, QString ruta);
 
     Services* _services;
     bool _ocupado = false;
