@@ -488,8 +488,9 @@ void Lista::setModel(QAbstractItemModel* nuevo) {
     });
     connect(nuevo, &QAbstractItemModel::modelReset, this, [this] {
         // Laid out at once rather than on the view's zero timer, which would come after the
-        // paint already due and paint the rows a second time.
-        doItemsLayout();
+        // paint already due and paint the rows a second time. A hidden list is laid out when shown.
+        if (isVisible())
+            doItemsLayout();
         _alCambiarFilas();
         if (_claveActual.isEmpty())
             return;
