@@ -220,4 +220,13 @@ QString pesosConSigno(std::int64_t monto) {
     return signo + QLatin1Char(' ') + pesos(abs);
 }
 
+QString acotarTexto(const QString& texto, int maximo) {
+    if (maximo < 1 || texto.size() <= maximo)
+        return texto;
+    int corte = maximo - 1;
+    if (corte > 0 && texto.at(corte - 1).isHighSurrogate())
+        --corte;
+    return texto.left(corte) + QChar(0x2026);
+}
+
 } // namespace tamarel

@@ -38,6 +38,13 @@ QString porcentaje(std::int64_t tasaBps);
 // "24 cuotas diarias", or "Préstamo quieto · 15 % mensual" for an interest-only credit.
 QString condiciones(const QString& frecuencia, const QString& metodo, int numCuotas, std::int64_t tasaBps);
 
+// The longest text from the server that a screen shows; no screen needs more, and a label or a
+// text box given megabytes lays them out for minutes.
+inline constexpr int kTextoMostradoMaximo = 1000;
+// `texto` cut to `maximo` characters with "…" when it is longer (never inside a surrogate pair).
+// For display only: the record keeps the full value and sends it back unchanged.
+QString acotarTexto(const QString& texto, int maximo = kTextoMostradoMaximo);
+
 // A signed cash amount with its direction: "+ $ 5.000" or "− $ 5.000" (U+2212).
 QString pesosConSigno(std::int64_t monto);
 

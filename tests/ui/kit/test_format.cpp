@@ -141,6 +141,16 @@ TEST(Fechas, horaEnDoceHoras) {
     EXPECT_EQ(hora(QStringLiteral("no es una hora")), QString());
 }
 
+TEST(Textos, acotarTextoCortaLoLargoSinPartirUnPar) {
+    const QString corto = QStringLiteral("Ana");
+    EXPECT_EQ(acotarTexto(corto, 3), corto);
+    EXPECT_EQ(acotarTexto(QString(2'000'000, QLatin1Char('a'))).size(), kTextoMostradoMaximo);
+    EXPECT_EQ(acotarTexto(QStringLiteral("abcdef"), 4), QStringLiteral("abc\u2026"));
+    // "ab😀cd": the emoji is two UTF-16 units at 2 and 3; a cut after 3 units keeps neither half.
+    const QString conPar = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("cd");
+    EXPECT_EQ(acotarTexto(conPar, 4), QStringLiteral("ab\u2026"));
+}
+
 TEST(Tasas, porcentaje) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {2000, "20 %"}, {1250, "12,5 %"},   {1234, "12,34 %"}, {5, "0,05 %"},
