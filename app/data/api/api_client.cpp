@@ -1,6 +1,7 @@
 #include "data/api/api_client.h"
 
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -21,8 +22,15 @@ namespace {
 const QString kRefreshKey = QStringLiteral("tm_refresh_token");
 const QString kUserKey = QStringLiteral("tm_user");
 
+Q_LOGGING_CATEGORY(lcApi, "tamarel.api")
+
+// A reply of another shape than the route's: the user reads one Spanish sentence, the log says
+// what was missing.
 [[noreturn]] void wrongShape(const Json& where, const std::string& what) {
-    throw Json::type_error::create(302, "respuesta del servidor sin " + what, &where);
+    qCWarning(lcApi).noquote() << QStringLiteral("Respuesta del servidor sin %1 (un valor de tipo %2).")
+                                      .arg(QString::fromStdString(what),
+                                           QString::fromUtf8(where.type_name()));
+    throw api::unreadableReply(200, api::kWrongShapeMessage);
 }
 
 QString requireString(const Json& object, const char* key) {
@@ -160,7 +168,8 @@ QCoro::Task<ApiClient::RawReply> ApiClient::_exchange(QNetworkReply* rawReply,
     const bool cutShort = announced.isValid() && reply->bytesAvailable() < announced.toLongLong();
     if (timedOut || !status.isValid() || isTransportError(reply->error()) || cutShort)
         throw OfflineException();
-    co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("content-type")};
+    const bool chunked = reply->rawHeader("transfer-encoding").toLower().contains("chunked");
+    co_return RawReply{status.toInt(), reply->readAll(), reply->rawHeader("content-type"), false, chunked};
 }
 
 QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Json> body, bool auth,
@@ -193,6 +202,10 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
     api::DecodedReply decoded = api::decodeReply(raw.body, raw.contentType);
     if (decoded.fault == api::DecodedReply::Fault::tooDeep)
         throw api::unreadableReply(raw.status, api::kTooDeepMessage);
+    // Qt ends a chunked reply whose connection closed before the last chunk as if it were whole; a
+    // JSON text that stops half-way is such a reply, cut on the way.
+    if (decoded.fault == api::DecodedReply::Fault::invalid && raw.chunked)
+        throw OfflineException();
     co_return std::move(decoded.json);
 }
 
@@ -346,6 +359,10 @@ QCoro::Task<QByteArray> ApiClient::getBytes(QString path) {
         throw api::refusalFrom(raw.status, raw.body, raw.contentType);
     if (raw.tooLarge)
         throw api::unreadableReply(raw.status, api::kTooLargeMessage);
+    // The same cut for the files the server generates, which are ZIP archives (spreadsheets): a
+    // whole one ends with its central directory.
+    if (raw.chunked && api::isCutArchive(raw.body))
+        throw OfflineException();
     co_return raw.body;
 }
 
@@ -421,7 +438,7 @@ QCoro::Task<std::optional<SessionUser>> ApiClient::currentUser() {
     const Json json = Json::parse(stored->toStdString(), nullptr, false);
     try {
         co_return SessionUser::fromJson(json);
-    } catch (const Json::exception&) {
+    } catch (const ApiException&) {
         co_return std::nullopt;
     }
 }

@@ -36,7 +36,7 @@ struct SessionUser {
 
     // Exactly the keys "id", "negocioId", "rol", "usuario", in that order.
     Json toJson() const;
-    // Raises Json::type_error when a key is missing or not a string.
+    // Raises ApiException (code "respuesta-invalida") when a key is missing or not a string.
     static SessionUser fromJson(const Json& json);
 
     bool operator==(const SessionUser&) const = default;
@@ -52,10 +52,10 @@ struct ApiLimits {
 };
 
 // The program's only client of the REST server. Every failure reaches the caller as ApiException,
-// OfflineException or SessionExpiredException; a reply of the wrong shape raises Json::type_error.
-// A successful reply too large or too deeply nested to read raises ApiException with its status and
-// the code "respuesta-invalida".
-// Lives on the UI thread; any number of requests may be in flight.
+// OfflineException or SessionExpiredException; a reply of the wrong shape raises ApiException with the code
+// "respuesta-invalida". A successful reply too large or too deeply nested to read raises ApiException with
+// its status and the code "respuesta-invalida". Lives on the UI thread; any number of requests may be in
+// flight.
 class ApiClient {
 public:
     using Limits = ApiLimits;
@@ -105,6 +105,7 @@ private:
         QByteArray body;
         QByteArray contentType;
         bool tooLarge = false; // the body was cut off past the size limit and is empty
+        bool chunked = false;  // sent in chunks: no length to check the body against
     };
 
     QCoro::Task<Json> _send(Method method, QString path, std::optional<Json> body, bool auth = true,

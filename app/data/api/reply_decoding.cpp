@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringDecoder>
+#include <algorithm>
 #include <string>
 
 namespace tamarel::api {
@@ -22,14 +23,19 @@ QByteArray charsetOf(const QByteArray& contentType) {
     return {};
 }
 
-// UTF-8 when the bytes are UTF-8; otherwise Latin-1, which reads any bytes, so a reply in a legacy
-// encoding keeps its data and message instead of turning into an empty object.
+// UTF-8 when the bytes are UTF-8. Bytes that hold UTF-8 characters but also bytes that are not UTF-8
+// are UTF-8 with damage: the damage becomes U+FFFD and the rest reads as sent, as a client's name
+// does. Bytes with no UTF-8 character at all are Latin-1, which reads any bytes, so a reply in a
+// legacy encoding keeps its data and message instead of turning into an empty object.
 std::string utf8OrLatin1(const QByteArray& body) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(body);
     if (!utf8.hasError())
         return body.toStdString();
-    return QString::fromLatin1(body).toStdString();
+    const bool tieneUtf8 = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x80 && c != QChar::ReplacementCharacter;
+    });
+    return tieneUtf8 ? text.toStdString() : QString::fromLatin1(body).toStdString();
 }
 
 // JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8.
@@ -90,7 +96,20 @@ DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType) 
     Json json = Json::parse(text, nullptr, false);
     if (!json.is_discarded())
         out.json = std::move(json);
+    else
+        out.fault = DecodedReply::Fault::invalid;
     return out;
+}
+
+bool isCutArchive(const QByteArray& bytes) {
+    if (!bytes.startsWith(QByteArrayLiteral("PK\x03\x04")))
+        return false;
+    // The record is 22 bytes plus a comment of at most 65,535 bytes, at the very end.
+    constexpr qsizetype kRecord = 22;
+    constexpr qsizetype kLongestComment = 65535;
+    const qsizetype from = std::max<qsizetype>(0, bytes.size() - kRecord - kLongestComment);
+    const qsizetype at = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    return at < from || at + kRecord > bytes.size();
 }
 
 ApiException refusalFrom(int status, const QByteArray& body, const QByteArray& contentType) {

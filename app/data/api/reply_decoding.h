@@ -21,6 +21,7 @@ inline constexpr int kMaxReplyDepth = 64;
 inline constexpr const char* kUnreadableReply = "respuesta-invalida";
 inline constexpr const char* kTooLargeMessage = "La respuesta del servidor es demasiado grande.";
 inline constexpr const char* kTooDeepMessage = "La respuesta del servidor tiene demasiados niveles anidados.";
+inline constexpr const char* kWrongShapeMessage = "La respuesta del servidor no tiene la forma esperada.";
 
 // True when the arrays and objects of `text` nest deeper than `limit` levels. Brackets inside strings
 // do not count; the text need not be valid JSON.
@@ -28,7 +29,8 @@ bool nestsDeeperThan(std::string_view text, int limit);
 
 // The outcome of decoding a body: the JSON, or why it was refused.
 struct DecodedReply {
-    enum class Fault { none, tooDeep };
+    // invalid: a text that is not JSON (read as an empty object all the same).
+    enum class Fault { none, tooDeep, invalid };
     Json json = Json::object();
     Fault fault = Fault::none;
 };
@@ -37,6 +39,10 @@ struct DecodedReply {
 // when UTF-8 does not fit). An empty or invalid text counts as an empty object; a text nested deeper
 // than kMaxReplyDepth is refused.
 DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType);
+
+// True when `bytes` begin as a ZIP archive but lack the end-of-central-directory record that a whole
+// archive ends with. Anything that is not a ZIP archive is not judged.
+bool isCutArchive(const QByteArray& bytes);
 
 // The ApiException of a refusal with `status`, from its body (anything but an object counts as an
 // empty object, and so does a refused body).

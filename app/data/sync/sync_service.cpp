@@ -3,8 +3,10 @@
 #include <QPromise>
 #include <QTimer>
 #include <QUrl>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <qcorofuture.h>
+#include <sqlite3.h>
 
 #include <QLoggingCategory>
 #include <QStringList>
@@ -15,6 +17,7 @@
 #include <set>
 
 #include "data/api/api_client.h"
+#include "data/api/reply_decoding.h"
 #include "data/store/local_db.h"
 #include "data/store/outbox_rutas.h"
 #include "domain/schedule.h"
@@ -91,9 +94,11 @@ const Json& lista(const Json& reply, const char* clave) {
     const auto it = reply.find(clave);
     if (it == reply.end() || it->is_null())
         return vacia;
-    if (!it->is_array())
-        throw std::runtime_error(std::string("Respuesta de sincronización inválida: \"") + clave +
-                                 "\" no es una lista.");
+    if (!it->is_array()) {
+        qCWarning(lcSync).noquote()
+            << QStringLiteral("Sincronización: \"%1\" no es una lista.").arg(QString::fromUtf8(clave));
+        throw api::unreadableReply(200, api::kWrongShapeMessage);
+    }
     return *it;
 }
 
@@ -233,6 +238,27 @@ std::vector<const Json*> filasQueEncajan(const Json& reply, const char* clave, O
     return out;
 }
 
+// Writes one pulled row inside a savepoint. A row the store refuses by its constraints (a
+// required column missing, say) is left out with everything it changed, counted in `omitidas`,
+// and the rest of the pull applies; a server that keeps sending such a row cannot block every
+// later pull. Any other store failure fails the pull.
+template <typename Escribir>
+void escribirFila(SQLite::Database& d, const char* lista, Omitidas& omitidas,
+                  std::initializer_list<SQLite::Statement*> sentencias, Escribir escribir) {
+    d.exec("SAVEPOINT fila");
+    try {
+        escribir();
+    } catch (const SQLite::Exception& e) {
+        for (SQLite::Statement* st : sentencias)
+            st->tryReset();
+        if ((e.getErrorCode() & 0xff) != SQLITE_CONSTRAINT)
+            throw;
+        d.exec("ROLLBACK TO fila");
+        omitidas.anotar(lista);
+    }
+    d.exec("RELEASE fila");
+}
+
 Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
     using C = Columna;
     Omitidas omitidas;
@@ -242,13 +268,15 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
                                 "VALUES (?, ?, ?, ?, ?)");
         for (const Json* p : filasQueEncajan(reply, "rutas", omitidas, conId)) {
             const Json& f = *p;
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "nombre");
-            enlazar(st, 3, f, "cobrador_id");
-            enlazarActivo(st, 4, f);
-            enlazar(st, 5, f, "version", C::entero);
-            st.exec();
-            st.reset();
+            escribirFila(d, "rutas", omitidas, {&st}, [&] {
+                enlazar(st, 1, f, "id");
+                enlazar(st, 2, f, "nombre");
+                enlazar(st, 3, f, "cobrador_id");
+                enlazarActivo(st, 4, f);
+                enlazar(st, 5, f, "version", C::entero);
+                st.exec();
+                st.reset();
+            });
         }
     }
     {
@@ -257,14 +285,16 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
                "barrio, lat, lng, notas, activo, version) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (const Json* p : filasQueEncajan(reply, "clientes", omitidas, conId)) {
             const Json& f = *p;
-            const char* claves[] = {"id",        "ruta_id", "nombre", "documento", "telefono",
-                                    "direccion", "barrio",  "lat",    "lng",       "notas"};
-            for (int i = 0; i < 10; ++i)
-                enlazar(st, i + 1, f, claves[i]);
-            enlazarActivo(st, 11, f);
-            enlazar(st, 12, f, "version", C::entero);
-            st.exec();
-            st.reset();
+            escribirFila(d, "clientes", omitidas, {&st}, [&] {
+                const char* claves[] = {"id",        "ruta_id", "nombre", "documento", "telefono",
+                                        "direccion", "barrio",  "lat",    "lng",       "notas"};
+                for (int i = 0; i < 10; ++i)
+                    enlazar(st, i + 1, f, claves[i]);
+                enlazarActivo(st, 11, f);
+                enlazar(st, 12, f, "version", C::entero);
+                st.exec();
+                st.reset();
+            });
         }
     }
     {
@@ -280,48 +310,50 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
         };
         for (const Json* p : filasQueEncajan(reply, "creditos", omitidas, credito)) {
             const Json& f = *p;
-            const std::string& id = f["id"].get_ref<const std::string&>();
-            borrarCuotas.bind(1, id);
-            borrarCuotas.exec();
-            borrarCuotas.reset();
-            borrarAjustes.bind(1, id);
-            borrarAjustes.exec();
-            borrarAjustes.reset();
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "cliente_id");
-            enlazar(st, 3, f, "capital", C::entero);
-            enlazar(st, 4, f, "metodo");
-            enlazar(st, 5, f, "tasa_bps", C::entero);
-            enlazar(st, 6, f, "num_cuotas", C::entero);
-            enlazar(st, 7, f, "frecuencia");
-            enlazar(st, 8, f, "fecha_inicio");
-            enlazar(st, 9, f, "total", C::entero);
-            enlazar(st, 10, f, "interes_total", C::entero);
-            enlazar(st, 11, f, "estado");
-            enlazar(st, 12, f, "credito_anterior_id");
-            enlazar(st, 13, f, "version", C::entero);
-            if (const auto u = f.find("unidad_redondeo"); u == f.end() || u->is_null())
-                st.bind(14, 1);
-            else
-                enlazar(st, 14, f, "unidad_redondeo", C::entero);
-            enlazar(st, 15, f, "congelado_desde");
-            if (const auto dias = f.find("dias_cobro"); dias != f.end() && dias->is_array()) {
-                std::string unidos;
-                for (const Json& dia : *dias) {
-                    if (!unidos.empty())
-                        unidos += ",";
-                    unidos += textoDe(dia);
+            escribirFila(d, "creditos", omitidas, {&borrarCuotas, &borrarAjustes, &st}, [&] {
+                const std::string& id = f["id"].get_ref<const std::string&>();
+                borrarCuotas.bind(1, id);
+                borrarCuotas.exec();
+                borrarCuotas.reset();
+                borrarAjustes.bind(1, id);
+                borrarAjustes.exec();
+                borrarAjustes.reset();
+                enlazar(st, 1, f, "id");
+                enlazar(st, 2, f, "cliente_id");
+                enlazar(st, 3, f, "capital", C::entero);
+                enlazar(st, 4, f, "metodo");
+                enlazar(st, 5, f, "tasa_bps", C::entero);
+                enlazar(st, 6, f, "num_cuotas", C::entero);
+                enlazar(st, 7, f, "frecuencia");
+                enlazar(st, 8, f, "fecha_inicio");
+                enlazar(st, 9, f, "total", C::entero);
+                enlazar(st, 10, f, "interes_total", C::entero);
+                enlazar(st, 11, f, "estado");
+                enlazar(st, 12, f, "credito_anterior_id");
+                enlazar(st, 13, f, "version", C::entero);
+                if (const auto u = f.find("unidad_redondeo"); u == f.end() || u->is_null())
+                    st.bind(14, 1);
+                else
+                    enlazar(st, 14, f, "unidad_redondeo", C::entero);
+                enlazar(st, 15, f, "congelado_desde");
+                if (const auto dias = f.find("dias_cobro"); dias != f.end() && dias->is_array()) {
+                    std::string unidos;
+                    for (const Json& dia : *dias) {
+                        if (!unidos.empty())
+                            unidos += ",";
+                        unidos += textoDe(dia);
+                    }
+                    st.bind(16, unidos);
+                } else {
+                    enlazar(st, 16, f, "dias_cobro");
                 }
-                st.bind(16, unidos);
-            } else {
-                enlazar(st, 16, f, "dias_cobro");
-            }
-            if (const auto s = f.find("salta_festivos"); s == f.end() || s->is_null())
-                st.bind(17);
-            else
-                st.bind(17, s->is_boolean() && s->get<bool>() ? 1 : 0);
-            st.exec();
-            st.reset();
+                if (const auto s = f.find("salta_festivos"); s == f.end() || s->is_null())
+                    st.bind(17);
+                else
+                    st.bind(17, s->is_boolean() && s->get<bool>() ? 1 : 0);
+                st.exec();
+                st.reset();
+            });
         }
     }
     {
@@ -331,14 +363,16 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
         const auto cuota = [](const Json& f) { return esTexto(f, "credito_id") && esFecha(f, "fecha"); };
         for (const Json* p : filasQueEncajan(reply, "cuotas", omitidas, cuota)) {
             const Json& f = *p;
-            enlazar(st, 1, f, "credito_id");
-            enlazar(st, 2, f, "numero", C::entero);
-            enlazar(st, 3, f, "fecha");
-            enlazar(st, 4, f, "capital", C::entero);
-            enlazar(st, 5, f, "interes", C::entero);
-            enlazar(st, 6, f, "valor", C::entero);
-            st.exec();
-            st.reset();
+            escribirFila(d, "cuotas", omitidas, {&st}, [&] {
+                enlazar(st, 1, f, "credito_id");
+                enlazar(st, 2, f, "numero", C::entero);
+                enlazar(st, 3, f, "fecha");
+                enlazar(st, 4, f, "capital", C::entero);
+                enlazar(st, 5, f, "interes", C::entero);
+                enlazar(st, 6, f, "valor", C::entero);
+                st.exec();
+                st.reset();
+            });
         }
     }
     {
@@ -350,18 +384,20 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
         };
         for (const Json* p : filasQueEncajan(reply, "pagos", omitidas, pago)) {
             const Json& f = *p;
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "credito_id");
-            enlazar(st, 3, f, "cobrador_id");
-            enlazar(st, 4, f, "monto", C::entero);
-            enlazar(st, 5, f, "medio");
-            enlazar(st, 6, f, "pagado_en");
-            enlazar(st, 7, f, "fecha");
-            const auto anulado = f.find("anulado_en");
-            st.bind(8, anulado != f.end() && !anulado->is_null() ? 1 : 0);
-            enlazar(st, 9, f, "version", C::entero);
-            st.exec();
-            st.reset();
+            escribirFila(d, "pagos", omitidas, {&st}, [&] {
+                enlazar(st, 1, f, "id");
+                enlazar(st, 2, f, "credito_id");
+                enlazar(st, 3, f, "cobrador_id");
+                enlazar(st, 4, f, "monto", C::entero);
+                enlazar(st, 5, f, "medio");
+                enlazar(st, 6, f, "pagado_en");
+                enlazar(st, 7, f, "fecha");
+                const auto anulado = f.find("anulado_en");
+                st.bind(8, anulado != f.end() && !anulado->is_null() ? 1 : 0);
+                enlazar(st, 9, f, "version", C::entero);
+                st.exec();
+                st.reset();
+            });
         }
     }
     {
@@ -373,18 +409,20 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
         };
         for (const Json* p : filasQueEncajan(reply, "ajustes", omitidas, ajuste)) {
             const Json& f = *p;
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "credito_id");
-            enlazar(st, 3, f, "fecha");
-            enlazar(st, 4, f, "delta", C::entero);
-            enlazar(st, 5, f, "orden", C::entero);
-            if (const auto t = f.find("tipo"); t == f.end() || t->is_null())
-                st.bind(6, std::string("total"));
-            else
-                enlazar(st, 6, f, "tipo");
-            enlazar(st, 7, f, "version", C::entero);
-            st.exec();
-            st.reset();
+            escribirFila(d, "ajustes", omitidas, {&st}, [&] {
+                enlazar(st, 1, f, "id");
+                enlazar(st, 2, f, "credito_id");
+                enlazar(st, 3, f, "fecha");
+                enlazar(st, 4, f, "delta", C::entero);
+                enlazar(st, 5, f, "orden", C::entero);
+                if (const auto t = f.find("tipo"); t == f.end() || t->is_null())
+                    st.bind(6, std::string("total"));
+                else
+                    enlazar(st, 6, f, "tipo");
+                enlazar(st, 7, f, "version", C::entero);
+                st.exec();
+                st.reset();
+            });
         }
     }
     {
@@ -394,15 +432,17 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
         const auto gasto = [](const Json& f) { return esTexto(f, "id") && textoOpcional(f, "fecha"); };
         for (const Json* p : filasQueEncajan(reply, "gastos", omitidas, gasto)) {
             const Json& f = *p;
-            enlazar(st, 1, f, "id");
-            enlazar(st, 2, f, "cobrador_id");
-            enlazar(st, 3, f, "fecha");
-            enlazar(st, 4, f, "categoria");
-            enlazar(st, 5, f, "monto", C::entero);
-            enlazar(st, 6, f, "nota");
-            enlazar(st, 7, f, "version", C::entero);
-            st.exec();
-            st.reset();
+            escribirFila(d, "gastos", omitidas, {&st}, [&] {
+                enlazar(st, 1, f, "id");
+                enlazar(st, 2, f, "cobrador_id");
+                enlazar(st, 3, f, "fecha");
+                enlazar(st, 4, f, "categoria");
+                enlazar(st, 5, f, "monto", C::entero);
+                enlazar(st, 6, f, "nota");
+                enlazar(st, 7, f, "version", C::entero);
+                st.exec();
+                st.reset();
+            });
         }
     }
     for (const Json& e : lista(reply, "eliminados")) {
@@ -539,9 +579,15 @@ QCoro::Task<> SyncService::_run() {
     } catch (const ApiException& e) {
         _state = SyncState::error;
         _lastError = QString::fromStdString(e.message);
-    } catch (const std::exception& e) {
+    } catch (const std::invalid_argument& e) {
         _state = SyncState::error;
         _lastError = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        // A library's or the store's own words mean nothing to the user; they go to the log.
+        qCWarning(lcSync).noquote()
+            << QStringLiteral("Sincronización fallida: %1").arg(QString::fromUtf8(e.what()));
+        _state = SyncState::error;
+        _lastError = QStringLiteral("Ocurrió un error inesperado.");
     } catch (...) {
         _state = SyncState::error;
         _lastError = QStringLiteral("Ocurrió un error inesperado.");
@@ -648,8 +694,6 @@ QCoro::Task<> SyncService::_pull() {
     const QString ruta = QStringLiteral("/sync?desde=") +
                          QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(cursor)));
     Json reply = co_await api.get(ruta);
-    if (!reply.is_object())
-        throw std::runtime_error("Respuesta de sincronización inválida.");
     const std::optional<SessionUser> usuario = co_await api.currentUser();
     const bool cobrador = usuario && usuario->esCobrador();
 

@@ -1,7 +1,13 @@
 #include <QCoreApplication>
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <qcorotask.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 #include "data/api/api_client.h"
 #include "platform/secure_storage_memory.h"
@@ -148,6 +154,12 @@ TEST_F(ApiClientTest, RepliesMapToResultsOrApiException) {
          "{\"error\":\"duplicado\",\"message\":\"La c\xe9"
          "dula ya existe.\"}",
          json, std::nullopt, 409, "duplicado", "La cédula ya existe."},
+        {"a UTF-8 refusal with a stray byte keeps its accents", 409,
+         "{\"error\":\"duplicado\",\"message\":\"La c\xc3\xa9"
+         "dula \xff ya existe.\"}",
+         json, std::nullopt, 409, "duplicado", "La cédula \xef\xbf\xbd ya existe."},
+        {"a UTF-8 refusal cut inside a character", 422, "{\"error\":\"x\",\"message\":\"Ni\xc3\xb1o \xc3\"}",
+         json, std::nullopt, 422, "x", "Niño \xef\xbf\xbd"},
         {"200 in Latin-1 as named", 200,
          "{\"nombre\":\"Pe\xf1"
          "a\"}",
@@ -254,6 +266,123 @@ TEST_F(ApiClientTest, AReplyCutShortOfTheBodyItAnnouncedIsOfflineNeverASuccess) 
             EXPECT_THROW(c.llamar(), OfflineException) << c.nombre << " round " << vuelta;
             runTask(api->get(QStringLiteral("/eco")));
         }
+}
+
+// A server that speaks bytes: it signs anyone in, and answers every other request with `reply` as
+// written, then closes the connection. httplib always ends a chunked body properly, so the cut
+// has to be written by hand.
+class RawServer {
+public:
+    RawServer(std::string reply, std::chrono::milliseconds pause) : _reply(std::move(reply)), _pause(pause) {
+        _listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(_listener, 8);
+        socklen_t size = sizeof address;
+        ::getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &size);
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~RawServer() {
+        ::shutdown(_listener, SHUT_RDWR);
+        ::close(_listener);
+        _thread.join();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+
+private:
+    void serve() {
+        for (;;) {
+            const int client = ::accept(_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            std::string reply = _reply;
+            if (request.rfind("POST /auth/login", 0) == 0) {
+                const std::string body =
+                    R"({"usuario":{"id":"u-1","negocioId":"n-1","rol":"cobrador"},"accessToken":"a","refreshToken":"r"})";
+                reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            }
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            if (_pause.count())
+                std::this_thread::sleep_for(_pause);
+            ::close(client);
+        }
+    }
+
+    std::string _reply;
+    std::chrono::milliseconds _pause;
+    int _listener = -1;
+    int _port = 0;
+    std::thread _thread;
+};
+
+std::string chunked(const std::string& contentType, const std::string& sent, bool whole) {
+    std::ostringstream out;
+    out << "HTTP/1.1 200 OK\r\nContent-Type: " << contentType << "\r\nTransfer-Encoding: chunked\r\n\r\n"
+        << std::hex << sent.size() << "\r\n"
+        << sent << "\r\n";
+    if (whole)
+        out << "0\r\n\r\n";
+    return out.str();
+}
+
+// A chunked reply has no length to compare; only its last chunk says the body is whole.
+TEST(ChunkedReplies, ACutBeforeTheLastChunkIsOfflineNeverASuccess) {
+    qtTestApp();
+    const std::string archivo = std::string("PK\x03\x04 the entries ") + "PK\x05\x06" + std::string(18, '\0');
+    enum class Lectura { sinConexion, completa, cualquiera };
+    struct Caso {
+        const char* nombre;
+        std::string enviado;
+        bool ultimoTrozo; // the chunk that ends the body is sent
+        bool bytes;
+        Lectura lectura;
+    };
+    for (const Caso& c : {
+             Caso{"json cut mid-value", R"({"clientes":[{"id":"c1"},)", false, false, Lectura::sinConexion},
+             Caso{"an archive cut before its directory", archivo.substr(0, 20), false, true,
+                  Lectura::sinConexion},
+             // What is whole may be read even when the last chunk is lost; Qt may also report the close.
+             Caso{"json whole without the last chunk", R"({"clientes":[]})", false, false,
+                  Lectura::cualquiera},
+             Caso{"an archive whole without the last chunk", archivo, false, true, Lectura::cualquiera},
+             Caso{"json whole", R"({"clientes":[]})", true, false, Lectura::completa},
+             Caso{"an archive whole", archivo, true, true, Lectura::completa},
+         }) {
+        // Closed at once, the data and the close arrive together; a little later, apart.
+        for (const auto pausa : {0ms, 0ms, 0ms, 5ms, 20ms}) {
+            RawServer raw(
+                chunked(c.bytes ? "application/octet-stream" : "application/json", c.enviado, c.ultimoTrozo),
+                pausa);
+            auto storage = std::make_shared<MemorySecureStorage>();
+            ApiClient client(storage, raw.baseUrl());
+            runTask(client.login(QStringLiteral("ana"), QStringLiteral("secreta")));
+            std::optional<std::string> leido;
+            try {
+                leido = c.bytes ? runTask(client.getBytes(QStringLiteral("/cortado"))).toStdString()
+                                : runTask(client.get(QStringLiteral("/cortado"))).dump();
+            } catch (const OfflineException&) {
+            }
+            const std::string caso =
+                std::string(c.nombre) + ", closed after " + std::to_string(pausa.count());
+            const std::string esperado = c.bytes ? c.enviado : Json::parse(c.enviado, nullptr, false).dump();
+            if (c.lectura == Lectura::sinConexion)
+                EXPECT_FALSE(leido) << caso;
+            else if (c.lectura == Lectura::completa || leido)
+                EXPECT_EQ(leido, esperado) << caso;
+        }
+    }
 }
 
 TEST_F(ApiClientTest, ConcurrentUnauthorizedRequestsShareOneRenewal) {
@@ -582,16 +711,23 @@ TEST_F(ApiClientTest, ARequestOfASignedOutUserNeverGoesOutUnderTheNextSession) {
     EXPECT_NO_THROW(runTask(restarted.get(QStringLiteral("/eco"))));
 }
 
-TEST_F(ApiClientTest, RepliesOfTheWrongShapeAreTypeErrors) {
+TEST_F(ApiClientTest, RepliesOfTheWrongShapeAreUnreadableRepliesInSpanish) {
     signIn();
     server.script("GET", "/lista", ScriptedReply::json(Json{{"items", Json::array()}}));
-    EXPECT_THROW(runTask(api->getList(QStringLiteral("/lista"))), Json::type_error);
+    EXPECT_THROW(runTask(api->getList(QStringLiteral("/lista"))), ApiException);
     server.script("GET", "/lista", ScriptedReply::json(Json::array({1, 2})));
-    EXPECT_THROW(runTask(api->getList(QStringLiteral("/lista"))), Json::type_error);
+    EXPECT_THROW(runTask(api->getList(QStringLiteral("/lista"))), ApiException);
     server.script("GET", "/lista", ScriptedReply::json(Json::array({Json{{"id", "1"}}, Json{{"id", "2"}}})));
     EXPECT_EQ(runTask(api->getList(QStringLiteral("/lista"))).size(), 2u);
     server.script("GET", "/objeto", ScriptedReply::json(Json::array()));
-    EXPECT_THROW(runTask(api->get(QStringLiteral("/objeto"))), Json::type_error);
+    try {
+        runTask(api->get(QStringLiteral("/objeto")));
+        ADD_FAILURE() << "a list where an object belongs was read";
+    } catch (const ApiException& e) {
+        // What the user reads is one of the client's own sentences, never the JSON library's.
+        EXPECT_EQ(e.error, "respuesta-invalida");
+        EXPECT_EQ(e.message, "La respuesta del servidor no tiene la forma esperada.");
+    }
 
     storage->entries.clear();
     ApiClient fresh(storage, server.baseUrlQ());
@@ -599,7 +735,7 @@ TEST_F(ApiClientTest, RepliesOfTheWrongShapeAreTypeErrors) {
         "POST", "/auth/login",
         ScriptedReply::json(Json{{"usuario", {{"id", "u-1"}, {"negocioId", "n-1"}, {"rol", "dueno"}}},
                                  {"accessToken", "at-x"}}));
-    EXPECT_THROW(runTask(fresh.login(QStringLiteral("ana"), QStringLiteral("secreta"))), Json::type_error);
+    EXPECT_THROW(runTask(fresh.login(QStringLiteral("ana"), QStringLiteral("secreta"))), ApiException);
     EXPECT_TRUE(storage->entries.isEmpty());
     EXPECT_FALSE(fresh.hasAccessToken());
 }

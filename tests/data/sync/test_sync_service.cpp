@@ -466,11 +466,64 @@ TEST_F(SyncServiceTest, AFailingPullWritesNothing) {
     entrar();
     rutas.setPull({{"hasta", 5},
                    {"rutas", {{{"id", "r1"}, {"nombre", "Centro"}, {"activo", true}}}},
-                   {"creditos", {{{"id", "k1"}, {"cliente_id", "c1"}, {"estado", "activo"}}}}}); // no capital
+                   {"clientes", "no es una lista"}});
     correr();
     EXPECT_EQ(sync->state(), SyncState::error);
+    EXPECT_EQ(sync->lastError(), "La respuesta del servidor no tiene la forma esperada.");
     EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas"), 0);
     EXPECT_FALSE(meta("cursor"));
+}
+
+// A row the store cannot hold (a required column missing) is left out alone: the rest applies, the
+// cursor moves, and the next pull is not blocked by the same row again.
+TEST_F(SyncServiceTest, ARowMissingARequiredColumnIsSkippedAndThePullGoesOn) {
+    entrar("dueno");
+    rutas.setPull({{"hasta", 3},
+                   {"creditos", {kCredito}},
+                   {"cuotas",
+                    {{{"credito_id", "k1"},
+                      {"numero", 1},
+                      {"fecha", "2024-05-02"},
+                      {"capital", 1},
+                      {"interes", 0},
+                      {"valor", 1}}}}});
+    correr();
+    ASSERT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+
+    AvisosDeSync avisos;
+    for (int vez = 0; vez < 2; ++vez) {
+        rutas.setPull(
+            {{"hasta", 4 + vez},
+             {"rutas", {{{"id", "r1"}}, {{"id", "r2"}, {"nombre", "Norte"}, {"activo", true}}}},
+             {"clientes", {{{"id", "c1"}, {"activo", true}}, {{"id", "c2"}, {"nombre", "Ana"}}}},
+             // Pulled again without its capital: its installments stay as they were.
+             {"creditos", {con(kCredito, "capital", nullptr)}},
+             {"pagos", {{{"id", "p1"}, {"credito_id", "k1"}, {"fecha", "2024-05-02"}, {"monto", 5}}}}});
+        correr();
+        EXPECT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+        EXPECT_FALSE(sync->lastError());
+    }
+    EXPECT_EQ(meta("cursor"), "5");
+    EXPECT_EQ(textoDe("SELECT group_concat(id) FROM rutas"), "r2");
+    EXPECT_EQ(textoDe("SELECT group_concat(id) FROM clientes"), "c2");
+    EXPECT_EQ(numero("SELECT capital FROM creditos WHERE id = 'k1'"), 1000);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM cuotas WHERE credito_id = 'k1'"), 1);
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM pagos"), 0);
+    ASSERT_EQ(avisos.avisos().size(), 2);
+    for (const char* lista : {"rutas: 1", "clientes: 1", "creditos: 1", "pagos: 1"})
+        EXPECT_TRUE(avisos.avisos()[0].contains(QString::fromUtf8(lista)))
+            << avisos.avisos()[0].toStdString();
+}
+
+// A 2xx of another shape reaches the user in Spanish; the library's words go to the log.
+TEST_F(SyncServiceTest, APullOfTheWrongShapeIsSaidInSpanish) {
+    entrar();
+    for (const Json& pull : {Json::array({1}), Json("texto"), Json{{"creditos", 5}}}) {
+        rutas.setPull(pull);
+        correr();
+        EXPECT_EQ(sync->state(), SyncState::error) << pull.dump();
+        EXPECT_EQ(sync->lastError(), "La respuesta del servidor no tiene la forma esperada.") << pull.dump();
+    }
 }
 
 TEST_F(SyncServiceTest, PullWritesRowsWithTheirConversions) {
