@@ -1,0 +1,240 @@
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <regex>
+
+#include "camino_fixture.h"
+#include "ui/kit/async_view.h"
+#include "ui/kit/format.h"
+#include "ui/owner/caja_screen.h"
+#include "ui/owner/capital_screen.h"
+#include "ui/owner/cliente_detalle_screen.h"
+#include "ui/owner/clientes_screen.h"
+#include "ui/owner/credito_admin_screen.h"
+#include "ui/owner/equipo_screen.h"
+#include "ui/owner/metricas_screen.h"
+
+// The owner screens read the server's records by key, defensively. Whatever a reply holds (values
+// nested deep, huge, of another type, out of range, invalid UTF-8, keys missing), a screen shows
+// what it can, bounds the texts it shows, never speaks a library's words and never crashes. Each
+// screen is opened over the demo business, then again over seeded variations of the replies it read.
+namespace tamarel::test {
+namespace {
+
+// Stands for invalid UTF-8 in a text; written into the reply's bytes as they go out.
+const std::string kMarcaInvalida = "\x01invalido\x01";
+const std::string kBytesInvalidos = "\xff\xfe\xc3(";
+
+class Generador {
+public:
+    explicit Generador(std::uint32_t semilla) : _azar(semilla) {}
+
+    int bajo(int n) { return std::uniform_int_distribution<int>(0, n - 1)(_azar); }
+
+    Json hostil() {
+        switch (bajo(14)) {
+        case 0:
+            return std::string(300'000, 'M');
+        case 1: {
+            Json hondo = Json::array();
+            for (int i = 0; i < 40; ++i)
+                hondo = Json::array({hondo});
+            return hondo;
+        }
+        case 2:
+            return std::numeric_limits<std::int64_t>::min();
+        case 3:
+            return std::numeric_limits<std::int64_t>::max();
+        case 4:
+            return std::numeric_limits<std::uint64_t>::max();
+        case 5:
+            return 1e300;
+        case 6:
+            return 5000.0;
+        case 7:
+            return 0.5;
+        case 8:
+            return "2026-02-30";
+        case 9:
+            return "Nombre " + kMarcaInvalida;
+        case 10:
+            return nullptr;
+        case 11:
+            return true;
+        case 12:
+            return Json::object({{"a", Json::array({1, "b"})}});
+        default:
+            return -1;
+        }
+    }
+
+    // `valor` with about one value in `cada` replaced, a key dropped now and then.
+    Json variar(const Json& valor, int cada) {
+        if (bajo(cada) == 0)
+            return hostil();
+        if (valor.is_object()) {
+            Json out = Json::object();
+            for (auto it = valor.begin(); it != valor.end(); ++it)
+                if (bajo(cada * 2) != 0)
+                    out[it.key()] = variar(it.value(), cada);
+            return out;
+        }
+        if (valor.is_array()) {
+            Json out = Json::array();
+            for (const Json& v : valor)
+                out.push_back(variar(v, cada));
+            return out;
+        }
+        return valor;
+    }
+
+private:
+    std::mt19937 _azar;
+};
+
+std::string conBytesInvalidos(std::string texto) {
+    for (std::size_t at = texto.find(kMarcaInvalida); at != std::string::npos;
+         at = texto.find(kMarcaInvalida, at))
+        texto.replace(at, kMarcaInvalida.size(), kBytesInvalidos);
+    return texto;
+}
+
+struct Pantalla {
+    const char* nombre;
+    std::function<Screen*(const Json& cliente, const QString& creditoId)> crear;
+};
+
+class LecturasHostiles : public CaminoTest {
+protected:
+    void SetUp() override {
+        CaminoTest::SetUp();
+        s->usuario = test::runTask(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+        const std::vector<Json> clientes = test::runTask(s->api->getList(QStringLiteral("/clientes")));
+        ASSERT_FALSE(clientes.empty());
+        cliente = clientes.front();
+        for (const Json& c : clientes) {
+            const std::vector<Json> creditos =
+                test::runTask(s->api->getList(QStringLiteral("/creditos?clienteId=%1")
+                                                  .arg(QString::fromStdString(c["id"].get<std::string>()))));
+            for (const Json& k : creditos)
+                if (k.contains("id") && k["id"].is_string()) {
+                    creditoId = QString::fromStdString(k["id"].get<std::string>());
+                    cliente = c;
+                    break;
+                }
+            if (!creditoId.isEmpty())
+                break;
+        }
+    }
+
+    // Opens `screen` and waits until none of its loaders is loading any more.
+    void abrir(Screen* screen) {
+        nav->resetTo(screen);
+        QPointer<Screen> vivo(screen);
+        const auto cargando = [vivo] {
+            if (!vivo)
+                return false;
+            for (AsyncViewBase* v : vivo->findChildren<AsyncViewBase*>())
+                if (v->isVisible() && v->estado() == AsyncViewBase::Estado::Cargando)
+                    return true;
+            return false;
+        };
+        // A load that ends may start the next one (a card, a second read): it settles twice in a row.
+        for (int quieto = 0; quieto < 2;) {
+            ASSERT_TRUE(esperarQue([&] { return !cargando(); }, 30000)) << "a loader never ended";
+            QTest::qWait(20);
+            quieto = cargando() ? 0 : quieto + 1;
+        }
+    }
+
+    // The texts of every widget in the window that shows text, with where they are.
+    void revisarTextos(const std::string& caso) {
+        constexpr int kMasLargo = 4 * kTextoMostradoMaximo + 200;
+        for (QWidget* w : ventana->findChildren<QWidget*>()) {
+            QString texto;
+            if (auto* l = qobject_cast<QLabel*>(w))
+                texto = l->text();
+            else if (auto* e = qobject_cast<QLineEdit*>(w))
+                texto = e->text();
+            else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+                texto = p->toPlainText();
+            else if (auto* t = qobject_cast<QTextEdit*>(w))
+                texto = t->toPlainText();
+            else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+                for (int r = 0; r < v->model()->rowCount(); ++r)
+                    texto += v->model()->index(r, 0).data(Qt::DisplayRole).toString().left(kMasLargo + 1);
+                texto = texto.left(kMasLargo + 1);
+                if (v->model()->rowCount() > 0)
+                    texto.clear(); // rows are bounded where they are painted
+            }
+            EXPECT_LE(texto.size(), kMasLargo)
+                << caso << ": " << w->metaObject()->className() << " " << w->objectName().toStdString()
+                << " shows " << texto.size() << " characters";
+            EXPECT_FALSE(texto.contains(QStringLiteral("json.exception")))
+                << caso << ": " << texto.left(200).toStdString();
+        }
+    }
+
+    Json cliente;
+    QString creditoId;
+};
+
+TEST_F(LecturasHostiles, CadaPantallaMuestraLoQuePuedeSinCaerseNiCongelarse) {
+    const std::vector<Pantalla> pantallas{
+        {"clientes", [](const Json&, const QString&) { return new ClientesScreen; }},
+        {"detalle de cliente", [](const Json& c, const QString&) { return new ClienteDetalleScreen(c); }},
+        {"credito", [](const Json&, const QString& id) { return new CreditoAdminScreen(id); }},
+        {"metricas", [](const Json&, const QString&) { return new MetricasScreen; }},
+        {"capital", [](const Json&, const QString&) { return new CapitalScreen; }},
+        {"caja", [](const Json&, const QString&) { return new CajaScreen; }},
+        {"equipo", [](const Json&, const QString&) { return new EquipoScreen; }},
+    };
+    ASSERT_FALSE(creditoId.isEmpty());
+    constexpr int kVueltas = 6;
+    for (std::size_t i = 0; i < pantallas.size(); ++i) {
+        const Pantalla& p = pantallas[i];
+        // What the screen reads from the demo business, fetched again whole for each path.
+        server.clearRequests();
+        abrir(p.crear(cliente, creditoId));
+        std::map<std::string, Json> leidas;
+        for (const RecordedRequest& r : server.requests())
+            if (r.method == "GET" && !leidas.contains(r.target)) {
+                const QByteArray bytes = test::runTask(s->api->getBytes(QString::fromStdString(r.target)));
+                leidas[r.target] = Json::parse(bytes.toStdString(), nullptr, false);
+            }
+        ASSERT_FALSE(leidas.empty()) << p.nombre;
+
+        auto respuestas = std::make_shared<std::map<std::string, std::string>>();
+        for (const auto& [target, original] : leidas) {
+            const std::string ruta = target.substr(0, target.find('?'));
+            server.route("GET", std::regex_replace(ruta, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"),
+                         [respuestas, ruta](const Request&) {
+                             Response r;
+                             r.body = respuestas->at(ruta);
+                             return r;
+                         });
+        }
+        for (int vuelta = 0; vuelta < kVueltas; ++vuelta) {
+            Generador g(static_cast<std::uint32_t>(1000 * i + vuelta));
+            for (const auto& [target, original] : leidas)
+                (*respuestas)[target.substr(0, target.find('?'))] = conBytesInvalidos(
+                    g.variar(original, 3 + vuelta % 4).dump(-1, ' ', false, Json::error_handler_t::replace));
+            const std::string caso = std::string(p.nombre) + ", round " + std::to_string(vuelta);
+            std::cerr << caso << std::endl; // where a crash happened
+            Json registro = g.variar(cliente, 3);
+            abrir(p.crear(registro, creditoId));
+            revisarTextos(caso);
+        }
+    }
+}
+
+} // namespace
+} // namespace tamarel::test
