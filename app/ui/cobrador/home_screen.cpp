@@ -657,6 +657,8 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
                 co_return;
             }
         }
+        // A run that ended the session while the user was asked ends it here as well.
+        const bool vencida = forzado || s->sync->state() == SyncState::sessionExpired;
         const bool borrado = co_await s->cerrarSesion();
         if (!self)
             co_return;
@@ -665,6 +667,9 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
             aviso = QStringLiteral(
                 "Esta cuenta fue eliminada por el dueño del negocio. Los datos se borraron de este "
                 "celular.");
+        else if (vencida)
+            // The user did not ask to leave: the sign-in says why it is back.
+            aviso = QStringLiteral("La sesión venció. Inicie sesión de nuevo.");
         _cerrarModales();
         if (Navigator* nav = navigator())
             nav->resetTo(new LoginScreen(aviso));

@@ -436,6 +436,12 @@ TEST_F(HomeTest, LaSesionVencidaMientrasPreguntaSaleSinEsperarLaRespuesta) {
     ASSERT_TRUE(esperarQue([this] { return dialogo() == nullptr; }));
     EXPECT_FALSE(s->usuario.has_value());
     EXPECT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(esperarQue([this] {
+        for (QLabel* l : nav->top()->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == QStringLiteral("La sesión venció. Inicie sesión de nuevo."))
+                return true;
+        return false;
+    })) << "the sign-in says why it is back";
 }
 
 TEST_F(HomeTest, CerrarSesionSoloConRechazadosNoPregunta) {
