@@ -71,6 +71,7 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     }
 
     ponerPantallasCobro();
+    ponerEnlacesDelPrograma();
     const Pantallas pantallas = pantallasDelPrograma();
     const Arranque arranque = co_await elegirArranque(services->usuario, pantallas.instalarAlArrancar);
     if (!vista)

@@ -213,9 +213,16 @@ TEST_F(PerfilTest, SiLaSesionNoSePuedeGuardarSoloSeMuestraElError) {
     escribir("campoNombre", "Marta Gomez");
     storage->rechazarEscrituras = true;
     tocar(botonDialogo("Guardar"));
-    EXPECT_TRUE(hayTexto("Ocurrió un error inesperado."));
+    ASSERT_TRUE(hayTexto("Ocurrió un error inesperado."));
     ASSERT_TRUE(esperarQue([p] { return !p->ocupado(); }));
     EXPECT_EQ(server->count("PATCH", "/usuarios/u-dueno"), 1);
+    // A snack bar queued behind the error would show once the error's has gone.
+    ASSERT_TRUE(esperarQue([this] {
+        for (QLabel* l : ventana->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == "Ocurrió un error inesperado.")
+                return false;
+        return true;
+    }));
     vueltas(20);
     for (QLabel* l : ventana->findChildren<QLabel*>())
         EXPECT_FALSE(l->isVisible() && l->text() == "Datos guardados");
@@ -562,12 +569,12 @@ TEST_P(SalidaSinPagina, TerminaEnElIngreso) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, SalidaSinPagina,
-    ::testing::Values(SalidaConPaginaCerrada{"cerrarSesion", false, ""},
-                      SalidaConPaginaCerrada{"eliminar", true,
-                                             "Su cuenta y todos los datos del negocio fueron eliminados."}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Casos, SalidaSinPagina,
+                         ::testing::Values(SalidaConPaginaCerrada{"cerrarSesion", false, ""},
+                                           SalidaConPaginaCerrada{
+                                               "eliminar", true,
+                                               "Su cuenta y todos los datos del negocio fueron eliminados."}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // ---- Work mode
 

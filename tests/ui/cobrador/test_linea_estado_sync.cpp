@@ -26,7 +26,8 @@ TEST_P(LineaTrasUnFallo, DiceLoQueFallo) {
         server->expireAccessTokens();
         server->script("POST", "/auth/refresh", ScriptedReply::error(401, "sesion", "Sesión vencida."));
     } else {
-        server->script("GET", "/sync", ScriptedReply::error(500, "interno", "El servidor está en mantenimiento."));
+        server->script("GET", "/sync",
+                       ScriptedReply::error(500, "interno", "El servidor está en mantenimiento."));
     }
     sincronizar();
     const QString esperada = QString::fromUtf8(GetParam().linea);

@@ -133,8 +133,9 @@ TEST_P(MontosDelServidor, SeMuestranComoElServidorLosMando) {
                   Json{{"diferencia", c.monto}, {"esperado", 50000.0}, {"contado", 47000}}));
     abrirCaja();
     using F = std::tuple<QString, QString, QString>;
-    EXPECT_EQ(filas("movimientos"), (std::vector<F>{{QStringLiteral("Cobro en efectivo"), QString::fromUtf8(c.fila),
-                                                    QString::fromLatin1(c.tono)}}));
+    EXPECT_EQ(filas("movimientos"),
+              (std::vector<F>{{QStringLiteral("Cobro en efectivo"), QString::fromUtf8(c.fila),
+                               QString::fromLatin1(c.tono)}}));
     EXPECT_EQ(texto("cierreTitulo"), QString::fromUtf8(c.cierre));
     EXPECT_EQ(texto("cierreTexto"), QStringLiteral("Debía tener $ 50.000 · contó $ 47.000"));
 }

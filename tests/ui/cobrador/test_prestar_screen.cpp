@@ -177,7 +177,8 @@ TEST_F(PrestarTest, UnSaldoAnteriorQueNoSePudoLeerSeLeeAlPulsarRenovar) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(titulo(d), QStringLiteral("Confirmar renovación"));
     EXPECT_EQ(p->saldoAnterior(), 120000);
-    EXPECT_TRUE(textos(d).join(QStringLiteral("\n")).contains(QStringLiteral("Entregue en efectivo: $ 30.000.")));
+    EXPECT_TRUE(
+        textos(d).join(QStringLiteral("\n")).contains(QStringLiteral("Entregue en efectivo: $ 30.000.")));
 }
 
 TEST_F(PrestarTest, LaConfirmacionLeeElSaldoAnteriorOtraVez) {
