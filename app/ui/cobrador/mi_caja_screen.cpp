@@ -217,10 +217,14 @@ void MiCajaScreen::_construir() {
     _indicador->setVisible(false);
     col->addWidget(_indicador, 0, Qt::AlignHCenter);
 
-    _espera = new Spinner(kEspera, interior);
+    // Until the first load: the spinner in the middle of the page, the rest hidden.
+    _espera = new QWidget(interior);
     _espera->setObjectName(QStringLiteral("espera"));
-    col->addStretch(1);
-    col->addWidget(_espera, 0, Qt::AlignCenter);
+    auto* e = new QVBoxLayout(_espera);
+    e->addStretch(1);
+    e->addWidget(new Spinner(kEspera, _espera), 0, Qt::AlignCenter);
+    e->addStretch(1);
+    col->addWidget(_espera, 1);
 
     _contenido = new QWidget(interior);
     _contenido->setObjectName(QStringLiteral("contenidoCaja"));
@@ -228,7 +232,7 @@ void MiCajaScreen::_construir() {
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(Space::m);
     col->addWidget(_contenido);
-    col->addStretch(1);
+    col->addStretch(0);
 
     auto* tarjeta = new QFrame(_contenido);
     tarjeta->setObjectName(QStringLiteral("deberiaTener"));

@@ -67,7 +67,7 @@ private:
     PaginaDesplazable* _scroll = nullptr;
     bool _refrescando = false;
     // The page is built once; each load only changes its texts and its lists' rows.
-    Spinner* _espera = nullptr;
+    QWidget* _espera = nullptr;
     Spinner* _indicador = nullptr;
     QWidget* _contenido = nullptr;
     QLabel* _figura = nullptr;
