@@ -1,10 +1,14 @@
 #include "arranque.h"
 
 #include "services.h"
+#include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/enlaces.h"
 #include "ui/kit/async_view.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
 #include "ui/login_screen.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel {
 
@@ -67,6 +71,11 @@ QCoro::Task<> salirPorSesionVencida(QPointer<Navigator> nav) {
 }
 
 void ponerEnlacesDelPrograma() {
+    Enlaces& e = enlaces();
+    e.espacioCobro = [] { return new HomeScreen; };
+    e.espacioDueno = [] { return new OwnerShell; };
+    e.ingreso = [](std::optional<QString> aviso) { return new LoginScreen(std::move(aviso)); };
+    ponerPantallasCobro();
     AsyncViewBase::setAlVencerLaSesion([](QWidget* desde) {
         Navigator* nav = desde ? Navigator::of(desde) : nullptr;
         salirPorSesionVencida(nav ? QPointer<Navigator>(nav) : navegadorKey);

@@ -46,8 +46,9 @@ Pantallas pantallasDelPrograma();
 // Builds the first screen (and the update screen in front of it when asked).
 Screen* construirInicio(const Arranque& arranque, const Pantallas& pantallas);
 
-// What the common screens reach through the entry rather than by including the screens above
-// them: a page whose load found the session expired signs out and shows the sign-in. Called once
+// Fills what the screens reach through the entry rather than by including one another: the
+// workspaces and the sign-in (`enlaces`), the collector workspace's screens (`pantallasCobro`), and
+// what a page whose load found the session expired does (sign out, then the sign-in). Called once
 // at start-up, before the first screen.
 void ponerEnlacesDelPrograma();
 

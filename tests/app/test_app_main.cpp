@@ -17,11 +17,14 @@
 #include "support/async_test.h"
 #include "tamarel_app.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/enlaces.h"
 #include "ui/kit/async_view.h"
 #include "ui/kit/kit_test.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"
+#include "ui/owner/owner_shell.h"
 
 using namespace tamarel;
 
@@ -51,6 +54,29 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     EXPECT_EQ(navegadorKey.data(), raiz->navigator());
     EXPECT_EQ(raiz->navigator()->depth(), 1);
     EXPECT_NE(qobject_cast<LoginScreen*>(raiz->navigator()->first()), nullptr);
+
+    // The entry filled every slot through which the screens reach one another.
+    const Enlaces& e = enlaces();
+    EXPECT_TRUE(e.espacioCobro && e.espacioDueno && e.ingreso);
+    const PantallasCobro& p = pantallasCobro();
+    const std::pair<const char*, bool> ranuras[] = {
+        {"pendientes", bool(p.pendientes)},
+        {"miCaja", bool(p.miCaja)},
+        {"soporte", bool(p.soporte)},
+        {"perfil", bool(p.perfil)},
+        {"clienteNuevo", bool(p.clienteNuevo)},
+        {"elegirCliente", bool(p.elegirCliente)},
+        {"gasto", bool(p.gasto)},
+        {"prestar", bool(p.prestar)},
+    };
+    for (const auto& [nombre, llena] : ranuras)
+        EXPECT_TRUE(llena) << nombre;
+    static_assert(sizeof(PantallasCobro) == std::size(ranuras) * sizeof(std::function<Screen*()>),
+                  "a new slot is checked here too");
+    std::unique_ptr<Screen> dueno(e.espacioDueno());
+    EXPECT_NE(qobject_cast<OwnerShell*>(dueno.get()), nullptr);
+    std::unique_ptr<Screen> ingreso(e.ingreso(QStringLiteral("Aviso")));
+    EXPECT_NE(qobject_cast<LoginScreen*>(ingreso.get()), nullptr);
 
     // Switching to thousands rebuilds every open screen.
     Screen* primera = raiz->navigator()->first();

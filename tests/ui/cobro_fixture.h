@@ -12,6 +12,7 @@
 #include <qcorofuture.h>
 #include <qcorotask.h>
 
+#include "arranque.h"
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
@@ -143,6 +144,7 @@ protected:
         config.baseUrl = server->baseUrlQ();
         config.storage = storage;
         s = test::runTask(Services::init(config));
+        ponerEnlacesDelPrograma();
         s->repo = std::make_unique<Repository>(*s->db, [] { return ahoraFijo(); });
 
         ventana = std::make_unique<QWidget>();
