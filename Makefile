@@ -2,7 +2,7 @@
 BUILD ?= build/default
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test run bench format clean
+.PHONY: setup configure build test run display bench format clean
 
 setup:
 	bash scripts/setup
@@ -16,8 +16,15 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# Only what it runs: the program with its plugins and library, and the demo server (the
+# tamarel_run target); no test or benchmark. Without a display it says so before building.
+run: display
+	$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS) --target tamarel_run
 	bash scripts/run $(BUILD)
+
+display:
+	@bash scripts/run --pantalla
 
 # Every benchmark, one process each; each prints its ratio and goal on its last line.
 bench: build

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -11,6 +12,7 @@ class QWidget;
 
 namespace tamarel {
 
+class Navigator;
 class Screen;
 
 // The first screen the entry shows.
@@ -43,5 +45,14 @@ Pantallas pantallasDelPrograma();
 
 // Builds the first screen (and the update screen in front of it when asked).
 Screen* construirInicio(const Arranque& arranque, const Pantallas& pantallas);
+
+// Fills what the screens reach through the entry rather than by including one another: the
+// workspaces and the sign-in (`enlaces`), the collector workspace's screens (`pantallasCobro`), and
+// what a page whose load found the session expired does (sign out, then the sign-in). Called once
+// at start-up, before the first screen.
+void ponerEnlacesDelPrograma();
+
+// Ends the session and leaves the sign-in, saying why, as the only page of `nav`.
+QCoro::Task<> salirPorSesionVencida(QPointer<Navigator> nav);
 
 } // namespace tamarel

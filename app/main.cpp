@@ -10,7 +10,6 @@
 #include "tamarel_app.h"
 #include "ui/actualizaciones.h"
 #include "ui/cobrador/home_screen.h"
-#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"
@@ -70,7 +69,7 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
         co_return;
     }
 
-    ponerPantallasCobro();
+    ponerEnlacesDelPrograma();
     const Pantallas pantallas = pantallasDelPrograma();
     const Arranque arranque = co_await elegirArranque(services->usuario, pantallas.instalarAlArrancar);
     if (!vista)

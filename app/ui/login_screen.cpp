@@ -18,9 +18,7 @@
 #include "data/store/local_db.h"
 #include "data/sync/sync_service.h"
 #include "services.h"
-#include "ui/cobrador/home_screen.h"
-#include "ui/cobrador/iconos_cobro.h"
-#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/enlaces.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
@@ -28,7 +26,6 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
-#include "ui/owner/owner_shell.h"
 
 namespace tamarel {
 
@@ -271,12 +268,7 @@ void LoginScreen::_abrirEspacio(bool cobrador) {
     Navigator* nav = navigator();
     if (!nav)
         return;
-    if (cobrador) {
-        nav->replace(new HomeScreen);
-        return;
-    }
-    auto& shell = pantallasCobro().ownerShell;
-    nav->replace(shell ? shell() : new OwnerShell);
+    nav->replace(cobrador ? enlaces().espacioCobro() : enlaces().espacioDueno());
 }
 
 } // namespace tamarel

@@ -206,6 +206,10 @@ PerfilScreen::PerfilScreen(QWidget* parent) : Screen(parent), _services(Services
 
     scroll.column->addWidget(centrarContenido(contenido));
     body()->addWidget(scroll.area);
+    // Leaving the page while an operation runs would leave its outcome (a sign-out, a deletion)
+    // with no page to show it on.
+    if (auto* volver = appBar()->findChild<QToolButton*>(QStringLiteral("back")))
+        _acciones.emplace_back(volver);
 }
 
 QLabel* PerfilScreen::_encabezado(const QString& t, bool peligro) {
@@ -314,6 +318,8 @@ QWidget* PerfilScreen::_construirAyuda() {
                                 QStringLiteral("La guía de primeros pasos con la flecha."),
                                 QStringLiteral("verTutorial"), false);
     connect(tutorial, &ListRow::clicked, this, &PerfilScreen::_verTutorial);
+    // It leaves the page, like the back button: not while an operation runs.
+    _acciones.emplace_back(tutorial);
     card->content()->addWidget(tutorial);
     card->content()->addWidget(makeDivider());
     auto* soporte = filaAccion(GlyphPerfil::supportAgent, QStringLiteral("Soporte técnico"),
@@ -379,6 +385,8 @@ void PerfilScreen::_ponerOcupado(bool ocupado) {
 }
 
 void PerfilScreen::_verTutorial() {
+    if (_ocupado)
+        return;
     if (Navigator* nav = navigator())
         nav->popUntilFirst();
     _services->pedidosTutorial.set(_services->pedidosTutorial.value() + 1);
@@ -404,16 +412,18 @@ QCoro::Task<> PerfilScreen::_editar(Json perfil) {
         SessionUser u = *s->usuario;
         if (const auto nuevo = textoOpcional(*r, "usuario"))
             u.usuario = nuevo->trimmed().toLower();
+        bool guardado = true;
         try {
             co_await s->api->saveUser(u);
-            s->usuario = u;
         } catch (...) {
-            s->usuario = u;
+            guardado = false;
             if (self)
                 showError(this, std::current_exception());
         }
+        s->usuario = u;
         if (self) {
-            showOk(this, QStringLiteral("Datos guardados"));
+            if (guardado)
+                showOk(this, QStringLiteral("Datos guardados"));
             recargar();
         }
     }
@@ -520,12 +530,12 @@ QCoro::Task<> PerfilScreen::_cerrarSesion() {
         _ponerOcupado(false);
         co_return;
     }
+    // Kept apart from the page: whatever closed it meanwhile, the session ends on the sign-in.
+    QPointer<Navigator> nav(navigator());
     try {
         auto salida = s->cerrarSesion();
         const bool borrado = co_await std::move(salida);
-        if (!self)
-            co_return;
-        if (Navigator* nav = navigator()) {
+        if (nav) {
             nav->resetTo(new LoginScreen(borrado ? std::optional<QString>(QStringLiteral(
                                                        "Esta cuenta fue eliminada por el dueño del negocio. "
                                                        "Los datos se borraron de este equipo."))
@@ -560,6 +570,7 @@ QCoro::Task<std::optional<QString>> PerfilScreen::_confirmar(QString boton, QStr
     auto* confirmacion =
         new TextField(QStringLiteral("Escriba ") + palabra + QStringLiteral(" para confirmar"));
     confirmacion->setObjectName(QStringLiteral("confirmacion"));
+    confirmacion->edit()->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
     dialogo->content()->addWidget(clave);
     dialogo->content()->addWidget(confirmacion);
     dialogo->setInitialFocus(clave->edit());
@@ -666,10 +677,10 @@ QCoro::Task<> PerfilScreen::_eliminar() {
             "Su cuenta y los datos del negocio se eliminaron del servidor, pero no se pudieron "
             "borrar los datos de este equipo.");
     }
-    if (!self)
-        co_return;
     if (nav)
         nav->resetTo(new LoginScreen(aviso));
+    else if (self)
+        _ponerOcupado(false);
 }
 
 } // namespace tamarel

@@ -2,21 +2,29 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QWidget>
 #include <qcorotask.h>
 
 #include "app_main.h"
 #include "arranque.h"
+#include "errors.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
 #include "support/async_test.h"
 #include "tamarel_app.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/enlaces.h"
+#include "ui/kit/async_view.h"
+#include "ui/kit/kit_test.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"
+#include "ui/owner/owner_shell.h"
 
 using namespace tamarel;
 
@@ -47,6 +55,29 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     EXPECT_EQ(raiz->navigator()->depth(), 1);
     EXPECT_NE(qobject_cast<LoginScreen*>(raiz->navigator()->first()), nullptr);
 
+    // The entry filled every slot through which the screens reach one another.
+    const Enlaces& e = enlaces();
+    EXPECT_TRUE(e.espacioCobro && e.espacioDueno && e.ingreso);
+    const PantallasCobro& p = pantallasCobro();
+    const std::pair<const char*, bool> ranuras[] = {
+        {"pendientes", bool(p.pendientes)},
+        {"miCaja", bool(p.miCaja)},
+        {"soporte", bool(p.soporte)},
+        {"perfil", bool(p.perfil)},
+        {"clienteNuevo", bool(p.clienteNuevo)},
+        {"elegirCliente", bool(p.elegirCliente)},
+        {"gasto", bool(p.gasto)},
+        {"prestar", bool(p.prestar)},
+    };
+    for (const auto& [nombre, llena] : ranuras)
+        EXPECT_TRUE(llena) << nombre;
+    static_assert(sizeof(PantallasCobro) == std::size(ranuras) * sizeof(std::function<Screen*()>),
+                  "a new slot is checked here too");
+    std::unique_ptr<Screen> dueno(e.espacioDueno());
+    EXPECT_NE(qobject_cast<OwnerShell*>(dueno.get()), nullptr);
+    std::unique_ptr<Screen> ingreso(e.ingreso(QStringLiteral("Aviso")));
+    EXPECT_NE(qobject_cast<LoginScreen*>(ingreso.get()), nullptr);
+
     // Switching to thousands rebuilds every open screen.
     Screen* primera = raiz->navigator()->first();
     const int clave = primera->clave();
@@ -61,6 +92,28 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     // A restored collector session opens the collector home.
     std::unique_ptr<Screen> cobrador(pantallasDelPrograma().cobrador());
     EXPECT_NE(qobject_cast<HomeScreen*>(cobrador.get()), nullptr);
+
+    // A page whose load found the session expired leads to the sign-in, which says why.
+    services->usuario = SessionUser{};
+    auto* pagina = new Screen;
+    auto* vista =
+        new AsyncView<int>([]() -> QCoro::Task<int> { throw SessionExpiredException(); },
+                           [](QWidget*, const int&, AsyncView<int>::Recargar) { return new QWidget; });
+    pagina->body()->addWidget(vista);
+    raiz->navigator()->open(pagina);
+    ventana.show();
+    auto* boton = vista->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
+    ASSERT_TRUE(test::waitUntil([&] { return boton->isVisible(); }));
+    EXPECT_EQ(boton->text(), QStringLiteral("Iniciar sesión"));
+    boton->click();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return qobject_cast<LoginScreen*>(raiz->navigator()->top()) != nullptr; }));
+    EXPECT_EQ(raiz->navigator()->depth(), 1);
+    EXPECT_FALSE(services->usuario);
+    bool dice = false;
+    for (QLabel* l : raiz->navigator()->top()->findChildren<QLabel*>())
+        dice = dice || l->text() == QStringLiteral("La sesión venció. Inicie sesión de nuevo.");
+    EXPECT_TRUE(dice);
 }
 
 } // namespace

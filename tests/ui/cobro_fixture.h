@@ -12,6 +12,7 @@
 #include <qcorofuture.h>
 #include <qcorotask.h>
 
+#include "arranque.h"
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
@@ -117,6 +118,18 @@ inline void vueltas(int n = 10) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// The memory store, which can be made to refuse writes (a locked or full keychain).
+class AlmacenDePrueba : public platform::MemorySecureStorage {
+public:
+    bool rechazarEscrituras = false;
+    QCoro::Task<> write(QString key, QString value) override {
+        if (rechazarEscrituras)
+            throw std::runtime_error("almacén cerrado");
+        entries.insert(key, value);
+        co_return;
+    }
+};
+
 class CobroTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -125,12 +138,13 @@ protected:
         ASSERT_TRUE(dir.isValid());
         server = std::make_unique<FakeServer>();
         demo = std::make_unique<DiaDemo>(*server, DiaDemoOptions{kHoy});
-        storage = std::make_shared<platform::MemorySecureStorage>();
+        storage = std::make_shared<AlmacenDePrueba>();
         Services::Config config;
         config.dbFolder = dir.path();
         config.baseUrl = server->baseUrlQ();
         config.storage = storage;
         s = test::runTask(Services::init(config));
+        ponerEnlacesDelPrograma();
         s->repo = std::make_unique<Repository>(*s->db, [] { return ahoraFijo(); });
 
         ventana = std::make_unique<QWidget>();
@@ -171,7 +185,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<FakeServer> server;
     std::unique_ptr<DiaDemo> demo;
-    std::shared_ptr<platform::MemorySecureStorage> storage;
+    std::shared_ptr<AlmacenDePrueba> storage;
     Services* s = nullptr;
     std::unique_ptr<QWidget> ventana;
     Navigator* nav = nullptr;

@@ -7,7 +7,7 @@
 #include "cobro_fixture.h"
 #include "support/async_test.h"
 #include "ui/cobrador/home_screen.h"
-#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/enlaces.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/text_field.h"
 #include "ui/login_screen.h"
@@ -192,8 +192,8 @@ TEST_F(LoginTest, ElDuenoEntraASuConsola) {
 }
 
 TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
-    const auto programa = pantallasCobro().ownerShell;
-    pantallasCobro().ownerShell = [] {
+    const auto programa = enlaces().espacioDueno;
+    enlaces().espacioDueno = [] {
         auto* shell = new Screen;
         shell->setObjectName(QStringLiteral("ownerShell"));
         return shell;
@@ -202,7 +202,7 @@ TEST_F(LoginTest, ElDuenoAbreSuConsolaSinSincronizar) {
     entrar(QString::fromLatin1(DiaDemo::kDueno), QString::fromLatin1(DiaDemo::kClave));
     const bool abierto =
         esperarQue([this] { return nav->top() && nav->top()->objectName() == QStringLiteral("ownerShell"); });
-    pantallasCobro().ownerShell = programa;
+    enlaces().espacioDueno = programa;
     ASSERT_TRUE(abierto);
     EXPECT_EQ(server->count("GET", "/sync"), 0);
     EXPECT_EQ(s->usuario->rol, QStringLiteral("dueno"));

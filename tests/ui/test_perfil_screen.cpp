@@ -205,6 +205,30 @@ TEST_F(PerfilTest, EditarMisDatosGuardaElUsuarioEnLaSesion) {
     }));
 }
 
+TEST_F(PerfilTest, SiLaSesionNoSePuedeGuardarSoloSeMuestraElError) {
+    sesionDueno();
+    PerfilScreen* p = abrir();
+    tocar(p->findChild<QToolButton*>("editarMisDatos"));
+    ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoPersona"); }));
+    escribir("campoNombre", "Marta Gomez");
+    storage->rechazarEscrituras = true;
+    tocar(botonDialogo("Guardar"));
+    ASSERT_TRUE(hayTexto("Ocurrió un error inesperado."));
+    ASSERT_TRUE(esperarQue([p] { return !p->ocupado(); }));
+    EXPECT_EQ(server->count("PATCH", "/usuarios/u-dueno"), 1);
+    // A snack bar queued behind the error would show once the error's has gone.
+    ASSERT_TRUE(esperarQue([this] {
+        for (QLabel* l : ventana->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == "Ocurrió un error inesperado.")
+                return false;
+        return true;
+    }));
+    vueltas(20);
+    for (QLabel* l : ventana->findChildren<QLabel*>())
+        EXPECT_FALSE(l->isVisible() && l->text() == "Datos guardados");
+    storage->rechazarEscrituras = false;
+}
+
 TEST_F(PerfilTest, ElUsuarioNuevoSeGuardaAunqueLaPantallaSeHayaCerrado) {
     sesionDueno();
     PerfilScreen* p = abrir();
@@ -419,6 +443,7 @@ TEST_F(PerfilTest, ReiniciarConLaClaveVaciaElEquipoYSeQuedaEnLaPantalla) {
     EXPECT_TRUE(hayTexto("¿Dejar el negocio como nuevo?"));
     EXPECT_EQ(campo("suClave")->edit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(campo("confirmacion")->label(), "Escriba BORRAR TODO para confirmar");
+    EXPECT_TRUE(campo("confirmacion")->edit()->inputMethodHints() & Qt::ImhUppercaseOnly);
     QPushButton* si = buscar<QPushButton>("botonConfirmar");
     escribir("confirmacion", "borrar todo");
     escribir("suClave", "demo1234");
@@ -474,7 +499,8 @@ TEST_F(PerfilTest, MientrasCorreUnaOperacionLasDemasEstanApagadas) {
     escribir("confirmacion", "BORRAR TODO");
     tocar(buscar<QPushButton>("botonConfirmar"));
     ASSERT_TRUE(esperarQue([p] { return p->ocupado(); }));
-    for (const char* nombre : {"eliminarNegocio", "cerrarSesion", "cambiarClave", "reiniciarNegocio"})
+    for (const char* nombre :
+         {"eliminarNegocio", "cerrarSesion", "cambiarClave", "reiniciarNegocio", "verTutorial", "back"})
         EXPECT_FALSE(p->findChild<QWidget*>(nombre)->isEnabled()) << nombre;
     EXPECT_FALSE(p->findChild<QToolButton*>("editarMisDatos")->isEnabled());
     EXPECT_FALSE(p->findChild<FormaDeTrabajo*>()->isEnabled());
@@ -505,6 +531,50 @@ TEST_F(PerfilTest, EliminarCierraLaSesionYBorraElEquipo) {
     EXPECT_FALSE(s->usuario.has_value());
     EXPECT_EQ(s->sync->pendingCount(), 0);
 }
+
+// A sign-out or a deletion whose page was closed while the server was asked still ends on the
+// sign-in, as the only page.
+struct SalidaConPaginaCerrada {
+    const char* nombre;
+    bool eliminar;
+    const char* aviso; // empty: none
+};
+
+class SalidaSinPagina : public PerfilTest, public ::testing::WithParamInterface<SalidaConPaginaCerrada> {};
+
+TEST_P(SalidaSinPagina, TerminaEnElIngreso) {
+    sesionDueno();
+    PerfilScreen* p = abrir();
+    server->delay("POST", "/auth/logout", std::chrono::milliseconds(400));
+    if (GetParam().eliminar) {
+        tocar(p->findChild<QWidget*>("eliminarNegocio"));
+        ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoConfirmar"); }));
+        EXPECT_TRUE(campo("confirmacion")->edit()->inputMethodHints() & Qt::ImhUppercaseOnly);
+        escribir("suClave", "demo1234");
+        escribir("confirmacion", "ELIMINAR");
+        tocar(buscar<QPushButton>("botonConfirmar"));
+    } else {
+        tocar(p->findChild<QWidget*>("cerrarSesion"));
+        ASSERT_TRUE(hayTexto("¿Cerrar sesión?"));
+        tocar(botonDialogo("Cerrar sesión"));
+    }
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/auth/logout") == 1; }));
+    ASSERT_EQ(nav->top(), p);
+    nav->pop();
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_FALSE(s->usuario.has_value());
+    if (*GetParam().aviso) {
+        EXPECT_TRUE(hayTexto(QString::fromUtf8(GetParam().aviso)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, SalidaSinPagina,
+                         ::testing::Values(SalidaConPaginaCerrada{"cerrarSesion", false, ""},
+                                           SalidaConPaginaCerrada{
+                                               "eliminar", true,
+                                               "Su cuenta y todos los datos del negocio fueron eliminados."}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 // ---- Work mode
 

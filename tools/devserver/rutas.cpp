@@ -6,8 +6,19 @@ namespace {
 
 // Every area of the contract; a new area adds its function here.
 constexpr Area kAreas[] = {
-    rutasSync,    rutasNegocio, rutasUsuarios, rutasClientes,   rutasCreditos, rutasPagos,
-    rutasCapital, rutasCaja,    rutasEquipo,   rutasSimulacion, rutasMetricas, rutasExportar,
+    rutasSync,
+    rutasNegocio,
+    rutasUsuarios,
+    rutasClientes,
+    rutasCreditos,
+    rutasPagos,
+    rutasCapital,
+    rutasCaja,
+    rutasEquipo,
+    rutasSimulacion,
+    rutasMetricas,
+    rutasExportar,
+    rutasActualizaciones,
 };
 
 } // namespace

@@ -32,6 +32,9 @@ void rutasCapital(Contexto& c);
 void rutasCaja(Contexto& c);
 void rutasMetricas(Contexto& c);
 void rutasExportar(Contexto& c);
+void rutasActualizaciones(Contexto& c);
+// The update manifest of the running version (GET /version.json).
+Json manifiestoDemo();
 // The figures of a period (GET /metricas).
 Json metricasDe(const Negocio& n, const std::string& desde, const std::string& hasta);
 

@@ -12,6 +12,8 @@
 #include "ui/kit/hoy.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/theme.h"
+#include "ui/owner/owner_comun.h"
+#include "ui/owner/owner_shell.h"
 
 namespace tamarel::gallery {
 
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
     Theme::install(app);
     Theme::setAnimationsEnabled(false);
     fijarHoy(QDate(2026, 3, 14));
+    // The clock as fixed as the date: 11:20 in Bogotá, far from the closing reminder of 23:00.
+    const auto relojFijo = [] { return QDateTime(QDate(2026, 3, 14), QTime(16, 20), Qt::UTC); };
+    owner::fijarAhora(relojFijo);
 
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery");
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -80,6 +85,8 @@ int main(int argc, char** argv) {
             activation.start();
             while (!window->isActiveWindow() && activation.elapsed() < 1000)
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
+            // Before each page: a page that sets its own moment gives the clock back when done.
+            OwnerShell::setReloj(relojFijo);
             page.build(window);
             // The page's focus as it left it; the late activation of the window may take it away.
             QPointer<QWidget> focus = QApplication::focusWidget();

@@ -15,7 +15,7 @@
 #include "ui/cobrador/iconos_cobro.h"
 #include "ui/cobrador/pago_sheet.h"
 #include "ui/cobrador/pago_texto.h"
-#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/prestar_screen.h"
 #include "ui/cobrador/sync_despues.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
@@ -394,18 +394,13 @@ QCoro::Task<> CreditoScreen::_registrarPago() {
 QCoro::Task<> CreditoScreen::_renovar() {
     if (!_credito)
         co_return;
-    auto& prestar = pantallasCobro().prestar;
-    if (!prestar) {
-        showOk(this, textoNoDisponible(QStringLiteral("La renovación")));
-        co_return;
-    }
     QPointer<CreditoScreen> self(this);
     Navigator* nav = navigator();
     if (!nav)
         co_return;
     try {
         const std::optional<bool> renovado = co_await nav->pushFor<bool>(
-            prestar(q(_credito->clienteId), q(_credito->nombre), q(_credito->id)));
+            new PrestarScreen(q(_credito->clienteId), q(_credito->nombre), q(_credito->id)));
         if (self && renovado && *renovado)
             cerrar();
     } catch (...) {

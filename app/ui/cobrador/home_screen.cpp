@@ -17,10 +17,15 @@
 #include "data/sync/sync_service.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
+#include "ui/cobrador/cliente_nuevo_screen.h"
 #include "ui/cobrador/credito_screen.h"
+#include "ui/cobrador/elegir_cliente_screen.h"
+#include "ui/cobrador/gasto_sheet.h"
 #include "ui/cobrador/iconos_cobro.h"
-#include "ui/cobrador/pantallas_cobro.h"
+#include "ui/cobrador/mi_caja_screen.h"
+#include "ui/cobrador/pendientes_screen.h"
 #include "ui/cobrador/tutorial_cobro.h"
+#include "ui/enlaces.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -31,7 +36,8 @@
 #include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
-#include "ui/login_screen.h"
+#include "ui/perfil_screen.h"
+#include "ui/soporte_screen.h"
 
 namespace tamarel {
 
@@ -288,12 +294,8 @@ void HomeScreen::_construirBarra() {
     AppBar* barra = appBar();
     barra->setTitle(QStringLiteral("Cobros de hoy"));
 
-    QToolButton* soporte = barra->addAction(GlyphCobro::support, QStringLiteral("Soporte técnico"), [this] {
-        if (auto& f = pantallasCobro().soporte)
-            _abrir(f());
-        else
-            _avisarNoDisponible(QStringLiteral("Soporte técnico"));
-    });
+    QToolButton* soporte = barra->addAction(GlyphCobro::support, QStringLiteral("Soporte técnico"),
+                                            [this] { _abrir(new SoporteScreen(true)); });
     soporte->setObjectName(QStringLiteral("soporte"));
     _objetivos.soporte = soporte;
 
@@ -304,23 +306,14 @@ void HomeScreen::_construirBarra() {
         barra->addWidget(resumen);
         _objetivos.caja = resumen;
     } else {
-        QToolButton* caja = barra->addAction(Glyph::wallet, QStringLiteral("Mi caja"), [this] {
-            if (auto& f = pantallasCobro().miCaja)
-                _abrir(f());
-            else
-                _avisarNoDisponible(QStringLiteral("Mi caja"));
-        });
+        QToolButton* caja =
+            barra->addAction(Glyph::wallet, QStringLiteral("Mi caja"), [this] { _abrir(new MiCajaScreen); });
         caja->setObjectName(QStringLiteral("miCaja"));
         _objetivos.caja = caja;
     }
 
     _badge = new SyncBadge(*_services->sync, barra);
-    connect(_badge, &QToolButton::clicked, this, [this] {
-        if (auto& f = pantallasCobro().pendientes)
-            _abrir(f());
-        else
-            _avisarNoDisponible(QStringLiteral("La cola de sincronización"));
-    });
+    connect(_badge, &QToolButton::clicked, this, [this] { _abrir(new PendientesScreen); });
     barra->addWidget(_badge);
     _objetivos.sync = _badge;
 
@@ -342,12 +335,8 @@ void HomeScreen::_construirBarra() {
             _salir();
             return;
         }
-        if (auto& f = pantallasCobro().perfil) {
-            if (Navigator* nav = navigator())
-                nav->open(f());
-        } else {
-            _avisarNoDisponible(QStringLiteral("Configuración"));
-        }
+        if (Navigator* nav = navigator())
+            nav->open(new PerfilScreen);
     });
     connect(menuBoton, &QToolButton::clicked, menu, [menuBoton, menu] {
         menu->popup(menuBoton->mapToGlobal(
@@ -559,10 +548,6 @@ void HomeScreen::_cerrarModales() {
             panel->dismiss();
 }
 
-void HomeScreen::_avisarNoDisponible(const QString& que) {
-    showOk(this, textoNoDisponible(que));
-}
-
 QCoro::Task<> HomeScreen::_load() {
     return _cargar(_leer());
 }
@@ -657,6 +642,8 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
                 co_return;
             }
         }
+        // A run that ended the session while the user was asked ends it here as well.
+        const bool vencida = forzado || s->sync->state() == SyncState::sessionExpired;
         const bool borrado = co_await s->cerrarSesion();
         if (!self)
             co_return;
@@ -665,9 +652,12 @@ QCoro::Task<> HomeScreen::_salir(bool forzado) {
             aviso = QStringLiteral(
                 "Esta cuenta fue eliminada por el dueño del negocio. Los datos se borraron de este "
                 "celular.");
+        else if (vencida)
+            // The user did not ask to leave: the sign-in says why it is back.
+            aviso = QStringLiteral("La sesión venció. Inicie sesión de nuevo.");
         _cerrarModales();
         if (Navigator* nav = navigator())
-            nav->resetTo(new LoginScreen(aviso));
+            nav->resetTo(enlaces().ingreso(aviso));
     } catch (...) {
         if (self) {
             _saliendo = false;
@@ -695,23 +685,12 @@ QCoro::Task<> HomeScreen::_nuevo() {
         const std::optional<QString> eleccion = co_await showModalFor<QString>(this, sheet);
         if (!self || !eleccion)
             co_return;
-        PantallasCobro& p = pantallasCobro();
         if (*eleccion == QLatin1String("cliente")) {
-            if (p.clienteNuevo)
-                co_await _abrir(p.clienteNuevo());
-            else
-                _avisarNoDisponible(QStringLiteral("Cliente nuevo"));
+            co_await _abrir(new ClienteNuevoScreen);
         } else if (*eleccion == QLatin1String("prestar")) {
-            if (p.elegirCliente)
-                co_await _abrir(p.elegirCliente());
-            else
-                _avisarNoDisponible(QStringLiteral("Prestar a un cliente"));
+            co_await _abrir(new ElegirClienteScreen);
         } else if (*eleccion == QLatin1String("gasto")) {
-            if (!p.gasto) {
-                _avisarNoDisponible(QStringLiteral("Registrar gasto"));
-                co_return;
-            }
-            co_await showModal(this, p.gasto());
+            co_await showModal(this, new GastoSheet);
             if (self)
                 _load();
         }
@@ -739,13 +718,8 @@ QCoro::Task<> HomeScreen::_abrir(Screen* pantalla) {
 }
 
 QCoro::Task<> HomeScreen::_abrirResumen() {
-    auto& shell = pantallasCobro().ownerShell;
-    if (!shell) {
-        _avisarNoDisponible(QStringLiteral("El resumen del negocio"));
-        co_return;
-    }
     QPointer<HomeScreen> self(this);
-    co_await _abrir(shell());
+    co_await _abrir(enlaces().espacioDueno());
     if (self)
         _services->sync->sync();
 }

@@ -96,7 +96,6 @@ private:
     void _mostrarResumen();
     void _refiltrar();
     void _ponerFiltro(Filtro filtro);
-    void _avisarNoDisponible(const QString& que);
     void _cerrarModales();
 
     QCoro::Task<> _load();

@@ -1,14 +1,15 @@
 #include "ui/cobrador/mi_caja_screen.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <cmath>
 #include <qcorofuture.h>
 
 #include "data/store/repository.h"
@@ -22,8 +23,10 @@
 #include "ui/kit/desglose.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
@@ -32,44 +35,32 @@ namespace {
 
 constexpr int kCifra = 28;
 constexpr int kLinea = 12;
-constexpr int kIconoFila = 20;
 constexpr int kIconoTarjeta = 24;
 constexpr int kEspera = 40;
-constexpr int kMontoFila = 14;
+constexpr int kIndicador = 24;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-std::int64_t entero(const Json& objeto, const char* clave) {
+const Json* campo(const Json& objeto, const char* clave) {
     if (!objeto.is_object())
-        return 0;
+        return nullptr;
     auto it = objeto.find(clave);
-    return it != objeto.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+    return it == objeto.end() ? nullptr : &*it;
 }
 
-// One movement: an unsent entry (a cloud with an arrow) or a server movement (a tick).
-QWidget* filaMovimiento(const QString& etiqueta, std::int64_t monto, bool pendiente, QWidget* owner) {
-    auto* fila = new QFrame(owner);
-    fila->setObjectName(pendiente ? QStringLiteral("movimientoLocal") : QStringLiteral("movimiento"));
-    auto* row = new QHBoxLayout(fila);
-    row->setContentsMargins(Space::s, Space::xs, Space::s, Space::xs);
-    row->setSpacing(Space::m);
-    row->addWidget(new IconView(pendiente ? GlyphCobro::cloudUpload : Glyph::check, kIconoFila,
-                                &ColorRoles::onSurfaceVariant, fila));
-    auto* nombre = makeLabel(etiqueta, TextStyle::BodyMedium, Tone::Normal, fila);
-    nombre->setObjectName(QStringLiteral("etiqueta"));
-    row->addWidget(nombre, 1);
-    auto* valor = new QLabel(MiCajaScreen::montoMovimiento(monto), fila);
-    valor->setTextFormat(Qt::PlainText);
-    valor->setFont(Theme::textFont(kMontoFila, QFont::DemiBold));
-    setTone(valor, monto >= 1 ? Tone::Primary : Tone::Error);
-    valor->setObjectName(QStringLiteral("monto"));
-    row->addWidget(valor);
-    return fila;
+// A value that is not a whole number of pesos, shown as the server sent it.
+QString comoLlego(const Json* valor) {
+    return valor ? acotarTexto(q(valor->dump())) : QStringLiteral("—");
 }
 
-// A label in its own size, on the primary container.
+// "$ 5.000" for a whole number of pesos, otherwise the value as it came.
+QString pesosDe(const Json* valor) {
+    const auto monto = valor ? MiCajaScreen::pesosEnteros(*valor) : std::nullopt;
+    return monto ? pesos(*monto) : comoLlego(valor);
+}
+
 QLabel* conFuente(const QString& texto, const QFont& fuente, QWidget* owner) {
     auto* l = new QLabel(texto, owner);
     l->setTextFormat(Qt::PlainText);
@@ -85,6 +76,68 @@ QLabel* encabezado(const QString& texto, QWidget* owner) {
 }
 
 } // namespace
+
+// The movements of one list (unsent or the server's), their rows made when they are painted.
+class MovimientosCaja : public QAbstractListModel {
+public:
+    struct Movimiento {
+        QString etiqueta;
+        std::optional<std::int64_t> monto;
+        QString crudo; // the amount as it came, when it is not a whole number of pesos
+    };
+
+    MovimientosCaja(bool pendientes, QObject* parent) : QAbstractListModel(parent), _pendientes(pendientes) {}
+
+    void poner(std::vector<Movimiento> filas) {
+        beginResetModel();
+        _filas = std::move(filas);
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(_filas.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= int(_filas.size()))
+            return {};
+        const Movimiento& m = _filas[std::size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return m.etiqueta;
+        case RolLista::clave:
+            return QString::number(index.row());
+        case RolLista::lineas:
+            return 0;
+        case RolLista::actua:
+            return false;
+        case RolLista::fila:
+            return QVariant::fromValue(fila(m));
+        case Qt::AccessibleTextRole:
+            return m.etiqueta + QStringLiteral(", ") + fila(m).valor;
+        default:
+            return {};
+        }
+    }
+
+private:
+    FilaLista fila(const Movimiento& m) const {
+        FilaLista f;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = _pendientes ? GlyphCobro::cloudUpload : Glyph::check;
+        f.titulo = m.etiqueta;
+        if (m.monto) {
+            f.valor = MiCajaScreen::montoMovimiento(*m.monto);
+            f.tonoValor = *m.monto >= 1 ? Tone::Primary : Tone::Error;
+        } else {
+            f.valor = m.crudo;
+        }
+        return f;
+    }
+
+    bool _pendientes;
+    std::vector<Movimiento> _filas;
+};
 
 QString MiCajaScreen::nombreMovimiento(const QString& tipo) {
     static const std::vector<std::pair<QString, QString>> nombres{
@@ -120,16 +173,27 @@ QString MiCajaScreen::deberiaTener(const CajaEstimada& caja) {
     return pesos(money::add(*caja.saldoFinal, caja.pendiente));
 }
 
+std::optional<std::int64_t> MiCajaScreen::pesosEnteros(const Json& valor) {
+    if (valor.is_number_unsigned())
+        return valor.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())
+                   ? std::optional<std::int64_t>(std::int64_t(valor.get<std::uint64_t>()))
+                   : std::nullopt;
+    if (valor.is_number_integer())
+        return valor.get<std::int64_t>();
+    if (valor.is_number_float()) {
+        const double d = valor.get<double>();
+        // 2^63 is exact as a double; every whole double below it fits.
+        constexpr double kLimite = 9223372036854775808.0;
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimite && d < kLimite)
+            return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
 MiCajaScreen::MiCajaScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
     setObjectName(QStringLiteral("miCajaScreen"));
     appBar()->setTitle(QStringLiteral("Mi caja de hoy"));
-    body()->setContentsMargins(0, 0, 0, 0);
-    _scroll = new QScrollArea(this);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->viewport()->installEventFilter(this);
-    body()->addWidget(_scroll);
-
+    _construir();
     connect(_services->sync.get(), &SyncService::changed, this, [this] { _load(); });
     auto* f5 = new QShortcut(QKeySequence::Refresh, this);
     connect(f5, &QShortcut::activated, this, [this] { _refrescar(); });
@@ -137,68 +201,40 @@ MiCajaScreen::MiCajaScreen(QWidget* parent) : Screen(parent), _services(Services
     _load();
 }
 
-bool MiCajaScreen::eventFilter(QObject* watched, QEvent* event) {
-    // The desktop's "pull down": turning the wheel up while the list is already at its top.
-    if (watched == _scroll->viewport() && event->type() == QEvent::Wheel &&
-        static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 && _scroll->verticalScrollBar()->value() == 0)
-        _refrescar();
-    return Screen::eventFilter(watched, event);
-}
-
-QCoro::Task<> MiCajaScreen::_refrescar() {
-    try {
-        co_await _services->sync->sync();
-    } catch (...) {
-        // The figures follow the run's reports.
-    }
-}
-
-QCoro::Task<> MiCajaScreen::_load() {
-    QPointer<MiCajaScreen> self(this);
-    std::optional<CajaEstimada> anterior = _caja;
-    try {
-        CajaEstimada caja = co_await _services->repo->cajaEstimada();
-        if (!self)
-            co_return;
-        _caja = std::move(caja);
-        _mostrar();
-        emit cargado();
-    } catch (...) {
-        // A failed load, or figures that cannot be shown, keep the last figures.
-        if (self)
-            _caja = std::move(anterior);
-    }
-}
-
-void MiCajaScreen::_mostrar() {
-    // The new page is built before the old one goes: figures that cannot be shown keep the last.
-    QWidget* pagina = nullptr;
-    if (!_caja) {
-        pagina = new QWidget;
-        pagina->setObjectName(QStringLiteral("scrollContent"));
-        auto* col = new QVBoxLayout(pagina);
-        col->addStretch(1);
-        col->addWidget(new Spinner(kEspera, pagina), 0, Qt::AlignCenter);
-        col->addStretch(1);
-    } else {
-        pagina = centrarContenido(_contenido());
-    }
-    const int desplazado = _scroll->verticalScrollBar()->value();
-    if (QWidget* viejo = _scroll->takeWidget())
-        viejo->deleteLater();
-    _scroll->setWidget(pagina);
-    _scroll->verticalScrollBar()->setValue(desplazado);
-}
-
-QWidget* MiCajaScreen::_contenido() {
-    const CajaEstimada& caja = *_caja;
-    auto* pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("scrollContent"));
-    auto* col = new QVBoxLayout(pagina);
+void MiCajaScreen::_construir() {
+    body()->setContentsMargins(0, 0, 0, 0);
+    _scroll = new PaginaDesplazable(this);
+    auto* interior = new QWidget;
+    // Made around the content while it is empty, so that each widget is made in its place.
+    QWidget* pagina = centrarContenido(interior);
+    interior->setObjectName(QStringLiteral("scrollContent"));
+    auto* col = new QVBoxLayout(interior);
     col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
     col->setSpacing(Space::m);
 
-    auto* tarjeta = new QFrame(pagina);
+    _indicador = new Spinner(kIndicador, interior);
+    _indicador->setObjectName(QStringLiteral("indicadorSync"));
+    _indicador->setVisible(false);
+    col->addWidget(_indicador, 0, Qt::AlignHCenter);
+
+    // Until the first load: the spinner in the middle of the page, the rest hidden.
+    _espera = new QWidget(interior);
+    _espera->setObjectName(QStringLiteral("espera"));
+    auto* e = new QVBoxLayout(_espera);
+    e->addStretch(1);
+    e->addWidget(new Spinner(kEspera, _espera), 0, Qt::AlignCenter);
+    e->addStretch(1);
+    col->addWidget(_espera, 1);
+
+    _contenido = new QWidget(interior);
+    _contenido->setObjectName(QStringLiteral("contenidoCaja"));
+    auto* c = new QVBoxLayout(_contenido);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(Space::m);
+    col->addWidget(_contenido);
+    col->addStretch(0);
+
+    auto* tarjeta = new QFrame(_contenido);
     tarjeta->setObjectName(QStringLiteral("deberiaTener"));
     tarjeta->setProperty("kitRole", QStringLiteral("box"));
     tarjeta->setProperty("variant", QStringLiteral("primary"));
@@ -208,91 +244,163 @@ QWidget* MiCajaScreen::_contenido() {
     t->setSpacing(Space::xs);
     t->addWidget(
         makeLabel(QStringLiteral("Debería tener"), TextStyle::BodyMedium, Tone::OnPrimaryContainer, tarjeta));
-    auto* cifra = conFuente(deberiaTener(caja), Theme::textFont(kCifra, QFont::DemiBold), tarjeta);
-    cifra->setObjectName(QStringLiteral("figura"));
-    t->addWidget(cifra);
-    const QString incluye = lineaPendiente(caja.pendiente);
-    if (!incluye.isEmpty()) {
-        auto* l = conFuente(incluye, Theme::textFont(kLinea), tarjeta);
-        l->setObjectName(QStringLiteral("incluye"));
-        l->setWordWrap(true);
-        t->addWidget(l);
-    }
-    col->addWidget(tarjeta);
+    _figura = conFuente(QString(), Theme::textFont(kCifra, QFont::DemiBold), tarjeta);
+    _figura->setObjectName(QStringLiteral("figura"));
+    t->addWidget(_figura);
+    _incluye = conFuente(QString(), Theme::textFont(kLinea), tarjeta);
+    _incluye->setObjectName(QStringLiteral("incluye"));
+    _incluye->setWordWrap(true);
+    t->addWidget(_incluye);
+    c->addWidget(tarjeta);
 
-    auto* cierre = new Card(Card::Variant::Outlined, pagina);
+    auto* cierre = new Card(Card::Variant::Outlined, _contenido);
     cierre->setObjectName(QStringLiteral("cierre"));
     auto* filaCierre = makeRow(Space::m);
-    QString titulo;
-    QString texto;
-    if (caja.cierre) {
-        const Json& c = *caja.cierre;
-        titulo = QStringLiteral("Caja cerrada: ") + resultadoCierre(entero(c, "diferencia"), true).toLower();
-        texto = QStringLiteral("Debía tener ") + pesos(entero(c, "esperado")) + QStringLiteral(" · contó ") +
-                pesos(entero(c, "contado"));
-    } else {
-        titulo = QStringLiteral("El dueño cierra la caja");
-        texto =
-            QStringLiteral("Al final del día, entregue el efectivo al dueño: él cuenta y cierra su caja.");
-    }
-    filaCierre->addWidget(new IconView(caja.cierre ? GlyphCobro::lockClock : Glyph::info, kIconoTarjeta,
-                                       &ColorRoles::onSurfaceVariant, cierre),
-                          0, Qt::AlignTop);
+    _iconoCierre = new IconView(Glyph::info, kIconoTarjeta, &ColorRoles::onSurfaceVariant, cierre);
+    filaCierre->addWidget(_iconoCierre, 0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(Space::xs);
-    auto* lTitulo = makeLabel(titulo, TextStyle::TitleSmall, Tone::Normal, cierre);
-    lTitulo->setObjectName(QStringLiteral("cierreTitulo"));
-    lTitulo->setWordWrap(true);
-    textos->addWidget(lTitulo);
-    auto* lTexto = makeLabel(texto, TextStyle::BodyMedium, Tone::Muted, cierre);
-    lTexto->setObjectName(QStringLiteral("cierreTexto"));
-    lTexto->setWordWrap(true);
-    textos->addWidget(lTexto);
+    _cierreTitulo = makeLabel(QString(), TextStyle::TitleSmall, Tone::Normal, cierre);
+    _cierreTitulo->setObjectName(QStringLiteral("cierreTitulo"));
+    _cierreTitulo->setWordWrap(true);
+    textos->addWidget(_cierreTitulo);
+    _cierreTexto = makeLabel(QString(), TextStyle::BodyMedium, Tone::Muted, cierre);
+    _cierreTexto->setObjectName(QStringLiteral("cierreTexto"));
+    _cierreTexto->setWordWrap(true);
+    textos->addWidget(_cierreTexto);
     filaCierre->addLayout(textos, 1);
     cierre->content()->addLayout(filaCierre);
-    col->addWidget(cierre);
+    c->addWidget(cierre);
 
-    auto* gasto =
-        makeButton(GlyphCobro::receipt, QStringLiteral("Registrar gasto"), ButtonVariant::Outlined, pagina);
+    auto* gasto = makeButton(GlyphCobro::receipt, QStringLiteral("Registrar gasto"), ButtonVariant::Outlined,
+                             _contenido);
     gasto->setObjectName(QStringLiteral("registrarGasto"));
     connect(gasto, &QPushButton::clicked, this, [this] { _registrarGasto(); });
-    col->addWidget(gasto);
+    c->addWidget(gasto);
 
-    if (!caja.movimientosLocales.empty()) {
-        col->addWidget(encabezado(QStringLiteral("En el celular, sin sincronizar"), pagina));
-        auto* locales = new QWidget(pagina);
-        locales->setObjectName(QStringLiteral("locales"));
-        auto* c = makeColumn(locales, 0);
-        for (const auto& [etiqueta, monto] : caja.movimientosLocales)
-            c->addWidget(filaMovimiento(q(etiqueta), monto, true, locales));
-        col->addWidget(locales);
+    // Both lists take the height of their rows; the page scrolls them with the cards above.
+    _encabezadoLocales = encabezado(QStringLiteral("En el celular, sin sincronizar"), _contenido);
+    c->addWidget(_encabezadoLocales);
+    _modeloLocales = new MovimientosCaja(true, this);
+    _locales = new Lista(_contenido);
+    _locales->setObjectName(QStringLiteral("locales"));
+    _locales->setAjustarAlContenido(true);
+    _locales->setModel(_modeloLocales);
+    c->addWidget(_locales);
+
+    c->addWidget(encabezado(QStringLiteral("Movimientos de hoy"), _contenido));
+    _sinMovimientos = makeLabel(QStringLiteral("Sin movimientos sincronizados."), TextStyle::BodyMedium,
+                                Tone::Muted, _contenido);
+    _sinMovimientos->setObjectName(QStringLiteral("sinMovimientos"));
+    _sinMovimientos->setContentsMargins(Space::xs, 0, 0, 0);
+    c->addWidget(_sinMovimientos);
+    _modeloMovimientos = new MovimientosCaja(false, this);
+    _movimientos = new Lista(_contenido);
+    _movimientos->setObjectName(QStringLiteral("movimientos"));
+    _movimientos->setAjustarAlContenido(true);
+    _movimientos->setModel(_modeloMovimientos);
+    c->addWidget(_movimientos);
+
+    _scroll->ponerPagina(pagina);
+    _scroll->viewport()->installEventFilter(this);
+    body()->addWidget(_scroll);
+}
+
+bool MiCajaScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The desktop's "pull down": turning the wheel up while the page is already at its top.
+    if (watched == _scroll->viewport() && event->type() == QEvent::Wheel &&
+        static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 && _scroll->verticalScrollBar()->value() == 0)
+        _refrescar();
+    return Screen::eventFilter(watched, event);
+}
+
+QCoro::Task<> MiCajaScreen::_refrescar() {
+    if (_refrescando)
+        co_return;
+    QPointer<MiCajaScreen> self(this);
+    _refrescando = true;
+    _indicador->setVisible(true);
+    try {
+        co_await _services->sync->sync();
+    } catch (...) {
+        // The figures follow the run's reports.
     }
+    if (!self)
+        co_return;
+    _refrescando = false;
+    _indicador->setVisible(false);
+}
 
-    col->addWidget(encabezado(QStringLiteral("Movimientos de hoy"), pagina));
-    auto* servidor = new QWidget(pagina);
-    servidor->setObjectName(QStringLiteral("movimientos"));
-    auto* c = makeColumn(servidor, 0);
-    int filas = 0;
+QCoro::Task<> MiCajaScreen::_load() {
+    QPointer<MiCajaScreen> self(this);
+    try {
+        CajaEstimada caja = co_await _services->repo->cajaEstimada();
+        if (!self)
+            co_return;
+        _caja = std::move(caja);
+        _mostrar();
+        emit cargado();
+    } catch (...) {
+        // A failed load keeps the last figures.
+    }
+}
+
+void MiCajaScreen::_mostrar() {
+    _espera->setVisible(!_caja);
+    _contenido->setVisible(_caja.has_value());
+    if (!_caja)
+        return;
+    const CajaEstimada& caja = *_caja;
+    _figura->setText(deberiaTener(caja));
+    const QString incluye = lineaPendiente(caja.pendiente);
+    _incluye->setText(incluye);
+    _incluye->setVisible(!incluye.isEmpty());
+    _mostrarCierre(caja);
+
+    std::vector<MovimientosCaja::Movimiento> locales;
+    locales.reserve(caja.movimientosLocales.size());
+    for (const auto& [etiqueta, monto] : caja.movimientosLocales)
+        locales.push_back({q(etiqueta), monto, {}});
+    _modeloLocales->poner(std::move(locales));
+    _encabezadoLocales->setVisible(!caja.movimientosLocales.empty());
+    _locales->setVisible(!caja.movimientosLocales.empty());
+
+    // Every movement as the server sent it: an amount that is not a whole number of pesos shows
+    // as it came rather than being left out of the day.
+    std::vector<MovimientosCaja::Movimiento> servidor;
+    servidor.reserve(caja.movimientos.size());
     for (const Json& m : caja.movimientos) {
-        auto monto = m.is_object() ? m.find("monto") : Json::const_iterator{};
-        if (!m.is_object() || monto == m.end() || !monto->is_number_integer())
-            continue; // nothing to show for a movement without an amount
-        auto tipo = m.find("tipo");
-        const QString nombre =
-            nombreMovimiento(tipo != m.end() && tipo->is_string() ? q(tipo->get<std::string>()) : QString());
-        c->addWidget(filaMovimiento(nombre, monto->get<std::int64_t>(), false, servidor));
-        ++filas;
+        const Json* tipo = campo(m, "tipo");
+        const Json* monto = campo(m, "monto");
+        MovimientosCaja::Movimiento mov;
+        mov.etiqueta = nombreMovimiento(tipo && tipo->is_string() ? q(tipo->get<std::string>()) : QString());
+        mov.monto = monto ? pesosEnteros(*monto) : std::nullopt;
+        if (!mov.monto)
+            mov.crudo = comoLlego(monto);
+        servidor.push_back(std::move(mov));
     }
-    if (filas == 0) {
-        auto* l = makeLabel(QStringLiteral("Sin movimientos sincronizados."), TextStyle::BodyMedium,
-                            Tone::Muted, servidor);
-        l->setObjectName(QStringLiteral("sinMovimientos"));
-        l->setContentsMargins(Space::xs, 0, 0, 0);
-        c->addWidget(l);
+    _modeloMovimientos->poner(std::move(servidor));
+    _sinMovimientos->setVisible(caja.movimientos.empty());
+    _movimientos->setVisible(!caja.movimientos.empty());
+}
+
+void MiCajaScreen::_mostrarCierre(const CajaEstimada& caja) {
+    _iconoCierre->setGlyph(caja.cierre ? GlyphCobro::lockClock : Glyph::info);
+    if (!caja.cierre) {
+        _cierreTitulo->setText(QStringLiteral("El dueño cierra la caja"));
+        _cierreTexto->setText(
+            QStringLiteral("Al final del día, entregue el efectivo al dueño: él cuenta y cierra su caja."));
+        return;
     }
-    col->addWidget(servidor);
-    col->addStretch(1);
-    return pagina;
+    const Json& c = *caja.cierre;
+    const Json* diferencia = campo(c, "diferencia");
+    const auto exacta = diferencia ? pesosEnteros(*diferencia) : std::nullopt;
+    // A difference that cannot be read is never taken for zero: "Cuadró exacto" would be a lie.
+    _cierreTitulo->setText(QStringLiteral("Caja cerrada: ") +
+                           (exacta ? resultadoCierre(*exacta, true).toLower()
+                                   : QStringLiteral("diferencia ") + comoLlego(diferencia)));
+    _cierreTexto->setText(QStringLiteral("Debía tener ") + pesosDe(campo(c, "esperado")) +
+                          QStringLiteral(" · contó ") + pesosDe(campo(c, "contado")));
 }
 
 QCoro::Task<> MiCajaScreen::_registrarGasto() {

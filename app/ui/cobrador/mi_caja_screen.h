@@ -8,11 +8,20 @@
 #include "data/store/read_models.h"
 #include "ui/kit/screen.h"
 
-class QScrollArea;
+#include <nlohmann/json.hpp>
+
+class QLabel;
+class QPushButton;
 
 namespace tamarel {
 
+class Card;
+class IconView;
+class Lista;
+class MovimientosCaja;
+class PaginaDesplazable;
 class Services;
+class Spinner;
 
 // "Mi caja de hoy": the cash the collector should hold (the server's last figure of today
 // corrected by what this device has not sent), the day's closing, the unsent operations and the
@@ -32,6 +41,11 @@ public:
     static QString lineaPendiente(std::int64_t pendiente);
     // The figure under "Debería tener", or "Sincronice para ver" without a report of today.
     static QString deberiaTener(const CajaEstimada& caja);
+    // A whole number of pesos as the server sent it: an integer, or a number with nothing after
+    // the point (5000.0); none for anything else.
+    static std::optional<std::int64_t> pesosEnteros(const nlohmann::ordered_json& valor);
+    // A pull-down's sync is running (its indicator shows).
+    bool refrescando() const { return _refrescando; }
 
 signals:
     // A load ended and its figures are on screen.
@@ -42,14 +56,31 @@ protected:
 
 private:
     QCoro::Task<> _load();
+    void _construir();
     void _mostrar();
-    QWidget* _contenido();
+    void _mostrarCierre(const CajaEstimada& caja);
     QCoro::Task<> _registrarGasto();
     QCoro::Task<> _refrescar();
 
     Services* _services;
     std::optional<CajaEstimada> _caja;
-    QScrollArea* _scroll = nullptr;
+    PaginaDesplazable* _scroll = nullptr;
+    bool _refrescando = false;
+    // The page is built once; each load only changes its texts and its lists' rows.
+    QWidget* _espera = nullptr;
+    Spinner* _indicador = nullptr;
+    QWidget* _contenido = nullptr;
+    QLabel* _figura = nullptr;
+    QLabel* _incluye = nullptr;
+    IconView* _iconoCierre = nullptr;
+    QLabel* _cierreTitulo = nullptr;
+    QLabel* _cierreTexto = nullptr;
+    QLabel* _encabezadoLocales = nullptr;
+    Lista* _locales = nullptr;
+    MovimientosCaja* _modeloLocales = nullptr;
+    QLabel* _sinMovimientos = nullptr;
+    Lista* _movimientos = nullptr;
+    MovimientosCaja* _modeloMovimientos = nullptr;
 };
 
 } // namespace tamarel

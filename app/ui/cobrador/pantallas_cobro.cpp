@@ -6,18 +6,13 @@
 #include "ui/cobrador/mi_caja_screen.h"
 #include "ui/cobrador/pendientes_screen.h"
 #include "ui/cobrador/prestar_screen.h"
-#include "ui/owner/owner_shell.h"
 #include "ui/perfil_screen.h"
 #include "ui/soporte_screen.h"
 
 namespace tamarel {
 
 PantallasCobro& pantallasCobro() {
-    static PantallasCobro pantallas = [] {
-        PantallasCobro p;
-        p.ownerShell = [] { return new OwnerShell; };
-        return p;
-    }();
+    static PantallasCobro pantallas;
     return pantallas;
 }
 

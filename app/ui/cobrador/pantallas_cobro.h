@@ -8,11 +8,10 @@ namespace tamarel {
 class ModalPanel;
 class Screen;
 
-// How the collector's road opens the screens that live elsewhere (owner console, cash box, sync
-// queue, lending...). Each one is set by the code that builds that screen; an unset one means the
-// screen is not part of this version, and the entry that would open it says so.
+// The collector workspace's screens for the code that opens them from outside the workspace's own
+// pages (the owner console's settings, the lending from a picked client) and for tests that put a
+// screen of their own in one slot. The program's entry fills every slot at start-up.
 struct PantallasCobro {
-    std::function<Screen*()> ownerShell;
     std::function<Screen*()> pendientes;
     std::function<Screen*()> miCaja;
     std::function<Screen*()> soporte; // with its own app bar
@@ -29,7 +28,7 @@ PantallasCobro& pantallasCobro();
 // queue); the program calls it once at start-up.
 void ponerPantallasCobro();
 
-// "<que> todavía no está disponible en esta versión."
+// "<que> todavía no está disponible en esta versión." (the owner console's pages not yet built)
 QString textoNoDisponible(const QString& que);
 
 } // namespace tamarel

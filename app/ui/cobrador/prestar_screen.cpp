@@ -437,8 +437,9 @@ void PrestarScreen::_actualizar() {
                            pesos(std::max<std::int64_t>(diferencia, 0)));
         setTone(_entregar, diferencia < 0 ? Tone::Error : Tone::Normal);
     }
-    // A renewal's cash to hand over depends on the balance: nothing goes before it is known.
-    _boton->setEnabled(hayPlan && !_guardando && (!esRenovacion() || _saldoAnterior.has_value()));
+    // A renewal's cash to hand over depends on the balance: nothing goes before it is known. A
+    // read that failed is offered again by the button, which reads the balance first.
+    _boton->setEnabled(hayPlan && !_guardando && (!esRenovacion() || _saldoAnterior.has_value() || _cargado));
 }
 
 void PrestarScreen::_ponerGuardando(bool guardando) {

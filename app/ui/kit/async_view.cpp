@@ -6,9 +6,34 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "errors.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
+
+namespace {
+
+AsyncViewBase::AlVencerLaSesion& alVencerLaSesion() {
+    static AsyncViewBase::AlVencerLaSesion accion;
+    return accion;
+}
+
+bool esSesionVencida(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const SessionExpiredException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+void AsyncViewBase::setAlVencerLaSesion(AlVencerLaSesion accion) {
+    alVencerLaSesion() = std::move(accion);
+}
 
 AsyncViewBase::AsyncViewBase(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("asyncView"));
@@ -30,10 +55,10 @@ AsyncViewBase::AsyncViewBase(QWidget* parent) : QWidget(parent) {
     _errorText->setAlignment(Qt::AlignCenter);
     _errorText->setWordWrap(true);
     ep->addWidget(_errorText);
-    QPushButton* retry = makeButton(QStringLiteral("Reintentar"), ButtonVariant::Outlined, _errorPage);
-    retry->setObjectName(QStringLiteral("asyncRetry"));
-    connect(retry, &QPushButton::clicked, this, [this] { recargar(); });
-    ep->addWidget(retry, 0, Qt::AlignHCenter);
+    _retry = makeButton(QStringLiteral("Reintentar"), ButtonVariant::Outlined, _errorPage);
+    _retry->setObjectName(QStringLiteral("asyncRetry"));
+    connect(_retry, &QPushButton::clicked, this, &AsyncViewBase::_alPulsarError);
+    ep->addWidget(_retry, 0, Qt::AlignHCenter);
     ep->addStretch(1);
     _pages->addWidget(_errorPage);
 
@@ -81,8 +106,27 @@ void AsyncViewBase::mostrarCargando() {
     _pages->setCurrentWidget(_spinnerPage);
 }
 
+void AsyncViewBase::mostrarFallo(std::exception_ptr error) {
+    const bool vencida = esSesionVencida(error) && alVencerLaSesion();
+    mostrarError(errorText(error));
+    _sesionVencida = vencida;
+    _retry->setText(vencida ? QStringLiteral("Iniciar sesión") : QStringLiteral("Reintentar"));
+}
+
+void AsyncViewBase::_alPulsarError() {
+    if (_sesionVencida && alVencerLaSesion()) {
+        // A copy: the action may replace every page, this view included.
+        const AlVencerLaSesion accion = alVencerLaSesion();
+        accion(this);
+        return;
+    }
+    recargar();
+}
+
 void AsyncViewBase::mostrarError(const QString& texto) {
     _estado = Estado::Error;
+    _sesionVencida = false;
+    _retry->setText(QStringLiteral("Reintentar"));
     _errorText->setText(texto);
     _pages->setCurrentWidget(_errorPage);
     emit terminado();

@@ -9,6 +9,7 @@
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 
 namespace tamarel {
@@ -33,6 +34,12 @@ public:
     Estado estado() const { return _estado; }
     QWidget* contenido() const { return _content; }
 
+    // What the error page's button does when a load found the session expired: loading again
+    // cannot help, so it runs this (the program's entry sets it to sign out and show the
+    // sign-in), given the view. Unset, the page offers "Reintentar".
+    using AlVencerLaSesion = std::function<void(QWidget* desde)>;
+    static void setAlVencerLaSesion(AlVencerLaSesion accion);
+
 signals:
     // A load ended and its outcome is on screen.
     void terminado();
@@ -47,13 +54,19 @@ protected:
     bool isCurrent(int generation) const { return generation == _generation; }
     void mostrarCargando();
     void mostrarError(const QString& texto);
+    // The error page for a failed load: its text, and a button that fits the failure.
+    void mostrarFallo(std::exception_ptr error);
     void mostrarContenido(QWidget* content);
 
 private:
+    void _alPulsarError();
+
     QStackedLayout* _pages;
     QWidget* _spinnerPage;
     QWidget* _errorPage;
     QLabel* _errorText;
+    QPushButton* _retry;
+    bool _sesionVencida = false;
     QWidget* _contentPage;
     QPointer<QWidget> _content;
     QAction* _refresh;
@@ -90,7 +103,7 @@ protected:
         } catch (...) {
             if (!self || !isCurrent(generation))
                 co_return;
-            mostrarError(errorText(std::current_exception()));
+            mostrarFallo(std::current_exception());
         }
     }
 

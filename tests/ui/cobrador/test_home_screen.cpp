@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support/async_test.h"
+#include "ui/cobrador/cliente_nuevo_screen.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pantallas_cobro.h"
@@ -20,6 +21,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
+#include "ui/perfil_screen.h"
 
 namespace tamarel::test {
 namespace {
@@ -250,29 +252,18 @@ TEST_F(HomeTest, ElDuenoEnLaCalleVeResumenYSoloRutasSinCobrador) {
     EXPECT_TRUE(esperarQue([home] { return home->visibles().size() == 8u; }));
 }
 
-TEST_F(HomeTest, LasEntradasSinPantallaDicenQueNoEstanDisponibles) {
+TEST_F(HomeTest, LasEntradasAbrenSusPantallas) {
     sesionCobrador();
     abrirHome();
-    auto haySnack = [this](const QString& texto) {
-        return esperarQue([this, texto] {
-            for (QLabel* l : ventana->findChildren<QLabel*>())
-                if (l->isVisible() && l->text() == texto)
-                    return true;
-            return false;
-        });
-    };
-
     QTest::mouseClick(buscar<QPushButton>("nuevo"), Qt::LeftButton);
     ASSERT_TRUE(esperarQue([this] { return buscar<QWidget>("nuevoSheet") != nullptr; }));
     QTest::mouseClick(buscar<QWidget>("cliente"), Qt::LeftButton);
-    EXPECT_TRUE(haySnack(QStringLiteral("Cliente nuevo todavía no está disponible en esta versión.")));
-    EXPECT_TRUE(esperarQue([this] { return buscar<QWidget>("nuevoSheet") == nullptr; }));
+    EXPECT_TRUE(esperarQue([this] { return qobject_cast<ClienteNuevoScreen*>(nav->top()) != nullptr; }));
+    nav->popUntilFirst();
 
-    // A build without the settings screen.
-    const auto perfil = std::exchange(pantallasCobro().perfil, nullptr);
     accionMenu(QStringLiteral("Configuración"))->trigger();
-    EXPECT_TRUE(haySnack(QStringLiteral("Configuración todavía no está disponible en esta versión.")));
-    pantallasCobro().perfil = perfil;
+    EXPECT_TRUE(esperarQue([this] { return qobject_cast<PerfilScreen*>(nav->top()) != nullptr; }));
+    nav->popUntilFirst();
     EXPECT_NE(qobject_cast<HomeScreen*>(nav->top()), nullptr);
     EXPECT_EQ(accionMenu(QString::fromLatin1(DiaDemo::kCobrador))->isEnabled(), false);
 }
@@ -436,6 +427,12 @@ TEST_F(HomeTest, LaSesionVencidaMientrasPreguntaSaleSinEsperarLaRespuesta) {
     ASSERT_TRUE(esperarQue([this] { return dialogo() == nullptr; }));
     EXPECT_FALSE(s->usuario.has_value());
     EXPECT_EQ(nav->depth(), 1);
+    EXPECT_TRUE(esperarQue([this] {
+        for (QLabel* l : nav->top()->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == QStringLiteral("La sesión venció. Inicie sesión de nuevo."))
+                return true;
+        return false;
+    })) << "the sign-in says why it is back";
 }
 
 TEST_F(HomeTest, CerrarSesionSoloConRechazadosNoPregunta) {

@@ -9,6 +9,7 @@
 #include "ui/cobrador/espacio_fixture.h"
 #include "ui/cobrador/gasto_sheet.h"
 #include "ui/cobrador/mi_caja_screen.h"
+#include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/text_field.h"
 
@@ -47,16 +48,18 @@ protected:
         return m;
     }
 
-    // The (label, amount, tone) of each row under `lista`.
+    // The (label, amount, tone) of each row of the list `lista`; none while it is hidden.
     std::vector<std::tuple<QString, QString, QString>> filas(const char* lista) const {
         std::vector<std::tuple<QString, QString, QString>> out;
-        QWidget* w = buscarEnTope<QWidget>(lista);
-        if (!w)
+        auto* l = buscarEnTope<Lista>(lista);
+        if (!l || !l->isVisibleTo(nav->top()))
             return out;
-        for (QWidget* f : w->findChildren<QFrame*>(QRegularExpression(QStringLiteral("^movimiento")))) {
-            auto* monto = f->findChild<QLabel*>(QStringLiteral("monto"));
-            out.emplace_back(f->findChild<QLabel*>(QStringLiteral("etiqueta"))->text(), monto->text(),
-                             monto->property("tone").toString());
+        for (int i = 0; i < l->model()->rowCount(); ++i) {
+            const FilaLista f = pintada(l->model()->index(i, 0));
+            const QString tono = f.tonoValor == Tone::Primary ? QStringLiteral("primary")
+                                 : f.tonoValor == Tone::Error ? QStringLiteral("error")
+                                                              : QStringLiteral("normal");
+            out.emplace_back(f.titulo, f.valor, tono);
         }
         return out;
     }
@@ -91,7 +94,7 @@ TEST_F(MiCajaTest, LoQueSaleYEntraPorIgualNoDaLineaDeIncluye) {
     test::runTask(s->repo->registrarGasto("Comida", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
     abrirCaja();
     EXPECT_EQ(texto("figura"), QStringLiteral("$ 50.000"));
-    EXPECT_EQ(buscarEnTope<QLabel>("incluye"), nullptr);
+    EXPECT_FALSE(buscarEnTope<QLabel>("incluye")->isVisibleTo(nav->top()));
     EXPECT_EQ(filas("locales").size(), 2u);
 }
 
@@ -110,8 +113,42 @@ TEST_F(MiCajaTest, DiaCerradoYMovimientosDelServidor) {
                   {QStringLiteral("Base recibida"), QStringLiteral("+$ 50.000"), QStringLiteral("primary")},
                   {QStringLiteral("Cobro en efectivo"), QStringLiteral("−$ 0"), QStringLiteral("error")},
                   {QStringLiteral("Ajuste"), QStringLiteral("−$ 3.000"), QStringLiteral("error")}}));
-    EXPECT_EQ(buscarEnTope<QWidget>("locales"), nullptr);
+    EXPECT_TRUE(filas("locales").empty());
 }
+
+// The server may write a whole amount with a point (5000.0): it is that amount. Anything else
+// shows as it came, never dropped nor read as zero.
+struct MontoDelServidor {
+    Json monto;
+    const char* fila;
+    const char* tono;
+    const char* cierre; // the closing's title with this amount as its difference
+};
+
+class MontosDelServidor : public MiCajaTest, public ::testing::WithParamInterface<MontoDelServidor> {};
+
+TEST_P(MontosDelServidor, SeMuestranComoElServidorLosMando) {
+    const MontoDelServidor& c = GetParam();
+    caja(diaDeHoy(0, Json::array({Json{{"tipo", "cobro"}, {"monto", c.monto}}}),
+                  Json{{"diferencia", c.monto}, {"esperado", 50000.0}, {"contado", 47000}}));
+    abrirCaja();
+    using F = std::tuple<QString, QString, QString>;
+    EXPECT_EQ(filas("movimientos"),
+              (std::vector<F>{{QStringLiteral("Cobro en efectivo"), QString::fromUtf8(c.fila),
+                               QString::fromLatin1(c.tono)}}));
+    EXPECT_EQ(texto("cierreTitulo"), QString::fromUtf8(c.cierre));
+    EXPECT_EQ(texto("cierreTexto"), QStringLiteral("Debía tener $ 50.000 · contó $ 47.000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MontosDelServidor,
+    ::testing::Values(MontoDelServidor{5000, "+$ 5.000", "primary", "Caja cerrada: sobraron $ 5.000"},
+                      MontoDelServidor{5000.0, "+$ 5.000", "primary", "Caja cerrada: sobraron $ 5.000"},
+                      MontoDelServidor{-3000.0, "−$ 3.000", "error", "Caja cerrada: faltaron $ 3.000"},
+                      MontoDelServidor{0.0, "−$ 0", "error", "Caja cerrada: cuadró exacto"},
+                      MontoDelServidor{2500.5, "2500.5", "normal", "Caja cerrada: diferencia 2500.5"},
+                      MontoDelServidor{"5000", "\"5000\"", "normal", "Caja cerrada: diferencia \"5000\""},
+                      MontoDelServidor{nullptr, "null", "normal", "Caja cerrada: diferencia null"}));
 
 TEST_F(MiCajaTest, SinReporteDeHoyPideSincronizarYMuestraLoPendiente) {
     Json ayer = diaDeHoy(90000, Json::array({Json{{"tipo", "cobro"}, {"monto", 10000}}}),
@@ -147,6 +184,25 @@ TEST_F(MiCajaTest, GirarLaRuedaArribaDelTodoSincronizaYTraeLaCajaDelServidor) {
     QCoreApplication::sendEvent(vista, &rueda);
     EXPECT_TRUE(esperarQue([this, antes] { return server->count("GET", "/sync") == antes + 1; }));
     EXPECT_TRUE(esperarQue([this] { return texto("figura").startsWith(QStringLiteral("$ ")); }));
+}
+
+TEST_F(MiCajaTest, ElIndicadorDeTirarHaciaAbajoDuraLoQueDuraLaSincronizacion) {
+    MiCajaScreen* m = abrirCaja();
+    auto* indicador = buscarEnTope<QWidget>("indicadorSync");
+    ASSERT_NE(indicador, nullptr);
+    EXPECT_FALSE(indicador->isVisible());
+    server->delay("GET", "/sync", std::chrono::milliseconds(500));
+    QWidget* vista = buscarEnTope<QScrollArea>("")->viewport();
+    QWheelEvent rueda(QPointF(10, 10), vista->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vista, &rueda);
+    ASSERT_TRUE(esperarQue([this] { return s->sync->running(); }));
+    EXPECT_TRUE(indicador->isVisible());
+    EXPECT_TRUE(m->refrescando());
+    ASSERT_TRUE(esperarQue([this] { return !s->sync->running(); }));
+    EXPECT_TRUE(esperarQue([indicador] { return !indicador->isVisible(); }));
+    EXPECT_FALSE(m->refrescando());
+    server->delay("GET", "/sync", std::chrono::milliseconds(0));
 }
 
 class GastoTest : public MiCajaTest {
@@ -201,6 +257,24 @@ TEST_F(GastoTest, EnMilesSeGuardaElMontoEnPesosYUnaNotaEnBlancoNoViaja) {
     EXPECT_FALSE(payload.contains("nota"));
     // The box below reloads once the sheet is gone.
     EXPECT_TRUE(esperarQue([this] { return filas("locales").size() == 1u; }));
+}
+
+TEST_F(GastoTest, ElGastoQuedaEnElDiaElegido) {
+    GastoSheet* g = hoja();
+    QTest::mouseClick(g->findChild<QPushButton*>(QStringLiteral("categoria-Gasolina")), Qt::LeftButton);
+    QTest::keyClicks(g->findChild<TextField*>(QStringLiteral("monto"))->edit(), QStringLiteral("8000"));
+    auto* fecha = g->findChild<FechaCampo*>(QStringLiteral("fecha"));
+    ASSERT_NE(fecha, nullptr);
+    EXPECT_EQ(fecha->fecha(), QString::fromLatin1(kHoy));
+    emit fecha->changed(QStringLiteral("2026-03-07"));
+    EXPECT_EQ(fecha->fecha(), QStringLiteral("2026-03-07"));
+    server->script("POST", "/gastos", ScriptedReply::error(503, "x", "En mantenimiento"));
+    guardar(g);
+    ASSERT_TRUE(esperarQue([this] { return ventana->findChild<GastoSheet*>() == nullptr; }));
+    ASSERT_TRUE(esperarQue([this] { return !s->sync->running(); }));
+    const auto gastos = outbox("gasto");
+    ASSERT_EQ(gastos.size(), 1u);
+    EXPECT_EQ(Json::parse(gastos.front().payload)["fecha"], "2026-03-07");
 }
 
 } // namespace

@@ -165,6 +165,22 @@ TEST_F(PrestarTest, LaRenovacionEsperaElSaldoAnteriorParaDejarRenovar) {
     EXPECT_EQ(texto("entregar"), QStringLiteral("Entregar en efectivo: $ 30.000"));
 }
 
+TEST_F(PrestarTest, UnSaldoAnteriorQueNoSePudoLeerSeLeeAlPulsarRenovar) {
+    const std::string k = prestamoDe120000();
+    sql("ALTER TABLE cuotas RENAME TO cuotas_fuera");
+    PrestarScreen* p = renovar(k);
+    EXPECT_FALSE(p->saldoAnterior().has_value());
+    sql("ALTER TABLE cuotas_fuera RENAME TO cuotas");
+    escribir("monto", QStringLiteral("150000"));
+    ASSERT_TRUE(boton()->isEnabled());
+    Dialog* d = pedirConfirmacion();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(titulo(d), QStringLiteral("Confirmar renovación"));
+    EXPECT_EQ(p->saldoAnterior(), 120000);
+    EXPECT_TRUE(
+        textos(d).join(QStringLiteral("\n")).contains(QStringLiteral("Entregue en efectivo: $ 30.000.")));
+}
+
 TEST_F(PrestarTest, LaConfirmacionLeeElSaldoAnteriorOtraVez) {
     const std::string k = prestamoDe120000();
     renovar(k);

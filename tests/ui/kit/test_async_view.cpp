@@ -13,6 +13,9 @@ using namespace tamarel;
 
 namespace {
 
+// A load that finds the session expired.
+constexpr int kVencida = -2;
+
 // Loads whose outcome the test decides, one promise per call of `cargar`.
 struct Cargas {
     std::vector<std::shared_ptr<QPromise<int>>> pendientes;
@@ -24,6 +27,8 @@ struct Cargas {
                 p->start();
                 pendientes.push_back(p);
                 const int v = co_await p->future();
+                if (v == kVencida)
+                    throw SessionExpiredException();
                 if (v < 0)
                     throw OfflineException();
                 co_return v;
@@ -97,6 +102,39 @@ TEST_F(Carga, errorConReintentar) {
     ASSERT_EQ(cargas.pendientes.size(), 2u);
     cargas.terminar(1, 7);
     ASSERT_TRUE(test::waitUntil([&] { return valor() == QStringLiteral("7"); }));
+}
+
+TEST_F(Carga, conLaSesionVencidaElBotonLlevaAlIngresoEnVezDeReintentar) {
+    QWidget* desde = nullptr;
+    AsyncViewBase::setAlVencerLaSesion([&desde](QWidget* w) { desde = w; });
+    cargas.terminar(0, kVencida);
+    auto* texto = view->findChild<QLabel*>(QStringLiteral("asyncError"));
+    ASSERT_TRUE(test::waitUntil([&] { return texto->isVisible(); }));
+    EXPECT_EQ(texto->text(), QStringLiteral("La sesión venció. Inicie sesión de nuevo."));
+    auto* boton = view->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
+    EXPECT_EQ(boton->text(), QStringLiteral("Iniciar sesión"));
+    boton->click();
+    EXPECT_EQ(desde, view);
+    EXPECT_EQ(cargas.pendientes.size(), 1u) << "nothing is loaded again";
+
+    // Another failure on the same view gets "Reintentar" back.
+    desde = nullptr;
+    view->recargar();
+    ASSERT_EQ(cargas.pendientes.size(), 2u);
+    cargas.terminar(1, -1);
+    ASSERT_TRUE(test::waitUntil([&] { return texto->isVisible(); }));
+    EXPECT_EQ(boton->text(), QStringLiteral("Reintentar"));
+    boton->click();
+    EXPECT_EQ(desde, nullptr);
+    EXPECT_EQ(cargas.pendientes.size(), 3u);
+    AsyncViewBase::setAlVencerLaSesion(nullptr);
+}
+
+TEST_F(Carga, sinNadieQueLleveAlIngresoLaSesionVencidaOfreceReintentar) {
+    cargas.terminar(0, kVencida);
+    auto* boton = view->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
+    ASSERT_TRUE(test::waitUntil([&] { return boton->isVisible(); }));
+    EXPECT_EQ(boton->text(), QStringLiteral("Reintentar"));
 }
 
 TEST_F(Carga, recargarTerminaCuandoTerminaLaCarga) {

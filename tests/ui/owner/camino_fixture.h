@@ -33,6 +33,7 @@ protected:
         config.baseUrl = server.baseUrlQ();
         config.storage = std::make_shared<platform::MemorySecureStorage>();
         s = test::runTask(Services::init(config));
+        ponerEnlacesDelPrograma();
         ventana = std::make_unique<QWidget>();
         ventana->resize(1000, altoVentana);
         auto* col = new QVBoxLayout(ventana.get());
