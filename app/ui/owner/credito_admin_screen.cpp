@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -12,6 +15,7 @@
 #include <memory>
 
 #include "data/api/ruta_api.h"
+#include "domain/checked_math.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/pantallas_cobro.h"
@@ -24,6 +28,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -40,11 +45,14 @@ using owner::texto;
 
 namespace {
 
-constexpr int kIcono = 24;
-constexpr int kIconoCuota = 20;
+// A figure of the statement that does not fit 64 bits when summed.
+const QString kNoCabe = QStringLiteral("La cifra es demasiado grande.");
 constexpr int kAnchoDialogo = 400;
 constexpr int kAnchoAjuste = 420;
 constexpr int kMotivoMinimo = 3;
+// The menu entries' type and side margin, as the theme gives them.
+constexpr int kTextoMenu = 14;
+constexpr int kMargenMenu = 24;
 
 using Json = CreditoAdminScreen::Json;
 
@@ -95,32 +103,114 @@ void dato(QVBoxLayout* col, const QString& etiqueta, const QString& valor, bool 
     col->addLayout(fila);
 }
 
-// A dense row: icon, title and subtitle, and what goes at its end.
-struct Fila {
-    QFrame* frame;
-    QLabel* titulo;
-    QHBoxLayout* fila;
-};
-Fila fila(char16_t glyph, Role role, int size, const QString& titulo, const QString& subtitulo) {
-    auto* f = new QFrame;
-    f->setProperty("kitRole", QStringLiteral("listRow"));
-    auto* row = new QHBoxLayout(f);
-    row->setContentsMargins(Space::m, Space::xs, Space::m, Space::xs);
-    row->setSpacing(Space::m);
-    row->addWidget(new IconView(glyph, size, role, f), 0, Qt::AlignVCenter);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(0);
-    auto* t = makeLabel(titulo, TextStyle::BodyLarge, Tone::Normal, f);
-    t->setObjectName(QStringLiteral("titulo"));
-    col->addWidget(t);
-    if (!subtitulo.isEmpty()) {
-        auto* s = parrafo(subtitulo, f, TextStyle::BodyMedium, Tone::Muted);
-        s->setObjectName(QStringLiteral("subtitulo"));
-        col->addWidget(s);
-    }
-    row->addLayout(col, 1);
-    return {f, t, row};
+// A server text as the page shows it: bounded, the record keeps it whole.
+QString mostrado(const Json& record, const char* key) {
+    return acotarTexto(comoTexto(record, key));
 }
+
+// A menu whose entries marked `peligro` read in the error colour: the style sheet gives every
+// entry of a menu one colour, so those entries are painted again over the menu's own painting.
+class MenuConPeligro : public QMenu {
+public:
+    using QMenu::QMenu;
+
+    QAction* peligro(const QString& texto) {
+        QAction* a = addAction(texto);
+        a->setProperty("peligro", true);
+        return a;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QMenu::paintEvent(event);
+        const ColorRoles& c = Theme::colors();
+        QPainter p(this);
+        p.setFont(Theme::textFont(kTextoMenu));
+        for (QAction* a : actions()) {
+            if (!a->property("peligro").toBool() || !a->isVisible())
+                continue;
+            const QRect r = actionGeometry(a);
+            if (!event->rect().intersects(r))
+                continue;
+            p.fillRect(r, c.surfaceContainer);
+            if (a == activeAction()) {
+                QColor capa = c.onSurface;
+                capa.setAlphaF(0.08f);
+                p.fillRect(r, capa);
+            }
+            QColor tinta = c.error;
+            if (!a->isEnabled())
+                tinta.setAlphaF(0.38f);
+            p.setPen(tinta);
+            p.drawText(r.adjusted(kMargenMenu, 0, -kMargenMenu, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       a->text());
+        }
+    }
+};
+
+// A drop-down that looks like the kit's text field: an outline with its label floating in the
+// top edge, the chosen entry inside and an arrow at the end.
+class CampoOpciones : public QComboBox {
+public:
+    CampoOpciones(QString etiqueta, QWidget* parent) : QComboBox(parent), _etiqueta(std::move(etiqueta)) {
+        setProperty("kitRole", QStringLiteral("campoOpciones"));
+        setAccessibleName(_etiqueta);
+        setFixedHeight(kAltoCampo);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorRoles& c = Theme::colors();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool foco = hasFocus();
+        QColor borde = foco ? c.primary : c.outline;
+        QColor tinta = foco ? c.primary : c.onSurfaceVariant;
+        QColor texto = c.onSurface;
+        if (!isEnabled()) {
+            for (QColor* col : {&borde, &tinta, &texto}) {
+                *col = c.onSurface;
+                col->setAlphaF(col == &borde ? 0.12f : 0.38f);
+            }
+        }
+        const qreal w = foco ? 2.0 : 1.0;
+        const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2 + kEtiqueta / 2.0, -w / 2, -w / 2);
+        const QFont fuenteEtiqueta = Theme::textFont(kEtiqueta);
+        const int anchoEtiqueta = QFontMetrics(fuenteEtiqueta).horizontalAdvance(_etiqueta);
+        p.save();
+        // A notch in the top edge for the label.
+        QRegion recorte(rect());
+        recorte -= QRegion(kLado - 4, 0, anchoEtiqueta + 8, kEtiqueta + 2);
+        p.setClipRegion(recorte);
+        QPainterPath contorno;
+        contorno.addRoundedRect(r, 4, 4);
+        p.setPen(QPen(borde, w));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(contorno);
+        p.restore();
+        p.setFont(fuenteEtiqueta);
+        p.setPen(tinta);
+        p.drawText(QRect(kLado, 0, anchoEtiqueta + 1, kEtiqueta + 2), Qt::AlignLeft | Qt::AlignVCenter,
+                   _etiqueta);
+        const QRect dentro = r.toRect().adjusted(kLado, 0, -kLado, 0);
+        p.setFont(Theme::iconFont(kFlecha));
+        p.setPen(tinta);
+        p.drawText(dentro, Qt::AlignRight | Qt::AlignVCenter, QString(QChar(Glyph::expandMore)));
+        p.setFont(Theme::textFont(16));
+        p.setPen(texto);
+        p.drawText(dentro.adjusted(0, 0, -(kFlecha + Space::s), 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(currentText(), Qt::ElideRight, dentro.width() - kFlecha));
+    }
+
+private:
+    static constexpr int kAltoCampo = 56;
+    static constexpr int kEtiqueta = 12;
+    static constexpr int kLado = Space::l;
+    static constexpr int kFlecha = 24;
+    QString _etiqueta;
+};
 
 } // namespace
 
@@ -165,13 +255,14 @@ void CreditoAdminScreen::_recargar() {
 
 void CreditoAdminScreen::_ponerOcupado(bool ocupado) {
     _ocupado = ocupado;
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->property("accionCredito").toBool())
+    for (const QPointer<QWidget>& w : _acciones)
+        if (w)
             w->setEnabled(!ocupado);
 }
 
 QWidget* CreditoAdminScreen::_construir(const Json& d) {
     _credito = d;
+    _acciones.clear();
     const QString estado = comoTexto(d, "estado");
     const bool activo = estado == QLatin1String("activo");
     const bool quieto = comoTexto(d, "metodo") == QLatin1String("quieto");
@@ -186,10 +277,17 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             vence = v->left(10);
     std::int64_t sumaMaduradas = 0;
     int maduradas = 0;
+    bool sumaCabe = true;
     for (const Json& c : cuotas)
         if (esPorVencimiento(vence, comoTexto(c, "dueDate"))) {
             ++maduradas;
-            sumaMaduradas += entero(c, "amount").value_or(0);
+            if (sumaCabe) {
+                try {
+                    sumaMaduradas = money::add(sumaMaduradas, entero(c, "amount").value_or(0));
+                } catch (const std::exception&) {
+                    sumaCabe = false;
+                }
+            }
         }
     const bool congOQuieto = !frozen.is_null() || quieto;
     std::optional<std::int64_t> interesMes;
@@ -203,31 +301,38 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
     const bool conRol = !owner::rolActual().isEmpty();
     const std::int64_t balance = entero(ec, "balance").value_or(0);
 
-    Scroll scroll = makeScroll(nullptr, Space::m);
-    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
+    // The page is made around its content while both are empty and goes into the scroll area once
+    // the area has its place, so that every widget is styled once, where it stays.
+    auto* area = new PaginaDesplazable;
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* contenido = new QWidget;
+    QWidget* pagina = centrarContenido(contenido);
+    contenido->setObjectName(QStringLiteral("scrollContent"));
+    auto* col = makeColumn(contenido, Space::m);
+    col->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
 
     // Summary card.
-    auto* card = new Card(Card::Variant::Outlined);
+    auto* card = new Card(Card::Variant::Outlined, contenido);
     card->setObjectName(QStringLiteral("resumenCredito"));
     QVBoxLayout* c = card->content();
     if (!owner::esNulo(d, "cliente"))
-        dato(c, QStringLiteral("Cliente"), comoTexto(d, "cliente"), false, "cliente");
+        dato(c, QStringLiteral("Cliente"), mostrado(d, "cliente"), false, "cliente");
     if (auto f = texto(d, "fecha_inicio"))
         dato(c, QStringLiteral("Fecha del préstamo"), fechaLarga(f->left(10)));
     if (vence)
         dato(c, QStringLiteral("Última cuota"), fechaLarga(*vence));
     c->addWidget(makeDivider());
     const bool congelado = !owner::esNulo(d, "congelado_desde");
-    dato(c, QStringLiteral("Estado"), congelado && activo ? QStringLiteral("congelado") : estado,
+    dato(c, QStringLiteral("Estado"), congelado && activo ? QStringLiteral("congelado") : acotarTexto(estado),
          estado == QLatin1String("anulado"), "estado");
     if (!frozen.is_null()) {
         dato(c, QStringLiteral("Congelado desde"), fechaLarga(comoTexto(frozen, "since").left(10)));
         dato(c, QStringLiteral("Debía al congelar"), pesos(entero(frozen, "amount").value_or(0)));
         if (!owner::esNulo(d, "motivo_congelado"))
-            dato(c, QStringLiteral("Motivo"), comoTexto(d, "motivo_congelado"));
+            dato(c, QStringLiteral("Motivo"), mostrado(d, "motivo_congelado"), false, "motivoCongelado");
     }
     if (estado == QLatin1String("anulado") && !owner::esNulo(d, "motivo_anulacion"))
-        dato(c, QStringLiteral("Motivo de anulación"), comoTexto(d, "motivo_anulacion"), false,
+        dato(c, QStringLiteral("Motivo de anulación"), mostrado(d, "motivo_anulacion"), false,
              "motivoAnulacion");
     if (!frozen.is_null()) {
         dato(c, QStringLiteral("Debe hoy"), pesos(balance), false, "saldo");
@@ -246,21 +351,21 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
                  pesos(entero(d, "total").value_or(0)));
         if (maduradas > 0)
             dato(c, QStringLiteral("Intereses por vencimiento (%1)").arg(maduradas),
-                 QStringLiteral("+ ") + pesos(sumaMaduradas), true, "maduradas");
+                 sumaCabe ? QStringLiteral("+ ") + pesos(sumaMaduradas) : kNoCabe, true, "maduradas");
         dato(c, QStringLiteral("Saldo"), pesos(balance), false, "saldo");
     }
     dato(c, QStringLiteral("Pagado"), pesos(entero(ec, "totalPaid").value_or(0)), false, "pagado");
     dato(c, QStringLiteral("Intereses cobrados"), pesos(entero(ec, "interestCollected").value_or(0)));
     if (entero(ec, "overdueAmount").value_or(0) > 0)
         dato(c,
-             QStringLiteral("En mora (") + comoTexto(ec, "overdueInstallments") +
-                 QStringLiteral(" cuotas, ") + comoTexto(ec, "daysInArrears") + QStringLiteral(" días)"),
+             QStringLiteral("En mora (") + mostrado(ec, "overdueInstallments") + QStringLiteral(" cuotas, ") +
+                 mostrado(ec, "daysInArrears") + QStringLiteral(" días)"),
              pesos(*entero(ec, "overdueAmount")), true, "mora");
-    scroll.column->addWidget(card);
+    col->addWidget(card);
 
     // Action bar.
     if (conRol && (activo || (dueno && estado == QLatin1String("pagado")))) {
-        auto* barra = new QWidget;
+        auto* barra = new QWidget(contenido);
         barra->setObjectName(QStringLiteral("barraAcciones"));
         auto* row = makeRow(Space::s);
         barra->setLayout(row);
@@ -268,19 +373,22 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             auto* b = makeButton(owner::Icono::caja, QStringLiteral("Registrar pago en oficina"),
                                  ButtonVariant::Text, barra);
             b->setObjectName(QStringLiteral("pagoOficina"));
-            b->setProperty("accionCredito", true);
+            _acciones.push_back(b);
             connect(b, &QPushButton::clicked, this, [this, balance] { ejecutar(this, pago(balance)); });
             row->addWidget(b);
         }
         if (dueno) {
             auto* b = makeButton(Glyph::edit, QStringLiteral("Editar crédito"), ButtonVariant::Tonal, barra);
             b->setObjectName(QStringLiteral("editarCredito"));
-            b->setProperty("accionCredito", true);
-            connect(b, &QPushButton::clicked, this, [this, d] { ejecutar(this, editar(d)); });
+            _acciones.push_back(b);
+            connect(b, &QPushButton::clicked, this, [this] {
+                if (_credito)
+                    ejecutar(this, editar(*_credito));
+            });
             row->addWidget(b);
         }
         if (activo && admin) {
-            auto* menu = new QMenu(this);
+            auto* menu = new MenuConPeligro(barra);
             menu->setObjectName(QStringLiteral("menuOpciones"));
             if (dueno)
                 menu->addAction(QStringLiteral("Escribir cuánto debe hoy"))->setData(QStringLiteral("saldo"));
@@ -293,7 +401,7 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             menu->addAction(congelado ? QStringLiteral("Descongelar") : QStringLiteral("Congelar"))
                 ->setData(QStringLiteral("congelar"));
             if (dueno)
-                menu->addAction(QStringLiteral("Anular crédito"))->setData(QStringLiteral("anular"));
+                menu->peligro(QStringLiteral("Anular crédito"))->setData(QStringLiteral("anular"));
             int vivos = 0;
             for (const Json& p : owner::lista(d, "pagos"))
                 if (owner::esNulo(p, "anulado_en"))
@@ -309,13 +417,13 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
                     ejecutar(this, ajustar(QStringLiteral("interes"), interesMes.value_or(0)));
                 else if (v == QLatin1String("congelar"))
                     ejecutar(this, congelado ? descongelar() : congelar());
-                else
-                    ejecutar(this, anularCredito(d, vivos));
+                else if (_credito)
+                    ejecutar(this, anularCredito(*_credito, vivos));
             });
             auto* mas = makeButton(owner::Icono::desplegar, QStringLiteral("Más opciones"),
                                    ButtonVariant::Text, barra);
             mas->setObjectName(QStringLiteral("masOpciones"));
-            mas->setProperty("accionCredito", true);
+            _acciones.push_back(mas);
             mas->setLayoutDirection(Qt::RightToLeft);
             setPlainToolTip(mas, QStringLiteral("Más opciones"));
             connect(mas, &QPushButton::clicked, menu,
@@ -323,72 +431,88 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             row->addWidget(mas);
         }
         row->addStretch();
-        scroll.column->addWidget(barra);
+        col->addWidget(barra);
     }
 
-    // Debt changes.
-    const Json ajustes = owner::lista(d, "ajustes");
-    if (!ajustes.empty()) {
-        scroll.column->addWidget(makeLabel(QStringLiteral("Cambios de la deuda"), TextStyle::TitleMedium));
-        for (const Json& a : ajustes) {
-            const QString tipo = comoTexto(a, "tipo");
-            const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
-            QString titulo;
-            if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
-                titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
-                                                           : QStringLiteral("Interés del mes: ")) +
-                         pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
-                         pesos(entero(a, "valor_despues").value_or(0));
-            else
-                titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
-                         pesos(entero(a, "saldo_despues").value_or(0));
-            QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
-            const QString motivo = comoTexto(a, "motivo");
-            if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
-                sub << motivo;
-            if (const QString por = comoTexto(a, "por"); !por.isEmpty())
-                sub << por;
-            Fila f = fila(baja ? owner::Icono::baja : owner::Icono::sube, &ColorRoles::onSurfaceVariant,
-                          kIconoCuota, titulo, sub.join(QStringLiteral(" · ")));
-            f.frame->setObjectName(QStringLiteral("ajuste"));
-            scroll.column->addWidget(f.frame);
-        }
-    }
-
-    _filasPagos(scroll.column, owner::lista(d, "pagos"), dueno, admin);
-    _filasCuotas(scroll.column, cuotas, quieto, vence);
-    scroll.column->addStretch();
-    QWidget* out = centrarContenido(scroll.area);
+    _filasAjustes(contenido, col, owner::lista(d, "ajustes"));
+    _filasPagos(contenido, col, dueno, admin);
+    _filasCuotas(contenido, col, cuotas, quieto, vence);
+    col->addStretch();
+    area->ponerPagina(pagina);
     _ponerOcupado(_ocupado);
-    return out;
+    return area;
 }
 
 namespace {
 
 // A list inside the page: as tall as its rows, the page scrolls it.
-Lista* listaEnPagina(const char* nombre, ModeloLista* modelo, QVector<EntradaLista> entradas) {
-    auto* lista = new Lista;
+Lista* listaEnPagina(QWidget* contenido, const char* nombre, QVector<EntradaLista> entradas) {
+    auto* lista = new Lista(contenido);
     lista->setObjectName(QString::fromLatin1(nombre));
     lista->setAjustarAlContenido(true);
-    modelo->setParent(lista);
+    auto* modelo = new ModeloLista(lista);
     modelo->poner(std::move(entradas));
     lista->setModel(modelo);
     return lista;
 }
 
+QLabel* tituloSeccion(QWidget* contenido, const QString& t) {
+    return makeLabel(t, TextStyle::TitleMedium, Tone::Normal, contenido);
+}
+
 } // namespace
 
-void CreditoAdminScreen::_filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin) {
-    col->addWidget(makeLabel(QStringLiteral("Pagos"), TextStyle::TitleMedium));
+void CreditoAdminScreen::_filasAjustes(QWidget* contenido, QVBoxLayout* col, const Json& ajustes) {
+    if (ajustes.empty())
+        return;
+    col->addWidget(tituloSeccion(contenido, QStringLiteral("Cambios de la deuda")));
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(ajustes.size()));
+    int n = 0;
+    for (const Json& a : ajustes) {
+        const QString tipo = comoTexto(a, "tipo");
+        const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
+        EntradaLista e;
+        e.clave = QString::number(n++);
+        e.actua = false;
+        FilaLista& f = e.fila;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = baja ? owner::Icono::baja : owner::Icono::sube;
+        f.rolIcono = &ColorRoles::onSurfaceVariant;
+        if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
+            f.titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
+                                                         : QStringLiteral("Interés del mes: ")) +
+                       pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
+                       pesos(entero(a, "valor_despues").value_or(0));
+        else
+            f.titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
+                       pesos(entero(a, "saldo_despues").value_or(0));
+        QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
+        const QString motivo = comoTexto(a, "motivo");
+        if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
+            sub << acotarTexto(motivo);
+        if (const QString por = mostrado(a, "por"); !por.isEmpty())
+            sub << por;
+        f.lineas.push_back({sub.join(QStringLiteral(" · ")), Tone::Muted});
+        entradas.push_back(std::move(e));
+    }
+    col->addWidget(listaEnPagina(contenido, "ajustes", std::move(entradas)));
+}
+
+void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin) {
+    col->addWidget(tituloSeccion(contenido, QStringLiteral("Pagos")));
+    const Json pagos = _credito ? owner::lista(*_credito, "pagos") : Json::array();
     if (pagos.empty()) {
-        col->addWidget(makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted));
+        col->addWidget(
+            makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted, contenido));
         return;
     }
-    // Newest first; each row keeps its record for the menu.
-    auto registros = std::make_shared<std::vector<Json>>(pagos.rbegin(), pagos.rend());
+    // Newest first; a row's key is its payment's position in the record, so the menu reads the
+    // payment from the record instead of a copy per row.
     QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(registros->size()));
-    for (const Json& p : *registros) {
+    entradas.reserve(static_cast<int>(pagos.size()));
+    for (std::size_t i = pagos.size(); i-- > 0;) {
+        const Json& p = pagos[i];
         const bool anulado = !owner::esNulo(p, "anulado_en");
         const QString medio = comoTexto(p, "medio");
         EntradaLista e;
@@ -404,7 +528,7 @@ void CreditoAdminScreen::_filasPagos(QVBoxLayout* col, const Json& pagos, bool d
                                 hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio),
                             Tone::Muted});
         if (anulado)
-            f.lineas.push_back({QStringLiteral("Anulado: ") + comoTexto(p, "motivo_anulacion"), Tone::Muted});
+            f.lineas.push_back({QStringLiteral("Anulado: ") + mostrado(p, "motivo_anulacion"), Tone::Muted});
         if (medio != QLatin1String("renovacion") && (dueno || (admin && !anulado))) {
             f.accion = QStringLiteral("Opciones del pago");
             f.iconoAccion = Glyph::moreVert;
@@ -413,22 +537,30 @@ void CreditoAdminScreen::_filasPagos(QVBoxLayout* col, const Json& pagos, bool d
             e.accesible = ModeloLista::textoAccesible(f) + QStringLiteral(", anulado");
         entradas.push_back(std::move(e));
     }
-    Lista* lista = listaEnPagina("pagos", new ModeloLista, std::move(entradas));
-    connect(lista, &Lista::accionada, this, [this, lista, registros, dueno](const QModelIndex& i) {
-        if (!_ocupado)
-            _menuPago(lista, i, registros->at(i.row()), dueno);
+    Lista* lista = listaEnPagina(contenido, "pagos", std::move(entradas));
+    const std::size_t total = pagos.size();
+    connect(lista, &Lista::accionada, this, [this, lista, total, dueno](const QModelIndex& i) {
+        if (_ocupado || !_credito)
+            return;
+        const Json pagosAhora = owner::lista(*_credito, "pagos");
+        const std::size_t pos = total - 1 - static_cast<std::size_t>(i.row());
+        // The list belongs to the record it was built from; a row of an older one does nothing.
+        if (pagosAhora.size() != total || pos >= total ||
+            comoTexto(pagosAhora[pos], "id") != i.data(RolLista::clave).toString())
+            return;
+        _menuPago(lista, i, pagosAhora[pos], dueno);
     });
     col->addWidget(lista);
 }
 
 void CreditoAdminScreen::_menuPago(Lista* lista, const QModelIndex& fila, Json p, bool dueno) {
-    auto* menu = new QMenu(this);
+    auto* menu = new MenuConPeligro(this);
     menu->setObjectName(QStringLiteral("menuPago"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (owner::esNulo(p, "anulado_en"))
         menu->addAction(QStringLiteral("Anular (queda tachado)"))->setData(QStringLiteral("anular"));
     if (dueno)
-        menu->addAction(QStringLiteral("Eliminar"))->setData(QStringLiteral("eliminar"));
+        menu->peligro(QStringLiteral("Eliminar"))->setData(QStringLiteral("eliminar"));
     connect(menu, &QMenu::triggered, this, [this, p](QAction* a) {
         if (a->data().toString() == QLatin1String("anular"))
             ejecutar(this, anular(p));
@@ -438,13 +570,13 @@ void CreditoAdminScreen::_menuPago(Lista* lista, const QModelIndex& fila, Json p
     menu->popup(lista->viewport()->mapToGlobal(lista->rectAccion(fila).bottomLeft()));
 }
 
-void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto,
+void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, const Json& cuotas, bool quieto,
                                       const std::optional<QString>& vence) {
-    col->addWidget(makeLabel(quieto ? QStringLiteral("Intereses por mes") : QStringLiteral("Cuotas"),
-                             TextStyle::TitleMedium));
+    col->addWidget(
+        tituloSeccion(contenido, quieto ? QStringLiteral("Intereses por mes") : QStringLiteral("Cuotas")));
     if (quieto && cuotas.empty())
         col->addWidget(makeLabel(QStringLiteral("Todavía no empieza el primer mes."), TextStyle::BodyMedium,
-                                 Tone::Muted));
+                                 Tone::Muted, contenido));
     if (cuotas.empty())
         return;
     QVector<EntradaLista> entradas;
@@ -471,7 +603,7 @@ void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool
         const QString etiqueta = quieto                         ? QStringLiteral("Interés mes")
                                  : esPorVencimiento(vence, due) ? QStringLiteral("Interés por vencimiento")
                                                                 : QStringLiteral("Cuota");
-        f.titulo = etiqueta + QStringLiteral(" ") + comoTexto(q, "number") + QStringLiteral(" · ") +
+        f.titulo = etiqueta + QStringLiteral(" ") + mostrado(q, "number") + QStringLiteral(" · ") +
                    fechaCorta(due.left(10));
         const std::int64_t paid = entero(q, "paid").value_or(0);
         const std::int64_t pending = entero(q, "pending").value_or(0);
@@ -480,7 +612,7 @@ void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool
                                             : pesos(amount);
         entradas.push_back(std::move(e));
     }
-    col->addWidget(listaEnPagina("cuotas", new ModeloLista, std::move(entradas)));
+    col->addWidget(listaEnPagina(contenido, "cuotas", std::move(entradas)));
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
@@ -492,8 +624,7 @@ QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
     monto->setObjectName(QStringLiteral("monto"));
     d->content()->addWidget(monto);
     d->setInitialFocus(monto->edit());
-    d->content()->addWidget(makeLabel(QStringLiteral("Medio"), TextStyle::LabelLarge, Tone::Muted, d));
-    auto* medio = new QComboBox(d);
+    auto* medio = new CampoOpciones(QStringLiteral("Medio"), d);
     medio->setObjectName(QStringLiteral("medio"));
     for (const auto& [valor, etiqueta] :
          {std::pair{"efectivo", "Efectivo"}, std::pair{"nequi", "Nequi"},

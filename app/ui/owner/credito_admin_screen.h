@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
@@ -44,9 +45,11 @@ public:
 
 private:
     QWidget* _construir(const Json& d);
-    // The two lists that grow with the credit, each on the kit's list.
-    void _filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin);
-    void _filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto, const std::optional<QString>& vence);
+    // The sections that grow with the credit, each on the kit's list.
+    void _filasAjustes(QWidget* contenido, QVBoxLayout* col, const Json& ajustes);
+    void _filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin);
+    void _filasCuotas(QWidget* contenido, QVBoxLayout* col, const Json& cuotas, bool quieto,
+                      const std::optional<QString>& vence);
     // The menu of one payment, at its row's button.
     void _menuPago(Lista* lista, const QModelIndex& fila, Json pago, bool dueno);
     void _recargar();
@@ -56,6 +59,8 @@ private:
     QString _creditoId;
     std::optional<Json> _credito;
     bool _ocupado = false;
+    // The page's action buttons, disabled while a request of this page runs.
+    std::vector<QPointer<QWidget>> _acciones;
     AsyncView<Json>* _vista = nullptr;
 };
 
