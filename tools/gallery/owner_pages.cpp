@@ -45,7 +45,7 @@ OwnerShell* abrirShell(int pagina) {
 CreditoAdminScreen* abrirCredito(const char* id) {
     auto* c = new CreditoAdminScreen(QString::fromLatin1(id));
     navegadorKey->resetTo(c);
-    hastaQue([c] { return c->credito().has_value(); });
+    hastaQue([c] { return c->credito() != nullptr; });
     return c;
 }
 

@@ -103,6 +103,15 @@ void dato(QVBoxLayout* col, const QString& etiqueta, const QString& valor, bool 
     col->addLayout(fila);
 }
 
+// A list of the record, read in place (the record can hold thousands of items).
+const Json& listaDe(const Json& record, const char* key) {
+    static const Json vacia = Json::array();
+    if (!record.is_object())
+        return vacia;
+    auto it = record.find(key);
+    return it != record.end() && it->is_array() ? *it : vacia;
+}
+
 // A server text as the page shows it: bounded, the record keeps it whole.
 QString mostrado(const Json& record, const char* key) {
     return acotarTexto(comoTexto(record, key));
@@ -220,15 +229,16 @@ CreditoAdminScreen::CreditoAdminScreen(QString creditoId, QWidget* parent)
     appBar()->setTitle(QStringLiteral("Crédito"));
     QPointer<CreditoAdminScreen> self(this);
     const QString path = QStringLiteral("/creditos/") + codificarSegmento(_creditoId);
-    _vista = new AsyncView<Json>(
-        [path]() -> QCoro::Task<Json> {
+    _vista = new AsyncView<Registro>(
+        [path]() -> QCoro::Task<Registro> {
             Services* s = Services::instance();
             if (!s)
-                co_return Json::object();
+                co_return std::make_shared<const Json>(Json::object());
             auto lectura = s->api->get(path);
-            co_return co_await std::move(lectura);
+            // Shared, not copied: the page keeps the record its rows and menus read.
+            co_return std::make_shared<const Json>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Json& d, auto) -> QWidget* {
+        [self](QWidget*, const Registro& d, auto) -> QWidget* {
             return self ? self->_construir(d) : new QWidget;
         },
         this);
@@ -260,16 +270,17 @@ void CreditoAdminScreen::_ponerOcupado(bool ocupado) {
             w->setEnabled(!ocupado);
 }
 
-QWidget* CreditoAdminScreen::_construir(const Json& d) {
-    _credito = d;
+QWidget* CreditoAdminScreen::_construir(Registro registro) {
+    _credito = std::move(registro);
+    const Json& d = *_credito;
     _acciones.clear();
     const QString estado = comoTexto(d, "estado");
     const bool activo = estado == QLatin1String("activo");
     const bool quieto = comoTexto(d, "metodo") == QLatin1String("quieto");
-    const Json ec = d.is_object() && d.contains("estadoCuenta") && d["estadoCuenta"].is_object()
-                        ? d["estadoCuenta"]
-                        : Json::object();
-    const Json cuotas = owner::lista(ec, "installments");
+    static const Json sinEstado = Json::object();
+    const auto itEc = d.is_object() ? d.find("estadoCuenta") : d.end();
+    const Json& ec = itEc != d.end() && itEc->is_object() ? *itEc : sinEstado;
+    const Json& cuotas = listaDe(ec, "installments");
     const Json frozen = ec.contains("frozen") && ec["frozen"].is_object() ? ec["frozen"] : Json(nullptr);
     std::optional<QString> vence;
     if (!quieto)
@@ -403,7 +414,7 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             if (dueno)
                 menu->peligro(QStringLiteral("Anular crédito"))->setData(QStringLiteral("anular"));
             int vivos = 0;
-            for (const Json& p : owner::lista(d, "pagos"))
+            for (const Json& p : listaDe(d, "pagos"))
                 if (owner::esNulo(p, "anulado_en"))
                     ++vivos;
             const std::int64_t capitalPendiente = entero(ec, "capitalPending").value_or(0);
@@ -434,7 +445,7 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
         col->addWidget(barra);
     }
 
-    _filasAjustes(contenido, col, owner::lista(d, "ajustes"));
+    _filasAjustes(contenido, col, listaDe(d, "ajustes"));
     _filasPagos(contenido, col, dueno, admin);
     _filasCuotas(contenido, col, cuotas, quieto, vence);
     col->addStretch();
@@ -445,19 +456,161 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
 
 namespace {
 
+// How the items of one list of the record become rows.
+struct FormaFila {
+    // The row's key; read for every row when the list looks for the row it was on.
+    std::function<QString(const Json& item, int fila)> clave;
+    // The lines under the title; read for every row when the list lays out.
+    std::function<int(const Json& item)> lineas;
+    // The whole row; made only for the rows on screen.
+    std::function<FilaLista(const Json& item)> fila;
+};
+
+// The rows of one list of the credit's record, made when they are painted: a credit with
+// thousands of payments makes no row ahead, and the rows read the record in place.
+class FilasDelRegistro : public QAbstractListModel {
+public:
+    FilasDelRegistro(CreditoAdminScreen::Registro registro, const Json& items, bool recientesPrimero,
+                     FormaFila forma, QObject* parent)
+        : QAbstractListModel(parent), _registro(std::move(registro)), _items(&items),
+          _invertir(recientesPrimero), _forma(std::move(forma)) {}
+
+    int posicion(int fila) const { return _invertir ? rowCount() - 1 - fila : fila; }
+    const Json& item(int fila) const { return (*_items)[static_cast<std::size_t>(posicion(fila))]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(_items->size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const Json& it = item(index.row());
+        switch (role) {
+        case RolLista::clave:
+            return _forma.clave(it, posicion(index.row()));
+        case RolLista::lineas:
+            return _forma.lineas(it);
+        case RolLista::actua:
+            return false;
+        case RolLista::fila:
+            return QVariant::fromValue(_forma.fila(it));
+        case Qt::DisplayRole:
+            return _forma.fila(it).titulo;
+        case Qt::AccessibleTextRole: {
+            const FilaLista f = _forma.fila(it);
+            return ModeloLista::textoAccesible(f) +
+                   (f.tituloTachado ? QStringLiteral(", anulado") : QString());
+        }
+        case Qt::AccessibleDescriptionRole: {
+            const FilaLista f = _forma.fila(it);
+            return f.accion.isEmpty() ? QVariant() : QVariant(f.accion);
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    CreditoAdminScreen::Registro _registro; // keeps `_items` alive
+    const Json* _items;
+    bool _invertir;
+    FormaFila _forma;
+};
+
 // A list inside the page: as tall as its rows, the page scrolls it.
-Lista* listaEnPagina(QWidget* contenido, const char* nombre, QVector<EntradaLista> entradas) {
+Lista* listaEnPagina(QWidget* contenido, const char* nombre, CreditoAdminScreen::Registro registro,
+                     const Json& items, bool recientesPrimero, FormaFila forma) {
     auto* lista = new Lista(contenido);
     lista->setObjectName(QString::fromLatin1(nombre));
     lista->setAjustarAlContenido(true);
-    auto* modelo = new ModeloLista(lista);
-    modelo->poner(std::move(entradas));
-    lista->setModel(modelo);
+    lista->setModel(
+        new FilasDelRegistro(std::move(registro), items, recientesPrimero, std::move(forma), lista));
     return lista;
 }
 
 QLabel* tituloSeccion(QWidget* contenido, const QString& t) {
     return makeLabel(t, TextStyle::TitleMedium, Tone::Normal, contenido);
+}
+
+FilaLista filaAjuste(const Json& a) {
+    const QString tipo = comoTexto(a, "tipo");
+    const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = baja ? owner::Icono::baja : owner::Icono::sube;
+    f.rolIcono = &ColorRoles::onSurfaceVariant;
+    if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
+        f.titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
+                                                     : QStringLiteral("Interés del mes: ")) +
+                   pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
+                   pesos(entero(a, "valor_despues").value_or(0));
+    else
+        f.titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
+                   pesos(entero(a, "saldo_despues").value_or(0));
+    QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
+    const QString motivo = comoTexto(a, "motivo");
+    if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
+        sub << acotarTexto(motivo);
+    if (const QString por = mostrado(a, "por"); !por.isEmpty())
+        sub << por;
+    f.lineas.push_back({sub.join(QStringLiteral(" · ")), Tone::Muted});
+    return f;
+}
+
+bool pagoAnulado(const Json& p) {
+    return !owner::esNulo(p, "anulado_en");
+}
+
+FilaLista filaPago(const Json& p, bool dueno, bool admin) {
+    const bool anulado = pagoAnulado(p);
+    const QString medio = comoTexto(p, "medio");
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = anulado ? owner::Icono::bloqueado : Glyph::payments;
+    f.rolIcono = anulado ? &ColorRoles::error : &ColorRoles::primary;
+    f.titulo = pesos(entero(p, "monto").value_or(0));
+    f.tituloTachado = anulado;
+    f.lineas.push_back({fechaCorta(comoTexto(p, "fecha").left(10)) + QStringLiteral(", ") +
+                            hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio),
+                        Tone::Muted});
+    if (anulado)
+        f.lineas.push_back({QStringLiteral("Anulado: ") + mostrado(p, "motivo_anulacion"), Tone::Muted});
+    if (medio != QLatin1String("renovacion") && (dueno || (admin && !anulado))) {
+        f.accion = QStringLiteral("Opciones del pago");
+        f.iconoAccion = Glyph::moreVert;
+    }
+    return f;
+}
+
+FilaLista filaCuota(const Json& q, bool quieto, const std::optional<QString>& vence) {
+    const QString st = comoTexto(q, "state");
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = owner::Icono::circulo;
+    f.rolIcono = &ColorRoles::onSurfaceVariant;
+    if (st == QLatin1String("paid")) {
+        f.icono = Glyph::checkCircle;
+        f.rolIcono = &ColorRoles::primary;
+    } else if (st == QLatin1String("overdue")) {
+        f.icono = Glyph::error;
+        f.rolIcono = &ColorRoles::error;
+    } else if (st == QLatin1String("partial")) {
+        f.icono = owner::Icono::reloj;
+    }
+    const QString due = comoTexto(q, "dueDate");
+    const QString etiqueta = quieto ? QStringLiteral("Interés mes")
+                             : CreditoAdminScreen::esPorVencimiento(vence, due)
+                                 ? QStringLiteral("Interés por vencimiento")
+                                 : QStringLiteral("Cuota");
+    f.titulo = etiqueta + QStringLiteral(" ") + mostrado(q, "number") + QStringLiteral(" · ") +
+               fechaCorta(due.left(10));
+    const std::int64_t paid = entero(q, "paid").value_or(0);
+    const std::int64_t pending = entero(q, "pending").value_or(0);
+    const std::int64_t amount = entero(q, "amount").value_or(0);
+    f.valor =
+        paid >= 1 && pending >= 1 ? pesos(pending) + QStringLiteral(" de ") + pesos(amount) : pesos(amount);
+    return f;
 }
 
 } // namespace
@@ -466,89 +619,31 @@ void CreditoAdminScreen::_filasAjustes(QWidget* contenido, QVBoxLayout* col, con
     if (ajustes.empty())
         return;
     col->addWidget(tituloSeccion(contenido, QStringLiteral("Cambios de la deuda")));
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(ajustes.size()));
-    int n = 0;
-    for (const Json& a : ajustes) {
-        const QString tipo = comoTexto(a, "tipo");
-        const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
-        EntradaLista e;
-        e.clave = QString::number(n++);
-        e.actua = false;
-        FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = baja ? owner::Icono::baja : owner::Icono::sube;
-        f.rolIcono = &ColorRoles::onSurfaceVariant;
-        if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
-            f.titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
-                                                         : QStringLiteral("Interés del mes: ")) +
-                       pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
-                       pesos(entero(a, "valor_despues").value_or(0));
-        else
-            f.titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
-                       pesos(entero(a, "saldo_despues").value_or(0));
-        QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
-        const QString motivo = comoTexto(a, "motivo");
-        if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
-            sub << acotarTexto(motivo);
-        if (const QString por = mostrado(a, "por"); !por.isEmpty())
-            sub << por;
-        f.lineas.push_back({sub.join(QStringLiteral(" · ")), Tone::Muted});
-        entradas.push_back(std::move(e));
-    }
-    col->addWidget(listaEnPagina(contenido, "ajustes", std::move(entradas)));
+    col->addWidget(listaEnPagina(
+        contenido, "ajustes", _credito, ajustes, false,
+        {[](const Json&, int i) { return QString::number(i); }, [](const Json&) { return 1; }, filaAjuste}));
 }
 
 void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin) {
     col->addWidget(tituloSeccion(contenido, QStringLiteral("Pagos")));
-    const Json pagos = _credito ? owner::lista(*_credito, "pagos") : Json::array();
+    const Json& pagos = listaDe(*_credito, "pagos");
     if (pagos.empty()) {
         col->addWidget(
             makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted, contenido));
         return;
     }
-    // Newest first; a row's key is its payment's position in the record, so the menu reads the
-    // payment from the record instead of a copy per row.
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(pagos.size()));
-    for (std::size_t i = pagos.size(); i-- > 0;) {
-        const Json& p = pagos[i];
-        const bool anulado = !owner::esNulo(p, "anulado_en");
-        const QString medio = comoTexto(p, "medio");
-        EntradaLista e;
-        e.clave = comoTexto(p, "id");
-        e.actua = false;
-        FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = anulado ? owner::Icono::bloqueado : Glyph::payments;
-        f.rolIcono = anulado ? &ColorRoles::error : &ColorRoles::primary;
-        f.titulo = pesos(entero(p, "monto").value_or(0));
-        f.tituloTachado = anulado;
-        f.lineas.push_back({fechaCorta(comoTexto(p, "fecha").left(10)) + QStringLiteral(", ") +
-                                hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio),
-                            Tone::Muted});
-        if (anulado)
-            f.lineas.push_back({QStringLiteral("Anulado: ") + mostrado(p, "motivo_anulacion"), Tone::Muted});
-        if (medio != QLatin1String("renovacion") && (dueno || (admin && !anulado))) {
-            f.accion = QStringLiteral("Opciones del pago");
-            f.iconoAccion = Glyph::moreVert;
-        }
-        if (anulado)
-            e.accesible = ModeloLista::textoAccesible(f) + QStringLiteral(", anulado");
-        entradas.push_back(std::move(e));
-    }
-    Lista* lista = listaEnPagina(contenido, "pagos", std::move(entradas));
-    const std::size_t total = pagos.size();
-    connect(lista, &Lista::accionada, this, [this, lista, total, dueno](const QModelIndex& i) {
-        if (_ocupado || !_credito)
+    // Newest first.
+    Lista* lista = listaEnPagina(contenido, "pagos", _credito, pagos, true,
+                                 {[](const Json& p, int) { return comoTexto(p, "id"); },
+                                  [](const Json& p) { return pagoAnulado(p) ? 2 : 1; },
+                                  [dueno, admin](const Json& p) { return filaPago(p, dueno, admin); }});
+    connect(lista, &Lista::accionada, this, [this, lista, dueno, admin](const QModelIndex& i) {
+        auto* filas = static_cast<const FilasDelRegistro*>(i.model());
+        if (_ocupado || filas != lista->model() || i.row() >= filas->rowCount())
             return;
-        const Json pagosAhora = owner::lista(*_credito, "pagos");
-        const std::size_t pos = total - 1 - static_cast<std::size_t>(i.row());
-        // The list belongs to the record it was built from; a row of an older one does nothing.
-        if (pagosAhora.size() != total || pos >= total ||
-            comoTexto(pagosAhora[pos], "id") != i.data(RolLista::clave).toString())
-            return;
-        _menuPago(lista, i, pagosAhora[pos], dueno);
+        const Json& p = filas->item(i.row());
+        if (!filaPago(p, dueno, admin).accion.isEmpty())
+            _menuPago(lista, i, p, dueno);
     });
     col->addWidget(lista);
 }
@@ -579,40 +674,10 @@ void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, cons
                                  Tone::Muted, contenido));
     if (cuotas.empty())
         return;
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(cuotas.size()));
-    for (const Json& q : cuotas) {
-        const QString st = comoTexto(q, "state");
-        EntradaLista e;
-        e.clave = comoTexto(q, "number");
-        e.actua = false;
-        FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = owner::Icono::circulo;
-        f.rolIcono = &ColorRoles::onSurfaceVariant;
-        if (st == QLatin1String("paid")) {
-            f.icono = Glyph::checkCircle;
-            f.rolIcono = &ColorRoles::primary;
-        } else if (st == QLatin1String("overdue")) {
-            f.icono = Glyph::error;
-            f.rolIcono = &ColorRoles::error;
-        } else if (st == QLatin1String("partial")) {
-            f.icono = owner::Icono::reloj;
-        }
-        const QString due = comoTexto(q, "dueDate");
-        const QString etiqueta = quieto                         ? QStringLiteral("Interés mes")
-                                 : esPorVencimiento(vence, due) ? QStringLiteral("Interés por vencimiento")
-                                                                : QStringLiteral("Cuota");
-        f.titulo = etiqueta + QStringLiteral(" ") + mostrado(q, "number") + QStringLiteral(" · ") +
-                   fechaCorta(due.left(10));
-        const std::int64_t paid = entero(q, "paid").value_or(0);
-        const std::int64_t pending = entero(q, "pending").value_or(0);
-        const std::int64_t amount = entero(q, "amount").value_or(0);
-        f.valor = paid >= 1 && pending >= 1 ? pesos(pending) + QStringLiteral(" de ") + pesos(amount)
-                                            : pesos(amount);
-        entradas.push_back(std::move(e));
-    }
-    col->addWidget(listaEnPagina(contenido, "cuotas", std::move(entradas)));
+    col->addWidget(listaEnPagina(contenido, "cuotas", _credito, cuotas, false,
+                                 {[](const Json& q, int) { return comoTexto(q, "number"); },
+                                  [](const Json&) { return 0; },
+                                  [quieto, vence](const Json& q) { return filaCuota(q, quieto, vence); }}));
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {

@@ -96,7 +96,7 @@ protected:
         auto* c = new CreditoAdminScreen(QStringLiteral("k 1/ñ"));
         nav->resetTo(c);
         // Callers go on to read the rows built from the reply: a load that never ends stops the test.
-        if (!esperarQue([c] { return c->credito().has_value(); }))
+        if (!esperarQue([c] { return c->credito() != nullptr; }))
             throw std::runtime_error("the credit never loaded");
         vueltas();
         return c;
