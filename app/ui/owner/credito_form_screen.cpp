@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "data/api/ruta_api.h"
+#include "domain/checked_math.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/fecha_cajas.h"
@@ -45,6 +46,8 @@ constexpr int kCifra = 28;
 constexpr std::int64_t kTopeEntero = 10000000;
 
 const char* const kIncompleto = "Complete capital, tasa, cuotas y días de cobro.";
+const char* const kDiferenciaGrande = "La diferencia con el capital anterior es demasiado grande.";
+const char* const kCifraGrande = "La cifra es demasiado grande.";
 
 struct Metodo {
     const char* valor;
@@ -133,12 +136,62 @@ std::optional<std::int64_t> CreditoFormScreen::tasaBps(const QString& textoTasa)
 }
 
 QString CreditoFormScreen::textoTasa(std::int64_t bps) {
-    if (bps % 100 == 0)
-        return QString::number(bps / 100);
     const QString signo = bps < 0 ? QStringLiteral("-") : QString();
-    const std::int64_t a = bps < 0 ? -bps : bps;
+    // The magnitude in unsigned arithmetic: the most negative rate has no positive counterpart.
+    const std::uint64_t a = bps < 0 ? 0 - static_cast<std::uint64_t>(bps) : static_cast<std::uint64_t>(bps);
+    if (a % 100 == 0)
+        return signo + QString::number(a / 100);
     return signo + QString::number(a / 100) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1").arg(static_cast<int>(a % 100), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<std::int64_t> CreditoFormScreen::diferenciaCapital(std::int64_t nuevo, std::int64_t anterior) {
+    try {
+        return money::sub(nuevo, anterior);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// The size of a change of capital, none when it does not fit.
+std::optional<std::int64_t> magnitudDe(std::optional<std::int64_t> d) {
+    if (!d || *d >= 0)
+        return d;
+    return CreditoFormScreen::diferenciaCapital(0, *d);
+}
+
+} // namespace
+
+QString CreditoFormScreen::textoFilaCaja(std::optional<std::int64_t> d) {
+    const std::optional<std::int64_t> m = magnitudDe(d);
+    if (!m)
+        return QString::fromUtf8(kDiferenciaGrande);
+    return *d > 0 ? QStringLiteral("Se entregaron ") + pesos(*m) + QStringLiteral(" más: sacarlos de la caja")
+                  : QStringLiteral("Se entregaron ") + pesos(*m) +
+                        QStringLiteral(" menos: devolverlos a la caja");
+}
+
+QString CreditoFormScreen::textoCajaConfirmacion(std::optional<std::int64_t> d) {
+    const std::optional<std::int64_t> m = magnitudDe(d);
+    if (!m)
+        return QString::fromUtf8(kDiferenciaGrande);
+    return *d > 0 ? QStringLiteral("Salen ") + pesos(*m) +
+                        QStringLiteral(" más de la caja de quien entregó el préstamo.")
+                  : QStringLiteral("Vuelven ") + pesos(*m) +
+                        QStringLiteral(" a la caja de quien entregó el préstamo.");
+}
+
+std::optional<std::int64_t> CreditoFormScreen::quedariaDebiendo(std::int64_t total, std::int64_t pagado) {
+    try {
+        return std::max<std::int64_t>(0, money::sub(total, pagado));
+    } catch (const std::exception&) {
+        // Below the range it is below 0, so nothing is left to pay.
+        if (total < pagado)
+            return 0;
+        return std::nullopt;
+    }
 }
 
 std::optional<Json> CreditoFormScreen::terminosDe(const Campos& c) {
@@ -239,8 +292,9 @@ bool CreditoFormScreen::simulacionPendiente() const {
 }
 
 void CreditoFormScreen::_construir() {
-    appBar()->setTitle(_credito ? QStringLiteral("Editar crédito")
-                                : QStringLiteral("Crédito para ") + comoTexto(_cliente, "nombre"));
+    appBar()->setTitle(_credito
+                           ? QStringLiteral("Editar crédito")
+                           : QStringLiteral("Crédito para ") + acotarTexto(comoTexto(_cliente, "nombre")));
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
@@ -464,7 +518,8 @@ void CreditoFormScreen::_ponerUsuarios() {
     for (const Json& u : _usuarios) {
         const QString rol = comoTexto(u, "rol");
         const QString palabra = rol == QLatin1String("dueno") ? QStringLiteral("dueño") : rol;
-        _quien->addItem(comoTexto(u, "nombre") + QStringLiteral(" (") + palabra + QStringLiteral(")"),
+        _quien->addItem(acotarTexto(comoTexto(u, "nombre")) + QStringLiteral(" (") + acotarTexto(palabra) +
+                            QStringLiteral(")"),
                         comoTexto(u, "id"));
     }
     _quien->setCurrentIndex(_desembolsa ? _quien->findData(*_desembolsa) : -1);
@@ -507,14 +562,11 @@ void CreditoFormScreen::_refrescar() {
     _etiquetaUnidad->setText(q ? QStringLiteral("Redondear el interés a")
                                : QStringLiteral("Redondear cuotas a"));
     if (_filaCaja) {
-        const std::int64_t d = parsePesos(_capital->text()) - entero(*_credito, "capital").value_or(0);
+        const std::optional<std::int64_t> d =
+            diferenciaCapital(parsePesos(_capital->text()), entero(*_credito, "capital").value_or(0));
         _filaCaja->setVisible(d != 0);
-        if (d > 0)
-            _tituloCaja->setText(QStringLiteral("Se entregaron ") + pesos(d) +
-                                 QStringLiteral(" más: sacarlos de la caja"));
-        else if (d < 0)
-            _tituloCaja->setText(QStringLiteral("Se entregaron ") + pesos(-d) +
-                                 QStringLiteral(" menos: devolverlos a la caja"));
+        if (d != 0)
+            _tituloCaja->setText(textoFilaCaja(d));
     }
     _pintarPreview();
     _boton->setEnabled(!_ocupado && previewAlDia());
@@ -576,7 +628,9 @@ void CreditoFormScreen::_pintarPreview() {
           "fechas");
     if (_credito) {
         linea(QStringLiteral("Ya pagó: ") + pesos(pagado()), "yaPago");
-        linea(QStringLiteral("Quedaría debiendo: ") + pesos(std::max<std::int64_t>(0, total - pagado())),
+        const std::optional<std::int64_t> resto = quedariaDebiendo(total, pagado());
+        linea(QStringLiteral("Quedaría debiendo: ") +
+                  (resto ? pesos(*resto) : QString::fromUtf8(kCifraGrande)),
               "quedaria", TextStyle::Strong);
     }
     _tarjetaCol->addWidget(makeDivider(_tarjeta));
@@ -600,7 +654,7 @@ void CreditoFormScreen::_pintarPreview() {
     tabla->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     int fila = 0;
     for (const Json& c : cuotas) {
-        auto* n = new QTableWidgetItem(comoTexto(c, "number"));
+        auto* n = new QTableWidgetItem(acotarTexto(comoTexto(c, "number")));
         auto* f = new QTableWidgetItem(fechaDe(c, "dueDate"));
         auto* v = new QTableWidgetItem(pesos(entero(c, "amount").value_or(0)));
         v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -666,7 +720,7 @@ QCoro::Task<> CreditoFormScreen::simular() {
             co_return;
         _preview.reset();
         _previewTerminos.reset();
-        _error = errorText(std::current_exception());
+        _error = acotarTexto(errorText(std::current_exception()));
         _refrescar();
     }
 }
@@ -687,8 +741,9 @@ Json CreditoFormScreen::cuerpoEdicion(const Json& terminos) const {
     if (_motivo)
         if (const QString m = _motivo->text().trimmed(); !m.isEmpty())
             body["motivo"] = m.toStdString();
-    const std::int64_t d =
-        entero(terminos, "capital").value_or(0) - (_credito ? entero(*_credito, "capital").value_or(0) : 0);
+    // A change too large to count is still a change.
+    const std::optional<std::int64_t> d = diferenciaCapital(
+        entero(terminos, "capital").value_or(0), _credito ? entero(*_credito, "capital").value_or(0) : 0);
     body["moverCaja"] = d != 0 && _moverCaja;
     return body;
 }
@@ -701,7 +756,7 @@ QCoro::Task<> CreditoFormScreen::crear() {
         co_return;
     const Json terms = *t;
     const Json p = *_preview;
-    const QString nombre = comoTexto(_cliente, "nombre");
+    const QString nombre = acotarTexto(comoTexto(_cliente, "nombre"));
     const std::int64_t capital = entero(terms, "capital").value_or(0);
     QString texto = quieto()
                         ? nombre + QStringLiteral(" recibe ") + pesos(capital) + QStringLiteral(" y paga ") +
@@ -745,7 +800,8 @@ QCoro::Task<> CreditoFormScreen::guardarCambios() {
         co_return;
     const Json terms = *t;
     const Json p = *_preview;
-    const std::int64_t d = entero(terms, "capital").value_or(0) - entero(*_credito, "capital").value_or(0);
+    const std::optional<std::int64_t> d =
+        diferenciaCapital(entero(terms, "capital").value_or(0), entero(*_credito, "capital").value_or(0));
     QStringList parrafos;
     if (quieto())
         parrafos << QStringLiteral("Nuevo interés mensual: ") +
@@ -760,10 +816,7 @@ QCoro::Task<> CreditoFormScreen::guardarCambios() {
         parrafos << QStringLiteral(
             "Los cambios de deuda anteriores quedan reemplazados por estas condiciones.");
     if (d != 0 && _moverCaja)
-        parrafos << (d > 0 ? QStringLiteral("Salen ") + pesos(d) +
-                                 QStringLiteral(" más de la caja de quien entregó el préstamo.")
-                           : QStringLiteral("Vuelven ") + pesos(-d) +
-                                 QStringLiteral(" a la caja de quien entregó el préstamo."));
+        parrafos << textoCajaConfirmacion(d);
     auto pregunta = confirmar(this, QStringLiteral("¿Guardar los cambios del crédito?"),
                               parrafos.join(QStringLiteral("\n\n")), QStringLiteral("Guardar"));
     const bool si = co_await std::move(pregunta);
