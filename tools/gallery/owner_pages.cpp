@@ -170,6 +170,16 @@ TAMAREL_GALLERY_PAGE(duenoCredito, "dueno-credito", 900, 1300) {
     abrirCredito("k-02");
 }
 
+TAMAREL_GALLERY_PAGE(duenoCreditoGrande, "dueno-credito-1280", 1280, 800) {
+    comoDueno();
+    abrirCredito("k-02");
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoChico, "dueno-credito-800", 800, 600) {
+    comoDueno();
+    abrirCredito("k-02");
+}
+
 TAMAREL_GALLERY_PAGE(duenoCreditoQuieto, "dueno-credito-quieto", 600, 1000) {
     comoDueno();
     abrirCredito("k-07");

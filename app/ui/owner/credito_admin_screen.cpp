@@ -32,6 +32,7 @@
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/campo_opciones.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 
@@ -155,70 +156,6 @@ protected:
                        a->text());
         }
     }
-};
-
-// A drop-down that looks like the kit's text field: an outline with its label floating in the
-// top edge, the chosen entry inside and an arrow at the end.
-class CampoOpciones : public QComboBox {
-public:
-    CampoOpciones(QString etiqueta, QWidget* parent) : QComboBox(parent), _etiqueta(std::move(etiqueta)) {
-        setProperty("kitRole", QStringLiteral("campoOpciones"));
-        setAccessibleName(_etiqueta);
-        setFixedHeight(kAltoCampo);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ColorRoles& c = Theme::colors();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool foco = hasFocus();
-        QColor borde = foco ? c.primary : c.outline;
-        QColor tinta = foco ? c.primary : c.onSurfaceVariant;
-        QColor texto = c.onSurface;
-        if (!isEnabled()) {
-            for (QColor* col : {&borde, &tinta, &texto}) {
-                *col = c.onSurface;
-                col->setAlphaF(col == &borde ? 0.12f : 0.38f);
-            }
-        }
-        const qreal w = foco ? 2.0 : 1.0;
-        const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2 + kEtiqueta / 2.0, -w / 2, -w / 2);
-        const QFont fuenteEtiqueta = Theme::textFont(kEtiqueta);
-        const int anchoEtiqueta = QFontMetrics(fuenteEtiqueta).horizontalAdvance(_etiqueta);
-        p.save();
-        // A notch in the top edge for the label.
-        QRegion recorte(rect());
-        recorte -= QRegion(kLado - 4, 0, anchoEtiqueta + 8, kEtiqueta + 2);
-        p.setClipRegion(recorte);
-        QPainterPath contorno;
-        contorno.addRoundedRect(r, 4, 4);
-        p.setPen(QPen(borde, w));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(contorno);
-        p.restore();
-        p.setFont(fuenteEtiqueta);
-        p.setPen(tinta);
-        p.drawText(QRect(kLado, 0, anchoEtiqueta + 1, kEtiqueta + 2), Qt::AlignLeft | Qt::AlignVCenter,
-                   _etiqueta);
-        const QRect dentro = r.toRect().adjusted(kLado, 0, -kLado, 0);
-        p.setFont(Theme::iconFont(kFlecha));
-        p.setPen(tinta);
-        p.drawText(dentro, Qt::AlignRight | Qt::AlignVCenter, QString(QChar(Glyph::expandMore)));
-        p.setFont(Theme::textFont(16));
-        p.setPen(texto);
-        p.drawText(dentro.adjusted(0, 0, -(kFlecha + Space::s), 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   fontMetrics().elidedText(currentText(), Qt::ElideRight, dentro.width() - kFlecha));
-    }
-
-private:
-    static constexpr int kAltoCampo = 56;
-    static constexpr int kEtiqueta = 12;
-    static constexpr int kLado = Space::l;
-    static constexpr int kFlecha = 24;
-    QString _etiqueta;
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/campo_opciones.h"
 #include "ui/owner/owner_comun.h"
 
 namespace tamarel {
@@ -413,13 +414,12 @@ QWidget* CreditoFormScreen::_columnaFormulario() {
     auto* plan = new QVBoxLayout(_bloquePlan);
     plan->setContentsMargins(0, 0, 0, 0);
     plan->setSpacing(Space::s);
-    plan->addWidget(makeLabel(QStringLiteral("Frecuencia"), TextStyle::LabelLarge, Tone::Muted, _bloquePlan));
-    _frecuencias = new QComboBox(_bloquePlan);
+    _frecuencias = new CampoOpciones(QStringLiteral("Frecuencia"), _bloquePlan);
     _frecuencias->setObjectName(QStringLiteral("frecuencia"));
     for (const auto& [valor, etiqueta] : kFrecuencias)
         _frecuencias->addItem(QString::fromUtf8(etiqueta), QString::fromLatin1(valor));
     if (_frecuencias->findData(_frecuencia) < 0)
-        _frecuencias->addItem(_frecuencia, _frecuencia);
+        _frecuencias->addItem(acotarTexto(_frecuencia), _frecuencia);
     _frecuencias->setCurrentIndex(_frecuencias->findData(_frecuencia));
     connect(_frecuencias, &QComboBox::activated, this, [this](int i) {
         _frecuencia = _frecuencias->itemData(i).toString();
@@ -461,9 +461,7 @@ QWidget* CreditoFormScreen::_columnaFormulario() {
     plan->addLayout(filaFestivos);
     col->addWidget(_bloquePlan);
 
-    _etiquetaUnidad = makeLabel(QString(), TextStyle::LabelLarge, Tone::Muted, w);
-    col->addWidget(_etiquetaUnidad);
-    _unidades = new QComboBox(w);
+    _unidades = new CampoOpciones(QString(), w);
     _unidades->setObjectName(QStringLiteral("unidad"));
     _ponerUnidades();
     connect(_unidades, &QComboBox::activated, this, [this](int i) {
@@ -481,9 +479,7 @@ QWidget* CreditoFormScreen::_columnaFormulario() {
         auto* u = new QVBoxLayout(_bloqueUsuarios);
         u->setContentsMargins(0, 0, 0, 0);
         u->setSpacing(Space::s);
-        u->addWidget(makeLabel(QStringLiteral("¿Quién entrega el dinero?"), TextStyle::LabelLarge,
-                               Tone::Muted, _bloqueUsuarios));
-        _quien = new QComboBox(_bloqueUsuarios);
+        _quien = new CampoOpciones(QStringLiteral("¿Quién entrega el dinero?"), _bloqueUsuarios);
         _quien->setObjectName(QStringLiteral("desembolsa"));
         connect(_quien, &QComboBox::activated, this, [this](int i) {
             _desembolsa = _quien->itemData(i).toString();
@@ -559,8 +555,8 @@ void CreditoFormScreen::_refrescar() {
     _tasa->setSuffix(QString::fromUtf8(m.sufijo));
     _cuotas->setVisible(!q);
     _bloquePlan->setVisible(!q);
-    _etiquetaUnidad->setText(q ? QStringLiteral("Redondear el interés a")
-                               : QStringLiteral("Redondear cuotas a"));
+    _unidades->setEtiqueta(q ? QStringLiteral("Redondear el interés a")
+                             : QStringLiteral("Redondear cuotas a"));
     if (_filaCaja) {
         const std::optional<std::int64_t> d =
             diferenciaCapital(parsePesos(_capital->text()), entero(*_credito, "capital").value_or(0));

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace tamarel {
 
+class CampoOpciones;
 class Card;
 class Chip;
 class FechaCampo;
@@ -145,8 +146,7 @@ private:
     QComboBox* _frecuencias = nullptr;
     std::vector<Chip*> _chips;
     Switch* _switchFestivos = nullptr;
-    QLabel* _etiquetaUnidad = nullptr;
-    QComboBox* _unidades = nullptr;
+    CampoOpciones* _unidades = nullptr;
     QWidget* _bloqueUsuarios = nullptr;
     QComboBox* _quien = nullptr;
     Card* _tarjeta = nullptr;
