@@ -180,6 +180,35 @@ TAMAREL_GALLERY_PAGE(duenoCreditoChico, "dueno-credito-800", 800, 600) {
     abrirCredito("k-02");
 }
 
+// Debt changes above the payments, and the newest payment annulled.
+TAMAREL_GALLERY_PAGE(duenoCreditoCambios, "dueno-credito-cambios", 800, 900) {
+    comoDueno([](devserver::Negocio& n) {
+        Json* ultimo = nullptr;
+        for (auto& f : n.pagos.filas())
+            if (f.row["credito_id"] == "k-02")
+                ultimo = &f.row;
+        if (ultimo) {
+            (*ultimo)["anulado_en"] = n.ahora();
+            (*ultimo)["motivo_anulacion"] = "Se registró dos veces";
+        }
+        n.ajustes.put(Json{{"id", "a-g1"},
+                           {"credito_id", "k-02"},
+                           {"fecha", n.hoy()},
+                           {"delta", -20000},
+                           {"orden", 1},
+                           {"tipo", "total"},
+                           {"version", 1},
+                           {"valor_antes", nullptr},
+                           {"valor_despues", nullptr},
+                           {"saldo_antes", 320000},
+                           {"saldo_despues", 300000},
+                           {"motivo", "Acuerdo con el cliente"},
+                           {"por", "Rosa Elena Mejía"}},
+                      n.next());
+    });
+    abrirCredito("k-02");
+}
+
 TAMAREL_GALLERY_PAGE(duenoCreditoQuieto, "dueno-credito-quieto", 600, 1000) {
     comoDueno();
     abrirCredito("k-07");

@@ -99,16 +99,29 @@ qreal anchoDe(const QFont& fuente, const QString& t) {
 void dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QString& t, Qt::Alignment alineado) {
     if (t.isEmpty())
         return;
-    p->setFont(fuente);
-    TextoListo l = listo(fuente, t);
+    // A static text draws its strike-out away from the glyphs: the line is drawn here instead.
+    const bool tachar = fuente.strikeOut();
+    QFont letra = fuente;
+    letra.setStrikeOut(false);
+    p->setFont(letra);
+    TextoListo l = listo(letra, t);
     if (l.ancho > caja.width())
-        l = listo(fuente, QFontMetrics(fuente).elidedText(t, Qt::ElideRight, caja.width()));
+        l = listo(letra, QFontMetrics(letra).elidedText(t, Qt::ElideRight, caja.width()));
     qreal x = caja.left();
     if (alineado & Qt::AlignRight)
         x = caja.right() + 1 - l.ancho;
     else if (alineado & Qt::AlignHCenter)
         x = caja.left() + (caja.width() - l.ancho) / 2;
-    p->drawStaticText(QPointF(x, caja.top() + (caja.height() - l.alto) / 2), l.texto);
+    const qreal arriba = caja.top() + (caja.height() - l.alto) / 2;
+    p->drawStaticText(QPointF(x, arriba), l.texto);
+    if (tachar) {
+        const QFontMetricsF fm(letra);
+        const qreal y = arriba + fm.ascent() - fm.strikeOutPos();
+        p->save();
+        p->setPen(QPen(p->pen().color(), std::max<qreal>(1.0, fm.lineWidth())));
+        p->drawLine(QPointF(x, y), QPointF(x + l.ancho, y));
+        p->restore();
+    }
 }
 
 QColor colorDe(Tone tono) {

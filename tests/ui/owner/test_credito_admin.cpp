@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <stdexcept>
 
 #include "owner_fixture.h"
@@ -220,6 +221,58 @@ TEST_F(CreditoTest, SummaryRowsAndInstallmentsComeFromTheStatement) {
     EXPECT_TRUE(anulado.tituloTachado);
     EXPECT_EQ(anulado.lineas.value(1).texto, QStringLiteral("Anulado: Repetido"));
     EXPECT_FALSE(pintada(filaDe(c, "pagos", QStringLiteral("p 1"))).tituloTachado);
+}
+
+// A payment row as the list paints it, struck or not.
+constexpr int kMargen = 40;
+QImage pintarFila(Lista* lista, const QModelIndex& fila, bool tachado) {
+    FilaLista f = pintada(fila);
+    f.tituloTachado = tachado;
+    ModeloLista modelo;
+    modelo.poner({EntradaLista{QStringLiteral("x"), f, false, {}}});
+    QStyleOptionViewItem opcion;
+    // Away from the image's corner, as a list inside a page paints it.
+    opcion.rect = QRect(QPoint(kMargen, 0), lista->visualRect(fila).size());
+    opcion.palette = lista->palette();
+    QImage imagen(opcion.rect.width() + 2 * kMargen, opcion.rect.height() + kMargen, QImage::Format_ARGB32);
+    imagen.fill(Qt::transparent);
+    QPainter p(&imagen);
+    p.translate(kMargen, kMargen);
+    lista->itemDelegate()->paint(&p, opcion, modelo.index(0, 0));
+    return imagen;
+}
+
+TEST_F(CreditoTest, AnAnnulledPaymentsAmountIsStruckThroughItsDigits) {
+    CreditoAdminScreen* c = abrir();
+    auto* lista = c->findChild<Lista*>(QStringLiteral("pagos"));
+    const QModelIndex fila = filaDe(c, "pagos", QStringLiteral("p 2"));
+    ASSERT_TRUE(fila.isValid());
+    const QImage liso = pintarFila(lista, fila, false);
+    const QImage tachado = pintarFila(lista, fila, true);
+    // The strike-out is what differs, apart from the title's muted colour: the rows where the
+    // two differ most are the line's, and there the line runs across the digits and no further.
+    int mejorFila = -1, mejorCuenta = 0;
+    for (int y = 0; y < liso.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < liso.width(); ++x)
+            n += qAlpha(tachado.pixel(x, y)) > 128 && qAlpha(liso.pixel(x, y)) < 64;
+        if (n > mejorCuenta)
+            mejorCuenta = n, mejorFila = y;
+    }
+    ASSERT_GE(mejorFila, 0) << "no line drawn";
+    int tinta0 = liso.width(), tinta1 = -1, raya0 = liso.width(), raya1 = -1;
+    // The digits around the line (the icon lies lower, beside the lines under the title).
+    for (int y = std::max(0, mejorFila - 5); y <= std::min(liso.height() - 1, mejorFila + 5); ++y)
+        for (int x = 0; x < liso.width() / 2; ++x)
+            if (qAlpha(liso.pixel(x, y)) > 128)
+                tinta0 = std::min(tinta0, x), tinta1 = std::max(tinta1, x);
+    for (int x = 0; x < liso.width(); ++x)
+        if (qAlpha(tachado.pixel(x, mejorFila)) > 128 && qAlpha(liso.pixel(x, mejorFila)) < 64)
+            raya0 = std::min(raya0, x), raya1 = std::max(raya1, x);
+    ASSERT_LT(tinta0, tinta1);
+    EXPECT_GE(raya0, tinta0 - 2);
+    EXPECT_LE(raya1, tinta1 + 2);
+    EXPECT_GE(raya1 - raya0, (tinta1 - tinta0) * 8 / 10);
 }
 
 TEST_F(CreditoTest, InterestOnlyAndFrozenCreditsShowTheirOwnRows) {
