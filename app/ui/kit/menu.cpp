@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QStyleOptionMenuItem>
 #include <algorithm>
@@ -16,6 +18,8 @@ namespace tamarel {
 namespace {
 
 constexpr char kPeligro[] = "kitPeligro";
+// The side padding of an entry, as the theme's style sheet gives it.
+constexpr int kMargenEntrada = 24;
 
 QRect enGlobal(QWidget* widget, const QRect& r) {
     return {widget->mapToGlobal(r.topLeft()), r.size()};
@@ -96,6 +100,36 @@ void Menu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) 
         for (QPalette::ColorRole rol :
              {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
             option->palette.setColor(rol, error);
+    }
+}
+
+void Menu::paintEvent(QPaintEvent* event) {
+    QMenu::paintEvent(event);
+    // The style sheet gives every entry the menu's one text colour whatever the option's palette
+    // says, so the entries in the error colour are written again over the menu's own painting.
+    const ColorRoles& c = Theme::colors();
+    QPainter p(this);
+    for (QAction* a : actions()) {
+        if (!a->property(kPeligro).toBool() || !a->isVisible() || a->isSeparator())
+            continue;
+        const QRect r = actionGeometry(a);
+        if (!event->rect().intersects(r))
+            continue;
+        QStyleOptionMenuItem opcion;
+        initStyleOption(&opcion, a);
+        p.fillRect(r, c.surfaceContainer);
+        if (a == activeAction()) {
+            QColor capa = c.onSurface;
+            capa.setAlphaF(0.08f);
+            p.fillRect(r, capa);
+        }
+        QColor tinta = c.error;
+        if (!a->isEnabled())
+            tinta.setAlphaF(0.38f);
+        p.setPen(tinta);
+        p.setFont(opcion.font);
+        p.drawText(r.adjusted(kMargenEntrada, 0, -kMargenEntrada, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   a->text());
     }
 }
 

@@ -34,6 +34,7 @@ signals:
 
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // Opens `menu` beside `ancla`, a rectangle in `widget`'s coordinates (a list row's `rectAccion` in

@@ -25,6 +25,7 @@
 #include "ui/kit/hoy.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -51,9 +52,6 @@ const QString kNoCabe = QStringLiteral("La cifra es demasiado grande.");
 constexpr int kAnchoDialogo = 400;
 constexpr int kAnchoAjuste = 420;
 constexpr int kMotivoMinimo = 3;
-// The menu entries' type and side margin, as the theme gives them.
-constexpr int kTextoMenu = 14;
-constexpr int kMargenMenu = 24;
 
 using Json = CreditoAdminScreen::Json;
 
@@ -117,46 +115,6 @@ const Json& listaDe(const Json& record, const char* key) {
 QString mostrado(const Json& record, const char* key) {
     return acotarTexto(comoTexto(record, key));
 }
-
-// A menu whose entries marked `peligro` read in the error colour: the style sheet gives every
-// entry of a menu one colour, so those entries are painted again over the menu's own painting.
-class MenuConPeligro : public QMenu {
-public:
-    using QMenu::QMenu;
-
-    QAction* peligro(const QString& texto) {
-        QAction* a = addAction(texto);
-        a->setProperty("peligro", true);
-        return a;
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QMenu::paintEvent(event);
-        const ColorRoles& c = Theme::colors();
-        QPainter p(this);
-        p.setFont(Theme::textFont(kTextoMenu));
-        for (QAction* a : actions()) {
-            if (!a->property("peligro").toBool() || !a->isVisible())
-                continue;
-            const QRect r = actionGeometry(a);
-            if (!event->rect().intersects(r))
-                continue;
-            p.fillRect(r, c.surfaceContainer);
-            if (a == activeAction()) {
-                QColor capa = c.onSurface;
-                capa.setAlphaF(0.08f);
-                p.fillRect(r, capa);
-            }
-            QColor tinta = c.error;
-            if (!a->isEnabled())
-                tinta.setAlphaF(0.38f);
-            p.setPen(tinta);
-            p.drawText(r.adjusted(kMargenMenu, 0, -kMargenMenu, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       a->text());
-        }
-    }
-};
 
 } // namespace
 
@@ -336,27 +294,25 @@ QWidget* CreditoAdminScreen::_construir(Registro registro) {
             row->addWidget(b);
         }
         if (activo && admin) {
-            auto* menu = new MenuConPeligro(barra);
+            auto* menu = new Menu(barra);
             menu->setObjectName(QStringLiteral("menuOpciones"));
             if (dueno)
-                menu->addAction(QStringLiteral("Escribir cuánto debe hoy"))->setData(QStringLiteral("saldo"));
+                menu->agregar(QStringLiteral("Escribir cuánto debe hoy"), QStringLiteral("saldo"));
             if (dueno && congOQuieto && !owner::esNulo(ec, "capitalPending"))
-                menu->addAction(QStringLiteral("Cambiar solo el capital"))
-                    ->setData(QStringLiteral("capital"));
+                menu->agregar(QStringLiteral("Cambiar solo el capital"), QStringLiteral("capital"));
             if (dueno && congOQuieto && interesMes)
-                menu->addAction(QStringLiteral("Cambiar solo el interés del mes"))
-                    ->setData(QStringLiteral("interes"));
-            menu->addAction(congelado ? QStringLiteral("Descongelar") : QStringLiteral("Congelar"))
-                ->setData(QStringLiteral("congelar"));
+                menu->agregar(QStringLiteral("Cambiar solo el interés del mes"), QStringLiteral("interes"));
+            menu->agregar(congelado ? QStringLiteral("Descongelar") : QStringLiteral("Congelar"),
+                          QStringLiteral("congelar"));
             if (dueno)
-                menu->peligro(QStringLiteral("Anular crédito"))->setData(QStringLiteral("anular"));
+                menu->agregar(QStringLiteral("Anular crédito"), QStringLiteral("anular"), true);
             int vivos = 0;
             for (const Json& p : listaDe(d, "pagos"))
                 if (owner::esNulo(p, "anulado_en"))
                     ++vivos;
             const std::int64_t capitalPendiente = entero(ec, "capitalPending").value_or(0);
-            connect(menu, &QMenu::triggered, this, [=, this](QAction* a) {
-                const QString v = a->data().toString();
+            connect(menu, &Menu::elegida, this, [=, this](const QVariant& valor) {
+                const QString v = valor.toString();
                 if (v == QLatin1String("saldo"))
                     ejecutar(this, ajustar(QStringLiteral("total"), balance));
                 else if (v == QLatin1String("capital"))
@@ -374,8 +330,7 @@ QWidget* CreditoAdminScreen::_construir(Registro registro) {
             _acciones.push_back(mas);
             mas->setLayoutDirection(Qt::RightToLeft);
             setPlainToolTip(mas, QStringLiteral("Más opciones"));
-            connect(mas, &QPushButton::clicked, menu,
-                    [mas, menu] { menu->popup(mas->mapToGlobal(QPoint(0, mas->height()))); });
+            connect(mas, &QPushButton::clicked, menu, [mas, menu] { abrirMenu(menu, mas, mas->rect()); });
             row->addWidget(mas);
         }
         row->addStretch();
@@ -586,20 +541,20 @@ void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool 
 }
 
 void CreditoAdminScreen::_menuPago(Lista* lista, const QModelIndex& fila, Json p, bool dueno) {
-    auto* menu = new MenuConPeligro(this);
+    auto* menu = new Menu(this);
     menu->setObjectName(QStringLiteral("menuPago"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (owner::esNulo(p, "anulado_en"))
-        menu->addAction(QStringLiteral("Anular (queda tachado)"))->setData(QStringLiteral("anular"));
+        menu->agregar(QStringLiteral("Anular (queda tachado)"), QStringLiteral("anular"));
     if (dueno)
-        menu->peligro(QStringLiteral("Eliminar"))->setData(QStringLiteral("eliminar"));
-    connect(menu, &QMenu::triggered, this, [this, p](QAction* a) {
-        if (a->data().toString() == QLatin1String("anular"))
+        menu->agregar(QStringLiteral("Eliminar"), QStringLiteral("eliminar"), true);
+    connect(menu, &Menu::elegida, this, [this, p](const QVariant& valor) {
+        if (valor.toString() == QLatin1String("anular"))
             ejecutar(this, anular(p));
         else
             ejecutar(this, eliminarPago(p));
     });
-    menu->popup(lista->viewport()->mapToGlobal(lista->rectAccion(fila).bottomLeft()));
+    abrirMenu(menu, lista->viewport(), lista->rectAccion(fila));
 }
 
 void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, const Json& cuotas, bool quieto,
