@@ -22,6 +22,7 @@
 #include "ui/kit/hoy.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -299,14 +300,23 @@ void CreditoFormScreen::_construir() {
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
-    Scroll izq = makeScroll(this, Space::m);
-    _scrollIzq = izq.area;
-    _colIzq = izq.column;
-    _colIzq->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
-    Scroll der = makeScroll(this, Space::m);
-    _scrollDer = der.area;
-    _colDer = der.column;
-    _colDer->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    // Each column's page goes into its scroll area once the area has its place, so that the
+    // form's widgets are styled once, where they stay.
+    auto columna = [this](QVBoxLayout*& col, QWidget*& pagina) {
+        auto* area = new PaginaDesplazable(this);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pagina = new QWidget;
+        pagina->setObjectName(QStringLiteral("scrollContent"));
+        col = makeColumn(pagina, Space::m);
+        col->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+        return area;
+    };
+    QWidget* paginaIzq = nullptr;
+    QWidget* paginaDer = nullptr;
+    auto* izq = columna(_colIzq, paginaIzq);
+    auto* der = columna(_colDer, paginaDer);
+    _scrollIzq = izq;
+    _scrollDer = der;
     _scrollDer->setFixedWidth(kAnchoDerecha + 2 * Space::l + Space::s);
     fila->addWidget(_scrollIzq, 1);
     fila->addWidget(_scrollDer);
@@ -332,6 +342,8 @@ void CreditoFormScreen::_construir() {
     _dosColumnas = true; // so that the first call lays out the narrow form
     _aplicarAncho();
     _refrescar();
+    izq->ponerPagina(paginaIzq);
+    der->ponerPagina(paginaDer);
 }
 
 QWidget* CreditoFormScreen::_columnaFormulario() {
