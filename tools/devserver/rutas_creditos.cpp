@@ -1,5 +1,6 @@
 #include <QString>
 
+#include "domain/checked_math.h"
 #include "domain/schedule.h"
 #include "errors.h"
 #include "rutas.h"
@@ -176,12 +177,14 @@ void rutasCreditos(Contexto& c) {
         for (const auto& f : n.ajustes.filas())
             if (f.row["credito_id"] == id && f.row["fecha"] == hoy)
                 ++orden;
+        // Checked: a change beyond 64 bits is refused, never stored wrapped.
+        const std::int64_t delta = money::sub(nuevo, antes);
         const std::string ajusteId = n.nuevoId("a-");
         const Json m = textoONull(body, "motivo");
         n.ajustes.put(Json{{"id", ajusteId},
                            {"credito_id", id},
                            {"fecha", hoy},
-                           {"delta", nuevo - antes},
+                           {"delta", delta},
                            {"orden", orden},
                            {"tipo", tipo},
                            {"version", 1},

@@ -45,7 +45,7 @@ OwnerShell* abrirShell(int pagina) {
 CreditoAdminScreen* abrirCredito(const char* id) {
     auto* c = new CreditoAdminScreen(QString::fromLatin1(id));
     navegadorKey->resetTo(c);
-    hastaQue([c] { return c->credito().has_value(); });
+    hastaQue([c] { return c->credito() != nullptr; });
     return c;
 }
 
@@ -167,6 +167,45 @@ TAMAREL_GALLERY_PAGE(duenoClienteEliminar, "dueno-cliente-eliminar", 600, 760) {
 
 TAMAREL_GALLERY_PAGE(duenoCredito, "dueno-credito", 900, 1300) {
     comoDueno();
+    abrirCredito("k-02");
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoGrande, "dueno-credito-1280", 1280, 800) {
+    comoDueno();
+    abrirCredito("k-02");
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoChico, "dueno-credito-800", 800, 600) {
+    comoDueno();
+    abrirCredito("k-02");
+}
+
+// Debt changes above the payments, and the newest payment annulled.
+TAMAREL_GALLERY_PAGE(duenoCreditoCambios, "dueno-credito-cambios", 800, 900) {
+    comoDueno([](devserver::Negocio& n) {
+        Json* ultimo = nullptr;
+        for (auto& f : n.pagos.filas())
+            if (f.row["credito_id"] == "k-02")
+                ultimo = &f.row;
+        if (ultimo) {
+            (*ultimo)["anulado_en"] = n.ahora();
+            (*ultimo)["motivo_anulacion"] = "Se registró dos veces";
+        }
+        n.ajustes.put(Json{{"id", "a-g1"},
+                           {"credito_id", "k-02"},
+                           {"fecha", n.hoy()},
+                           {"delta", -20000},
+                           {"orden", 1},
+                           {"tipo", "total"},
+                           {"version", 1},
+                           {"valor_antes", nullptr},
+                           {"valor_despues", nullptr},
+                           {"saldo_antes", 320000},
+                           {"saldo_despues", 300000},
+                           {"motivo", "Acuerdo con el cliente"},
+                           {"por", "Rosa Elena Mejía"}},
+                      n.next());
+    });
     abrirCredito("k-02");
 }
 

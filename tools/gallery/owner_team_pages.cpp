@@ -142,6 +142,20 @@ TAMAREL_GALLERY_PAGE(duenoCreditoNuevoAncho, "dueno-credito-nuevo-ancho", 1100, 
     abrirForm(clienteDe(n, "c-12"));
 }
 
+TAMAREL_GALLERY_PAGE(duenoCreditoNuevoGrande, "dueno-credito-nuevo-1280", 1280, 800) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(clienteDe(n, "c-12"));
+    hastaQue([f] { return f->previewAlDia(); });
+}
+
+TAMAREL_GALLERY_PAGE(duenoCreditoEditarChico, "dueno-credito-editar-800", 800, 600) {
+    devserver::Negocio& n = comoDueno();
+    CreditoFormScreen* f = abrirForm(Json::object(), creditoDe(n, "k-06"));
+    if (auto* c = f->findChild<PesosField*>(QStringLiteral("capital")))
+        c->setText(QStringLiteral("300000"));
+    hastaQue([f] { return f->previewAlDia(); });
+}
+
 TAMAREL_GALLERY_PAGE(duenoCreditoNuevoAngosto, "dueno-credito-nuevo-angosto", 600, 1500) {
     devserver::Negocio& n = comoDueno();
     abrirForm(clienteDe(n, "c-12"));

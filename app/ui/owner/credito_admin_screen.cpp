@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -12,6 +15,7 @@
 #include <memory>
 
 #include "data/api/ruta_api.h"
+#include "domain/checked_math.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/pantallas_cobro.h"
@@ -21,12 +25,15 @@
 #include "ui/kit/hoy.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/campo_opciones.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 
@@ -40,8 +47,8 @@ using owner::texto;
 
 namespace {
 
-constexpr int kIcono = 24;
-constexpr int kIconoCuota = 20;
+// A figure of the statement that does not fit 64 bits when summed.
+const QString kNoCabe = QStringLiteral("La cifra es demasiado grande.");
 constexpr int kAnchoDialogo = 400;
 constexpr int kAnchoAjuste = 420;
 constexpr int kMotivoMinimo = 3;
@@ -95,31 +102,18 @@ void dato(QVBoxLayout* col, const QString& etiqueta, const QString& valor, bool 
     col->addLayout(fila);
 }
 
-// A dense row: icon, title and subtitle, and what goes at its end.
-struct Fila {
-    QFrame* frame;
-    QLabel* titulo;
-    QHBoxLayout* fila;
-};
-Fila fila(char16_t glyph, Role role, int size, const QString& titulo, const QString& subtitulo) {
-    auto* f = new QFrame;
-    f->setProperty("kitRole", QStringLiteral("listRow"));
-    auto* row = new QHBoxLayout(f);
-    row->setContentsMargins(Space::m, Space::xs, Space::m, Space::xs);
-    row->setSpacing(Space::m);
-    row->addWidget(new IconView(glyph, size, role, f), 0, Qt::AlignVCenter);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(0);
-    auto* t = makeLabel(titulo, TextStyle::BodyLarge, Tone::Normal, f);
-    t->setObjectName(QStringLiteral("titulo"));
-    col->addWidget(t);
-    if (!subtitulo.isEmpty()) {
-        auto* s = parrafo(subtitulo, f, TextStyle::BodyMedium, Tone::Muted);
-        s->setObjectName(QStringLiteral("subtitulo"));
-        col->addWidget(s);
-    }
-    row->addLayout(col, 1);
-    return {f, t, row};
+// A list of the record, read in place (the record can hold thousands of items).
+const Json& listaDe(const Json& record, const char* key) {
+    static const Json vacia = Json::array();
+    if (!record.is_object())
+        return vacia;
+    auto it = record.find(key);
+    return it != record.end() && it->is_array() ? *it : vacia;
+}
+
+// A server text as the page shows it: bounded, the record keeps it whole.
+QString mostrado(const Json& record, const char* key) {
+    return acotarTexto(comoTexto(record, key));
 }
 
 } // namespace
@@ -130,15 +124,16 @@ CreditoAdminScreen::CreditoAdminScreen(QString creditoId, QWidget* parent)
     appBar()->setTitle(QStringLiteral("Crédito"));
     QPointer<CreditoAdminScreen> self(this);
     const QString path = QStringLiteral("/creditos/") + codificarSegmento(_creditoId);
-    _vista = new AsyncView<Json>(
-        [path]() -> QCoro::Task<Json> {
+    _vista = new AsyncView<Registro>(
+        [path]() -> QCoro::Task<Registro> {
             Services* s = Services::instance();
             if (!s)
-                co_return Json::object();
+                co_return std::make_shared<const Json>(Json::object());
             auto lectura = s->api->get(path);
-            co_return co_await std::move(lectura);
+            // Shared, not copied: the page keeps the record its rows and menus read.
+            co_return std::make_shared<const Json>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Json& d, auto) -> QWidget* {
+        [self](QWidget*, const Registro& d, auto) -> QWidget* {
             return self ? self->_construir(d) : new QWidget;
         },
         this);
@@ -165,20 +160,22 @@ void CreditoAdminScreen::_recargar() {
 
 void CreditoAdminScreen::_ponerOcupado(bool ocupado) {
     _ocupado = ocupado;
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->property("accionCredito").toBool())
+    for (const QPointer<QWidget>& w : _acciones)
+        if (w)
             w->setEnabled(!ocupado);
 }
 
-QWidget* CreditoAdminScreen::_construir(const Json& d) {
-    _credito = d;
+QWidget* CreditoAdminScreen::_construir(Registro registro) {
+    _credito = std::move(registro);
+    const Json& d = *_credito;
+    _acciones.clear();
     const QString estado = comoTexto(d, "estado");
     const bool activo = estado == QLatin1String("activo");
     const bool quieto = comoTexto(d, "metodo") == QLatin1String("quieto");
-    const Json ec = d.is_object() && d.contains("estadoCuenta") && d["estadoCuenta"].is_object()
-                        ? d["estadoCuenta"]
-                        : Json::object();
-    const Json cuotas = owner::lista(ec, "installments");
+    static const Json sinEstado = Json::object();
+    const auto itEc = d.is_object() ? d.find("estadoCuenta") : d.end();
+    const Json& ec = itEc != d.end() && itEc->is_object() ? *itEc : sinEstado;
+    const Json& cuotas = listaDe(ec, "installments");
     const Json frozen = ec.contains("frozen") && ec["frozen"].is_object() ? ec["frozen"] : Json(nullptr);
     std::optional<QString> vence;
     if (!quieto)
@@ -186,10 +183,17 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             vence = v->left(10);
     std::int64_t sumaMaduradas = 0;
     int maduradas = 0;
+    bool sumaCabe = true;
     for (const Json& c : cuotas)
         if (esPorVencimiento(vence, comoTexto(c, "dueDate"))) {
             ++maduradas;
-            sumaMaduradas += entero(c, "amount").value_or(0);
+            if (sumaCabe) {
+                try {
+                    sumaMaduradas = money::add(sumaMaduradas, entero(c, "amount").value_or(0));
+                } catch (const std::exception&) {
+                    sumaCabe = false;
+                }
+            }
         }
     const bool congOQuieto = !frozen.is_null() || quieto;
     std::optional<std::int64_t> interesMes;
@@ -203,31 +207,38 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
     const bool conRol = !owner::rolActual().isEmpty();
     const std::int64_t balance = entero(ec, "balance").value_or(0);
 
-    Scroll scroll = makeScroll(nullptr, Space::m);
-    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
+    // The page is made around its content while both are empty and goes into the scroll area once
+    // the area has its place, so that every widget is styled once, where it stays.
+    auto* area = new PaginaDesplazable;
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* contenido = new QWidget;
+    QWidget* pagina = centrarContenido(contenido);
+    contenido->setObjectName(QStringLiteral("scrollContent"));
+    auto* col = makeColumn(contenido, Space::m);
+    col->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
 
     // Summary card.
-    auto* card = new Card(Card::Variant::Outlined);
+    auto* card = new Card(Card::Variant::Outlined, contenido);
     card->setObjectName(QStringLiteral("resumenCredito"));
     QVBoxLayout* c = card->content();
     if (!owner::esNulo(d, "cliente"))
-        dato(c, QStringLiteral("Cliente"), comoTexto(d, "cliente"), false, "cliente");
+        dato(c, QStringLiteral("Cliente"), mostrado(d, "cliente"), false, "cliente");
     if (auto f = texto(d, "fecha_inicio"))
         dato(c, QStringLiteral("Fecha del préstamo"), fechaLarga(f->left(10)));
     if (vence)
         dato(c, QStringLiteral("Última cuota"), fechaLarga(*vence));
     c->addWidget(makeDivider());
     const bool congelado = !owner::esNulo(d, "congelado_desde");
-    dato(c, QStringLiteral("Estado"), congelado && activo ? QStringLiteral("congelado") : estado,
+    dato(c, QStringLiteral("Estado"), congelado && activo ? QStringLiteral("congelado") : acotarTexto(estado),
          estado == QLatin1String("anulado"), "estado");
     if (!frozen.is_null()) {
         dato(c, QStringLiteral("Congelado desde"), fechaLarga(comoTexto(frozen, "since").left(10)));
         dato(c, QStringLiteral("Debía al congelar"), pesos(entero(frozen, "amount").value_or(0)));
         if (!owner::esNulo(d, "motivo_congelado"))
-            dato(c, QStringLiteral("Motivo"), comoTexto(d, "motivo_congelado"));
+            dato(c, QStringLiteral("Motivo"), mostrado(d, "motivo_congelado"), false, "motivoCongelado");
     }
     if (estado == QLatin1String("anulado") && !owner::esNulo(d, "motivo_anulacion"))
-        dato(c, QStringLiteral("Motivo de anulación"), comoTexto(d, "motivo_anulacion"), false,
+        dato(c, QStringLiteral("Motivo de anulación"), mostrado(d, "motivo_anulacion"), false,
              "motivoAnulacion");
     if (!frozen.is_null()) {
         dato(c, QStringLiteral("Debe hoy"), pesos(balance), false, "saldo");
@@ -246,21 +257,21 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
                  pesos(entero(d, "total").value_or(0)));
         if (maduradas > 0)
             dato(c, QStringLiteral("Intereses por vencimiento (%1)").arg(maduradas),
-                 QStringLiteral("+ ") + pesos(sumaMaduradas), true, "maduradas");
+                 sumaCabe ? QStringLiteral("+ ") + pesos(sumaMaduradas) : kNoCabe, true, "maduradas");
         dato(c, QStringLiteral("Saldo"), pesos(balance), false, "saldo");
     }
     dato(c, QStringLiteral("Pagado"), pesos(entero(ec, "totalPaid").value_or(0)), false, "pagado");
     dato(c, QStringLiteral("Intereses cobrados"), pesos(entero(ec, "interestCollected").value_or(0)));
     if (entero(ec, "overdueAmount").value_or(0) > 0)
         dato(c,
-             QStringLiteral("En mora (") + comoTexto(ec, "overdueInstallments") +
-                 QStringLiteral(" cuotas, ") + comoTexto(ec, "daysInArrears") + QStringLiteral(" días)"),
+             QStringLiteral("En mora (") + mostrado(ec, "overdueInstallments") + QStringLiteral(" cuotas, ") +
+                 mostrado(ec, "daysInArrears") + QStringLiteral(" días)"),
              pesos(*entero(ec, "overdueAmount")), true, "mora");
-    scroll.column->addWidget(card);
+    col->addWidget(card);
 
     // Action bar.
     if (conRol && (activo || (dueno && estado == QLatin1String("pagado")))) {
-        auto* barra = new QWidget;
+        auto* barra = new QWidget(contenido);
         barra->setObjectName(QStringLiteral("barraAcciones"));
         auto* row = makeRow(Space::s);
         barra->setLayout(row);
@@ -268,39 +279,40 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
             auto* b = makeButton(owner::Icono::caja, QStringLiteral("Registrar pago en oficina"),
                                  ButtonVariant::Text, barra);
             b->setObjectName(QStringLiteral("pagoOficina"));
-            b->setProperty("accionCredito", true);
+            _acciones.push_back(b);
             connect(b, &QPushButton::clicked, this, [this, balance] { ejecutar(this, pago(balance)); });
             row->addWidget(b);
         }
         if (dueno) {
             auto* b = makeButton(Glyph::edit, QStringLiteral("Editar crédito"), ButtonVariant::Tonal, barra);
             b->setObjectName(QStringLiteral("editarCredito"));
-            b->setProperty("accionCredito", true);
-            connect(b, &QPushButton::clicked, this, [this, d] { ejecutar(this, editar(d)); });
+            _acciones.push_back(b);
+            connect(b, &QPushButton::clicked, this, [this] {
+                if (_credito)
+                    ejecutar(this, editar(*_credito));
+            });
             row->addWidget(b);
         }
         if (activo && admin) {
-            auto* menu = new QMenu(this);
+            auto* menu = new Menu(barra);
             menu->setObjectName(QStringLiteral("menuOpciones"));
             if (dueno)
-                menu->addAction(QStringLiteral("Escribir cuánto debe hoy"))->setData(QStringLiteral("saldo"));
+                menu->agregar(QStringLiteral("Escribir cuánto debe hoy"), QStringLiteral("saldo"));
             if (dueno && congOQuieto && !owner::esNulo(ec, "capitalPending"))
-                menu->addAction(QStringLiteral("Cambiar solo el capital"))
-                    ->setData(QStringLiteral("capital"));
+                menu->agregar(QStringLiteral("Cambiar solo el capital"), QStringLiteral("capital"));
             if (dueno && congOQuieto && interesMes)
-                menu->addAction(QStringLiteral("Cambiar solo el interés del mes"))
-                    ->setData(QStringLiteral("interes"));
-            menu->addAction(congelado ? QStringLiteral("Descongelar") : QStringLiteral("Congelar"))
-                ->setData(QStringLiteral("congelar"));
+                menu->agregar(QStringLiteral("Cambiar solo el interés del mes"), QStringLiteral("interes"));
+            menu->agregar(congelado ? QStringLiteral("Descongelar") : QStringLiteral("Congelar"),
+                          QStringLiteral("congelar"));
             if (dueno)
-                menu->addAction(QStringLiteral("Anular crédito"))->setData(QStringLiteral("anular"));
+                menu->agregar(QStringLiteral("Anular crédito"), QStringLiteral("anular"), true);
             int vivos = 0;
-            for (const Json& p : owner::lista(d, "pagos"))
+            for (const Json& p : listaDe(d, "pagos"))
                 if (owner::esNulo(p, "anulado_en"))
                     ++vivos;
             const std::int64_t capitalPendiente = entero(ec, "capitalPending").value_or(0);
-            connect(menu, &QMenu::triggered, this, [=, this](QAction* a) {
-                const QString v = a->data().toString();
+            connect(menu, &Menu::elegida, this, [=, this](const QVariant& valor) {
+                const QString v = valor.toString();
                 if (v == QLatin1String("saldo"))
                     ejecutar(this, ajustar(QStringLiteral("total"), balance));
                 else if (v == QLatin1String("capital"))
@@ -309,178 +321,255 @@ QWidget* CreditoAdminScreen::_construir(const Json& d) {
                     ejecutar(this, ajustar(QStringLiteral("interes"), interesMes.value_or(0)));
                 else if (v == QLatin1String("congelar"))
                     ejecutar(this, congelado ? descongelar() : congelar());
-                else
-                    ejecutar(this, anularCredito(d, vivos));
+                else if (_credito)
+                    ejecutar(this, anularCredito(*_credito, vivos));
             });
             auto* mas = makeButton(owner::Icono::desplegar, QStringLiteral("Más opciones"),
                                    ButtonVariant::Text, barra);
             mas->setObjectName(QStringLiteral("masOpciones"));
-            mas->setProperty("accionCredito", true);
+            _acciones.push_back(mas);
             mas->setLayoutDirection(Qt::RightToLeft);
             setPlainToolTip(mas, QStringLiteral("Más opciones"));
-            connect(mas, &QPushButton::clicked, menu,
-                    [mas, menu] { menu->popup(mas->mapToGlobal(QPoint(0, mas->height()))); });
+            connect(mas, &QPushButton::clicked, menu, [mas, menu] { abrirMenu(menu, mas, mas->rect()); });
             row->addWidget(mas);
         }
         row->addStretch();
-        scroll.column->addWidget(barra);
+        col->addWidget(barra);
     }
 
-    // Debt changes.
-    const Json ajustes = owner::lista(d, "ajustes");
-    if (!ajustes.empty()) {
-        scroll.column->addWidget(makeLabel(QStringLiteral("Cambios de la deuda"), TextStyle::TitleMedium));
-        for (const Json& a : ajustes) {
-            const QString tipo = comoTexto(a, "tipo");
-            const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
-            QString titulo;
-            if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
-                titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
-                                                           : QStringLiteral("Interés del mes: ")) +
-                         pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
-                         pesos(entero(a, "valor_despues").value_or(0));
-            else
-                titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
-                         pesos(entero(a, "saldo_despues").value_or(0));
-            QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
-            const QString motivo = comoTexto(a, "motivo");
-            if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
-                sub << motivo;
-            if (const QString por = comoTexto(a, "por"); !por.isEmpty())
-                sub << por;
-            Fila f = fila(baja ? owner::Icono::baja : owner::Icono::sube, &ColorRoles::onSurfaceVariant,
-                          kIconoCuota, titulo, sub.join(QStringLiteral(" · ")));
-            f.frame->setObjectName(QStringLiteral("ajuste"));
-            scroll.column->addWidget(f.frame);
-        }
-    }
-
-    _filasPagos(scroll.column, owner::lista(d, "pagos"), dueno, admin);
-    _filasCuotas(scroll.column, cuotas, quieto, vence);
-    scroll.column->addStretch();
-    QWidget* out = centrarContenido(scroll.area);
+    _filasAjustes(contenido, col, listaDe(d, "ajustes"));
+    _filasPagos(contenido, col, dueno, admin);
+    _filasCuotas(contenido, col, cuotas, quieto, vence);
+    col->addStretch();
+    area->ponerPagina(pagina);
     _ponerOcupado(_ocupado);
-    return out;
+    return area;
 }
 
 namespace {
 
+// How the items of one list of the record become rows.
+struct FormaFila {
+    // The row's key; read for every row when the list looks for the row it was on.
+    std::function<QString(const Json& item, int fila)> clave;
+    // The lines under the title; read for every row when the list lays out.
+    std::function<int(const Json& item)> lineas;
+    // The whole row; made only for the rows on screen.
+    std::function<FilaLista(const Json& item)> fila;
+};
+
+// The rows of one list of the credit's record, made when they are painted: a credit with
+// thousands of payments makes no row ahead, and the rows read the record in place.
+class FilasDelRegistro : public QAbstractListModel {
+public:
+    FilasDelRegistro(CreditoAdminScreen::Registro registro, const Json& items, bool recientesPrimero,
+                     FormaFila forma, QObject* parent)
+        : QAbstractListModel(parent), _registro(std::move(registro)), _items(&items),
+          _invertir(recientesPrimero), _forma(std::move(forma)) {}
+
+    int posicion(int fila) const { return _invertir ? rowCount() - 1 - fila : fila; }
+    const Json& item(int fila) const { return (*_items)[static_cast<std::size_t>(posicion(fila))]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(_items->size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const Json& it = item(index.row());
+        switch (role) {
+        case RolLista::clave:
+            return _forma.clave(it, posicion(index.row()));
+        case RolLista::lineas:
+            return _forma.lineas(it);
+        case RolLista::actua:
+            return false;
+        case RolLista::fila:
+            return QVariant::fromValue(_forma.fila(it));
+        case Qt::DisplayRole:
+            return _forma.fila(it).titulo;
+        case Qt::AccessibleTextRole: {
+            const FilaLista f = _forma.fila(it);
+            return ModeloLista::textoAccesible(f) +
+                   (f.tituloTachado ? QStringLiteral(", anulado") : QString());
+        }
+        case Qt::AccessibleDescriptionRole: {
+            const FilaLista f = _forma.fila(it);
+            return f.accion.isEmpty() ? QVariant() : QVariant(f.accion);
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    CreditoAdminScreen::Registro _registro; // keeps `_items` alive
+    const Json* _items;
+    bool _invertir;
+    FormaFila _forma;
+};
+
 // A list inside the page: as tall as its rows, the page scrolls it.
-Lista* listaEnPagina(const char* nombre, ModeloLista* modelo, QVector<EntradaLista> entradas) {
-    auto* lista = new Lista;
+Lista* listaEnPagina(QWidget* contenido, const char* nombre, CreditoAdminScreen::Registro registro,
+                     const Json& items, bool recientesPrimero, FormaFila forma) {
+    auto* lista = new Lista(contenido);
     lista->setObjectName(QString::fromLatin1(nombre));
     lista->setAjustarAlContenido(true);
-    modelo->setParent(lista);
-    modelo->poner(std::move(entradas));
-    lista->setModel(modelo);
+    lista->setModel(
+        new FilasDelRegistro(std::move(registro), items, recientesPrimero, std::move(forma), lista));
     return lista;
+}
+
+QLabel* tituloSeccion(QWidget* contenido, const QString& t) {
+    return makeLabel(t, TextStyle::TitleMedium, Tone::Normal, contenido);
+}
+
+FilaLista filaAjuste(const Json& a) {
+    const QString tipo = comoTexto(a, "tipo");
+    const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = baja ? owner::Icono::baja : owner::Icono::sube;
+    f.rolIcono = &ColorRoles::onSurfaceVariant;
+    if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
+        f.titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
+                                                     : QStringLiteral("Interés del mes: ")) +
+                   pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
+                   pesos(entero(a, "valor_despues").value_or(0));
+    else
+        f.titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
+                   pesos(entero(a, "saldo_despues").value_or(0));
+    QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
+    const QString motivo = comoTexto(a, "motivo");
+    if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
+        sub << acotarTexto(motivo);
+    if (const QString por = mostrado(a, "por"); !por.isEmpty())
+        sub << por;
+    f.lineas.push_back({sub.join(QStringLiteral(" · ")), Tone::Muted});
+    return f;
+}
+
+bool pagoAnulado(const Json& p) {
+    return !owner::esNulo(p, "anulado_en");
+}
+
+FilaLista filaPago(const Json& p, bool dueno, bool admin) {
+    const bool anulado = pagoAnulado(p);
+    const QString medio = comoTexto(p, "medio");
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = anulado ? owner::Icono::bloqueado : Glyph::payments;
+    f.rolIcono = anulado ? &ColorRoles::error : &ColorRoles::primary;
+    f.titulo = pesos(entero(p, "monto").value_or(0));
+    f.tituloTachado = anulado;
+    f.lineas.push_back({fechaCorta(comoTexto(p, "fecha").left(10)) + QStringLiteral(", ") +
+                            hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio),
+                        Tone::Muted});
+    if (anulado)
+        f.lineas.push_back({QStringLiteral("Anulado: ") + mostrado(p, "motivo_anulacion"), Tone::Muted});
+    if (medio != QLatin1String("renovacion") && (dueno || (admin && !anulado))) {
+        f.accion = QStringLiteral("Opciones del pago");
+        f.iconoAccion = Glyph::moreVert;
+    }
+    return f;
+}
+
+FilaLista filaCuota(const Json& q, bool quieto, const std::optional<QString>& vence) {
+    const QString st = comoTexto(q, "state");
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = owner::Icono::circulo;
+    f.rolIcono = &ColorRoles::onSurfaceVariant;
+    if (st == QLatin1String("paid")) {
+        f.icono = Glyph::checkCircle;
+        f.rolIcono = &ColorRoles::primary;
+    } else if (st == QLatin1String("overdue")) {
+        f.icono = Glyph::error;
+        f.rolIcono = &ColorRoles::error;
+    } else if (st == QLatin1String("partial")) {
+        f.icono = owner::Icono::reloj;
+    }
+    const QString due = comoTexto(q, "dueDate");
+    const QString etiqueta = quieto ? QStringLiteral("Interés mes")
+                             : CreditoAdminScreen::esPorVencimiento(vence, due)
+                                 ? QStringLiteral("Interés por vencimiento")
+                                 : QStringLiteral("Cuota");
+    f.titulo = etiqueta + QStringLiteral(" ") + mostrado(q, "number") + QStringLiteral(" · ") +
+               fechaCorta(due.left(10));
+    const std::int64_t paid = entero(q, "paid").value_or(0);
+    const std::int64_t pending = entero(q, "pending").value_or(0);
+    const std::int64_t amount = entero(q, "amount").value_or(0);
+    f.valor =
+        paid >= 1 && pending >= 1 ? pesos(pending) + QStringLiteral(" de ") + pesos(amount) : pesos(amount);
+    return f;
 }
 
 } // namespace
 
-void CreditoAdminScreen::_filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin) {
-    col->addWidget(makeLabel(QStringLiteral("Pagos"), TextStyle::TitleMedium));
+void CreditoAdminScreen::_filasAjustes(QWidget* contenido, QVBoxLayout* col, const Json& ajustes) {
+    if (ajustes.empty())
+        return;
+    col->addWidget(tituloSeccion(contenido, QStringLiteral("Cambios de la deuda")));
+    col->addWidget(listaEnPagina(
+        contenido, "ajustes", _credito, ajustes, false,
+        {[](const Json&, int i) { return QString::number(i); }, [](const Json&) { return 1; }, filaAjuste}));
+}
+
+void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin) {
+    col->addWidget(tituloSeccion(contenido, QStringLiteral("Pagos")));
+    const Json& pagos = listaDe(*_credito, "pagos");
     if (pagos.empty()) {
-        col->addWidget(makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted));
+        col->addWidget(
+            makeLabel(QStringLiteral("Sin pagos."), TextStyle::BodyMedium, Tone::Muted, contenido));
         return;
     }
-    // Newest first; each row keeps its record for the menu.
-    auto registros = std::make_shared<std::vector<Json>>(pagos.rbegin(), pagos.rend());
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(registros->size()));
-    for (const Json& p : *registros) {
-        const bool anulado = !owner::esNulo(p, "anulado_en");
-        const QString medio = comoTexto(p, "medio");
-        EntradaLista e;
-        e.clave = comoTexto(p, "id");
-        e.actua = false;
-        FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = anulado ? owner::Icono::bloqueado : Glyph::payments;
-        f.rolIcono = anulado ? &ColorRoles::error : &ColorRoles::primary;
-        f.titulo = pesos(entero(p, "monto").value_or(0));
-        f.tituloTachado = anulado;
-        f.lineas.push_back({fechaCorta(comoTexto(p, "fecha").left(10)) + QStringLiteral(", ") +
-                                hora(comoTexto(p, "pagado_en")) + QStringLiteral(" · ") + medioTexto(medio),
-                            Tone::Muted});
-        if (anulado)
-            f.lineas.push_back({QStringLiteral("Anulado: ") + comoTexto(p, "motivo_anulacion"), Tone::Muted});
-        if (medio != QLatin1String("renovacion") && (dueno || (admin && !anulado))) {
-            f.accion = QStringLiteral("Opciones del pago");
-            f.iconoAccion = Glyph::moreVert;
-        }
-        if (anulado)
-            e.accesible = ModeloLista::textoAccesible(f) + QStringLiteral(", anulado");
-        entradas.push_back(std::move(e));
-    }
-    Lista* lista = listaEnPagina("pagos", new ModeloLista, std::move(entradas));
-    connect(lista, &Lista::accionada, this, [this, lista, registros, dueno](const QModelIndex& i) {
-        if (!_ocupado)
-            _menuPago(lista, i, registros->at(i.row()), dueno);
+    // Newest first.
+    Lista* lista = listaEnPagina(contenido, "pagos", _credito, pagos, true,
+                                 {[](const Json& p, int) { return comoTexto(p, "id"); },
+                                  [](const Json& p) { return pagoAnulado(p) ? 2 : 1; },
+                                  [dueno, admin](const Json& p) { return filaPago(p, dueno, admin); }});
+    connect(lista, &Lista::accionada, this, [this, lista, dueno, admin](const QModelIndex& i) {
+        auto* filas = static_cast<const FilasDelRegistro*>(i.model());
+        if (_ocupado || filas != lista->model() || i.row() >= filas->rowCount())
+            return;
+        const Json& p = filas->item(i.row());
+        if (!filaPago(p, dueno, admin).accion.isEmpty())
+            _menuPago(lista, i, p, dueno);
     });
     col->addWidget(lista);
 }
 
 void CreditoAdminScreen::_menuPago(Lista* lista, const QModelIndex& fila, Json p, bool dueno) {
-    auto* menu = new QMenu(this);
+    auto* menu = new Menu(this);
     menu->setObjectName(QStringLiteral("menuPago"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     if (owner::esNulo(p, "anulado_en"))
-        menu->addAction(QStringLiteral("Anular (queda tachado)"))->setData(QStringLiteral("anular"));
+        menu->agregar(QStringLiteral("Anular (queda tachado)"), QStringLiteral("anular"));
     if (dueno)
-        menu->addAction(QStringLiteral("Eliminar"))->setData(QStringLiteral("eliminar"));
-    connect(menu, &QMenu::triggered, this, [this, p](QAction* a) {
-        if (a->data().toString() == QLatin1String("anular"))
+        menu->agregar(QStringLiteral("Eliminar"), QStringLiteral("eliminar"), true);
+    connect(menu, &Menu::elegida, this, [this, p](const QVariant& valor) {
+        if (valor.toString() == QLatin1String("anular"))
             ejecutar(this, anular(p));
         else
             ejecutar(this, eliminarPago(p));
     });
-    menu->popup(lista->viewport()->mapToGlobal(lista->rectAccion(fila).bottomLeft()));
+    abrirMenu(menu, lista->viewport(), lista->rectAccion(fila));
 }
 
-void CreditoAdminScreen::_filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto,
+void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, const Json& cuotas, bool quieto,
                                       const std::optional<QString>& vence) {
-    col->addWidget(makeLabel(quieto ? QStringLiteral("Intereses por mes") : QStringLiteral("Cuotas"),
-                             TextStyle::TitleMedium));
+    col->addWidget(
+        tituloSeccion(contenido, quieto ? QStringLiteral("Intereses por mes") : QStringLiteral("Cuotas")));
     if (quieto && cuotas.empty())
         col->addWidget(makeLabel(QStringLiteral("Todavía no empieza el primer mes."), TextStyle::BodyMedium,
-                                 Tone::Muted));
+                                 Tone::Muted, contenido));
     if (cuotas.empty())
         return;
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(cuotas.size()));
-    for (const Json& q : cuotas) {
-        const QString st = comoTexto(q, "state");
-        EntradaLista e;
-        e.clave = comoTexto(q, "number");
-        e.actua = false;
-        FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = owner::Icono::circulo;
-        f.rolIcono = &ColorRoles::onSurfaceVariant;
-        if (st == QLatin1String("paid")) {
-            f.icono = Glyph::checkCircle;
-            f.rolIcono = &ColorRoles::primary;
-        } else if (st == QLatin1String("overdue")) {
-            f.icono = Glyph::error;
-            f.rolIcono = &ColorRoles::error;
-        } else if (st == QLatin1String("partial")) {
-            f.icono = owner::Icono::reloj;
-        }
-        const QString due = comoTexto(q, "dueDate");
-        const QString etiqueta = quieto                         ? QStringLiteral("Interés mes")
-                                 : esPorVencimiento(vence, due) ? QStringLiteral("Interés por vencimiento")
-                                                                : QStringLiteral("Cuota");
-        f.titulo = etiqueta + QStringLiteral(" ") + comoTexto(q, "number") + QStringLiteral(" · ") +
-                   fechaCorta(due.left(10));
-        const std::int64_t paid = entero(q, "paid").value_or(0);
-        const std::int64_t pending = entero(q, "pending").value_or(0);
-        const std::int64_t amount = entero(q, "amount").value_or(0);
-        f.valor = paid >= 1 && pending >= 1 ? pesos(pending) + QStringLiteral(" de ") + pesos(amount)
-                                            : pesos(amount);
-        entradas.push_back(std::move(e));
-    }
-    col->addWidget(listaEnPagina("cuotas", new ModeloLista, std::move(entradas)));
+    col->addWidget(listaEnPagina(contenido, "cuotas", _credito, cuotas, false,
+                                 {[](const Json& q, int) { return comoTexto(q, "number"); },
+                                  [](const Json&) { return 0; },
+                                  [quieto, vence](const Json& q) { return filaCuota(q, quieto, vence); }}));
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
@@ -492,8 +581,7 @@ QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
     monto->setObjectName(QStringLiteral("monto"));
     d->content()->addWidget(monto);
     d->setInitialFocus(monto->edit());
-    d->content()->addWidget(makeLabel(QStringLiteral("Medio"), TextStyle::LabelLarge, Tone::Muted, d));
-    auto* medio = new QComboBox(d);
+    auto* medio = new CampoOpciones(QStringLiteral("Medio"), d);
     medio->setObjectName(QStringLiteral("medio"));
     for (const auto& [valor, etiqueta] :
          {std::pair{"efectivo", "Efectivo"}, std::pair{"nequi", "Nequi"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
@@ -26,8 +28,10 @@ public:
 
     QString creditoId() const { return _creditoId; }
     bool ocupado() const { return _ocupado; }
+    using Registro = std::shared_ptr<const Json>;
+
     // The loaded credit, none before the first load.
-    const std::optional<Json>& credito() const { return _credito; }
+    const Registro& credito() const { return _credito; }
 
     // An installment past the credit's last scheduled date (both compared as calendar days).
     static bool esPorVencimiento(const std::optional<QString>& vence, const QString& dueDate);
@@ -43,10 +47,12 @@ public:
     QCoro::Task<> editar(Json credito);
 
 private:
-    QWidget* _construir(const Json& d);
-    // The two lists that grow with the credit, each on the kit's list.
-    void _filasPagos(QVBoxLayout* col, const Json& pagos, bool dueno, bool admin);
-    void _filasCuotas(QVBoxLayout* col, const Json& cuotas, bool quieto, const std::optional<QString>& vence);
+    QWidget* _construir(Registro registro);
+    // The sections that grow with the credit, each on the kit's list.
+    void _filasAjustes(QWidget* contenido, QVBoxLayout* col, const Json& ajustes);
+    void _filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin);
+    void _filasCuotas(QWidget* contenido, QVBoxLayout* col, const Json& cuotas, bool quieto,
+                      const std::optional<QString>& vence);
     // The menu of one payment, at its row's button.
     void _menuPago(Lista* lista, const QModelIndex& fila, Json pago, bool dueno);
     void _recargar();
@@ -54,9 +60,11 @@ private:
     QString _ruta(const char* sufijo) const;
 
     QString _creditoId;
-    std::optional<Json> _credito;
+    Registro _credito;
     bool _ocupado = false;
-    AsyncView<Json>* _vista = nullptr;
+    // The page's action buttons, disabled while a request of this page runs.
+    std::vector<QPointer<QWidget>> _acciones;
+    AsyncView<Registro>* _vista = nullptr;
 };
 
 } // namespace tamarel

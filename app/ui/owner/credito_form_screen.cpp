@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "data/api/ruta_api.h"
+#include "domain/checked_math.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/fecha_cajas.h"
@@ -21,9 +22,11 @@
 #include "ui/kit/hoy.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/campo_opciones.h"
 #include "ui/owner/owner_comun.h"
 
 namespace tamarel {
@@ -45,6 +48,8 @@ constexpr int kCifra = 28;
 constexpr std::int64_t kTopeEntero = 10000000;
 
 const char* const kIncompleto = "Complete capital, tasa, cuotas y días de cobro.";
+const char* const kDiferenciaGrande = "La diferencia con el capital anterior es demasiado grande.";
+const char* const kCifraGrande = "La cifra es demasiado grande.";
 
 struct Metodo {
     const char* valor;
@@ -133,12 +138,62 @@ std::optional<std::int64_t> CreditoFormScreen::tasaBps(const QString& textoTasa)
 }
 
 QString CreditoFormScreen::textoTasa(std::int64_t bps) {
-    if (bps % 100 == 0)
-        return QString::number(bps / 100);
     const QString signo = bps < 0 ? QStringLiteral("-") : QString();
-    const std::int64_t a = bps < 0 ? -bps : bps;
+    // The magnitude in unsigned arithmetic: the most negative rate has no positive counterpart.
+    const std::uint64_t a = bps < 0 ? 0 - static_cast<std::uint64_t>(bps) : static_cast<std::uint64_t>(bps);
+    if (a % 100 == 0)
+        return signo + QString::number(a / 100);
     return signo + QString::number(a / 100) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1").arg(static_cast<int>(a % 100), 2, 10, QLatin1Char('0'));
+}
+
+std::optional<std::int64_t> CreditoFormScreen::diferenciaCapital(std::int64_t nuevo, std::int64_t anterior) {
+    try {
+        return money::sub(nuevo, anterior);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// The size of a change of capital, none when it does not fit.
+std::optional<std::int64_t> magnitudDe(std::optional<std::int64_t> d) {
+    if (!d || *d >= 0)
+        return d;
+    return CreditoFormScreen::diferenciaCapital(0, *d);
+}
+
+} // namespace
+
+QString CreditoFormScreen::textoFilaCaja(std::optional<std::int64_t> d) {
+    const std::optional<std::int64_t> m = magnitudDe(d);
+    if (!m)
+        return QString::fromUtf8(kDiferenciaGrande);
+    return *d > 0 ? QStringLiteral("Se entregaron ") + pesos(*m) + QStringLiteral(" más: sacarlos de la caja")
+                  : QStringLiteral("Se entregaron ") + pesos(*m) +
+                        QStringLiteral(" menos: devolverlos a la caja");
+}
+
+QString CreditoFormScreen::textoCajaConfirmacion(std::optional<std::int64_t> d) {
+    const std::optional<std::int64_t> m = magnitudDe(d);
+    if (!m)
+        return QString::fromUtf8(kDiferenciaGrande);
+    return *d > 0 ? QStringLiteral("Salen ") + pesos(*m) +
+                        QStringLiteral(" más de la caja de quien entregó el préstamo.")
+                  : QStringLiteral("Vuelven ") + pesos(*m) +
+                        QStringLiteral(" a la caja de quien entregó el préstamo.");
+}
+
+std::optional<std::int64_t> CreditoFormScreen::quedariaDebiendo(std::int64_t total, std::int64_t pagado) {
+    try {
+        return std::max<std::int64_t>(0, money::sub(total, pagado));
+    } catch (const std::exception&) {
+        // Below the range it is below 0, so nothing is left to pay.
+        if (total < pagado)
+            return 0;
+        return std::nullopt;
+    }
 }
 
 std::optional<Json> CreditoFormScreen::terminosDe(const Campos& c) {
@@ -239,19 +294,29 @@ bool CreditoFormScreen::simulacionPendiente() const {
 }
 
 void CreditoFormScreen::_construir() {
-    appBar()->setTitle(_credito ? QStringLiteral("Editar crédito")
-                                : QStringLiteral("Crédito para ") + comoTexto(_cliente, "nombre"));
+    appBar()->setTitle(_credito
+                           ? QStringLiteral("Editar crédito")
+                           : QStringLiteral("Crédito para ") + acotarTexto(comoTexto(_cliente, "nombre")));
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
-    Scroll izq = makeScroll(this, Space::m);
-    _scrollIzq = izq.area;
-    _colIzq = izq.column;
-    _colIzq->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
-    Scroll der = makeScroll(this, Space::m);
-    _scrollDer = der.area;
-    _colDer = der.column;
-    _colDer->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    // Each column's page goes into its scroll area once the area has its place, so that the
+    // form's widgets are styled once, where they stay.
+    auto columna = [this](QVBoxLayout*& col, QWidget*& pagina) {
+        auto* area = new PaginaDesplazable(this);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pagina = new QWidget;
+        pagina->setObjectName(QStringLiteral("scrollContent"));
+        col = makeColumn(pagina, Space::m);
+        col->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+        return area;
+    };
+    QWidget* paginaIzq = nullptr;
+    QWidget* paginaDer = nullptr;
+    auto* izq = columna(_colIzq, paginaIzq);
+    auto* der = columna(_colDer, paginaDer);
+    _scrollIzq = izq;
+    _scrollDer = der;
     _scrollDer->setFixedWidth(kAnchoDerecha + 2 * Space::l + Space::s);
     fila->addWidget(_scrollIzq, 1);
     fila->addWidget(_scrollDer);
@@ -277,6 +342,8 @@ void CreditoFormScreen::_construir() {
     _dosColumnas = true; // so that the first call lays out the narrow form
     _aplicarAncho();
     _refrescar();
+    izq->ponerPagina(paginaIzq);
+    der->ponerPagina(paginaDer);
 }
 
 QWidget* CreditoFormScreen::_columnaFormulario() {
@@ -359,13 +426,12 @@ QWidget* CreditoFormScreen::_columnaFormulario() {
     auto* plan = new QVBoxLayout(_bloquePlan);
     plan->setContentsMargins(0, 0, 0, 0);
     plan->setSpacing(Space::s);
-    plan->addWidget(makeLabel(QStringLiteral("Frecuencia"), TextStyle::LabelLarge, Tone::Muted, _bloquePlan));
-    _frecuencias = new QComboBox(_bloquePlan);
+    _frecuencias = new CampoOpciones(QStringLiteral("Frecuencia"), _bloquePlan);
     _frecuencias->setObjectName(QStringLiteral("frecuencia"));
     for (const auto& [valor, etiqueta] : kFrecuencias)
         _frecuencias->addItem(QString::fromUtf8(etiqueta), QString::fromLatin1(valor));
     if (_frecuencias->findData(_frecuencia) < 0)
-        _frecuencias->addItem(_frecuencia, _frecuencia);
+        _frecuencias->addItem(acotarTexto(_frecuencia), _frecuencia);
     _frecuencias->setCurrentIndex(_frecuencias->findData(_frecuencia));
     connect(_frecuencias, &QComboBox::activated, this, [this](int i) {
         _frecuencia = _frecuencias->itemData(i).toString();
@@ -407,9 +473,7 @@ QWidget* CreditoFormScreen::_columnaFormulario() {
     plan->addLayout(filaFestivos);
     col->addWidget(_bloquePlan);
 
-    _etiquetaUnidad = makeLabel(QString(), TextStyle::LabelLarge, Tone::Muted, w);
-    col->addWidget(_etiquetaUnidad);
-    _unidades = new QComboBox(w);
+    _unidades = new CampoOpciones(QString(), w);
     _unidades->setObjectName(QStringLiteral("unidad"));
     _ponerUnidades();
     connect(_unidades, &QComboBox::activated, this, [this](int i) {
@@ -427,9 +491,7 @@ QWidget* CreditoFormScreen::_columnaFormulario() {
         auto* u = new QVBoxLayout(_bloqueUsuarios);
         u->setContentsMargins(0, 0, 0, 0);
         u->setSpacing(Space::s);
-        u->addWidget(makeLabel(QStringLiteral("¿Quién entrega el dinero?"), TextStyle::LabelLarge,
-                               Tone::Muted, _bloqueUsuarios));
-        _quien = new QComboBox(_bloqueUsuarios);
+        _quien = new CampoOpciones(QStringLiteral("¿Quién entrega el dinero?"), _bloqueUsuarios);
         _quien->setObjectName(QStringLiteral("desembolsa"));
         connect(_quien, &QComboBox::activated, this, [this](int i) {
             _desembolsa = _quien->itemData(i).toString();
@@ -464,7 +526,8 @@ void CreditoFormScreen::_ponerUsuarios() {
     for (const Json& u : _usuarios) {
         const QString rol = comoTexto(u, "rol");
         const QString palabra = rol == QLatin1String("dueno") ? QStringLiteral("dueño") : rol;
-        _quien->addItem(comoTexto(u, "nombre") + QStringLiteral(" (") + palabra + QStringLiteral(")"),
+        _quien->addItem(acotarTexto(comoTexto(u, "nombre")) + QStringLiteral(" (") + acotarTexto(palabra) +
+                            QStringLiteral(")"),
                         comoTexto(u, "id"));
     }
     _quien->setCurrentIndex(_desembolsa ? _quien->findData(*_desembolsa) : -1);
@@ -504,17 +567,14 @@ void CreditoFormScreen::_refrescar() {
     _tasa->setSuffix(QString::fromUtf8(m.sufijo));
     _cuotas->setVisible(!q);
     _bloquePlan->setVisible(!q);
-    _etiquetaUnidad->setText(q ? QStringLiteral("Redondear el interés a")
-                               : QStringLiteral("Redondear cuotas a"));
+    _unidades->setEtiqueta(q ? QStringLiteral("Redondear el interés a")
+                             : QStringLiteral("Redondear cuotas a"));
     if (_filaCaja) {
-        const std::int64_t d = parsePesos(_capital->text()) - entero(*_credito, "capital").value_or(0);
+        const std::optional<std::int64_t> d =
+            diferenciaCapital(parsePesos(_capital->text()), entero(*_credito, "capital").value_or(0));
         _filaCaja->setVisible(d != 0);
-        if (d > 0)
-            _tituloCaja->setText(QStringLiteral("Se entregaron ") + pesos(d) +
-                                 QStringLiteral(" más: sacarlos de la caja"));
-        else if (d < 0)
-            _tituloCaja->setText(QStringLiteral("Se entregaron ") + pesos(-d) +
-                                 QStringLiteral(" menos: devolverlos a la caja"));
+        if (d != 0)
+            _tituloCaja->setText(textoFilaCaja(d));
     }
     _pintarPreview();
     _boton->setEnabled(!_ocupado && previewAlDia());
@@ -576,7 +636,9 @@ void CreditoFormScreen::_pintarPreview() {
           "fechas");
     if (_credito) {
         linea(QStringLiteral("Ya pagó: ") + pesos(pagado()), "yaPago");
-        linea(QStringLiteral("Quedaría debiendo: ") + pesos(std::max<std::int64_t>(0, total - pagado())),
+        const std::optional<std::int64_t> resto = quedariaDebiendo(total, pagado());
+        linea(QStringLiteral("Quedaría debiendo: ") +
+                  (resto ? pesos(*resto) : QString::fromUtf8(kCifraGrande)),
               "quedaria", TextStyle::Strong);
     }
     _tarjetaCol->addWidget(makeDivider(_tarjeta));
@@ -600,7 +662,7 @@ void CreditoFormScreen::_pintarPreview() {
     tabla->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     int fila = 0;
     for (const Json& c : cuotas) {
-        auto* n = new QTableWidgetItem(comoTexto(c, "number"));
+        auto* n = new QTableWidgetItem(acotarTexto(comoTexto(c, "number")));
         auto* f = new QTableWidgetItem(fechaDe(c, "dueDate"));
         auto* v = new QTableWidgetItem(pesos(entero(c, "amount").value_or(0)));
         v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -666,7 +728,7 @@ QCoro::Task<> CreditoFormScreen::simular() {
             co_return;
         _preview.reset();
         _previewTerminos.reset();
-        _error = errorText(std::current_exception());
+        _error = acotarTexto(errorText(std::current_exception()));
         _refrescar();
     }
 }
@@ -687,8 +749,9 @@ Json CreditoFormScreen::cuerpoEdicion(const Json& terminos) const {
     if (_motivo)
         if (const QString m = _motivo->text().trimmed(); !m.isEmpty())
             body["motivo"] = m.toStdString();
-    const std::int64_t d =
-        entero(terminos, "capital").value_or(0) - (_credito ? entero(*_credito, "capital").value_or(0) : 0);
+    // A change too large to count is still a change.
+    const std::optional<std::int64_t> d = diferenciaCapital(
+        entero(terminos, "capital").value_or(0), _credito ? entero(*_credito, "capital").value_or(0) : 0);
     body["moverCaja"] = d != 0 && _moverCaja;
     return body;
 }
@@ -701,7 +764,7 @@ QCoro::Task<> CreditoFormScreen::crear() {
         co_return;
     const Json terms = *t;
     const Json p = *_preview;
-    const QString nombre = comoTexto(_cliente, "nombre");
+    const QString nombre = acotarTexto(comoTexto(_cliente, "nombre"));
     const std::int64_t capital = entero(terms, "capital").value_or(0);
     QString texto = quieto()
                         ? nombre + QStringLiteral(" recibe ") + pesos(capital) + QStringLiteral(" y paga ") +
@@ -745,7 +808,8 @@ QCoro::Task<> CreditoFormScreen::guardarCambios() {
         co_return;
     const Json terms = *t;
     const Json p = *_preview;
-    const std::int64_t d = entero(terms, "capital").value_or(0) - entero(*_credito, "capital").value_or(0);
+    const std::optional<std::int64_t> d =
+        diferenciaCapital(entero(terms, "capital").value_or(0), entero(*_credito, "capital").value_or(0));
     QStringList parrafos;
     if (quieto())
         parrafos << QStringLiteral("Nuevo interés mensual: ") +
@@ -760,10 +824,7 @@ QCoro::Task<> CreditoFormScreen::guardarCambios() {
         parrafos << QStringLiteral(
             "Los cambios de deuda anteriores quedan reemplazados por estas condiciones.");
     if (d != 0 && _moverCaja)
-        parrafos << (d > 0 ? QStringLiteral("Salen ") + pesos(d) +
-                                 QStringLiteral(" más de la caja de quien entregó el préstamo.")
-                           : QStringLiteral("Vuelven ") + pesos(-d) +
-                                 QStringLiteral(" a la caja de quien entregó el préstamo."));
+        parrafos << textoCajaConfirmacion(d);
     auto pregunta = confirmar(this, QStringLiteral("¿Guardar los cambios del crédito?"),
                               parrafos.join(QStringLiteral("\n\n")), QStringLiteral("Guardar"));
     const bool si = co_await std::move(pregunta);

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace tamarel {
 
+class CampoOpciones;
 class Card;
 class Chip;
 class FechaCampo;
@@ -64,6 +65,15 @@ public:
     static std::optional<std::int64_t> tasaBps(const QString& texto);
     // A stored rate as the rate field shows it: 2000 gives "20", 1250 gives "12.50".
     static QString textoTasa(std::int64_t bps);
+    // The change of capital, the typed one minus the stored one; none when it does not fit 64 bits.
+    static std::optional<std::int64_t> diferenciaCapital(std::int64_t nuevo, std::int64_t anterior);
+    // The title of the cash-box row for a change of capital other than 0.
+    static QString textoFilaCaja(std::optional<std::int64_t> diferencia);
+    // The confirmation's paragraph on the cash box for a change of capital other than 0.
+    static QString textoCajaConfirmacion(std::optional<std::int64_t> diferencia);
+    // What would be left to pay: the total minus what was paid, never below 0; none when it does
+    // not fit 64 bits.
+    static std::optional<std::int64_t> quedariaDebiendo(std::int64_t total, std::int64_t pagado);
 
     Campos campos() const;
     std::optional<Json> terminos() const { return terminosDe(campos()); }
@@ -136,8 +146,7 @@ private:
     QComboBox* _frecuencias = nullptr;
     std::vector<Chip*> _chips;
     Switch* _switchFestivos = nullptr;
-    QLabel* _etiquetaUnidad = nullptr;
-    QComboBox* _unidades = nullptr;
+    CampoOpciones* _unidades = nullptr;
     QWidget* _bloqueUsuarios = nullptr;
     QComboBox* _quien = nullptr;
     Card* _tarjeta = nullptr;

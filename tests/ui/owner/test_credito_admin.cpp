@@ -1,12 +1,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <stdexcept>
 
 #include "owner_fixture.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/pesos_field.h"
+#include "ui/kit/theme.h"
 #include "ui/owner/credito_admin_screen.h"
 
 using namespace tamarel;
@@ -96,7 +98,7 @@ protected:
         auto* c = new CreditoAdminScreen(QStringLiteral("k 1/ñ"));
         nav->resetTo(c);
         // Callers go on to read the rows built from the reply: a load that never ends stops the test.
-        if (!esperarQue([c] { return c->credito().has_value(); }))
+        if (!esperarQue([c] { return c->credito() != nullptr; }))
             throw std::runtime_error("the credit never loaded");
         vueltas();
         return c;
@@ -221,6 +223,58 @@ TEST_F(CreditoTest, SummaryRowsAndInstallmentsComeFromTheStatement) {
     EXPECT_FALSE(pintada(filaDe(c, "pagos", QStringLiteral("p 1"))).tituloTachado);
 }
 
+// A payment row as the list paints it, struck or not.
+constexpr int kMargen = 40;
+QImage pintarFila(Lista* lista, const QModelIndex& fila, bool tachado) {
+    FilaLista f = pintada(fila);
+    f.tituloTachado = tachado;
+    ModeloLista modelo;
+    modelo.poner({EntradaLista{QStringLiteral("x"), f, false, {}}});
+    QStyleOptionViewItem opcion;
+    // Away from the image's corner, as a list inside a page paints it.
+    opcion.rect = QRect(QPoint(kMargen, 0), lista->visualRect(fila).size());
+    opcion.palette = lista->palette();
+    QImage imagen(opcion.rect.width() + 2 * kMargen, opcion.rect.height() + kMargen, QImage::Format_ARGB32);
+    imagen.fill(Qt::transparent);
+    QPainter p(&imagen);
+    p.translate(kMargen, kMargen);
+    lista->itemDelegate()->paint(&p, opcion, modelo.index(0, 0));
+    return imagen;
+}
+
+TEST_F(CreditoTest, AnAnnulledPaymentsAmountIsStruckThroughItsDigits) {
+    CreditoAdminScreen* c = abrir();
+    auto* lista = c->findChild<Lista*>(QStringLiteral("pagos"));
+    const QModelIndex fila = filaDe(c, "pagos", QStringLiteral("p 2"));
+    ASSERT_TRUE(fila.isValid());
+    const QImage liso = pintarFila(lista, fila, false);
+    const QImage tachado = pintarFila(lista, fila, true);
+    // The strike-out is what differs, apart from the title's muted colour: the rows where the
+    // two differ most are the line's, and there the line runs across the digits and no further.
+    int mejorFila = -1, mejorCuenta = 0;
+    for (int y = 0; y < liso.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < liso.width(); ++x)
+            n += qAlpha(tachado.pixel(x, y)) > 128 && qAlpha(liso.pixel(x, y)) < 64;
+        if (n > mejorCuenta)
+            mejorCuenta = n, mejorFila = y;
+    }
+    ASSERT_GE(mejorFila, 0) << "no line drawn";
+    int tinta0 = liso.width(), tinta1 = -1, raya0 = liso.width(), raya1 = -1;
+    // The digits around the line (the icon lies lower, beside the lines under the title).
+    for (int y = std::max(0, mejorFila - 5); y <= std::min(liso.height() - 1, mejorFila + 5); ++y)
+        for (int x = 0; x < liso.width() / 2; ++x)
+            if (qAlpha(liso.pixel(x, y)) > 128)
+                tinta0 = std::min(tinta0, x), tinta1 = std::max(tinta1, x);
+    for (int x = 0; x < liso.width(); ++x)
+        if (qAlpha(tachado.pixel(x, mejorFila)) > 128 && qAlpha(liso.pixel(x, mejorFila)) < 64)
+            raya0 = std::min(raya0, x), raya1 = std::max(raya1, x);
+    ASSERT_LT(tinta0, tinta1);
+    EXPECT_GE(raya0, tinta0 - 2);
+    EXPECT_LE(raya1, tinta1 + 2);
+    EXPECT_GE(raya1 - raya0, (tinta1 - tinta0) * 8 / 10);
+}
+
 TEST_F(CreditoTest, InterestOnlyAndFrozenCreditsShowTheirOwnRows) {
     Json d = creditoPlano();
     d["metodo"] = "quieto";
@@ -292,6 +346,24 @@ TEST_F(CreditoTest, MalformedRepliesShowWhatTheyCan) {
         << "a reply that is not an object shows the loader's error";
 }
 
+TEST_F(CreditoTest, LongServerTextsAreBoundedOnThePageAndKeptWholeInTheRecord) {
+    const std::string largo(2'000'000, 'x');
+    Json d = creditoPlano();
+    d["estado"] = "anulado";
+    d["cliente"] = largo;
+    d["motivo_anulacion"] = largo;
+    d["ajustes"][0]["motivo"] = largo;
+    d["ajustes"][0]["por"] = largo;
+    d["pagos"][1]["motivo_anulacion"] = largo;
+    d["estadoCuenta"]["installments"][0]["number"] = largo;
+    ponerDetalle(d);
+    CreditoAdminScreen* c = abrir();
+    for (const QString& t : textos(c))
+        EXPECT_LE(t.size(), 2 * kTextoMostradoMaximo + 40) << t.left(40).toStdString();
+    EXPECT_TRUE(texto(c, "cliente").endsWith(QChar(0x2026)));
+    EXPECT_EQ((*c->credito())["cliente"].get<std::string>().size(), largo.size());
+}
+
 TEST_F(CreditoTest, ActionsFollowTheRoleAndFailClosed) {
     struct Caso {
         const char* usuario; // empty: nobody signed in
@@ -327,6 +399,48 @@ TEST_F(CreditoTest, ActionsFollowTheRoleAndFailClosed) {
         EXPECT_EQ(!menuPago(c, "p 2").isEmpty(), caso.menuAnulado) << caso.usuario;
         EXPECT_EQ(menuPago(c, "p 3"), QStringList()) << "renewal payment";
     }
+}
+
+// Whether an entry of a menu on screen is painted in the theme's error colour.
+bool enColorDeError(QMenu* menu, const QString& entrada) {
+    QAction* accion = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == entrada)
+            accion = a;
+    if (!accion)
+        return false;
+    const QImage imagen = menu->grab(menu->actionGeometry(accion)).toImage();
+    const QColor error = Theme::colors().error;
+    for (int y = 0; y < imagen.height(); ++y)
+        for (int x = 0; x < imagen.width(); ++x) {
+            const QColor p = imagen.pixelColor(x, y);
+            if (std::abs(p.red() - error.red()) + std::abs(p.green() - error.green()) +
+                    std::abs(p.blue() - error.blue()) <
+                24)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(CreditoTest, DestructiveEntriesReadInTheErrorColour) {
+    for (bool oscuro : {false, true}) {
+        Theme::instance().setMode(oscuro ? ThemeMode::Dark : ThemeMode::Light);
+        CreditoAdminScreen* c = abrir();
+        QMenu* opciones = menuOpciones(c);
+        clic(c->findChild<QPushButton*>(QStringLiteral("masOpciones")));
+        ASSERT_TRUE(esperarQue([opciones] { return opciones->isVisible(); }));
+        EXPECT_TRUE(enColorDeError(opciones, QStringLiteral("Anular crédito"))) << oscuro;
+        EXPECT_FALSE(enColorDeError(opciones, QStringLiteral("Congelar"))) << oscuro;
+        opciones->close();
+        tocarFila(c, "pagos", QStringLiteral("p 1"), true);
+        QMenu* pago = nullptr;
+        ASSERT_TRUE(esperarQue(
+            [&] { return (pago = c->findChild<QMenu*>(QStringLiteral("menuPago"))) && pago->isVisible(); }));
+        EXPECT_TRUE(enColorDeError(pago, QStringLiteral("Eliminar"))) << oscuro;
+        EXPECT_FALSE(enColorDeError(pago, QStringLiteral("Anular (queda tachado)"))) << oscuro;
+        pago->close();
+    }
+    Theme::instance().setMode(ThemeMode::Light);
 }
 
 TEST_F(CreditoTest, APaymentsMenuOpensAtItsRowAndStartsTheChosenAction) {
@@ -429,15 +543,15 @@ TEST_F(CreditoTest, EachActionSendsItsEncodedPathAndBody) {
     const Caso casos[] = {
         {"anular pago",
          [](CreditoAdminScreen* c) {
-             ejecutar(c, c->anular(Json{{"id", "p 1"}, {"monto", 5000}}));
+             ejecutar(c, c->anular(Json{{"id", "p 1/ñ"}, {"monto", 5000}}));
          },
-         [&] { escribir("motivo", "  abc "); }, "/pagos/p%201/anular", Json{{"motivo", "abc"}},
+         [&] { escribir("motivo", "  abc "); }, "/pagos/p%201%2F%C3%B1/anular", Json{{"motivo", "abc"}},
          "Pago anulado"},
         {"eliminar pago",
          [](CreditoAdminScreen* c) {
-             ejecutar(c, c->eliminarPago(Json{{"id", "p 1"}, {"monto", 5000}}));
+             ejecutar(c, c->eliminarPago(Json{{"id", "p 1/ñ"}, {"monto", 5000}}));
          },
-         [] {}, "/pagos/p%201/eliminar", Json::object(), "Pago eliminado"},
+         [] {}, "/pagos/p%201%2F%C3%B1/eliminar", Json::object(), "Pago eliminado"},
         {"anular credito",
          [](CreditoAdminScreen* c) {
              ejecutar(c, c->anularCredito(Json{{"capital", 20000}}, 0));
@@ -512,22 +626,61 @@ TEST_F(CreditoTest, MotivesAndAdjustmentsKeepConfirmDisabledUntilValid) {
     EXPECT_EQ(conteoPost(), 0) << "closing a dialog sends nothing";
 }
 
-TEST_F(CreditoTest, AdjustingShowsTheDifferenceAndSendsTheMotiveOnlyWhenTyped) {
+TEST_F(CreditoTest, AdjustingReadsTheTypedAmountInEitherModeAndSendsTheMotiveOnlyWhenTyped) {
+    struct Caso {
+        bool miles;
+        const char* tipo;
+        std::int64_t actual;
+        const char* escrito;
+        const char* diferencia; // empty: no line, "Guardar" disabled
+        const char* clave;
+        std::int64_t enviado;
+        const char* motivo; // typed; sent trimmed when not blank
+    };
+    const Caso casos[] = {
+        {false, "total", 100000, "100000", "", "", 0, ""},
+        {false, "total", 100000, "80000", "Rebaja de $ 20.000: sale primero de los intereses pendientes.",
+         "nuevoSaldo", 80000, ""},
+        {false, "total", 100000, "120000", "Aumento de $ 20.000: se cuenta como interés.", "nuevoSaldo",
+         120000, " Acuerdo "},
+        {false, "capital", 50000, "0", "Rebaja de $ 50.000.", "nuevoCapital", 0, "  "},
+        {false, "interes", 2000, "2500", "Aumento de $ 500.", "nuevoInteresMes", 2500, ""},
+        {true, "total", 100000, "100", "", "", 0, ""},
+        {true, "total", 100000, "150", "Aumento de $ 50: se cuenta como interés.", "nuevoSaldo", 150000,
+         "Acuerdo"},
+        {true, "total", 100000, "80,5", "Rebaja de $ 19,5: sale primero de los intereses pendientes.",
+         "nuevoSaldo", 80500, ""},
+        {true, "capital", 50000, "60", "Aumento de $ 10.", "nuevoCapital", 60000, ""},
+        {true, "interes", 2000, "0", "Rebaja de $ 2.", "nuevoInteresMes", 0, ""},
+    };
     CreditoAdminScreen* c = abrir();
-    ejecutar(c, c->ajustar(QStringLiteral("total"), 100000));
-    ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; }));
-    auto* diferencia = enPanel<QLabel>("diferencia");
-    enPanel<TextField>("valor")->setText(QStringLiteral("100000"));
-    EXPECT_FALSE(diferencia->isVisibleTo(panel()));
-    enPanel<TextField>("valor")->setText(QStringLiteral("80000"));
-    EXPECT_EQ(diferencia->text(),
-              QStringLiteral("Rebaja de $ 20.000: sale primero de los intereses pendientes."));
-    enPanel<TextField>("valor")->setText(QStringLiteral("120000"));
-    EXPECT_EQ(diferencia->text(), QStringLiteral("Aumento de $ 20.000: se cuenta como interés."));
-    enPanel<TextField>("motivo")->setText(QStringLiteral(" Acuerdo "));
-    clic(confirmar());
-    ASSERT_TRUE(esperarQue([this] { return conteoPost() == 1; }));
-    EXPECT_EQ(enviado().json(), (Json{{"nuevoSaldo", 120000}, {"motivo", "Acuerdo"}}));
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.miles ? "miles " : "pesos ") + caso.tipo + " " + caso.escrito);
+        valoresEnMiles = caso.miles;
+        server->clearRequests();
+        ejecutar(c, c->ajustar(QString::fromLatin1(caso.tipo), caso.actual));
+        ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; }));
+        enPanel<TextField>("valor")->setText(QString::fromUtf8(caso.escrito));
+        auto* diferencia = enPanel<QLabel>("diferencia");
+        const bool hay = *caso.diferencia != '\0';
+        EXPECT_EQ(diferencia->isVisibleTo(panel()), hay);
+        EXPECT_EQ(confirmar()->isEnabled(), hay);
+        if (!hay) {
+            panel()->dismiss();
+            ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+            continue;
+        }
+        EXPECT_EQ(diferencia->text(), QString::fromUtf8(caso.diferencia));
+        enPanel<TextField>("motivo")->setText(QString::fromUtf8(caso.motivo));
+        clic(confirmar());
+        ASSERT_TRUE(esperarQue([this] { return conteoPost() == 1; }));
+        Json esperado{{caso.clave, caso.enviado}};
+        if (const QString m = QString::fromUtf8(caso.motivo).trimmed(); !m.isEmpty())
+            esperado["motivo"] = m.toStdString();
+        EXPECT_EQ(enviado().json(), esperado);
+        ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+    }
+    valoresEnMiles = false;
 }
 
 TEST_F(CreditoTest, AnnullingACreditWithLivePaymentsRefusesWithoutADialog) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "owner_fixture.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/widgets.h"
@@ -35,10 +36,61 @@ TEST(TasaBps, AHugeFigureStaysAboveEveryValidRate) {
 }
 
 TEST(TextoTasa, AStoredRateIsWholePercentOrTwoDecimals) {
-    const std::pair<std::int64_t, const char*> casos[] = {
-        {2000, "20"}, {1250, "12.50"}, {5, "0.05"}, {100050, "1000.50"}, {0, "0"}, {1234, "12.34"}};
+    const std::pair<std::int64_t, const char*> casos[] = {{2000, "20"},
+                                                          {1250, "12.50"},
+                                                          {5, "0.05"},
+                                                          {100050, "1000.50"},
+                                                          {0, "0"},
+                                                          {1234, "12.34"},
+                                                          {-1250, "-12.50"},
+                                                          {-2000, "-20"},
+                                                          {INT64_MAX, "92233720368547758.07"},
+                                                          {INT64_MIN, "-92233720368547758.08"},
+                                                          {INT64_MIN + 8, "-92233720368547758"}};
     for (const auto& [bps, texto] : casos)
         EXPECT_EQ(CreditoFormScreen::textoTasa(bps), QString::fromLatin1(texto)) << bps;
+}
+
+TEST(DiferenciaCapital, CashLinesAndWhatIsLeftNeverWrap) {
+    const QString grande = QStringLiteral("La diferencia con el capital anterior es demasiado grande.");
+    struct Caso {
+        std::int64_t nuevo, anterior;
+        QString fila, confirmacion;
+    };
+    const Caso casos[] = {
+        {200010, 200000,
+         QStringLiteral("Se entregaron ") + pesos(10) + QStringLiteral(" más: sacarlos de la caja"),
+         QStringLiteral("Salen ") + pesos(10) +
+             QStringLiteral(" más de la caja de quien entregó el préstamo.")},
+        {190000, 200000,
+         QStringLiteral("Se entregaron ") + pesos(10000) + QStringLiteral(" menos: devolverlos a la caja"),
+         QStringLiteral("Vuelven ") + pesos(10000) +
+             QStringLiteral(" a la caja de quien entregó el préstamo.")},
+        {INT64_MAX, -1, grande, grande},
+        {0, INT64_MIN, grande, grande},
+        {-1, INT64_MAX, grande, grande},
+        {INT64_MAX, 0,
+         QStringLiteral("Se entregaron ") + pesos(INT64_MAX) + QStringLiteral(" más: sacarlos de la caja"),
+         QStringLiteral("Salen ") + pesos(INT64_MAX) +
+             QStringLiteral(" más de la caja de quien entregó el préstamo.")},
+        {0, INT64_MAX,
+         QStringLiteral("Se entregaron ") + pesos(INT64_MAX) +
+             QStringLiteral(" menos: devolverlos a la caja"),
+         QStringLiteral("Vuelven ") + pesos(INT64_MAX) +
+             QStringLiteral(" a la caja de quien entregó el préstamo.")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.nuevo) + " over " + std::to_string(c.anterior));
+        const auto d = CreditoFormScreen::diferenciaCapital(c.nuevo, c.anterior);
+        EXPECT_EQ(CreditoFormScreen::textoFilaCaja(d), c.fila);
+        EXPECT_EQ(CreditoFormScreen::textoCajaConfirmacion(d), c.confirmacion);
+    }
+    const std::tuple<std::int64_t, std::int64_t, std::optional<std::int64_t>> restos[] = {
+        {240000, 90000, 150000}, {100000, 900000, 0},       {INT64_MAX, -1, std::nullopt},
+        {INT64_MIN, 1, 0},       {INT64_MAX, INT64_MAX, 0}, {0, INT64_MIN, std::nullopt},
+    };
+    for (const auto& [total, pagado, resto] : restos)
+        EXPECT_EQ(CreditoFormScreen::quedariaDebiendo(total, pagado), resto) << total << " - " << pagado;
 }
 
 Campos plano() {
@@ -95,7 +147,8 @@ Json previewDe(const Json& t) {
     if (t.value("metodo", std::string()) == "quieto")
         return Json{{"interesMensual", capital / 10}, {"primeraFecha", "2026-04-10"}};
     return Json{
-        {"total", capital + capital / 5},
+        // Held at the top for a capital near it, as a server keeps its figures in range.
+        {"total", capital > INT64_MAX - capital / 5 ? INT64_MAX : capital + capital / 5},
         {"interesTotal", capital / 5},
         {"cuotaValor", capital / 10},
         {"ultimaCuotaValor", capital / 10 + 700},
@@ -393,6 +446,34 @@ TEST_F(CreditoFormTest, RestoringTheCapitalHidesTheCashRowAndMovesNothing) {
     EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("filaCaja"))->isHidden());
     EXPECT_EQ(f->cuerpoEdicion(*f->terminos())["moverCaja"], false);
     EXPECT_FALSE(f->cuerpoEdicion(*f->terminos()).contains("motivo"));
+}
+
+TEST_F(CreditoFormTest, ExtremeStoredFiguresShowWithoutWrapping) {
+    Json k = creditoGuardado();
+    k["capital"] = -1;
+    k["tasa_bps"] = INT64_MIN;
+    k["estadoCuenta"]["totalPaid"] = INT64_MIN;
+    CreditoFormScreen* f = abrir(k);
+    EXPECT_EQ(f->findChild<TextField*>(QStringLiteral("tasa"))->text(),
+              QStringLiteral("-92233720368547758.08"));
+    f->findChild<TextField*>(QStringLiteral("tasa"))->setText(QStringLiteral("12.5"));
+    auto* capital = f->findChild<PesosField*>(QStringLiteral("capital"));
+    capital->setText(QStringLiteral("9223372036854775807"));
+    EXPECT_FALSE(f->findChild<QWidget*>(QStringLiteral("filaCaja"))->isHidden());
+    EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("tituloCaja"))->text(),
+              QStringLiteral("La diferencia con el capital anterior es demasiado grande."));
+    ASSERT_TRUE(esperarQue([&] { return f->previewAlDia(); }));
+    EXPECT_EQ(f->cuerpoEdicion(*f->terminos())["moverCaja"], true)
+        << "a change too large to count is a change";
+    EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("quedaria"))->text(),
+              QStringLiteral("Quedaría debiendo: La cifra es demasiado grande."));
+}
+
+TEST_F(CreditoFormTest, ALongClientNameIsBoundedInTheTitle) {
+    Json cliente{{"id", "c1"}, {"nombre", std::string(2'000'000, 'a')}};
+    auto* f = new CreditoFormScreen(cliente);
+    nav->open(f);
+    EXPECT_LE(f->appBar()->title().size(), kTextoMostradoMaximo + 20);
 }
 
 TEST_F(CreditoFormTest, WhatIsOwedNeverShowsBelowZero) {
