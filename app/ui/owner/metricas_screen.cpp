@@ -14,12 +14,15 @@
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/credito_admin_screen.h"
+#include "ui/owner/filas_json.h"
 #include "ui/owner/informe_pdf.h"
 #include "ui/owner/owner_comun.h"
 
@@ -36,6 +39,11 @@ constexpr int kIcono = 20;
 
 std::int64_t monto(const Json& o, const char* clave) {
     return entero(o, clave).value_or(0);
+}
+// A list of the reply, read where it is; a missing or null one is empty.
+const Json& listaDe(const Json& o, const char* clave) {
+    static const Json kVacia = Json::array();
+    return o.is_object() && o.contains(clave) && o[clave].is_array() ? o[clave] : kVacia;
 }
 const Json& sub(const Json& o, const char* clave) {
     static const Json kVacio = Json::object();
@@ -110,167 +118,218 @@ QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::ve
     return new Lateral(w);
 }
 
-QHBoxLayout* encabezado(const QString& titulo, const QString& detalle, const QString& total, Tone tono) {
-    auto* fila = makeRow(Space::m);
-    fila->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(Space::xs);
-    col->addWidget(makeLabel(titulo, TextStyle::TitleMedium));
-    auto* d = makeLabel(detalle, TextStyle::BodySmall, Tone::Muted);
-    d->setObjectName(QStringLiteral("detalleEncabezado"));
-    col->addWidget(d);
-    fila->addLayout(col, 1);
-    auto* t = makeLabel(total, TextStyle::TitleLarge, tono);
-    t->setObjectName(QStringLiteral("totalEncabezado"));
-    fila->addWidget(t);
-    return fila;
-}
+using Datos = std::shared_ptr<const Json>;
 
-QWidget* vacio(const QString& t) {
-    auto* l = makeLabel(t, TextStyle::BodyMedium, Tone::Muted);
+// The line above a drill-down list: its title, a detail and a total, kept to be rewritten.
+class Encabezado : public QWidget {
+public:
+    Encabezado(const QString& titulo, Tone tono, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("encabezado"));
+        auto* fila = new QHBoxLayout(this);
+        fila->setSpacing(Space::m);
+        fila->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(Space::xs);
+        _titulo = makeLabel(titulo, TextStyle::TitleMedium, Tone::Normal, this);
+        _titulo->setObjectName(QStringLiteral("tituloEncabezado"));
+        _titulo->setWordWrap(true);
+        col->addWidget(_titulo);
+        _detalle = makeLabel(QString(), TextStyle::BodySmall, Tone::Muted, this);
+        _detalle->setObjectName(QStringLiteral("detalleEncabezado"));
+        _detalle->setWordWrap(true);
+        col->addWidget(_detalle);
+        fila->addLayout(col, 1);
+        _total = makeLabel(QString(), TextStyle::TitleLarge, tono, this);
+        _total->setObjectName(QStringLiteral("totalEncabezado"));
+        fila->addWidget(_total);
+    }
+    void poner(const QString& detalle, const QString& total) {
+        _detalle->setText(detalle);
+        _total->setText(total);
+    }
+
+private:
+    QLabel* _titulo;
+    QLabel* _detalle;
+    QLabel* _total;
+};
+
+QLabel* vacio(const QString& t, QWidget* parent) {
+    auto* l = makeLabel(t, TextStyle::BodyMedium, Tone::Muted, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setObjectName(QStringLiteral("vacio"));
     return l;
 }
 
+// A drill-down page: its header, a divider, and the list or the line that says it is empty.
+struct PaginaLista {
+    Encabezado* encabezado;
+    Lista* lista;
+    QLabel* vacio;
+};
+PaginaLista construirPagina(Screen* pantalla, const QString& titulo, Tone tono, const QString& textoVacio,
+                            QAbstractItemModel* modelo, const char* nombreLista) {
+    PaginaLista p{};
+    p.encabezado = new Encabezado(titulo, tono, pantalla);
+    pantalla->body()->addWidget(p.encabezado);
+    pantalla->body()->addWidget(makeDivider(pantalla));
+    p.lista = new Lista(pantalla);
+    p.lista->setObjectName(QString::fromLatin1(nombreLista));
+    p.lista->setModel(modelo);
+    pantalla->body()->addWidget(p.lista, 1);
+    p.vacio = vacio(textoVacio, pantalla);
+    pantalla->body()->addWidget(p.vacio, 1);
+    return p;
+}
+
+FilaLista filaMora(const Json& e) {
+    FilaLista f;
+    f.titulo = acotarTexto(texto(e, "clienteNombre").value_or(QString()));
+    if (f.titulo.isEmpty())
+        f.titulo = QStringLiteral("Cliente");
+    f.lineas = {{comoTexto(e, "cuotasVencidas") + QStringLiteral(" cuota(s) vencida(s) · ") +
+                 comoTexto(e, "diasMora") + QStringLiteral(" día(s) de mora")},
+                {QStringLiteral("Saldo del crédito ") + pesos(monto(e, "saldo"))}};
+    f.valor = pesos(monto(e, "vencido"));
+    f.tonoValor = Tone::Error;
+    f.detalle = QStringLiteral("vencido");
+    return f;
+}
+
+FilaLista filaGasto(const Json& g) {
+    FilaLista f;
+    f.titulo = acotarTexto(texto(g, "categoria").value_or(QString()));
+    QStringList partes{fechaLarga(texto(g, "fecha").value_or(QString()))};
+    for (const char* clave : {"cobrador", "nota"})
+        if (auto t = texto(g, clave); t && !t->isEmpty())
+            partes << acotarTexto(*t);
+    f.lineas = {{partes.join(QStringLiteral(" · "))}};
+    f.valor = pesos(monto(g, "monto"));
+    f.accion = QStringLiteral("Editar o eliminar");
+    f.iconoAccion = Glyph::moreVert;
+    return f;
+}
+
+QString claveDe(const Json& r, const char* clave) {
+    return texto(r, clave).value_or(QString());
+}
+
 // The overdue credits of the loaded reply; rows open the credit page.
 class ListaMora : public Screen {
 public:
-    explicit ListaMora(Json m) {
+    explicit ListaMora(Datos m) : _m(std::move(m)) {
         setObjectName(QStringLiteral("listaMora"));
         appBar()->setTitle(QStringLiteral("En mora"));
-        const Json lista = owner::lista(m, "enMora");
+        const Json& lista = listaDe(*_m, "enMora");
         std::int64_t saldo = 0;
         for (const Json& e : lista)
             saldo += monto(e, "saldo");
-        body()->addLayout(encabezado(QStringLiteral("Total vencido al ") +
-                                         fechaLarga(texto(sub(m, "periodo"), "hasta").value_or(QString())),
-                                     QString::number(lista.size()) +
-                                         QStringLiteral(" crédito(s) · saldo total de ellos ") + pesos(saldo),
-                                     pesos(monto(sub(m, "cartera"), "vencido")), Tone::Error));
-        body()->addWidget(makeDivider());
-        if (lista.empty()) {
-            body()->addWidget(vacio(QStringLiteral("Nadie está en mora.")), 1);
-            return;
-        }
-        Scroll s = makeScroll(this, 0);
-        for (const Json& e : lista) {
-            QString nombre = texto(e, "clienteNombre").value_or(QString());
-            if (nombre.isEmpty())
-                nombre = QStringLiteral("Cliente");
-            auto* fila = new ListRow(
-                nombre, comoTexto(e, "cuotasVencidas") + QStringLiteral(" cuota(s) vencida(s) · ") +
-                            comoTexto(e, "diasMora") + QStringLiteral(" día(s) de mora\n") +
-                            QStringLiteral("Saldo del crédito ") + pesos(monto(e, "saldo")));
-            auto* derecha = new QWidget;
-            auto* col = new QVBoxLayout(derecha);
-            col->setContentsMargins(0, 0, 0, 0);
-            col->setSpacing(0);
-            auto* v = makeLabel(pesos(monto(e, "vencido")), TextStyle::TitleMedium, Tone::Error);
-            v->setAlignment(Qt::AlignRight);
-            col->addWidget(v);
-            auto* palabra = makeLabel(QStringLiteral("vencido"), TextStyle::BodySmall, Tone::Muted);
-            palabra->setAlignment(Qt::AlignRight);
-            col->addWidget(palabra);
-            fila->setTrailing(derecha);
-            fila->setClickable(true);
-            const QString id = texto(e, "creditoId").value_or(QString());
-            QPointer<ListaMora> self(this);
-            connect(fila, &ListRow::clicked, this, [self, id] {
-                if (self && self->navigator())
-                    self->navigator()->push(new CreditoAdminScreen(id));
-            });
-            s.column->addWidget(fila);
-            s.column->addWidget(makeDivider());
-        }
-        s.column->addStretch(1);
-        body()->addWidget(s.area, 1);
-    }
-};
-
-// The period's expenses; rows open the expense actions and follow what they did.
-class ListaGastos : public Screen {
-public:
-    ListaGastos(Json m, std::function<void()> onCambio) : _onCambio(std::move(onCambio)) {
-        setObjectName(QStringLiteral("listaGastos"));
-        appBar()->setTitle(QStringLiteral("Gastos"));
-        const Json& periodo = sub(m, "periodo");
-        _desde = texto(periodo, "desde").value_or(QString());
-        _hasta = texto(periodo, "hasta").value_or(QString());
-        for (const Json& g : owner::lista(sub(m, "gastos"), "lista"))
-            _lista.push_back(g);
-        _pintar();
+        _modelo = new FilasJson({filaMora,
+                                 [](const Json&) { return 2; },
+                                 [](const Json& e) { return claveDe(e, "creditoId"); },
+                                 {}},
+                                this);
+        _modelo->poner(lista);
+        PaginaLista p =
+            construirPagina(this,
+                            QStringLiteral("Total vencido al ") +
+                                fechaLarga(texto(sub(*_m, "periodo"), "hasta").value_or(QString())),
+                            Tone::Error, QStringLiteral("Nadie está en mora."), _modelo, "listaCreditosMora");
+        p.encabezado->poner(QString::number(lista.size()) +
+                                QStringLiteral(" crédito(s) · saldo total de ellos ") + pesos(saldo),
+                            pesos(monto(sub(*_m, "cartera"), "vencido")));
+        p.lista->setVisible(!lista.empty());
+        p.vacio->setVisible(lista.empty());
+        connect(p.lista, &Lista::activada, this, [this](const QModelIndex& i) {
+            const Json* e = _modelo->registro(i.row());
+            if (e && navigator())
+                navigator()->push(new CreditoAdminScreen(claveDe(*e, "creditoId")));
+        });
     }
 
 private:
-    void _pintar() {
-        while (QLayoutItem* item = body()->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            if (item->layout()) {
-                while (QLayoutItem* sub = item->layout()->takeAt(0)) {
-                    if (sub->widget())
-                        sub->widget()->deleteLater();
-                    delete sub;
-                }
-            }
-            delete item;
-        }
+    Datos _m;
+    FilasJson* _modelo;
+};
+
+// The period's expenses; rows open the expense actions and follow what they did. The rows are
+// the reply's, in its order; an edited one keeps its new values beside them.
+class ListaGastos : public Screen {
+public:
+    ListaGastos(Datos m, std::function<void()> onCambio) : _m(std::move(m)), _onCambio(std::move(onCambio)) {
+        setObjectName(QStringLiteral("listaGastos"));
+        appBar()->setTitle(QStringLiteral("Gastos"));
+        const Json& periodo = sub(*_m, "periodo");
+        const QString desde = texto(periodo, "desde").value_or(QString());
+        const QString hasta = texto(periodo, "hasta").value_or(QString());
+        const Json& lista = listaDe(sub(*_m, "gastos"), "lista");
+        _filas.reserve(lista.size());
+        for (const Json& g : lista)
+            _filas.push_back(&g);
+        _modelo = new FilasJson(
+            {filaGasto, [](const Json&) { return 1; }, [](const Json& g) { return claveDe(g, "id"); }, {}},
+            this);
+        _pagina = construirPagina(this,
+                                  desde == hasta ? QStringLiteral("Total del ") + fechaLarga(desde)
+                                                 : QStringLiteral("Total del ") + fechaCorta(desde) +
+                                                       QStringLiteral(" al ") + fechaLarga(hasta),
+                                  Tone::Normal, QStringLiteral("No hay gastos en este periodo."), _modelo,
+                                  "listaDeGastos");
+        auto tocar = [this](const QModelIndex& i) {
+            if (const Json* g = _modelo->registro(i.row()))
+                ejecutar(this, _tocar(claveDe(*g, "id")));
+        };
+        connect(_pagina.lista, &Lista::activada, this, tocar);
+        connect(_pagina.lista, &Lista::accionada, this, tocar);
+        _mostrar();
+    }
+
+private:
+    void _mostrar() {
+        _modelo->poner(static_cast<int>(_filas.size()),
+                       [this](int i) -> const Json& { return *_filas[static_cast<std::size_t>(i)]; });
         std::int64_t total = 0;
-        for (const Json& g : _lista)
-            total += monto(g, "monto");
-        const QString titulo = _desde == _hasta ? QStringLiteral("Total del ") + fechaLarga(_desde)
-                                                : QStringLiteral("Total del ") + fechaCorta(_desde) +
-                                                      QStringLiteral(" al ") + fechaLarga(_hasta);
-        body()->addLayout(encabezado(titulo,
-                                     QString::number(_lista.size()) +
-                                         QStringLiteral(" gasto(s) · toque uno para editarlo o eliminarlo"),
-                                     pesos(total), Tone::Normal));
-        body()->addWidget(makeDivider());
-        if (_lista.empty()) {
-            body()->addWidget(vacio(QStringLiteral("No hay gastos en este periodo.")), 1);
-            return;
-        }
-        Scroll s = makeScroll(nullptr, 0);
-        for (const Json& g : _lista) {
-            QStringList partes{fechaLarga(texto(g, "fecha").value_or(QString()))};
-            for (const char* clave : {"cobrador", "nota"})
-                if (auto t = texto(g, clave); t && !t->isEmpty())
-                    partes << *t;
-            auto* fila =
-                new ListRow(texto(g, "categoria").value_or(QString()), partes.join(QStringLiteral(" · ")));
-            auto* derecha = new QWidget;
-            auto* r = makeRow(Space::s);
-            derecha->setLayout(r);
-            r->setContentsMargins(0, 0, 0, 0);
-            r->addWidget(makeLabel(pesos(monto(g, "monto")), TextStyle::TitleMedium));
-            r->addWidget(new IconView(Glyph::moreVert, kIcono));
-            fila->setTrailing(derecha);
-            fila->setClickable(true);
-            const QString id = texto(g, "id").value_or(QString());
-            connect(fila, &ListRow::clicked, this, [this, id] { ejecutar(this, _tocar(id)); });
-            s.column->addWidget(fila);
-            s.column->addWidget(makeDivider());
-        }
-        s.column->addStretch(1);
-        body()->addWidget(s.area, 1);
+        for (const Json* g : _filas)
+            total += monto(*g, "monto");
+        _pagina.encabezado->poner(QString::number(_filas.size()) +
+                                      QStringLiteral(" gasto(s) · toque uno para editarlo o eliminarlo"),
+                                  pesos(total));
+        _pagina.lista->setVisible(!_filas.empty());
+        _pagina.vacio->setVisible(_filas.empty());
+    }
+
+    std::vector<const Json*>::iterator _buscar(const QString& id) {
+        return std::find_if(_filas.begin(), _filas.end(),
+                            [&](const Json* g) { return claveDe(*g, "id") == id; });
     }
 
     QCoro::Task<> _tocar(QString id) {
+        // One expense's actions at a time: a second tap while they run does nothing.
+        if (_enCurso)
+            co_return;
         QPointer<ListaGastos> self(this);
-        auto accion = accionesGasto(this, id);
-        const std::optional<CambioGasto> cambio = co_await std::move(accion);
+        std::optional<CambioGasto> cambio;
+        {
+            _enCurso = true;
+            struct Liberar {
+                QPointer<ListaGastos> pagina;
+                ~Liberar() {
+                    if (pagina)
+                        pagina->_enCurso = false;
+                }
+            } liberar{self};
+            auto accion = accionesGasto(this, id);
+            cambio = co_await std::move(accion);
+        }
         if (!self || !cambio)
             co_return;
         if (_onCambio)
             _onCambio();
-        auto it = std::find_if(_lista.begin(), _lista.end(),
-                               [&](const Json& g) { return texto(g, "id").value_or(QString()) == id; });
-        if (it == _lista.end())
+        if (_buscar(id) == _filas.end())
             co_return;
         if (*cambio == CambioGasto::eliminado) {
-            _lista.erase(it);
-            _pintar();
+            _filas.erase(_buscar(id));
+            _mostrar();
             co_return;
         }
         try {
@@ -281,23 +340,28 @@ private:
             const Json nuevo = co_await std::move(lectura);
             if (!self)
                 co_return;
-            auto again = std::find_if(_lista.begin(), _lista.end(), [&](const Json& g) {
-                return texto(g, "id").value_or(QString()) == id;
-            });
-            if (again == _lista.end())
+            auto again = _buscar(id);
+            if (again == _filas.end())
                 co_return;
+            Json fila = **again;
             for (const char* clave : {"monto", "categoria", "nota", "fecha"})
                 if (nuevo.is_object() && nuevo.contains(clave))
-                    (*again)[clave] = nuevo[clave];
-            _pintar();
+                    fila[clave] = nuevo[clave];
+            _editados.push_back(std::make_unique<Json>(std::move(fila)));
+            *again = _editados.back().get();
+            _mostrar();
         } catch (...) {
             // The row keeps its old values.
         }
     }
 
+    Datos _m;
     std::function<void()> _onCambio;
-    QString _desde, _hasta;
-    std::vector<Json> _lista;
+    std::vector<const Json*> _filas;              // into the reply, or into `_editados`
+    std::vector<std::unique_ptr<Json>> _editados; // rows as they stand after an edit
+    FilasJson* _modelo = nullptr;
+    PaginaLista _pagina{};
+    bool _enCurso = false;
 };
 
 } // namespace
@@ -345,17 +409,18 @@ MetricasScreen::MetricasScreen(QWidget* parent) : Screen(parent) {
     body()->addLayout(chips);
 
     QPointer<MetricasScreen> self(this);
-    auto* vista = new AsyncView<Json>(
-        [self]() -> QCoro::Task<Json> {
+    // The reply is shared, never copied, by the page and its drill-downs.
+    auto* vista = new AsyncView<Datos>(
+        [self]() -> QCoro::Task<Datos> {
             Services* s = Services::instance();
             if (!self || !s)
-                co_return Json::object();
+                co_return std::make_shared<const Json>(Json::object());
             // The two dates are plain ISO dates and go as they are.
             auto lectura = s->api->get(QStringLiteral("/metricas?desde=") + self->_desde +
                                        QStringLiteral("&hasta=") + self->_hasta);
-            co_return co_await std::move(lectura);
+            co_return std::make_shared<const Json>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Json& m, auto) -> QWidget* {
+        [self](QWidget*, const Datos& m, auto) -> QWidget* {
             return self ? self->_contenido(m) : new QWidget;
         },
         this);
@@ -394,26 +459,33 @@ QCoro::Task<> MetricasScreen::_elegirRango() {
     _pintarChips();
 }
 
-QWidget* MetricasScreen::_contenido(const Json& m) {
-    Scroll s = makeScroll(nullptr, Space::m);
+QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
+    // The page is made around its column while that is empty, and goes into its scroll area once
+    // the area is styled in its place: every widget is styled once.
+    auto* area = new PaginaDesplazable;
+    area->setObjectName(QStringLiteral("paginaMetricas"));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("scrollContent"));
+    Scroll s{area, makeColumn(pagina, Space::m)};
     s.column->setContentsMargins(Space::l, Space::s, Space::l, Space::l);
+    const Json& m = *datos;
     const Json& cartera = sub(m, "cartera");
     const Json& recaudo = sub(m, "recaudo");
     const Json& gastos = sub(m, "gastos");
     const Json& desembolsos = sub(m, "desembolsos");
-    const Json categorias = owner::lista(gastos, "porCategoria");
+    const Json& categorias = listaDe(gastos, "porCategoria");
     const std::int64_t utilidad = monto(m, "utilidad");
     QPointer<MetricasScreen> self(this);
-    const Json copia = m;
-    auto abrirMora = [self, copia] {
+    auto abrirMora = [self, datos] {
         if (self && self->navigator())
-            self->navigator()->push(new ListaMora(copia));
+            self->navigator()->push(new ListaMora(datos));
     };
-    auto abrirGastos = [self, copia] {
+    auto abrirGastos = [self, datos] {
         if (!self || !self->navigator())
             return;
         QPointer<MetricasScreen> screen = self;
-        self->navigator()->push(new ListaGastos(copia, [screen] {
+        self->navigator()->push(new ListaGastos(datos, [screen] {
             if (screen)
                 screen->recargar();
         }));
@@ -461,7 +533,7 @@ QWidget* MetricasScreen::_contenido(const Json& m) {
         s.column->addWidget(contenido);
     };
     std::vector<QStringList> filas;
-    for (const Json& c : owner::lista(m, "porCobrador"))
+    for (const Json& c : listaDe(m, "porCobrador"))
         filas.push_back({texto(c, "nombre").value_or(QString()), pesos(monto(c, "recaudo")),
                          pesos(monto(c, "gastos")), pesos(monto(c, "desembolsos")),
                          pesos(monto(c, "diferenciaCierres"))});
@@ -471,7 +543,7 @@ QWidget* MetricasScreen::_contenido(const Json& m) {
                    QStringLiteral("Prestado"), QStringLiteral("Dif. cierres")},
                   filas));
     filas.clear();
-    for (const Json& r : owner::lista(m, "porRuta"))
+    for (const Json& r : listaDe(m, "porRuta"))
         filas.push_back({texto(r, "nombre").value_or(QString()), pesos(monto(r, "saldo")),
                          pesos(monto(r, "vencido")), comoTexto(r, "creditosActivos"),
                          pesos(monto(r, "recaudo"))});
@@ -489,7 +561,8 @@ QWidget* MetricasScreen::_contenido(const Json& m) {
                       {QStringLiteral("Categoría"), QStringLiteral("Monto")}, filas));
     }
     s.column->addStretch(1);
-    return s.area;
+    area->ponerPagina(pagina);
+    return area;
 }
 
 } // namespace tamarel
