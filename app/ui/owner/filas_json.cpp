@@ -65,7 +65,11 @@ QVariant FilasJson::data(const QModelIndex& index, int role) const {
     const Json* r = registro(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        if (!r && index.row() < _primera())
+            return {};
         return r ? _forma.fila(*r).titulo : _fija(index.row()).titulo;
+    case RolLista::encabezado:
+        return !r && index.row() < _primera();
     case RolLista::clave:
         return r ? _forma.clave(*r) : QString();
     case RolLista::lineas:

@@ -175,6 +175,7 @@ PaginaLista construirPagina(Screen* pantalla, const QString& titulo, Tone tono, 
     pantalla->body()->addWidget(makeDivider(pantalla));
     p.lista = new Lista(pantalla);
     p.lista->setObjectName(QString::fromLatin1(nombreLista));
+    p.lista->setDivisores(true);
     p.lista->setModel(modelo);
     pantalla->body()->addWidget(p.lista, 1);
     p.vacio = vacio(textoVacio, pantalla);

@@ -75,7 +75,7 @@ protected:
         QStringList t;
         Lista* l = lista(c, nombre);
         for (int i = 0; l && i < l->model()->rowCount(); ++i)
-            t << l->model()->index(i, 0).data(Qt::DisplayRole).toString();
+            t << l->model()->index(i, 0).data(RolLista::fila).value<FilaLista>().titulo;
         return t;
     }
     // Clicks the row's own action button, as the owner would.
@@ -186,6 +186,8 @@ TEST_F(CapitalTest, SalaryAndMovementRowsSayWhatTheServerSent) {
     EXPECT_EQ(retiro.lineas.value(0).texto, QStringLiteral("7 mar"));
     EXPECT_EQ(retiro.accion, QStringLiteral("Eliminar"));
     EXPECT_EQ(titulos(c, "historial").value(0), QStringLiteral("Movimientos de la base"));
+    EXPECT_TRUE(lista(c, "historial")->model()->index(0, 0).data(RolLista::encabezado).toBool())
+        << "the section's heading is a heading of the list";
 }
 
 TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
