@@ -40,6 +40,11 @@ constexpr int kIcono = 20;
 std::int64_t monto(const Json& o, const char* clave) {
     return entero(o, clave).value_or(0);
 }
+// An amount that never breaks between "$" and its digits: a narrow card wraps at the " / ".
+QString enteros(QString monto) {
+    return monto.replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
 // A list of the reply, read where it is; a missing or null one is empty.
 const Json& listaDe(const Json& o, const char* clave) {
     static const Json kVacia = Json::array();
@@ -127,7 +132,7 @@ public:
         setObjectName(QStringLiteral("encabezado"));
         auto* fila = new QHBoxLayout(this);
         fila->setSpacing(Space::m);
-        fila->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
+        fila->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
         auto* col = new QVBoxLayout;
         col->setSpacing(Space::xs);
         _titulo = makeLabel(titulo, TextStyle::TitleMedium, Tone::Normal, this);
@@ -517,7 +522,8 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
         new Kpi(QStringLiteral("Préstamos entregados"), pesos(monto(desembolsos, "monto")),
                 comoTexto(desembolsos, "cantidad") + QStringLiteral(" crédito(s)"), Tone::Normal, {}),
         new Kpi(QStringLiteral("Efectivo / otros medios"),
-                pesos(monto(recaudo, "efectivo")) + QStringLiteral(" / ") + pesos(monto(recaudo, "otros")),
+                enteros(pesos(monto(recaudo, "efectivo"))) + QStringLiteral(" / ") +
+                    enteros(pesos(monto(recaudo, "otros"))),
                 QStringLiteral("Del recaudo"), Tone::Normal, {}),
     };
     const QStringList nombres = {
