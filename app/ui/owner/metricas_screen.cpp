@@ -59,20 +59,20 @@ const Json& sub(const Json& o, const char* clave) {
 class Kpi : public Card {
 public:
     Kpi(const QString& titulo, const QString& valor, const QString& detalle, Tone tono,
-        std::function<void()> tocar)
-        : Card(Card::Variant::Outlined), _tocar(std::move(tocar)) {
+        std::function<void()> tocar, QWidget* parent)
+        : Card(Card::Variant::Outlined, parent), _tocar(std::move(tocar)) {
         auto* fila = makeRow(Space::xs);
-        fila->addWidget(makeLabel(titulo, TextStyle::LabelLarge, Tone::Muted), 1);
+        fila->addWidget(makeLabel(titulo, TextStyle::LabelLarge, Tone::Muted, this), 1);
         if (_tocar) {
-            fila->addWidget(new IconView(Glyph::chevronRight, kIcono));
+            fila->addWidget(new IconView(Glyph::chevronRight, kIcono, &ColorRoles::onSurfaceVariant, this));
             setCursor(Qt::PointingHandCursor);
         }
         content()->addLayout(fila);
-        auto* v = makeLabel(valor, TextStyle::HeadlineSmall, tono);
+        auto* v = makeLabel(valor, TextStyle::HeadlineSmall, tono, this);
         v->setObjectName(QStringLiteral("valor"));
         v->setWordWrap(true); // "efectivo / otros" can be wider than a narrow card
         content()->addWidget(v);
-        content()->addWidget(makeLabel(detalle, TextStyle::BodySmall, Tone::Muted));
+        content()->addWidget(makeLabel(detalle, TextStyle::BodySmall, Tone::Muted, this));
     }
 
 protected:
@@ -88,7 +88,7 @@ private:
 // A scroll area as tall as its content that scrolls only sideways.
 class Lateral : public QScrollArea {
 public:
-    explicit Lateral(QWidget* w) {
+    Lateral(QWidget* w, QWidget* parent) : QScrollArea(parent) {
         setWidget(w);
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
@@ -102,25 +102,27 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 };
 
-QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::vector<QStringList>& filas) {
+QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::vector<QStringList>& filas,
+               QWidget* parent) {
     if (filas.empty())
-        return makeLabel(QStringLiteral("Sin datos en este periodo."), TextStyle::BodyMedium, Tone::Muted);
-    auto* w = new QWidget;
+        return makeLabel(QStringLiteral("Sin datos en este periodo."), TextStyle::BodyMedium, Tone::Muted,
+                         parent);
+    auto* w = new QWidget(parent);
     w->setObjectName(nombre);
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(Space::l);
     g->setVerticalSpacing(Space::s);
     for (int c = 0; c < columnas.size(); ++c) {
-        auto* l = makeLabel(columnas[c], TextStyle::LabelLarge, Tone::Muted);
+        auto* l = makeLabel(columnas[c], TextStyle::LabelLarge, Tone::Muted, w);
         g->addWidget(l, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     for (std::size_t r = 0; r < filas.size(); ++r)
         for (int c = 0; c < filas[r].size(); ++c)
-            g->addWidget(makeLabel(filas[r][c]), static_cast<int>(r) + 1, c,
-                         c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            g->addWidget(makeLabel(filas[r][c], TextStyle::BodyMedium, Tone::Normal, w),
+                         static_cast<int>(r) + 1, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     g->setColumnStretch(0, 1);
-    return new Lateral(w);
+    return new Lateral(w, parent);
 }
 
 using Datos = std::shared_ptr<const Json>;
@@ -498,33 +500,34 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
     };
     QList<QWidget*> tarjetas = {
         new Kpi(QStringLiteral("Plata en la calle"), pesos(monto(cartera, "capitalPendiente")),
-                comoTexto(cartera, "creditosActivos") + QStringLiteral(" créditos activos"), Tone::Normal,
-                {}),
+                comoTexto(cartera, "creditosActivos") + QStringLiteral(" créditos activos"), Tone::Normal, {},
+                pagina),
         new Kpi(QStringLiteral("Por cobrar"), pesos(monto(cartera, "saldoTotal")),
                 QStringLiteral("Con ") + pesos(monto(cartera, "interesPendiente")) +
                     QStringLiteral(" de intereses"),
-                Tone::Normal, {}),
+                Tone::Normal, {}, pagina),
         new Kpi(QStringLiteral("En mora"), pesos(monto(cartera, "vencido")),
                 comoTexto(cartera, "creditosEnMora") + QStringLiteral(" créditos · índice ") +
                     informe::pct(monto(cartera, "indiceMoraBps")),
-                monto(cartera, "vencido") >= 1 ? Tone::Error : Tone::Normal, abrirMora),
+                monto(cartera, "vencido") >= 1 ? Tone::Error : Tone::Normal, abrirMora, pagina),
         new Kpi(QStringLiteral("Recaudo"), pesos(monto(recaudo, "total")),
                 QStringLiteral("de ") + pesos(monto(recaudo, "esperado")) + QStringLiteral(" esperados · ") +
                     informe::pct(monto(recaudo, "cumplimientoBps")),
-                Tone::Normal, {}),
+                Tone::Normal, {}, pagina),
         new Kpi(QStringLiteral("Intereses cobrados"), pesos(monto(recaudo, "intereses")),
-                QStringLiteral("Capital recuperado ") + pesos(monto(recaudo, "capital")), Tone::Normal, {}),
+                QStringLiteral("Capital recuperado ") + pesos(monto(recaudo, "capital")), Tone::Normal, {},
+                pagina),
         new Kpi(QStringLiteral("Gastos"), pesos(monto(gastos, "total")),
                 QString::number(categorias.size()) + QStringLiteral(" categoría(s)"), Tone::Normal,
-                abrirGastos),
+                abrirGastos, pagina),
         new Kpi(QStringLiteral("Utilidad"), pesos(utilidad), QStringLiteral("Intereses menos gastos"),
-                utilidad < 0 ? Tone::Error : Tone::Primary, {}),
+                utilidad < 0 ? Tone::Error : Tone::Primary, {}, pagina),
         new Kpi(QStringLiteral("Préstamos entregados"), pesos(monto(desembolsos, "monto")),
-                comoTexto(desembolsos, "cantidad") + QStringLiteral(" crédito(s)"), Tone::Normal, {}),
+                comoTexto(desembolsos, "cantidad") + QStringLiteral(" crédito(s)"), Tone::Normal, {}, pagina),
         new Kpi(QStringLiteral("Efectivo / otros medios"),
                 enteros(pesos(monto(recaudo, "efectivo"))) + QStringLiteral(" / ") +
                     enteros(pesos(monto(recaudo, "otros"))),
-                QStringLiteral("Del recaudo"), Tone::Normal, {}),
+                QStringLiteral("Del recaudo"), Tone::Normal, {}, pagina),
     };
     const QStringList nombres = {
         QStringLiteral("kpiCalle"),    QStringLiteral("kpiPorCobrar"), QStringLiteral("kpiMora"),
@@ -532,11 +535,11 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
         QStringLiteral("kpiUtilidad"), QStringLiteral("kpiPrestamos"), QStringLiteral("kpiMedios")};
     for (int i = 0; i < tarjetas.size(); ++i)
         tarjetas[i]->setObjectName(nombres[i]);
-    s.column->addWidget(new ResponsiveWrap(tarjetas, 220));
+    s.column->addWidget(new ResponsiveWrap(tarjetas, 220, pagina));
 
     auto seccion = [&](const QString& titulo, QWidget* contenido) {
         s.column->addSpacing(Space::s);
-        s.column->addWidget(makeLabel(titulo, TextStyle::TitleMedium));
+        s.column->addWidget(makeLabel(titulo, TextStyle::TitleMedium, Tone::Normal, pagina));
         s.column->addWidget(contenido);
     };
     std::vector<QStringList> filas;
@@ -548,7 +551,7 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
             tabla(QStringLiteral("tablaCobradores"),
                   {QStringLiteral("Cobrador"), QStringLiteral("Recaudo"), QStringLiteral("Gastos"),
                    QStringLiteral("Prestado"), QStringLiteral("Dif. cierres")},
-                  filas));
+                  filas, pagina));
     filas.clear();
     for (const Json& r : listaDe(m, "porRuta"))
         filas.push_back({texto(r, "nombre").value_or(QString()), pesos(monto(r, "saldo")),
@@ -558,14 +561,14 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
             tabla(QStringLiteral("tablaRutas"),
                   {QStringLiteral("Ruta"), QStringLiteral("Por cobrar"), QStringLiteral("Vencido"),
                    QStringLiteral("Créditos"), QStringLiteral("Recaudo")},
-                  filas));
+                  filas, pagina));
     if (!categorias.empty()) {
         filas.clear();
         for (const Json& g : categorias)
             filas.push_back({texto(g, "categoria").value_or(QString()), pesos(monto(g, "monto"))});
         seccion(QStringLiteral("Gastos por categoría"),
                 tabla(QStringLiteral("tablaCategorias"),
-                      {QStringLiteral("Categoría"), QStringLiteral("Monto")}, filas));
+                      {QStringLiteral("Categoría"), QStringLiteral("Monto")}, filas, pagina));
     }
     s.column->addStretch(1);
     area->ponerPagina(pagina);
