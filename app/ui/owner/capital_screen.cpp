@@ -168,15 +168,6 @@ Lista* listaDePagina(const char* nombre, FilasJson* modelo, QWidget* parent) {
 CapitalScreen::CapitalScreen(std::function<void()> onCambio, QWidget* parent)
     : Screen(parent), _onCambio(std::move(onCambio)) {
     setObjectName(QStringLiteral("capitalScreen"));
-    const auto sueldoDe = [](const Json& x) { return comoTexto(x, "id"); };
-    _modeloSueldos = new FilasJson(
-        {filaSueldo, [](const Json&) { return 1; }, sueldoDe, [](const Json&) { return false; }}, this);
-    _modeloSueldos->setEncabezado(QStringLiteral("Sueldos de los cobradores"));
-    _modeloSueldos->setVacio(QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo."));
-    _modeloHistorial = new FilasJson(
-        {filaMovimiento, [](const Json&) { return 1; }, sueldoDe, [](const Json&) { return false; }}, this);
-    _modeloHistorial->setEncabezado(QStringLiteral("Movimientos de la base"));
-    _modeloHistorial->setVacio(QStringLiteral("Sin movimientos todavía."));
     QPointer<CapitalScreen> self(this);
     _vista = new AsyncView<std::shared_ptr<Json>>(
         []() -> QCoro::Task<std::shared_ptr<Json>> {
@@ -266,9 +257,10 @@ std::function<void(bool)> CapitalScreen::_ocupadoFn() {
 }
 
 QWidget* CapitalScreen::_construir(Json d) {
-    // The old page's lists stop reading the old record before it goes.
-    _modeloSueldos->soltar();
-    _modeloHistorial->soltar();
+    // The old page's lists stop reading the old record before it goes; each page has its own.
+    for (FilasJson* viejo : {_modeloSueldos.data(), _modeloHistorial.data()})
+        if (viejo)
+            viejo->soltar();
     _acciones.clear();
     _cierres = nullptr;
     _datos = std::move(d);
@@ -423,6 +415,12 @@ QWidget* CapitalScreen::_construir(Json d) {
     // The salaries and the base's movements grow with the business: the kit's list, each under
     // its heading.
     col->addWidget(makeDivider(contenido));
+    const auto idDe = [](const Json& x) { return comoTexto(x, "id"); };
+    const auto unaLinea = [](const Json&) { return 1; };
+    const auto noActua = [](const Json&) { return false; };
+    _modeloSueldos = new FilasJson({filaSueldo, unaLinea, idDe, noActua}, area);
+    _modeloSueldos->setEncabezado(QStringLiteral("Sueldos de los cobradores"));
+    _modeloSueldos->setVacio(QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo."));
     _modeloSueldos->poner((*_datos)["sueldos"]);
     Lista* sueldos = listaDePagina("sueldos", _modeloSueldos, contenido);
     connect(sueldos, &Lista::accionada, this, [this](const QModelIndex& i) {
@@ -433,6 +431,9 @@ QWidget* CapitalScreen::_construir(Json d) {
     col->addWidget(sueldos);
 
     col->addWidget(makeDivider(contenido));
+    _modeloHistorial = new FilasJson({filaMovimiento, unaLinea, idDe, noActua}, area);
+    _modeloHistorial->setEncabezado(QStringLiteral("Movimientos de la base"));
+    _modeloHistorial->setVacio(QStringLiteral("Sin movimientos todavía."));
     _modeloHistorial->poner((*_datos)["historial"]);
     Lista* historial = listaDePagina("historial", _modeloHistorial, contenido);
     connect(historial, &Lista::accionada, this, [this](const QModelIndex& i) {

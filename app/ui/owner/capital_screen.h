@@ -55,8 +55,9 @@ private:
     // The shown page's actions, disabled while a write is in flight.
     std::vector<QPointer<QPushButton>> _acciones;
     QPointer<CierresDueno> _cierres;
-    FilasJson* _modeloSueldos = nullptr;
-    FilasJson* _modeloHistorial = nullptr;
+    // The shown page's lists, owned by the page.
+    QPointer<FilasJson> _modeloSueldos;
+    QPointer<FilasJson> _modeloHistorial;
 };
 
 } // namespace tamarel
