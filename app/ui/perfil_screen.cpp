@@ -182,8 +182,10 @@ PerfilScreen::PerfilScreen(QWidget* parent) : Screen(parent), _services(Services
     _lugarExportar->setContentsMargins(0, 0, 0, 0);
     _lugarExportar->setSpacing(Space::m);
     exportar->setVisible(dueno);
-    if (dueno)
+    if (dueno) {
+        _lugarExportar->addWidget(_encabezado(QStringLiteral("Exportar e importar")));
         _lugarExportar->addWidget(new ExportarSection);
+    }
     col->addWidget(exportar);
 
     // 6. Help.

@@ -2,6 +2,7 @@
 // and the salaries, computed from its own movements.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <optional>
 
 #include "negocio_fixture.h"
 #include "rutas.h"
@@ -93,6 +94,68 @@ TEST_F(DineroTest, ACorrectedExpenseComesBackAsAnAnnulmentAndItsReplacement) {
         409)
         << "an annulled expense is edited through its replacement";
 }
+
+// An annulled expense leaves every figure; its replacement, when there is one, takes its place.
+struct Anulacion {
+    const char* nombre;
+    std::optional<std::int64_t> montoNuevo;
+};
+
+void PrintTo(const Anulacion& a, std::ostream* os) {
+    *os << a.nombre;
+}
+
+class AnulacionTest : public DineroTest, public ::testing::WithParamInterface<Anulacion> {};
+
+TEST_P(AnulacionTest, AnAnnulledExpenseLeavesTheCapitalTheClosingAndTheMetrics) {
+    const Anulacion& caso = GetParam();
+    const char* metricas = "/metricas?desde=2026-03-01&hasta=2026-03-10";
+    ASSERT_EQ(pedir(cobrador, "POST", "/gastos",
+                    Json{{"id", "g-9"}, {"categoria", "Almuerzo"}, {"monto", 9000}, {"fecha", "2026-03-10"}})
+                  .status,
+              201);
+    const Json capital = pedir(dueno, "GET", "/capital").body;
+    const std::int64_t esperado = pedir(dueno, "GET", "/capital/cierre").body["esperado"];
+    const Json gastos = pedir(dueno, "GET", metricas).body["gastos"];
+    const std::int64_t cobradorAntes = pedir(dueno, "GET", metricas).body["porCobrador"][0]["gastos"];
+
+    Json correccion{{"motivo", "No era de la ruta"}};
+    if (caso.montoNuevo)
+        correccion["montoNuevo"] = *caso.montoNuevo;
+    ASSERT_EQ(pedir(dueno, "POST", "/gastos/g-9/corregir", correccion).status, 204);
+    const std::int64_t cambio = caso.montoNuevo.value_or(0) - 9000;
+
+    const Json ahora = pedir(dueno, "GET", "/capital").body;
+    EXPECT_EQ(ahora["gastos"].get<std::int64_t>(), capital["gastos"].get<std::int64_t>() + cambio);
+    EXPECT_EQ(ahora["disponible"].get<std::int64_t>(), capital["disponible"].get<std::int64_t>() - cambio);
+    EXPECT_EQ(pedir(dueno, "GET", "/capital/cierre").body["esperado"].get<std::int64_t>(), esperado)
+        << "the money is back in the collector's box, not in the owner's hands";
+    const Json m = pedir(dueno, "GET", metricas).body;
+    EXPECT_EQ(m["gastos"]["total"].get<std::int64_t>(), gastos["total"].get<std::int64_t>() + cambio);
+    EXPECT_EQ(m["porCobrador"][0]["gastos"].get<std::int64_t>(), cobradorAntes + cambio);
+    std::int64_t almuerzos = 0, listados = 0;
+    for (const Json& g : m["gastos"]["lista"]) {
+        EXPECT_NE(g["id"], "g-9");
+        if (g["categoria"] == "Almuerzo") {
+            ++listados;
+            EXPECT_EQ(g["monto"], caso.montoNuevo.value_or(0));
+        }
+    }
+    for (const Json& c : m["gastos"]["porCategoria"])
+        if (c["categoria"] == "Almuerzo")
+            almuerzos = c["monto"];
+    EXPECT_EQ(listados, caso.montoNuevo ? 1 : 0);
+    EXPECT_EQ(almuerzos, caso.montoNuevo.value_or(0));
+    for (const Json& h : pedir(dueno, "GET", "/capital/movimientos").body)
+        if (h["tipo"] == "gasto" && h["nota"] == "Almuerzo") {
+            EXPECT_EQ(h["monto"], -caso.montoNuevo.value_or(0));
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Correcciones, AnulacionTest,
+                         ::testing::Values(Anulacion{"annulled", std::nullopt},
+                                           Anulacion{"reamounted", 7000}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(DineroTest, AClosingKeepsItsDifferenceUntilItIsRedone) {
     const std::int64_t debe = saldo();

@@ -114,6 +114,13 @@ TEST_P(PerfilPorRol, SoloElDuenoTieneSusSecciones) {
     EXPECT_EQ(p->findChild<FormaDeTrabajo*>() != nullptr, dueno);
     EXPECT_EQ(p->findChild<QWidget*>("zonaPeligro") != nullptr, dueno);
     EXPECT_EQ(p->findChild<QWidget*>("lugarExportar")->isVisible(), dueno);
+    if (dueno) {
+        QLayout* lugar = p->findChild<QWidget*>("lugarExportar")->layout();
+        auto* titulo = qobject_cast<QLabel*>(lugar->itemAt(0)->widget());
+        ASSERT_TRUE(titulo);
+        EXPECT_EQ(titulo->text(), "Exportar e importar");
+        EXPECT_EQ(lugar->itemAt(1)->widget()->objectName(), "exportarSection");
+    }
     QLabel* nota = p->findChild<QLabel*>("perfilNota");
     EXPECT_EQ(nota != nullptr, !dueno);
     if (nota) {

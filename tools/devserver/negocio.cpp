@@ -287,6 +287,7 @@ Json Negocio::detalle(const std::string& creditoId) const {
         rechazar(404, "credito-no-existe", "El crédito no existe.");
     Json d = *k;
     d.erase("entregado");
+    d.erase("importado");
     const Json* cliente = clientes.find(cadena(*k, "cliente_id"));
     d["cliente"] = cliente ? (*cliente)["nombre"] : Json(nullptr);
     auto it = cuotas.find(creditoId);
@@ -338,7 +339,8 @@ Json Negocio::capital() const {
         if (f.row["anulado_en"].is_null() && cadena(f.row, "medio") != "renovacion")
             cobrado += entero(f.row, "monto");
     for (const auto& f : gastos.filas())
-        gastado += entero(f.row, "monto");
+        if (gastoVigente(f.row))
+            gastado += entero(f.row, "monto");
     const std::int64_t disponible = aportes - prestado + cobrado - gastado - sueldos - retiros;
     return Json{{"configurado", numAportes > 0},
                 {"disponible", disponible},
@@ -430,7 +432,7 @@ Json Negocio::pull(std::int64_t desde, const test::FakeUser& user) const {
             continue;
         if (f.seq > desde || clientesNuevos.count(cliente)) {
             Json row = f.row;
-            for (const char* extra : {"entregado", "motivo_congelado", "motivo_anulacion"})
+            for (const char* extra : {"entregado", "importado", "motivo_congelado", "motivo_anulacion"})
                 row.erase(extra);
             creditosOut.push_back(row);
             const std::string id = cadena(f.row, "id");
@@ -671,6 +673,43 @@ Json Negocio::registrarGasto(const Json& body, const std::string& cobradorId) {
     if (!cobradorId.empty())
         movimiento(cobradorId, fecha, "gasto", -monto, textoONull(body, "categoria"), Json(*id));
     return *gastos.find(*id);
+}
+
+Json Negocio::crearDeudaImportada(const std::string& clienteId, std::int64_t deuda, std::int64_t cuota,
+                                  const std::string& frecuencia) {
+    const std::int64_t n = deuda / cuota + (deuda % cuota == 0 ? 0 : 1);
+    const std::string id = nuevoId("k-");
+    crearCredito(Json{{"id", id},
+                      {"clienteId", clienteId},
+                      {"capital", deuda},
+                      {"metodo", "flat"},
+                      {"tasaBps", 0},
+                      {"cuotas", n},
+                      {"frecuencia", frecuencia},
+                      {"diasCobro", std::vector<int>{1, 2, 3, 4, 5, 6}},
+                      {"saltaFestivos", true},
+                      {"fechaInicio", hoy()}},
+                 std::string());
+    std::int64_t resto = deuda;
+    for (Installment& c : cuotas[id]) {
+        c.valor = c.capital = std::min(cuota, resto);
+        c.interes = 0;
+        resto -= c.valor;
+    }
+    Json* k = creditos.find(id);
+    (*k)["entregado"] = 0;
+    (*k)["importado"] = true;
+    return *k;
+}
+
+bool Negocio::esImportado(const Json& credito) {
+    auto it = credito.find("importado");
+    return it != credito.end() && *it == true;
+}
+
+bool Negocio::gastoVigente(const Json& gasto) {
+    auto it = gasto.find("anulado_en");
+    return it == gasto.end() || it->is_null();
 }
 
 void Negocio::revisarEstado(const std::string& creditoId) {

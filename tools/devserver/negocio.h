@@ -94,6 +94,12 @@ public:
     Json crearCredito(const Json& body, const std::string& cobradorId);
     Json registrarPago(const Json& body, const std::string& cobradorId);
     Json registrarGasto(const Json& body, const std::string& cobradorId);
+    // A debt brought in by the client import: a credit without interest from today, in
+    // installments of `cuota` (the last one takes what is left), that took nothing from the base.
+    Json crearDeudaImportada(const std::string& clienteId, std::int64_t deuda, std::int64_t cuota,
+                             const std::string& frecuencia);
+    // A credit that came in with the import: its money left before the business used the app.
+    static bool esImportado(const Json& credito);
     // Puts a credit in step with its payments: "pagado" once nothing is owed, "activo" again when
     // a payment that settled it goes away.
     void revisarEstado(const std::string& creditoId);
@@ -103,6 +109,8 @@ public:
     // The collector whose route holds the credit's client, or none.
     std::optional<std::string> cobradorDeCredito(const std::string& creditoId) const;
     std::string nombreUsuario(const std::string& id) const;
+    // An expense counts in the capital, the closings and the metrics until a correction annuls it.
+    static bool gastoVigente(const Json& gasto);
     // Signs the user's password and login name into the session routes.
     void publicarUsuario(const Json& usuario);
     void reiniciar();

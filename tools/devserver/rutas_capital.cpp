@@ -81,7 +81,7 @@ Json movimientosBase(const Negocio& n) {
                                {"borrable", true}}});
     }
     for (const auto& f : n.creditos.filas()) {
-        if (cadenaDe(f.row, "estado") == "anulado")
+        if (cadenaDe(f.row, "estado") == "anulado" || Negocio::esImportado(f.row))
             continue;
         const Json* cliente = n.clientes.find(cadenaDe(f.row, "cliente_id"));
         const auto cobrador = n.cobradorDeCredito(cadenaDe(f.row, "id"));
@@ -95,7 +95,7 @@ Json movimientosBase(const Negocio& n) {
                                {"borrable", false}}});
     }
     for (const auto& f : n.gastos.filas()) {
-        if (!f.row.value("anulado_en", Json(nullptr)).is_null())
+        if (!Negocio::gastoVigente(f.row))
             continue;
         const std::string cobrador = cadenaDe(f.row, "cobrador_id");
         lineas.push_back(

@@ -1,8 +1,10 @@
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <minizip/unzip.h>
+#include <tuple>
 #include <xlsxwriter.h>
 
 #include "rutas.h"
@@ -16,9 +18,23 @@ using test::Response;
 
 namespace {
 
+constexpr std::int64_t kMaxCuotas = 1000;
 const char* kMimeXlsx = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 const std::vector<std::string> kColumnas = {"nombre", "documento", "telefono", "direccion", "barrio",
                                             "ruta",   "debe_hoy",  "cuota",    "frecuencia"};
+
+// One line of the template's instructions per column, with the example client's value.
+const std::vector<std::tuple<std::string, std::string, Json>> kAyuda = {
+    {"nombre", "Nombre completo del cliente. Obligatorio.", "María Ejemplo"},
+    {"documento", "Cédula. Si ya hay un cliente con esa cédula, la fila se omite.", "10203040"},
+    {"telefono", "Celular o teléfono.", "3001234567"},
+    {"direccion", "Dirección de la casa o del negocio.", "Calle 1 # 2-3"},
+    {"barrio", "Barrio.", "Centro"},
+    {"ruta", "Nombre de la ruta. Si no existe, se crea.", "Centro"},
+    {"debe_hoy", "Cuánto debe hoy, en pesos. Vacío o 0 si no debe. No se descuenta de su capital.", 150000},
+    {"cuota", "Valor de cada cuota, en pesos. Obligatorio si debe.", 10000},
+    {"frecuencia", "Cada cuánto paga: diario, semanal, quincenal o mensual. Obligatorio si debe.", "diario"},
+};
 
 std::string str(const Json& row, const char* key) {
     auto it = row.find(key);
@@ -183,6 +199,62 @@ std::string recortar(std::string s) {
     return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
+// A peso amount as a spreadsheet holds it: a number cell ("150000", "150000.0") or a text with
+// "$" and "." between thousands ("$ 150.000"). Empty reads 0; anything else is no amount.
+std::optional<std::int64_t> pesosDe(const std::string& celda) {
+    std::string s;
+    for (char ch : celda)
+        if (ch != '$' && ch != ' ')
+            s += ch;
+    if (s.empty())
+        return 0;
+    static const QRegularExpression entero(QStringLiteral("^(\\d+)(\\.0+)?$"));
+    static const QRegularExpression miles(QStringLiteral("^\\d{1,3}(\\.\\d{3})+$"));
+    const QString t = QString::fromStdString(s);
+    QString digitos;
+    if (miles.match(t).hasMatch())
+        digitos = QString(t).remove(QLatin1Char('.'));
+    else if (auto m = entero.match(t); m.hasMatch())
+        digitos = m.captured(1);
+    else
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong v = digitos.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return static_cast<std::int64_t>(v);
+}
+
+// The engine's frequency for the sheet's word, or none.
+std::optional<std::string> frecuenciaDe(const std::string& celda) {
+    const QString f = QString::fromStdString(celda).trimmed().toLower();
+    if (f == QLatin1String("diario") || f == QLatin1String("diaria"))
+        return "daily";
+    if (f == QLatin1String("semanal"))
+        return "weekly";
+    if (f == QLatin1String("quincenal"))
+        return "biweekly";
+    if (f == QLatin1String("mensual"))
+        return "monthly";
+    return std::nullopt;
+}
+
+// Why a row's debt cannot come in, or empty when it can (a row without debt always can).
+std::string problemaDeuda(std::optional<std::int64_t> deuda, std::optional<std::int64_t> cuota,
+                          const std::optional<std::string>& frecuencia) {
+    if (!deuda)
+        return "La deuda no es un valor en pesos.";
+    if (*deuda == 0)
+        return {};
+    if (!cuota || *cuota < 1)
+        return "Escriba el valor de la cuota.";
+    if (!frecuencia)
+        return "Escriba la frecuencia: diario, semanal, quincenal o mensual.";
+    if (*deuda / *cuota + (*deuda % *cuota == 0 ? 0 : 1) > kMaxCuotas)
+        return "La cuota es muy pequeña para esa deuda.";
+    return {};
+}
+
 } // namespace
 
 void rutasExportar(Contexto& c) {
@@ -224,17 +296,14 @@ void rutasExportar(Contexto& c) {
 
     c.route("GET", "/importar/plantilla", [](Negocio&, const Request& req) {
         soloDueno(req);
-        Hoja h{"Clientes", kColumnas, {}};
-        h.filas.push_back({{"nombre", "María Ejemplo"},
-                           {"documento", "10203040"},
-                           {"telefono", "3001234567"},
-                           {"direccion", "Calle 1 # 2-3"},
-                           {"barrio", "Centro"},
-                           {"ruta", "Centro"},
-                           {"debe_hoy", 0},
-                           {"cuota", 0},
-                           {"frecuencia", "diario"}});
-        return libro({h});
+        // The import reads the first sheet: it holds the headings only, so a template sent back
+        // untouched imports nobody. The example lives on the instructions sheet.
+        Hoja datos{"Clientes", kColumnas, {}};
+        Hoja ayuda{"Instrucciones", {"columna", "qué escribir", "ejemplo"}, {}};
+        for (const auto& [columna, explicacion, ejemplo] : kAyuda)
+            ayuda.filas.push_back(
+                {{"columna", columna}, {"qué escribir", explicacion}, {"ejemplo", ejemplo}});
+        return libro({datos, ayuda});
     });
 
     c.route("POST", "/importar/clientes", [](Negocio& n, const Request& req) {
@@ -273,11 +342,15 @@ void rutasExportar(Contexto& c) {
                 continue;
             const std::string nombre = celda(f, "nombre"), documento = celda(f, "documento");
             Json linea = {{"fila", r + 1}, {"nombre", nombre}};
-            const std::int64_t deuda = std::atoll(celda(f, "debe_hoy").c_str());
-            if (nombre.empty() || deuda < 0) {
+            const std::optional<std::int64_t> deuda = pesosDe(celda(f, "debe_hoy"));
+            const std::optional<std::int64_t> cuota = pesosDe(celda(f, "cuota"));
+            const std::optional<std::string> frecuencia = frecuenciaDe(celda(f, "frecuencia"));
+            const std::string problema =
+                nombre.empty() ? "Falta el nombre." : problemaDeuda(deuda, cuota, frecuencia);
+            if (!problema.empty()) {
                 ++errores;
                 linea["accion"] = "error";
-                linea["motivo"] = nombre.empty() ? "Falta el nombre." : "La deuda no puede ser negativa.";
+                linea["motivo"] = problema;
             } else if (!documento.empty() && documentos.count(documento)) {
                 ++omitidos;
                 linea["accion"] = "omitir";
@@ -299,18 +372,22 @@ void rutasExportar(Contexto& c) {
                                          {"version", 1}},
                                     n.next());
                 }
-                if (deuda > 0 && !confirmar) {
+                if (*deuda > 0) {
                     ++creditos;
-                    totalDeuda += deuda;
+                    totalDeuda += *deuda;
                 }
-                if (confirmar)
-                    n.crearCliente(Json{{"id", n.nuevoId("cl-")},
+                if (confirmar) {
+                    const std::string id = n.nuevoId("cl-");
+                    n.crearCliente(Json{{"id", id},
                                         {"nombre", nombre},
                                         {"documento", documento.empty() ? Json(nullptr) : Json(documento)},
                                         {"telefono", celda(f, "telefono")},
                                         {"direccion", celda(f, "direccion")},
                                         {"barrio", celda(f, "barrio")},
                                         {"rutaId", ruta.empty() ? Json(nullptr) : Json(rutas[ruta])}});
+                    if (*deuda > 0)
+                        n.crearDeudaImportada(id, *deuda, *cuota, *frecuencia);
+                }
             }
             detalle.push_back(linea);
         }

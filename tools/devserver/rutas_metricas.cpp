@@ -74,7 +74,7 @@ Json metricasDe(const Negocio& n, const std::string& desde, const std::string& h
         const std::string estado = str(f.row, "estado");
         if (estado == "anulado")
             continue;
-        if (enPeriodo(str(f.row, "fecha_inicio"))) {
+        if (enPeriodo(str(f.row, "fecha_inicio")) && !Negocio::esImportado(f.row)) {
             const std::int64_t monto = f.row.contains("entregado") && f.row["entregado"].is_number_integer()
                                            ? num(f.row, "entregado")
                                            : num(f.row, "capital");
@@ -146,7 +146,7 @@ Json metricasDe(const Negocio& n, const std::string& desde, const std::string& h
     std::vector<std::string> ordenCategorias;
     Json lista = Json::array();
     for (const auto& f : n.gastos.filas()) {
-        if (!enPeriodo(str(f.row, "fecha")))
+        if (!Negocio::gastoVigente(f.row) || !enPeriodo(str(f.row, "fecha")))
             continue;
         const std::int64_t monto = num(f.row, "monto");
         gastado += monto;

@@ -101,6 +101,16 @@ TAMAREL_GALLERY_PAGE(capitalConBase, "capital-con-base", 1000, 1400) {
     capital();
 }
 
+TAMAREL_GALLERY_PAGE(capitalAncha, "capital-1280", 1280, 800) {
+    comoDueno();
+    capital();
+}
+
+TAMAREL_GALLERY_PAGE(capitalMediana, "capital-800", 800, 600) {
+    comoDueno();
+    capital();
+}
+
 TAMAREL_GALLERY_PAGE(capitalSobreLaBase, "capital-sobre-la-base", 700, 900) {
     comoDueno([](devserver::Negocio& n) {
         Json* base = n.capitalMovs.find("cap-1");

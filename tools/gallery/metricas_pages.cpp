@@ -141,6 +141,21 @@ TAMAREL_GALLERY_PAGE(duenoMetricasAngosta, "dueno-metricas-angosta", 420, 1400) 
     abrirMetricas();
 }
 
+TAMAREL_GALLERY_PAGE(duenoMetricasAncha, "dueno-metricas-1280", 1280, 800) {
+    demo();
+    abrirMetricas();
+}
+
+TAMAREL_GALLERY_PAGE(duenoMetricasMediana, "dueno-metricas-800", 800, 600) {
+    demo();
+    abrirMetricas();
+}
+
+TAMAREL_GALLERY_PAGE(duenoExportarMediana, "dueno-exportar-800", 800, 600) {
+    demo();
+    abrirExportar();
+}
+
 TAMAREL_GALLERY_PAGE(duenoMetricasMora, "dueno-metricas-mora", 700, 600) {
     demo(test::metricasEjemplo(3));
     MetricasScreen* m = abrirMetricas();

@@ -17,14 +17,17 @@
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/cierres_dueno.h"
+#include "ui/owner/filas_json.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 
@@ -81,37 +84,83 @@ QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::
     return l;
 }
 
-// A one-line label that cuts its text with an ellipsis at its width.
-class Cortada : public QLabel {
-public:
-    Cortada(QString texto, TextStyle style, QWidget* parent) : QLabel(parent), _completo(std::move(texto)) {
-        setTextFormat(Qt::PlainText);
-        setStyle(style);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(_completo);
-        setAccessibleName(_completo);
-    }
-    QString completo() const { return _completo; }
+QWidget* encabezado(const QString& t, QWidget* parent) {
+    return makeLabel(t, TextStyle::TitleMedium, Tone::Normal, parent);
+}
 
-protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(_completo, Qt::ElideRight, e->size().width()));
-    }
+std::int64_t absoluto(std::int64_t monto) {
+    return monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto);
+}
 
-private:
-    void setStyle(TextStyle style) {
-        QLabel* modelo = makeLabel(QString(), style, Tone::Normal);
-        setFont(modelo->font());
-        setProperty("textStyle", modelo->property("textStyle"));
-        delete modelo;
-    }
-    QString _completo;
-};
+QString lineaSueldo(const Json& s) {
+    auto monto = entero(s, "sueldo");
+    if (!monto)
+        return QStringLiteral("Sin sueldo configurado (Equipo → Sueldo)");
+    QString linea =
+        pesos(*monto) + QStringLiteral(" ") +
+        (comoTexto(s, "sueldo_frecuencia") == QLatin1String("quincenal") ? QStringLiteral("quincenal")
+                                                                         : QStringLiteral("mensual"));
+    linea += QStringLiteral(" · ");
+    const auto ultimo = texto(s, "ultimo_pago");
+    linea += ultimo ? QStringLiteral("último pago ") + fechaCorta(ultimo->left(10))
+                    : QStringLiteral("sin pagos aún");
+    if (auto proximo = texto(s, "proximo"))
+        linea += QStringLiteral(" · próximo ") + fechaCorta(proximo->left(10));
+    return linea;
+}
 
-QWidget* encabezado(const QString& t) {
-    return makeLabel(t, TextStyle::TitleMedium);
+FilaLista filaSueldo(const Json& s) {
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = Glyph::payments;
+    f.rolIcono = &ColorRoles::primary;
+    f.titulo = acotarTexto(comoTexto(s, "nombre"));
+    f.lineas = {{lineaSueldo(s)}};
+    if (booleano(s, "pendiente") == true)
+        f.etiqueta = QStringLiteral("Por pagar");
+    f.accion = QStringLiteral("Pagar");
+    return f;
+}
+
+QString subtituloMovimiento(const Json& m) {
+    const QString tipo = comoTexto(m, "tipo");
+    QStringList partes{fechaCorta(comoTexto(m, "fecha").left(10))};
+    const QString usuario = comoTexto(m, "usuario");
+    const QString nota = comoTexto(m, "nota");
+    if (tipo == QLatin1String("prestamo") && !usuario.isEmpty())
+        partes << QStringLiteral("prestó ") + usuario;
+    else if (tipo == QLatin1String("gasto") && !usuario.isEmpty())
+        partes << usuario;
+    else if ((tipo == QLatin1String("cobros") || tipo == QLatin1String("aporte") ||
+              tipo == QLatin1String("retiro") || tipo == QLatin1String("sueldo")) &&
+             !nota.isEmpty())
+        partes << nota;
+    return acotarTexto(partes.join(QStringLiteral(" · ")));
+}
+
+FilaLista filaMovimiento(const Json& m) {
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = marcaDe(comoTexto(m, "tipo"));
+    f.titulo = acotarTexto(CapitalScreen::titulo(m));
+    f.lineas = {{subtituloMovimiento(m)}};
+    const std::int64_t monto = entero(m, "monto").value_or(0);
+    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(absoluto(monto));
+    f.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
+    if (booleano(m, "borrable") == true) {
+        f.accion = QStringLiteral("Eliminar");
+        f.iconoAccion = Glyph::del;
+    }
+    return f;
+}
+
+// A list of the page, as tall as its rows: the page scrolls it with everything above.
+Lista* listaDePagina(const char* nombre, FilasJson* modelo, QWidget* parent) {
+    auto* l = new Lista(parent);
+    l->setObjectName(QString::fromLatin1(nombre));
+    l->setAjustarAlContenido(true);
+    l->setModel(modelo);
+    return l;
 }
 
 } // namespace
@@ -120,31 +169,32 @@ CapitalScreen::CapitalScreen(std::function<void()> onCambio, QWidget* parent)
     : Screen(parent), _onCambio(std::move(onCambio)) {
     setObjectName(QStringLiteral("capitalScreen"));
     QPointer<CapitalScreen> self(this);
-    _vista = new AsyncView<Json>(
-        []() -> QCoro::Task<Json> {
+    _vista = new AsyncView<std::shared_ptr<Json>>(
+        []() -> QCoro::Task<std::shared_ptr<Json>> {
+            auto d = std::make_shared<Json>(Json::object());
             Services* s = Services::instance();
             if (!s)
-                co_return Json::object();
+                co_return d;
             // The four reads go out together.
             auto cierre = s->api->get(QStringLiteral("/capital/cierre"));
             auto estado = s->api->get(QStringLiteral("/capital"));
             auto historial = s->api->getList(QStringLiteral("/capital/movimientos"));
             auto sueldos = s->api->getList(QStringLiteral("/sueldos"));
-            Json d = Json::object();
-            d["cierre"] = co_await std::move(cierre);
-            d["estado"] = co_await std::move(estado);
+            (*d)["cierre"] = co_await std::move(cierre);
+            (*d)["estado"] = co_await std::move(estado);
             Json h = Json::array();
             for (Json& m : co_await std::move(historial))
                 h.push_back(std::move(m));
-            d["historial"] = std::move(h);
+            (*d)["historial"] = std::move(h);
             Json l = Json::array();
             for (Json& x : co_await std::move(sueldos))
                 l.push_back(std::move(x));
-            d["sueldos"] = std::move(l);
+            (*d)["sueldos"] = std::move(l);
             co_return d;
         },
-        [self](QWidget*, const Json& d, auto) -> QWidget* {
-            return self ? self->_construir(d) : new QWidget;
+        [self](QWidget*, const std::shared_ptr<Json>& d, auto) -> QWidget* {
+            // The loaded record moves into the screen: the lists read it where it lies.
+            return self ? self->_construir(std::move(*d)) : new QWidget;
         },
         this);
     _vista->setObjectName(QStringLiteral("vistaCapital"));
@@ -191,9 +241,11 @@ void CapitalScreen::_recargar() {
 
 void CapitalScreen::_ponerOcupado(bool ocupado) {
     _ocupado = ocupado;
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->property("accionCapital").toBool())
-            w->setEnabled(!ocupado);
+    for (QPushButton* b : _acciones)
+        if (b)
+            b->setEnabled(!ocupado);
+    if (_cierres)
+        _cierres->setEnabled(!ocupado);
 }
 
 std::function<void(bool)> CapitalScreen::_ocupadoFn() {
@@ -204,27 +256,40 @@ std::function<void(bool)> CapitalScreen::_ocupadoFn() {
     };
 }
 
-QWidget* CapitalScreen::_construir(const Json& d) {
-    _datos = d;
-    const Json estado = d.contains("estado") ? d["estado"] : Json::object();
-    const Json cierre = d.contains("cierre") ? d["cierre"] : Json::object();
-    const Json historial = owner::lista(d, "historial");
-    const Json sueldos = owner::lista(d, "sueldos");
+QWidget* CapitalScreen::_construir(Json d) {
+    // The old page's lists stop reading the old record before it goes; each page has its own.
+    for (FilasJson* viejo : {_modeloSueldos.data(), _modeloHistorial.data()})
+        if (viejo)
+            viejo->soltar();
+    _acciones.clear();
+    _cierres = nullptr;
+    _datos = std::move(d);
+    const Json& datos = *_datos;
+    static const Json kVacio = Json::object();
+    const Json& estado = datos.contains("estado") ? datos["estado"] : kVacio;
+    const Json& cierre = datos.contains("cierre") ? datos["cierre"] : kVacio;
     const std::int64_t disponible = entero(estado, "disponible").value_or(0);
     const std::int64_t faltante = entero(estado, "faltante").value_or(0);
     const bool configurado = booleano(estado, "configurado") == true;
 
-    Scroll scroll = makeScroll(nullptr, Space::m);
-    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
-    QVBoxLayout* col = scroll.column;
+    // The page is made around its column while that is empty, each widget in its place, and goes
+    // into its scroll area when the area is styled where the loader puts it.
+    auto* area = new PaginaDesplazable;
+    area->setObjectName(QStringLiteral("paginaCapital"));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* contenido = new QWidget;
+    QWidget* pagina = centrarContenido(contenido);
+    QVBoxLayout* col = makeColumn(contenido, Space::m);
+    col->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
     auto accion = [this](QPushButton* b, const char* nombre) {
         b->setObjectName(QString::fromLatin1(nombre));
-        b->setProperty("accionCapital", true);
+        b->setEnabled(!_ocupado);
+        _acciones.push_back(b);
         return b;
     };
 
     if (configurado) {
-        auto* base = new QFrame;
+        auto* base = new QFrame(contenido);
         base->setObjectName(QStringLiteral("tarjetaBase"));
         base->setProperty("kitRole", QStringLiteral("box"));
         base->setProperty("variant", disponible >= 0 ? QStringLiteral("primary") : QStringLiteral("error"));
@@ -232,11 +297,9 @@ QWidget* CapitalScreen::_construir(const Json& d) {
         auto* bc = new QVBoxLayout(base);
         bc->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
         bc->addWidget(makeLabel(QStringLiteral("Base disponible"), TextStyle::TitleSmall, tono, base));
-        auto* monto =
-            makeLabel(disponible >= 0 ? pesos(disponible)
-                                      : QStringLiteral("\u2212") +
-                                            pesos(disponible == INT64_MIN ? INT64_MAX : -disponible),
-                      TextStyle::DisplaySmall, tono, base);
+        auto* monto = makeLabel(disponible >= 0 ? pesos(disponible)
+                                                : QStringLiteral("\u2212") + pesos(absoluto(disponible)),
+                                TextStyle::DisplaySmall, tono, base);
         monto->setObjectName(QStringLiteral("disponible"));
         bc->addWidget(monto);
         bc->addWidget(makeLabel(QStringLiteral("Incluye el efectivo que tienen sus cobradores."),
@@ -244,7 +307,7 @@ QWidget* CapitalScreen::_construir(const Json& d) {
         col->addWidget(base);
 
         if (faltante >= 1) {
-            auto* aviso = new Card(Card::Variant::Outlined);
+            auto* aviso = new Card(Card::Variant::Outlined, contenido);
             aviso->setObjectName(QStringLiteral("avisoFaltante"));
             auto* fila = makeRow(Space::m);
             fila->addWidget(new IconView(Glyph::warning, kIcono, &ColorRoles::error, aviso), 0, Qt::AlignTop);
@@ -266,30 +329,35 @@ QWidget* CapitalScreen::_construir(const Json& d) {
             col->addWidget(aviso);
         }
 
-        auto* botones = makeRow(Space::s);
-        auto* agregar = accion(makeButton(Glyph::add, QStringLiteral("Agregar base"), ButtonVariant::Filled),
-                               "agregarBase");
+        auto* botones = new QWidget(contenido);
+        auto* filaBotones = new QHBoxLayout(botones);
+        filaBotones->setContentsMargins(0, 0, 0, 0);
+        filaBotones->setSpacing(Space::s);
+        auto* agregar =
+            accion(makeButton(Glyph::add, QStringLiteral("Agregar base"), ButtonVariant::Filled, botones),
+                   "agregarBase");
         ClavesTutorial::capitalAgregar().marcar(agregar);
         connect(agregar, &QPushButton::clicked, this,
                 [this] { ejecutar(this, movimiento(QStringLiteral("aporte"))); });
-        auto* retirar = accion(makeButton(QStringLiteral("Retirar"), ButtonVariant::Outlined), "retirar");
+        auto* retirar =
+            accion(makeButton(QStringLiteral("Retirar"), ButtonVariant::Outlined, botones), "retirar");
         connect(retirar, &QPushButton::clicked, this,
                 [this] { ejecutar(this, movimiento(QStringLiteral("retiro"))); });
         auto* cerrar =
-            accion(makeButton(QStringLiteral("Hacer cierre"), ButtonVariant::Tonal), "hacerCierre");
+            accion(makeButton(QStringLiteral("Hacer cierre"), ButtonVariant::Tonal, botones), "hacerCierre");
         connect(cerrar, &QPushButton::clicked, this, [this] { ejecutar(this, hacerCierre()); });
-        botones->addWidget(agregar);
-        botones->addWidget(retirar);
-        botones->addWidget(cerrar);
-        botones->addStretch();
-        col->addLayout(botones);
+        filaBotones->addWidget(agregar);
+        filaBotones->addWidget(retirar);
+        filaBotones->addWidget(cerrar);
+        filaBotones->addStretch();
+        col->addWidget(botones);
 
         QList<QWidget*> cifras;
         for (const auto& [etiqueta, clave] :
              {std::pair{"Bases agregadas", "aportes"}, std::pair{"Prestado", "prestado"},
               std::pair{"Cobrado", "cobrado"}, std::pair{"Gastos", "gastos"}, std::pair{"Sueldos", "sueldos"},
               std::pair{"Retiros", "retiros"}}) {
-            auto* cifra = new QWidget;
+            auto* cifra = new QWidget(contenido);
             cifra->setObjectName(QStringLiteral("cifra-") + QString::fromLatin1(clave));
             auto* cc = makeColumn(cifra, 0);
             cc->addWidget(makeLabel(QString::fromUtf8(etiqueta), TextStyle::LabelMedium, Tone::Muted, cifra));
@@ -299,9 +367,9 @@ QWidget* CapitalScreen::_construir(const Json& d) {
             cc->addWidget(v);
             cifras << cifra;
         }
-        col->addWidget(new ResponsiveWrap(cifras, kAnchoCifra));
+        col->addWidget(new ResponsiveWrap(cifras, kAnchoCifra, contenido));
     } else {
-        auto* primero = new QFrame;
+        auto* primero = new QFrame(contenido);
         primero->setObjectName(QStringLiteral("primerPaso"));
         primero->setProperty("kitRole", QStringLiteral("box"));
         primero->setProperty("variant", QStringLiteral("primary"));
@@ -328,129 +396,55 @@ QWidget* CapitalScreen::_construir(const Json& d) {
     }
 
     if (configurado) {
-        col->addWidget(makeDivider());
-        col->addWidget(encabezado(QStringLiteral("Cierres de caja")));
+        col->addWidget(makeDivider(contenido));
+        col->addWidget(encabezado(QStringLiteral("Cierres de caja"), contenido));
         col->addWidget(makeLabel(QStringLiteral("Cuente su plata y compárela con lo que dice la app."),
-                                 TextStyle::BodySmall, Tone::Muted));
+                                 TextStyle::BodySmall, Tone::Muted, contenido));
         QPointer<CapitalScreen> self(this);
-        col->addWidget(new CierresDueno(
+        _cierres = new CierresDueno(
             owner::lista(cierre, "cierres"),
             [self] {
                 if (self)
                     self->_recargar();
             },
-            _ocupadoFn()));
+            _ocupadoFn(), contenido);
+        _cierres->setEnabled(!_ocupado);
+        col->addWidget(_cierres);
     }
 
-    col->addWidget(makeDivider());
-    col->addWidget(encabezado(QStringLiteral("Sueldos de los cobradores")));
-    if (sueldos.empty())
-        col->addWidget(makeLabel(QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo."),
-                                 TextStyle::BodyMedium, Tone::Muted));
-    for (const Json& s : sueldos) {
-        auto* f = new QFrame;
-        f->setObjectName(QStringLiteral("sueldo-") + comoTexto(s, "id"));
-        f->setProperty("kitRole", QStringLiteral("listRow"));
-        auto* fila = new QHBoxLayout(f);
-        fila->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
-        fila->setSpacing(Space::m);
-        auto* insignia = new QFrame(f);
-        insignia->setProperty("kitRole", QStringLiteral("box"));
-        insignia->setProperty("variant", QStringLiteral("primary"));
-        auto* ic = new QVBoxLayout(insignia);
-        ic->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
-        ic->addWidget(new IconView(Glyph::payments, kIconoFila, &ColorRoles::onPrimaryContainer, insignia));
-        fila->addWidget(insignia, 0, Qt::AlignVCenter);
-        auto* textos = new QVBoxLayout;
-        textos->setSpacing(0);
-        textos->addWidget(makeLabel(comoTexto(s, "nombre"), TextStyle::BodyLarge, Tone::Normal, f));
-        QString linea;
-        if (auto monto = entero(s, "sueldo")) {
-            linea =
-                pesos(*monto) + QStringLiteral(" ") +
-                (comoTexto(s, "sueldo_frecuencia") == QLatin1String("quincenal") ? QStringLiteral("quincenal")
-                                                                                 : QStringLiteral("mensual"));
-            linea += QStringLiteral(" · ");
-            const auto ultimo = texto(s, "ultimo_pago");
-            linea += ultimo ? QStringLiteral("último pago ") + fechaCorta(ultimo->left(10))
-                            : QStringLiteral("sin pagos aún");
-            if (auto proximo = texto(s, "proximo"))
-                linea += QStringLiteral(" · próximo ") + fechaCorta(proximo->left(10));
-        } else {
-            linea = QStringLiteral("Sin sueldo configurado (Equipo → Sueldo)");
-        }
-        auto* sub = parrafo(linea, f, TextStyle::BodyMedium, Tone::Muted);
-        sub->setObjectName(QStringLiteral("lineaSueldo"));
-        textos->addWidget(sub);
-        fila->addLayout(textos, 1);
-        if (booleano(s, "pendiente") == true) {
-            auto* chip = new Badge(QStringLiteral("Por pagar"), false, f);
-            chip->setObjectName(QStringLiteral("porPagar"));
-            fila->addWidget(chip, 0, Qt::AlignVCenter);
-        }
-        auto* pagar = accion(makeButton(QStringLiteral("Pagar"), ButtonVariant::Tonal, f), "pagar");
-        connect(pagar, &QPushButton::clicked, this, [this, s] { ejecutar(this, pagarSueldo(s)); });
-        fila->addWidget(pagar, 0, Qt::AlignVCenter);
-        col->addWidget(f);
-    }
+    // The salaries and the base's movements grow with the business: the kit's list, each under
+    // its heading.
+    col->addWidget(makeDivider(contenido));
+    const auto idDe = [](const Json& x) { return comoTexto(x, "id"); };
+    const auto unaLinea = [](const Json&) { return 1; };
+    const auto noActua = [](const Json&) { return false; };
+    _modeloSueldos = new FilasJson({filaSueldo, unaLinea, idDe, noActua}, area);
+    _modeloSueldos->setEncabezado(QStringLiteral("Sueldos de los cobradores"));
+    _modeloSueldos->setVacio(QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo."));
+    _modeloSueldos->poner((*_datos)["sueldos"]);
+    Lista* sueldos = listaDePagina("sueldos", _modeloSueldos, contenido);
+    connect(sueldos, &Lista::accionada, this, [this](const QModelIndex& i) {
+        const Json* s = _modeloSueldos->registro(i.row());
+        if (s && !_ocupado)
+            ejecutar(this, pagarSueldo(*s));
+    });
+    col->addWidget(sueldos);
 
-    col->addWidget(makeDivider());
-    col->addWidget(encabezado(QStringLiteral("Movimientos de la base")));
-    if (historial.empty())
-        col->addWidget(
-            makeLabel(QStringLiteral("Sin movimientos todavía."), TextStyle::BodyMedium, Tone::Muted));
-    for (const Json& m : historial) {
-        const QString tipo = comoTexto(m, "tipo");
-        const std::int64_t monto = entero(m, "monto").value_or(0);
-        auto* f = new QFrame;
-        f->setObjectName(QStringLiteral("movimiento-") + comoTexto(m, "id"));
-        f->setProperty("kitRole", QStringLiteral("listRow"));
-        auto* fila = new QHBoxLayout(f);
-        fila->setContentsMargins(Space::m, Space::xs, Space::s, Space::xs);
-        fila->setSpacing(Space::m);
-        fila->addWidget(new IconView(marcaDe(tipo), kIconoFila, &ColorRoles::onSurfaceVariant, f), 0,
-                        Qt::AlignVCenter);
-        auto* textos = new QVBoxLayout;
-        textos->setSpacing(0);
-        auto* t = new Cortada(titulo(m), TextStyle::BodyLarge, f);
-        t->setObjectName(QStringLiteral("titulo"));
-        textos->addWidget(t);
-        QStringList partes{fechaCorta(comoTexto(m, "fecha").left(10))};
-        const QString usuario = comoTexto(m, "usuario");
-        const QString nota = comoTexto(m, "nota");
-        if (tipo == QLatin1String("prestamo") && !usuario.isEmpty())
-            partes << QStringLiteral("prestó ") + usuario;
-        else if (tipo == QLatin1String("gasto") && !usuario.isEmpty())
-            partes << usuario;
-        else if ((tipo == QLatin1String("cobros") || tipo == QLatin1String("aporte") ||
-                  tipo == QLatin1String("retiro") || tipo == QLatin1String("sueldo")) &&
-                 !nota.isEmpty())
-            partes << nota;
-        auto* sub = makeLabel(partes.join(QStringLiteral(" · ")), TextStyle::BodySmall, Tone::Muted, f);
-        sub->setObjectName(QStringLiteral("subtitulo"));
-        textos->addWidget(sub);
-        fila->addLayout(textos, 1);
-        const std::int64_t abs = monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto);
-        auto* valor = makeLabel((monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(abs),
-                                TextStyle::LabelLarge, monto > 0 ? Tone::Primary : Tone::Error, f);
-        valor->setObjectName(QStringLiteral("monto"));
-        fila->addWidget(valor, 0, Qt::AlignVCenter);
-        if (booleano(m, "borrable") == true) {
-            auto* borrar = new QToolButton(f);
-            borrar->setObjectName(QStringLiteral("eliminar"));
-            borrar->setIcon(glyphIcon(Glyph::del));
-            borrar->setProperty("accionCapital", true);
-            setPlainToolTip(borrar, QStringLiteral("Eliminar"));
-            borrar->setAccessibleName(QStringLiteral("Eliminar"));
-            connect(borrar, &QToolButton::clicked, this, [this, m] { ejecutar(this, eliminar(m)); });
-            fila->addWidget(borrar, 0, Qt::AlignVCenter);
-        }
-        col->addWidget(f);
-    }
+    col->addWidget(makeDivider(contenido));
+    _modeloHistorial = new FilasJson({filaMovimiento, unaLinea, idDe, noActua}, area);
+    _modeloHistorial->setEncabezado(QStringLiteral("Movimientos de la base"));
+    _modeloHistorial->setVacio(QStringLiteral("Sin movimientos todavía."));
+    _modeloHistorial->poner((*_datos)["historial"]);
+    Lista* historial = listaDePagina("historial", _modeloHistorial, contenido);
+    connect(historial, &Lista::accionada, this, [this](const QModelIndex& i) {
+        const Json* m = _modeloHistorial->registro(i.row());
+        if (m && !_ocupado && booleano(*m, "borrable") == true)
+            ejecutar(this, eliminar(*m));
+    });
+    col->addWidget(historial);
     col->addStretch();
-    QWidget* out = centrarContenido(scroll.area);
-    _ponerOcupado(_ocupado);
-    return out;
+    area->ponerPagina(pagina);
+    return area;
 }
 
 QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optional<std::int64_t> sugerido) {
@@ -511,13 +505,12 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
 
 QCoro::Task<> CapitalScreen::eliminar(Json m) {
     const bool unica = _datos && esUnicaBase(m, (*_datos)["estado"], (*_datos)["historial"]);
-    const std::int64_t monto = entero(m, "monto").value_or(0);
+    const std::int64_t monto = absoluto(entero(m, "monto").value_or(0));
     auto* d = new Dialog(unica ? QStringLiteral("¿Eliminar su única base?")
                                : QStringLiteral("¿Eliminar este movimiento?"));
     d->setObjectName(QStringLiteral("dialogoEliminar"));
     d->setContentWidth(kAnchoDialogo);
-    d->content()->addWidget(parrafo(titulo(m) + QStringLiteral(" de ") +
-                                        pesos(monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto)) +
+    d->content()->addWidget(parrafo(titulo(m) + QStringLiteral(" de ") + pesos(monto) +
                                         QStringLiteral(". Úselo solo si lo registró por error."),
                                     d));
     if (unica) {

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
+#include <vector>
 
 #include "ui/kit/async_view.h"
 #include "ui/kit/screen.h"
 
+class QPushButton;
+
 namespace tamarel {
+
+class CierresDueno;
+class FilasJson;
 
 // Page 1 of the owner console: the capital base and its figures, its additions and withdrawals,
 // the owner's closings, the collectors' salaries and the base's movements. Everything comes from
@@ -35,7 +43,7 @@ public:
     QCoro::Task<> hacerCierre();
 
 private:
-    QWidget* _construir(const Json& d);
+    QWidget* _construir(Json d);
     void _recargar();
     void _ponerOcupado(bool ocupado);
     std::function<void(bool)> _ocupadoFn();
@@ -43,7 +51,13 @@ private:
     std::function<void()> _onCambio;
     std::optional<Json> _datos;
     bool _ocupado = false;
-    AsyncView<Json>* _vista = nullptr;
+    AsyncView<std::shared_ptr<Json>>* _vista = nullptr;
+    // The shown page's actions, disabled while a write is in flight.
+    std::vector<QPointer<QPushButton>> _acciones;
+    QPointer<CierresDueno> _cierres;
+    // The shown page's lists, owned by the page.
+    QPointer<FilasJson> _modeloSueldos;
+    QPointer<FilasJson> _modeloHistorial;
 };
 
 } // namespace tamarel

@@ -14,12 +14,15 @@
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/credito_admin_screen.h"
+#include "ui/owner/filas_json.h"
 #include "ui/owner/informe_pdf.h"
 #include "ui/owner/owner_comun.h"
 
@@ -37,6 +40,16 @@ constexpr int kIcono = 20;
 std::int64_t monto(const Json& o, const char* clave) {
     return entero(o, clave).value_or(0);
 }
+// An amount that never breaks between "$" and its digits: a narrow card wraps at the " / ".
+QString enteros(QString monto) {
+    return monto.replace(QLatin1Char(' '), QChar(0x00A0));
+}
+
+// A list of the reply, read where it is; a missing or null one is empty.
+const Json& listaDe(const Json& o, const char* clave) {
+    static const Json kVacia = Json::array();
+    return o.is_object() && o.contains(clave) && o[clave].is_array() ? o[clave] : kVacia;
+}
 const Json& sub(const Json& o, const char* clave) {
     static const Json kVacio = Json::object();
     return o.is_object() && o.contains(clave) && o[clave].is_object() ? o[clave] : kVacio;
@@ -46,20 +59,20 @@ const Json& sub(const Json& o, const char* clave) {
 class Kpi : public Card {
 public:
     Kpi(const QString& titulo, const QString& valor, const QString& detalle, Tone tono,
-        std::function<void()> tocar)
-        : Card(Card::Variant::Outlined), _tocar(std::move(tocar)) {
+        std::function<void()> tocar, QWidget* parent)
+        : Card(Card::Variant::Outlined, parent), _tocar(std::move(tocar)) {
         auto* fila = makeRow(Space::xs);
-        fila->addWidget(makeLabel(titulo, TextStyle::LabelLarge, Tone::Muted), 1);
+        fila->addWidget(makeLabel(titulo, TextStyle::LabelLarge, Tone::Muted, this), 1);
         if (_tocar) {
-            fila->addWidget(new IconView(Glyph::chevronRight, kIcono));
+            fila->addWidget(new IconView(Glyph::chevronRight, kIcono, &ColorRoles::onSurfaceVariant, this));
             setCursor(Qt::PointingHandCursor);
         }
         content()->addLayout(fila);
-        auto* v = makeLabel(valor, TextStyle::HeadlineSmall, tono);
+        auto* v = makeLabel(valor, TextStyle::HeadlineSmall, tono, this);
         v->setObjectName(QStringLiteral("valor"));
         v->setWordWrap(true); // "efectivo / otros" can be wider than a narrow card
         content()->addWidget(v);
-        content()->addWidget(makeLabel(detalle, TextStyle::BodySmall, Tone::Muted));
+        content()->addWidget(makeLabel(detalle, TextStyle::BodySmall, Tone::Muted, this));
     }
 
 protected:
@@ -75,7 +88,7 @@ private:
 // A scroll area as tall as its content that scrolls only sideways.
 class Lateral : public QScrollArea {
 public:
-    explicit Lateral(QWidget* w) {
+    Lateral(QWidget* w, QWidget* parent) : QScrollArea(parent) {
         setWidget(w);
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
@@ -89,188 +102,242 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 };
 
-QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::vector<QStringList>& filas) {
+QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::vector<QStringList>& filas,
+               QWidget* parent) {
     if (filas.empty())
-        return makeLabel(QStringLiteral("Sin datos en este periodo."), TextStyle::BodyMedium, Tone::Muted);
-    auto* w = new QWidget;
+        return makeLabel(QStringLiteral("Sin datos en este periodo."), TextStyle::BodyMedium, Tone::Muted,
+                         parent);
+    auto* w = new QWidget(parent);
     w->setObjectName(nombre);
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
     g->setHorizontalSpacing(Space::l);
     g->setVerticalSpacing(Space::s);
     for (int c = 0; c < columnas.size(); ++c) {
-        auto* l = makeLabel(columnas[c], TextStyle::LabelLarge, Tone::Muted);
+        auto* l = makeLabel(columnas[c], TextStyle::LabelLarge, Tone::Muted, w);
         g->addWidget(l, 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     for (std::size_t r = 0; r < filas.size(); ++r)
         for (int c = 0; c < filas[r].size(); ++c)
-            g->addWidget(makeLabel(filas[r][c]), static_cast<int>(r) + 1, c,
-                         c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+            g->addWidget(makeLabel(filas[r][c], TextStyle::BodyMedium, Tone::Normal, w),
+                         static_cast<int>(r) + 1, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     g->setColumnStretch(0, 1);
-    return new Lateral(w);
+    return new Lateral(w, parent);
 }
 
-QHBoxLayout* encabezado(const QString& titulo, const QString& detalle, const QString& total, Tone tono) {
-    auto* fila = makeRow(Space::m);
-    fila->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
-    auto* col = new QVBoxLayout;
-    col->setSpacing(Space::xs);
-    col->addWidget(makeLabel(titulo, TextStyle::TitleMedium));
-    auto* d = makeLabel(detalle, TextStyle::BodySmall, Tone::Muted);
-    d->setObjectName(QStringLiteral("detalleEncabezado"));
-    col->addWidget(d);
-    fila->addLayout(col, 1);
-    auto* t = makeLabel(total, TextStyle::TitleLarge, tono);
-    t->setObjectName(QStringLiteral("totalEncabezado"));
-    fila->addWidget(t);
-    return fila;
-}
+using Datos = std::shared_ptr<const Json>;
 
-QWidget* vacio(const QString& t) {
-    auto* l = makeLabel(t, TextStyle::BodyMedium, Tone::Muted);
+// The line above a drill-down list: its title, a detail and a total, kept to be rewritten.
+class Encabezado : public QWidget {
+public:
+    Encabezado(const QString& titulo, Tone tono, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("encabezado"));
+        auto* fila = new QHBoxLayout(this);
+        fila->setSpacing(Space::m);
+        fila->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
+        auto* col = new QVBoxLayout;
+        col->setSpacing(Space::xs);
+        _titulo = makeLabel(titulo, TextStyle::TitleMedium, Tone::Normal, this);
+        _titulo->setObjectName(QStringLiteral("tituloEncabezado"));
+        _titulo->setWordWrap(true);
+        col->addWidget(_titulo);
+        _detalle = makeLabel(QString(), TextStyle::BodySmall, Tone::Muted, this);
+        _detalle->setObjectName(QStringLiteral("detalleEncabezado"));
+        _detalle->setWordWrap(true);
+        col->addWidget(_detalle);
+        fila->addLayout(col, 1);
+        _total = makeLabel(QString(), TextStyle::TitleLarge, tono, this);
+        _total->setObjectName(QStringLiteral("totalEncabezado"));
+        fila->addWidget(_total);
+    }
+    void poner(const QString& detalle, const QString& total) {
+        _detalle->setText(detalle);
+        _total->setText(total);
+    }
+
+private:
+    QLabel* _titulo;
+    QLabel* _detalle;
+    QLabel* _total;
+};
+
+QLabel* vacio(const QString& t, QWidget* parent) {
+    auto* l = makeLabel(t, TextStyle::BodyMedium, Tone::Muted, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setObjectName(QStringLiteral("vacio"));
     return l;
 }
 
+// A drill-down page: its header, a divider, and the list or the line that says it is empty.
+struct PaginaLista {
+    Encabezado* encabezado;
+    Lista* lista;
+    QLabel* vacio;
+};
+PaginaLista construirPagina(Screen* pantalla, const QString& titulo, Tone tono, const QString& textoVacio,
+                            QAbstractItemModel* modelo, const char* nombreLista) {
+    PaginaLista p{};
+    p.encabezado = new Encabezado(titulo, tono, pantalla);
+    pantalla->body()->addWidget(p.encabezado);
+    pantalla->body()->addWidget(makeDivider(pantalla));
+    p.lista = new Lista(pantalla);
+    p.lista->setObjectName(QString::fromLatin1(nombreLista));
+    p.lista->setDivisores(true);
+    p.lista->setModel(modelo);
+    pantalla->body()->addWidget(p.lista, 1);
+    p.vacio = vacio(textoVacio, pantalla);
+    pantalla->body()->addWidget(p.vacio, 1);
+    return p;
+}
+
+FilaLista filaMora(const Json& e) {
+    FilaLista f;
+    f.titulo = acotarTexto(texto(e, "clienteNombre").value_or(QString()));
+    if (f.titulo.isEmpty())
+        f.titulo = QStringLiteral("Cliente");
+    f.lineas = {{comoTexto(e, "cuotasVencidas") + QStringLiteral(" cuota(s) vencida(s) · ") +
+                 comoTexto(e, "diasMora") + QStringLiteral(" día(s) de mora")},
+                {QStringLiteral("Saldo del crédito ") + pesos(monto(e, "saldo"))}};
+    f.valor = pesos(monto(e, "vencido"));
+    f.tonoValor = Tone::Error;
+    f.detalle = QStringLiteral("vencido");
+    return f;
+}
+
+FilaLista filaGasto(const Json& g) {
+    FilaLista f;
+    f.titulo = acotarTexto(texto(g, "categoria").value_or(QString()));
+    QStringList partes{fechaLarga(texto(g, "fecha").value_or(QString()))};
+    for (const char* clave : {"cobrador", "nota"})
+        if (auto t = texto(g, clave); t && !t->isEmpty())
+            partes << acotarTexto(*t);
+    f.lineas = {{partes.join(QStringLiteral(" · "))}};
+    f.valor = pesos(monto(g, "monto"));
+    f.accion = QStringLiteral("Editar o eliminar");
+    f.iconoAccion = Glyph::moreVert;
+    return f;
+}
+
+QString claveDe(const Json& r, const char* clave) {
+    return texto(r, clave).value_or(QString());
+}
+
 // The overdue credits of the loaded reply; rows open the credit page.
 class ListaMora : public Screen {
 public:
-    explicit ListaMora(Json m) {
+    explicit ListaMora(Datos m) : _m(std::move(m)) {
         setObjectName(QStringLiteral("listaMora"));
         appBar()->setTitle(QStringLiteral("En mora"));
-        const Json lista = owner::lista(m, "enMora");
+        const Json& lista = listaDe(*_m, "enMora");
         std::int64_t saldo = 0;
         for (const Json& e : lista)
             saldo += monto(e, "saldo");
-        body()->addLayout(encabezado(QStringLiteral("Total vencido al ") +
-                                         fechaLarga(texto(sub(m, "periodo"), "hasta").value_or(QString())),
-                                     QString::number(lista.size()) +
-                                         QStringLiteral(" crédito(s) · saldo total de ellos ") + pesos(saldo),
-                                     pesos(monto(sub(m, "cartera"), "vencido")), Tone::Error));
-        body()->addWidget(makeDivider());
-        if (lista.empty()) {
-            body()->addWidget(vacio(QStringLiteral("Nadie está en mora.")), 1);
-            return;
-        }
-        Scroll s = makeScroll(this, 0);
-        for (const Json& e : lista) {
-            QString nombre = texto(e, "clienteNombre").value_or(QString());
-            if (nombre.isEmpty())
-                nombre = QStringLiteral("Cliente");
-            auto* fila = new ListRow(
-                nombre, comoTexto(e, "cuotasVencidas") + QStringLiteral(" cuota(s) vencida(s) · ") +
-                            comoTexto(e, "diasMora") + QStringLiteral(" día(s) de mora\n") +
-                            QStringLiteral("Saldo del crédito ") + pesos(monto(e, "saldo")));
-            auto* derecha = new QWidget;
-            auto* col = new QVBoxLayout(derecha);
-            col->setContentsMargins(0, 0, 0, 0);
-            col->setSpacing(0);
-            auto* v = makeLabel(pesos(monto(e, "vencido")), TextStyle::TitleMedium, Tone::Error);
-            v->setAlignment(Qt::AlignRight);
-            col->addWidget(v);
-            auto* palabra = makeLabel(QStringLiteral("vencido"), TextStyle::BodySmall, Tone::Muted);
-            palabra->setAlignment(Qt::AlignRight);
-            col->addWidget(palabra);
-            fila->setTrailing(derecha);
-            fila->setClickable(true);
-            const QString id = texto(e, "creditoId").value_or(QString());
-            QPointer<ListaMora> self(this);
-            connect(fila, &ListRow::clicked, this, [self, id] {
-                if (self && self->navigator())
-                    self->navigator()->push(new CreditoAdminScreen(id));
-            });
-            s.column->addWidget(fila);
-            s.column->addWidget(makeDivider());
-        }
-        s.column->addStretch(1);
-        body()->addWidget(s.area, 1);
-    }
-};
-
-// The period's expenses; rows open the expense actions and follow what they did.
-class ListaGastos : public Screen {
-public:
-    ListaGastos(Json m, std::function<void()> onCambio) : _onCambio(std::move(onCambio)) {
-        setObjectName(QStringLiteral("listaGastos"));
-        appBar()->setTitle(QStringLiteral("Gastos"));
-        const Json& periodo = sub(m, "periodo");
-        _desde = texto(periodo, "desde").value_or(QString());
-        _hasta = texto(periodo, "hasta").value_or(QString());
-        for (const Json& g : owner::lista(sub(m, "gastos"), "lista"))
-            _lista.push_back(g);
-        _pintar();
+        _modelo = new FilasJson({filaMora,
+                                 [](const Json&) { return 2; },
+                                 [](const Json& e) { return claveDe(e, "creditoId"); },
+                                 {}},
+                                this);
+        _modelo->poner(lista);
+        PaginaLista p =
+            construirPagina(this,
+                            QStringLiteral("Total vencido al ") +
+                                fechaLarga(texto(sub(*_m, "periodo"), "hasta").value_or(QString())),
+                            Tone::Error, QStringLiteral("Nadie está en mora."), _modelo, "listaCreditosMora");
+        p.encabezado->poner(QString::number(lista.size()) +
+                                QStringLiteral(" crédito(s) · saldo total de ellos ") + pesos(saldo),
+                            pesos(monto(sub(*_m, "cartera"), "vencido")));
+        p.lista->setVisible(!lista.empty());
+        p.vacio->setVisible(lista.empty());
+        connect(p.lista, &Lista::activada, this, [this](const QModelIndex& i) {
+            const Json* e = _modelo->registro(i.row());
+            if (e && navigator())
+                navigator()->push(new CreditoAdminScreen(claveDe(*e, "creditoId")));
+        });
     }
 
 private:
-    void _pintar() {
-        while (QLayoutItem* item = body()->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            if (item->layout()) {
-                while (QLayoutItem* sub = item->layout()->takeAt(0)) {
-                    if (sub->widget())
-                        sub->widget()->deleteLater();
-                    delete sub;
-                }
-            }
-            delete item;
-        }
+    Datos _m;
+    FilasJson* _modelo;
+};
+
+// The period's expenses; rows open the expense actions and follow what they did. The rows are
+// the reply's, in its order; an edited one keeps its new values beside them.
+class ListaGastos : public Screen {
+public:
+    ListaGastos(Datos m, std::function<void()> onCambio) : _m(std::move(m)), _onCambio(std::move(onCambio)) {
+        setObjectName(QStringLiteral("listaGastos"));
+        appBar()->setTitle(QStringLiteral("Gastos"));
+        const Json& periodo = sub(*_m, "periodo");
+        const QString desde = texto(periodo, "desde").value_or(QString());
+        const QString hasta = texto(periodo, "hasta").value_or(QString());
+        const Json& lista = listaDe(sub(*_m, "gastos"), "lista");
+        _filas.reserve(lista.size());
+        for (const Json& g : lista)
+            _filas.push_back(&g);
+        _modelo = new FilasJson(
+            {filaGasto, [](const Json&) { return 1; }, [](const Json& g) { return claveDe(g, "id"); }, {}},
+            this);
+        _pagina = construirPagina(this,
+                                  desde == hasta ? QStringLiteral("Total del ") + fechaLarga(desde)
+                                                 : QStringLiteral("Total del ") + fechaCorta(desde) +
+                                                       QStringLiteral(" al ") + fechaLarga(hasta),
+                                  Tone::Normal, QStringLiteral("No hay gastos en este periodo."), _modelo,
+                                  "listaDeGastos");
+        auto tocar = [this](const QModelIndex& i) {
+            if (const Json* g = _modelo->registro(i.row()))
+                ejecutar(this, _tocar(claveDe(*g, "id")));
+        };
+        connect(_pagina.lista, &Lista::activada, this, tocar);
+        connect(_pagina.lista, &Lista::accionada, this, tocar);
+        _mostrar();
+    }
+
+private:
+    void _mostrar() {
+        _modelo->poner(static_cast<int>(_filas.size()),
+                       [this](int i) -> const Json& { return *_filas[static_cast<std::size_t>(i)]; });
         std::int64_t total = 0;
-        for (const Json& g : _lista)
-            total += monto(g, "monto");
-        const QString titulo = _desde == _hasta ? QStringLiteral("Total del ") + fechaLarga(_desde)
-                                                : QStringLiteral("Total del ") + fechaCorta(_desde) +
-                                                      QStringLiteral(" al ") + fechaLarga(_hasta);
-        body()->addLayout(encabezado(titulo,
-                                     QString::number(_lista.size()) +
-                                         QStringLiteral(" gasto(s) · toque uno para editarlo o eliminarlo"),
-                                     pesos(total), Tone::Normal));
-        body()->addWidget(makeDivider());
-        if (_lista.empty()) {
-            body()->addWidget(vacio(QStringLiteral("No hay gastos en este periodo.")), 1);
-            return;
-        }
-        Scroll s = makeScroll(nullptr, 0);
-        for (const Json& g : _lista) {
-            QStringList partes{fechaLarga(texto(g, "fecha").value_or(QString()))};
-            for (const char* clave : {"cobrador", "nota"})
-                if (auto t = texto(g, clave); t && !t->isEmpty())
-                    partes << *t;
-            auto* fila =
-                new ListRow(texto(g, "categoria").value_or(QString()), partes.join(QStringLiteral(" · ")));
-            auto* derecha = new QWidget;
-            auto* r = makeRow(Space::s);
-            derecha->setLayout(r);
-            r->setContentsMargins(0, 0, 0, 0);
-            r->addWidget(makeLabel(pesos(monto(g, "monto")), TextStyle::TitleMedium));
-            r->addWidget(new IconView(Glyph::moreVert, kIcono));
-            fila->setTrailing(derecha);
-            fila->setClickable(true);
-            const QString id = texto(g, "id").value_or(QString());
-            connect(fila, &ListRow::clicked, this, [this, id] { ejecutar(this, _tocar(id)); });
-            s.column->addWidget(fila);
-            s.column->addWidget(makeDivider());
-        }
-        s.column->addStretch(1);
-        body()->addWidget(s.area, 1);
+        for (const Json* g : _filas)
+            total += monto(*g, "monto");
+        _pagina.encabezado->poner(QString::number(_filas.size()) +
+                                      QStringLiteral(" gasto(s) · toque uno para editarlo o eliminarlo"),
+                                  pesos(total));
+        _pagina.lista->setVisible(!_filas.empty());
+        _pagina.vacio->setVisible(_filas.empty());
+    }
+
+    std::vector<const Json*>::iterator _buscar(const QString& id) {
+        return std::find_if(_filas.begin(), _filas.end(),
+                            [&](const Json* g) { return claveDe(*g, "id") == id; });
     }
 
     QCoro::Task<> _tocar(QString id) {
+        // One expense's actions at a time: a second tap while they run does nothing.
+        if (_enCurso)
+            co_return;
         QPointer<ListaGastos> self(this);
-        auto accion = accionesGasto(this, id);
-        const std::optional<CambioGasto> cambio = co_await std::move(accion);
+        std::optional<CambioGasto> cambio;
+        {
+            _enCurso = true;
+            struct Liberar {
+                QPointer<ListaGastos> pagina;
+                ~Liberar() {
+                    if (pagina)
+                        pagina->_enCurso = false;
+                }
+            } liberar{self};
+            auto accion = accionesGasto(this, id);
+            cambio = co_await std::move(accion);
+        }
         if (!self || !cambio)
             co_return;
         if (_onCambio)
             _onCambio();
-        auto it = std::find_if(_lista.begin(), _lista.end(),
-                               [&](const Json& g) { return texto(g, "id").value_or(QString()) == id; });
-        if (it == _lista.end())
+        if (_buscar(id) == _filas.end())
             co_return;
         if (*cambio == CambioGasto::eliminado) {
-            _lista.erase(it);
-            _pintar();
+            _filas.erase(_buscar(id));
+            _mostrar();
             co_return;
         }
         try {
@@ -281,23 +348,28 @@ private:
             const Json nuevo = co_await std::move(lectura);
             if (!self)
                 co_return;
-            auto again = std::find_if(_lista.begin(), _lista.end(), [&](const Json& g) {
-                return texto(g, "id").value_or(QString()) == id;
-            });
-            if (again == _lista.end())
+            auto again = _buscar(id);
+            if (again == _filas.end())
                 co_return;
+            Json fila = **again;
             for (const char* clave : {"monto", "categoria", "nota", "fecha"})
                 if (nuevo.is_object() && nuevo.contains(clave))
-                    (*again)[clave] = nuevo[clave];
-            _pintar();
+                    fila[clave] = nuevo[clave];
+            _editados.push_back(std::make_unique<Json>(std::move(fila)));
+            *again = _editados.back().get();
+            _mostrar();
         } catch (...) {
             // The row keeps its old values.
         }
     }
 
+    Datos _m;
     std::function<void()> _onCambio;
-    QString _desde, _hasta;
-    std::vector<Json> _lista;
+    std::vector<const Json*> _filas;              // into the reply, or into `_editados`
+    std::vector<std::unique_ptr<Json>> _editados; // rows as they stand after an edit
+    FilasJson* _modelo = nullptr;
+    PaginaLista _pagina{};
+    bool _enCurso = false;
 };
 
 } // namespace
@@ -345,17 +417,18 @@ MetricasScreen::MetricasScreen(QWidget* parent) : Screen(parent) {
     body()->addLayout(chips);
 
     QPointer<MetricasScreen> self(this);
-    auto* vista = new AsyncView<Json>(
-        [self]() -> QCoro::Task<Json> {
+    // The reply is shared, never copied, by the page and its drill-downs.
+    auto* vista = new AsyncView<Datos>(
+        [self]() -> QCoro::Task<Datos> {
             Services* s = Services::instance();
             if (!self || !s)
-                co_return Json::object();
+                co_return std::make_shared<const Json>(Json::object());
             // The two dates are plain ISO dates and go as they are.
             auto lectura = s->api->get(QStringLiteral("/metricas?desde=") + self->_desde +
                                        QStringLiteral("&hasta=") + self->_hasta);
-            co_return co_await std::move(lectura);
+            co_return std::make_shared<const Json>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Json& m, auto) -> QWidget* {
+        [self](QWidget*, const Datos& m, auto) -> QWidget* {
             return self ? self->_contenido(m) : new QWidget;
         },
         this);
@@ -394,58 +467,67 @@ QCoro::Task<> MetricasScreen::_elegirRango() {
     _pintarChips();
 }
 
-QWidget* MetricasScreen::_contenido(const Json& m) {
-    Scroll s = makeScroll(nullptr, Space::m);
+QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
+    // The page is made around its column while that is empty, and goes into its scroll area once
+    // the area is styled in its place: every widget is styled once.
+    auto* area = new PaginaDesplazable;
+    area->setObjectName(QStringLiteral("paginaMetricas"));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("scrollContent"));
+    Scroll s{area, makeColumn(pagina, Space::m)};
     s.column->setContentsMargins(Space::l, Space::s, Space::l, Space::l);
+    const Json& m = *datos;
     const Json& cartera = sub(m, "cartera");
     const Json& recaudo = sub(m, "recaudo");
     const Json& gastos = sub(m, "gastos");
     const Json& desembolsos = sub(m, "desembolsos");
-    const Json categorias = owner::lista(gastos, "porCategoria");
+    const Json& categorias = listaDe(gastos, "porCategoria");
     const std::int64_t utilidad = monto(m, "utilidad");
     QPointer<MetricasScreen> self(this);
-    const Json copia = m;
-    auto abrirMora = [self, copia] {
+    auto abrirMora = [self, datos] {
         if (self && self->navigator())
-            self->navigator()->push(new ListaMora(copia));
+            self->navigator()->push(new ListaMora(datos));
     };
-    auto abrirGastos = [self, copia] {
+    auto abrirGastos = [self, datos] {
         if (!self || !self->navigator())
             return;
         QPointer<MetricasScreen> screen = self;
-        self->navigator()->push(new ListaGastos(copia, [screen] {
+        self->navigator()->push(new ListaGastos(datos, [screen] {
             if (screen)
                 screen->recargar();
         }));
     };
     QList<QWidget*> tarjetas = {
         new Kpi(QStringLiteral("Plata en la calle"), pesos(monto(cartera, "capitalPendiente")),
-                comoTexto(cartera, "creditosActivos") + QStringLiteral(" créditos activos"), Tone::Normal,
-                {}),
+                comoTexto(cartera, "creditosActivos") + QStringLiteral(" créditos activos"), Tone::Normal, {},
+                pagina),
         new Kpi(QStringLiteral("Por cobrar"), pesos(monto(cartera, "saldoTotal")),
                 QStringLiteral("Con ") + pesos(monto(cartera, "interesPendiente")) +
                     QStringLiteral(" de intereses"),
-                Tone::Normal, {}),
+                Tone::Normal, {}, pagina),
         new Kpi(QStringLiteral("En mora"), pesos(monto(cartera, "vencido")),
                 comoTexto(cartera, "creditosEnMora") + QStringLiteral(" créditos · índice ") +
                     informe::pct(monto(cartera, "indiceMoraBps")),
-                monto(cartera, "vencido") >= 1 ? Tone::Error : Tone::Normal, abrirMora),
+                monto(cartera, "vencido") >= 1 ? Tone::Error : Tone::Normal, abrirMora, pagina),
         new Kpi(QStringLiteral("Recaudo"), pesos(monto(recaudo, "total")),
                 QStringLiteral("de ") + pesos(monto(recaudo, "esperado")) + QStringLiteral(" esperados · ") +
                     informe::pct(monto(recaudo, "cumplimientoBps")),
-                Tone::Normal, {}),
+                Tone::Normal, {}, pagina),
         new Kpi(QStringLiteral("Intereses cobrados"), pesos(monto(recaudo, "intereses")),
-                QStringLiteral("Capital recuperado ") + pesos(monto(recaudo, "capital")), Tone::Normal, {}),
+                QStringLiteral("Capital recuperado ") + pesos(monto(recaudo, "capital")), Tone::Normal, {},
+                pagina),
         new Kpi(QStringLiteral("Gastos"), pesos(monto(gastos, "total")),
                 QString::number(categorias.size()) + QStringLiteral(" categoría(s)"), Tone::Normal,
-                abrirGastos),
+                abrirGastos, pagina),
         new Kpi(QStringLiteral("Utilidad"), pesos(utilidad), QStringLiteral("Intereses menos gastos"),
-                utilidad < 0 ? Tone::Error : Tone::Primary, {}),
+                utilidad < 0 ? Tone::Error : Tone::Primary, {}, pagina),
         new Kpi(QStringLiteral("Préstamos entregados"), pesos(monto(desembolsos, "monto")),
-                comoTexto(desembolsos, "cantidad") + QStringLiteral(" crédito(s)"), Tone::Normal, {}),
+                comoTexto(desembolsos, "cantidad") + QStringLiteral(" crédito(s)"), Tone::Normal, {}, pagina),
         new Kpi(QStringLiteral("Efectivo / otros medios"),
-                pesos(monto(recaudo, "efectivo")) + QStringLiteral(" / ") + pesos(monto(recaudo, "otros")),
-                QStringLiteral("Del recaudo"), Tone::Normal, {}),
+                enteros(pesos(monto(recaudo, "efectivo"))) + QStringLiteral(" / ") +
+                    enteros(pesos(monto(recaudo, "otros"))),
+                QStringLiteral("Del recaudo"), Tone::Normal, {}, pagina),
     };
     const QStringList nombres = {
         QStringLiteral("kpiCalle"),    QStringLiteral("kpiPorCobrar"), QStringLiteral("kpiMora"),
@@ -453,15 +535,15 @@ QWidget* MetricasScreen::_contenido(const Json& m) {
         QStringLiteral("kpiUtilidad"), QStringLiteral("kpiPrestamos"), QStringLiteral("kpiMedios")};
     for (int i = 0; i < tarjetas.size(); ++i)
         tarjetas[i]->setObjectName(nombres[i]);
-    s.column->addWidget(new ResponsiveWrap(tarjetas, 220));
+    s.column->addWidget(new ResponsiveWrap(tarjetas, 220, pagina));
 
     auto seccion = [&](const QString& titulo, QWidget* contenido) {
         s.column->addSpacing(Space::s);
-        s.column->addWidget(makeLabel(titulo, TextStyle::TitleMedium));
+        s.column->addWidget(makeLabel(titulo, TextStyle::TitleMedium, Tone::Normal, pagina));
         s.column->addWidget(contenido);
     };
     std::vector<QStringList> filas;
-    for (const Json& c : owner::lista(m, "porCobrador"))
+    for (const Json& c : listaDe(m, "porCobrador"))
         filas.push_back({texto(c, "nombre").value_or(QString()), pesos(monto(c, "recaudo")),
                          pesos(monto(c, "gastos")), pesos(monto(c, "desembolsos")),
                          pesos(monto(c, "diferenciaCierres"))});
@@ -469,9 +551,9 @@ QWidget* MetricasScreen::_contenido(const Json& m) {
             tabla(QStringLiteral("tablaCobradores"),
                   {QStringLiteral("Cobrador"), QStringLiteral("Recaudo"), QStringLiteral("Gastos"),
                    QStringLiteral("Prestado"), QStringLiteral("Dif. cierres")},
-                  filas));
+                  filas, pagina));
     filas.clear();
-    for (const Json& r : owner::lista(m, "porRuta"))
+    for (const Json& r : listaDe(m, "porRuta"))
         filas.push_back({texto(r, "nombre").value_or(QString()), pesos(monto(r, "saldo")),
                          pesos(monto(r, "vencido")), comoTexto(r, "creditosActivos"),
                          pesos(monto(r, "recaudo"))});
@@ -479,17 +561,18 @@ QWidget* MetricasScreen::_contenido(const Json& m) {
             tabla(QStringLiteral("tablaRutas"),
                   {QStringLiteral("Ruta"), QStringLiteral("Por cobrar"), QStringLiteral("Vencido"),
                    QStringLiteral("Créditos"), QStringLiteral("Recaudo")},
-                  filas));
+                  filas, pagina));
     if (!categorias.empty()) {
         filas.clear();
         for (const Json& g : categorias)
             filas.push_back({texto(g, "categoria").value_or(QString()), pesos(monto(g, "monto"))});
         seccion(QStringLiteral("Gastos por categoría"),
                 tabla(QStringLiteral("tablaCategorias"),
-                      {QStringLiteral("Categoría"), QStringLiteral("Monto")}, filas));
+                      {QStringLiteral("Categoría"), QStringLiteral("Monto")}, filas, pagina));
     }
     s.column->addStretch(1);
-    return s.area;
+    area->ponerPagina(pagina);
+    return area;
 }
 
 } // namespace tamarel

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
@@ -41,7 +42,7 @@ public:
 private:
     QCoro::Task<> _elegirRango();
     void _pintarChips();
-    QWidget* _contenido(const nlohmann::ordered_json& m);
+    QWidget* _contenido(std::shared_ptr<const nlohmann::ordered_json> datos);
 
     Periodo _periodo = Periodo::mes;
     QString _desde, _hasta;

@@ -2,6 +2,7 @@
 // expense and syncs; the owner finds both in that collector's cash box, hands over base, counts
 // and closes the day, and the capital page shows the collector's money.
 #include "support/async_test.h"
+#include <QAbstractItemView>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -123,8 +124,9 @@ TEST_F(CaminoCaja, TheCollectorsDayReachesTheOwnersBoxWhichHandsOverBaseAndClose
     EXPECT_TRUE(conGasto);
     EXPECT_GE(cobrosDelDia, 12000);
     bool filaGasto = false;
-    for (QLabel* l : capital->findChildren<QLabel*>(QStringLiteral("titulo")))
-        filaGasto = filaGasto || l->accessibleName() == QStringLiteral("Gasto: Almuerzo");
+    QAbstractItemModel* filas = capital->findChild<QAbstractItemView*>(QStringLiteral("historial"))->model();
+    for (int i = 0; i < filas->rowCount(); ++i)
+        filaGasto = filaGasto || filas->index(i, 0).data().toString() == QStringLiteral("Gasto: Almuerzo");
     EXPECT_TRUE(filaGasto);
 }
 

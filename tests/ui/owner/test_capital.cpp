@@ -2,7 +2,9 @@
 #include <QToolButton>
 
 #include "owner_fixture.h"
+#include "ui/kit/async_view.h"
 #include "ui/kit/format.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/owner/capital_screen.h"
 #include "ui/owner/cierres_dueno.h"
@@ -55,6 +57,35 @@ protected:
         return c;
     }
     QPushButton* confirmar(const char* nombre = "confirmar") { return enPanel<QPushButton>(nombre); }
+    static Lista* lista(CapitalScreen* c, const char* nombre) {
+        return c->findChild<Lista*>(QString::fromLatin1(nombre));
+    }
+    // The row of `nombre` whose key is `clave`; its index is invalid when there is none.
+    static QModelIndex indice(CapitalScreen* c, const char* nombre, const QString& clave) {
+        Lista* l = lista(c, nombre);
+        for (int i = 0; l && i < l->model()->rowCount(); ++i)
+            if (l->model()->index(i, 0).data(RolLista::clave).toString() == clave)
+                return l->model()->index(i, 0);
+        return {};
+    }
+    static FilaLista fila(CapitalScreen* c, const char* nombre, const QString& clave) {
+        return indice(c, nombre, clave).data(RolLista::fila).value<FilaLista>();
+    }
+    static QStringList titulos(CapitalScreen* c, const char* nombre) {
+        QStringList t;
+        Lista* l = lista(c, nombre);
+        for (int i = 0; l && i < l->model()->rowCount(); ++i)
+            t << l->model()->index(i, 0).data(RolLista::fila).value<FilaLista>().titulo;
+        return t;
+    }
+    // Clicks the row's own action button, as the owner would.
+    void accionar(CapitalScreen* c, const char* nombre, const QString& clave) {
+        Lista* l = lista(c, nombre);
+        const QModelIndex i = indice(c, nombre, clave);
+        ASSERT_TRUE(i.isValid()) << clave.toStdString();
+        l->scrollTo(i);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->rectAccion(i).center());
+    }
     int cambios = 0;
 };
 
@@ -65,13 +96,11 @@ TEST_F(CapitalTest, WithoutABaseOnlyTheFirstStepTheSalariesAndTheMovementsShow) 
     EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("registrarBase")));
     for (const char* ausente : {"tarjetaBase", "cierresDueno", "cifra-aportes", "hacerCierre"})
         EXPECT_FALSE(c->findChild<QWidget*>(QString::fromLatin1(ausente))) << ausente;
-    bool sinCobradores = false, sinMovimientos = false;
-    for (QLabel* l : c->findChildren<QLabel*>()) {
-        sinCobradores |= l->text() == QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo.");
-        sinMovimientos |= l->text() == QStringLiteral("Sin movimientos todavía.");
-    }
-    EXPECT_TRUE(sinCobradores);
-    EXPECT_TRUE(sinMovimientos);
+    EXPECT_EQ(titulos(c, "sueldos"),
+              (QStringList{QStringLiteral("Sueldos de los cobradores"),
+                           QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo.")}));
+    EXPECT_EQ(titulos(c, "historial"), (QStringList{QStringLiteral("Movimientos de la base"),
+                                                    QStringLiteral("Sin movimientos todavía.")}));
     clic(c->findChild<QPushButton*>(QStringLiteral("registrarBase")));
     ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
     EXPECT_EQ(panel()->findChild<QLabel*>()->text(), QStringLiteral("Base de capital inicial"));
@@ -138,30 +167,27 @@ TEST_F(CapitalTest, SalaryAndMovementRowsSayWhatTheServerSent) {
     servir(estadoConBase(), historial, sueldos);
     CapitalScreen* c = abrir();
     auto linea = [c](const char* id) {
-        return c->findChild<QWidget*>(QString::fromLatin1(id))
-            ->findChild<QLabel*>(QStringLiteral("lineaSueldo"))
-            ->text();
+        return fila(c, "sueldos", QString::fromLatin1(id)).lineas.value(0).texto;
     };
-    EXPECT_EQ(linea("sueldo-u1"), QStringLiteral("$ 1.300.000 mensual · sin pagos aún"));
-    EXPECT_EQ(linea("sueldo-u2"), QStringLiteral("$ 650.000 quincenal · último pago 22 feb · próximo 9 mar"));
-    EXPECT_EQ(linea("sueldo-u3"), QStringLiteral("Sin sueldo configurado (Equipo → Sueldo)"));
-    EXPECT_TRUE(
-        c->findChild<QWidget*>(QStringLiteral("sueldo-u1"))->findChild<QWidget*>(QStringLiteral("porPagar")));
-    EXPECT_FALSE(
-        c->findChild<QWidget*>(QStringLiteral("sueldo-u2"))->findChild<QWidget*>(QStringLiteral("porPagar")));
+    EXPECT_EQ(linea("u1"), QStringLiteral("$ 1.300.000 mensual · sin pagos aún"));
+    EXPECT_EQ(linea("u2"), QStringLiteral("$ 650.000 quincenal · último pago 22 feb · próximo 9 mar"));
+    EXPECT_EQ(linea("u3"), QStringLiteral("Sin sueldo configurado (Equipo → Sueldo)"));
+    EXPECT_EQ(fila(c, "sueldos", QStringLiteral("u1")).etiqueta, QStringLiteral("Por pagar"));
+    EXPECT_TRUE(fila(c, "sueldos", QStringLiteral("u2")).etiqueta.isEmpty());
+    EXPECT_EQ(fila(c, "sueldos", QStringLiteral("u2")).accion, QStringLiteral("Pagar"));
 
-    QWidget* prestamo = c->findChild<QWidget*>(QStringLiteral("movimiento-m1"));
-    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("titulo"))->accessibleName(),
-              QStringLiteral("Préstamo a Ana <b>Gómez</b>"));
-    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("titulo"))->textFormat(), Qt::PlainText);
-    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(),
-              QStringLiteral("8 mar · prestó Andrés"));
-    EXPECT_EQ(prestamo->findChild<QLabel*>(QStringLiteral("monto"))->text(),
-              QStringLiteral("\u2212$ 300.000"));
-    EXPECT_FALSE(prestamo->findChild<QToolButton*>(QStringLiteral("eliminar")));
-    QWidget* retiro = c->findChild<QWidget*>(QStringLiteral("movimiento-m2"));
-    EXPECT_EQ(retiro->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(), QStringLiteral("7 mar"));
-    EXPECT_TRUE(retiro->findChild<QToolButton*>(QStringLiteral("eliminar")));
+    const FilaLista prestamo = fila(c, "historial", QStringLiteral("m1"));
+    EXPECT_EQ(prestamo.titulo, QStringLiteral("Préstamo a Ana <b>Gómez</b>"));
+    EXPECT_EQ(prestamo.lineas.value(0).texto, QStringLiteral("8 mar · prestó Andrés"));
+    EXPECT_EQ(prestamo.valor, QStringLiteral("\u2212$ 300.000"));
+    EXPECT_EQ(prestamo.tonoValor, Tone::Error);
+    EXPECT_TRUE(prestamo.accion.isEmpty()) << "a loan is not deleted here";
+    const FilaLista retiro = fila(c, "historial", QStringLiteral("m2"));
+    EXPECT_EQ(retiro.lineas.value(0).texto, QStringLiteral("7 mar"));
+    EXPECT_EQ(retiro.accion, QStringLiteral("Eliminar"));
+    EXPECT_EQ(titulos(c, "historial").value(0), QStringLiteral("Movimientos de la base"));
+    EXPECT_TRUE(lista(c, "historial")->model()->index(0, 0).data(RolLista::encabezado).toBool())
+        << "the section's heading is a heading of the list";
 }
 
 TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
@@ -169,8 +195,7 @@ TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
         estadoConBase(), Json::array(),
         Json::array({Json{{"id", "u 1/x"}, {"nombre", "Marta"}, {"sueldo", nullptr}, {"pendiente", false}}}));
     CapitalScreen* c = abrir();
-    QPushButton* pagar = c->findChild<QPushButton*>(QStringLiteral("pagar"));
-    clic(pagar);
+    accionar(c, "sueldos", QStringLiteral("u 1/x"));
     ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("valor") != nullptr; }));
     EXPECT_FALSE(confirmar()->isEnabled()) << "no salary is set, so nothing is typed yet";
     enPanel<PesosField>("valor")->setText(QStringLiteral("0"));
@@ -193,7 +218,8 @@ TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
     ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/sueldos") == 2; }));
     EXPECT_FALSE(si->isEnabled());
     EXPECT_TRUE(c->ocupado());
-    EXPECT_FALSE(pagar->isEnabled()) << "the page's actions wait for the write";
+    EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("agregarBase"))->isEnabled())
+        << "the page's actions wait for the write";
     QTest::mouseClick(si, Qt::LeftButton);
     ASSERT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Sueldo pagado: $ 650.000")); }));
     const auto envios = server->requests("POST", "/sueldos");
@@ -242,10 +268,8 @@ TEST_F(CapitalTest, EachActionSendsItsPathAndBodyAndARefusalKeepsTheDialog) {
                                       {"fecha", "2026-03-10"},
                                       {"nota", "Ganancias"}}));
 
-    ASSERT_TRUE(
-        esperarQue([c] { return c->findChild<QWidget*>(QStringLiteral("movimiento-a/b c")) != nullptr; }));
-    clic(c->findChild<QWidget*>(QStringLiteral("movimiento-a/b c"))
-             ->findChild<QToolButton*>(QStringLiteral("eliminar")));
+    ASSERT_TRUE(esperarQue([c] { return indice(c, "historial", QStringLiteral("a/b c")).isValid(); }));
+    accionar(c, "historial", QStringLiteral("a/b c"));
     ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
     EXPECT_FALSE(enPanel<QWidget>("avisoUnicaBase")) << "two additions are listed";
     clic(confirmar());
@@ -254,6 +278,54 @@ TEST_F(CapitalTest, EachActionSendsItsPathAndBodyAndARefusalKeepsTheDialog) {
     EXPECT_EQ(server->requests("POST", "/capital/movimientos/a/b c/eliminar")[0].target,
               "/capital/movimientos/a%2Fb%20c/eliminar");
     EXPECT_EQ(server->requests("POST", "/capital/movimientos/a/b c/eliminar")[0].body, "{}");
+}
+
+// A reload that lands while a write is in flight builds a page whose actions still wait for it.
+TEST_F(CapitalTest, AReloadDuringAWriteKeepsTheActionsDisabled) {
+    servir(estadoConBase(2500000, 10000),
+           Json::array({Json{{"id", "r1"},
+                             {"tipo", "retiro"},
+                             {"monto", -50000},
+                             {"fecha", "2026-03-07"},
+                             {"borrable", true}}}),
+           Json::array({Json{{"id", "u1"}, {"nombre", "Marta"}, {"sueldo", 650000}, {"pendiente", true}}}));
+    CapitalScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("retirar")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("valor") != nullptr; }));
+    enPanel<PesosField>("valor")->setText(QStringLiteral("1000"));
+    retener("POST", "/capital/movimientos", Response::json(Json::object(), 201));
+    clic(confirmar());
+    ASSERT_TRUE(esperarQue([c] { return c->ocupado(); }));
+
+    c->findChild<AsyncViewBase*>(QStringLiteral("vistaCapital"))->refreshAction()->trigger();
+    ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/capital") == 2; }));
+    ASSERT_TRUE(esperarQue([c] {
+        auto* v = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCapital"));
+        return v->estado() == AsyncViewBase::Estado::Listo && v->contenido() &&
+               v->contenido()->findChild<QPushButton*>(QStringLiteral("agregarBase"));
+    }));
+    QWidget* pagina = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCapital"))->contenido();
+    for (const char* nombre : {"agregarBase", "retirar", "hacerCierre", "agregarFaltante"}) {
+        auto* b = pagina->findChild<QPushButton*>(QString::fromLatin1(nombre));
+        ASSERT_TRUE(b) << nombre;
+        EXPECT_FALSE(b->isEnabled()) << nombre;
+    }
+    EXPECT_FALSE(pagina->findChild<QWidget*>(QStringLiteral("cierresDueno"))->isEnabled());
+    const int paneles = static_cast<int>(ventana->findChildren<ModalPanel*>().size());
+    accionar(c, "historial", QStringLiteral("r1"));
+    accionar(c, "sueldos", QStringLiteral("u1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<int>(ventana->findChildren<ModalPanel*>().size()), paneles)
+        << "a row's action waits for the write too";
+
+    soltar();
+    ASSERT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("Retiro registrado: $ 1.000")); }));
+    ASSERT_TRUE(esperarQue([c] {
+        QWidget* p = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCapital"))->contenido();
+        auto* b = p ? p->findChild<QPushButton*>(QStringLiteral("agregarBase")) : nullptr;
+        return b && b->isEnabled();
+    }));
 }
 
 TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {

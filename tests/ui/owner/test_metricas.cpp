@@ -1,6 +1,10 @@
+#include <QLabel>
+
 #include "owner_fixture.h"
 #include "support/metricas_ejemplo.h"
 #include "ui/kit/async_view.h"
+#include "ui/kit/lista.h"
+#include "ui/kit/widgets.h"
 #include "ui/owner/metricas_screen.h"
 
 namespace tamarel::test {
@@ -33,7 +37,49 @@ TEST(MetricasPeriodo, DatesOfEachPeriod) {
     EXPECT_EQ(r, (MetricasScreen::Rango{"2025-01-05", "2025-02-07"}));
 }
 
-class MetricasTest : public OwnerTest {};
+// What the rows of a list show: the title, then each line, joined with " | ".
+QStringList filas(Lista* lista) {
+    QStringList out;
+    if (!lista || !lista->model())
+        return out;
+    for (int i = 0; i < lista->model()->rowCount(); ++i) {
+        const FilaLista f = lista->model()->index(i, 0).data(RolLista::fila).value<FilaLista>();
+        QStringList partes{f.titulo};
+        for (const LineaFila& l : f.lineas)
+            partes << l.texto;
+        if (!f.valor.isEmpty())
+            partes << f.valor;
+        out << partes.join(QStringLiteral(" | "));
+    }
+    return out;
+}
+
+class MetricasTest : public OwnerTest {
+protected:
+    MetricasScreen* abrir() {
+        auto* pantalla = new MetricasScreen;
+        nav->push(pantalla);
+        EXPECT_TRUE(esperarQue([&] { return pantalla->vista()->estado() == AsyncViewBase::Estado::Listo; }));
+        return pantalla;
+    }
+    QWidget* actual() const { return nav->currentWidget(); }
+    QStringList textos() const {
+        QStringList t;
+        for (QLabel* l : actual()->findChildren<QLabel*>())
+            if (l->isVisibleTo(actual()))
+                t << l->text();
+        return t;
+    }
+    void abrirGastos(MetricasScreen* pantalla) {
+        QTest::mouseClick(pantalla->findChild<QWidget*>(QStringLiteral("kpiGastos")), Qt::LeftButton);
+        ASSERT_TRUE(esperarQue([&] { return actual()->objectName() == QLatin1String("listaGastos"); }));
+    }
+    Lista* gastos() const { return actual()->findChild<Lista*>(QStringLiteral("listaDeGastos")); }
+    void tocarFila(Lista* lista, int fila) {
+        const QRect r = lista->visualRect(lista->model()->index(fila, 0));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, r.topLeft() + QPoint(Space::m, Space::m));
+    }
+};
 
 TEST_F(MetricasTest, CardsTablesAndTheOverdueListWithoutEnMora) {
     Json m = metricasEjemplo(1);
@@ -80,12 +126,83 @@ TEST_F(MetricasTest, ChipsAskAgainAndTheExpenseListHidesEmptyParts) {
     QTest::mouseClick(pantalla->findChild<QWidget*>(QStringLiteral("kpiGastos")), Qt::LeftButton);
     ASSERT_TRUE(
         esperarQue([&] { return nav->currentWidget()->objectName() == QLatin1String("listaGastos"); }));
-    QStringList lista;
-    for (QLabel* l : nav->currentWidget()->findChildren<QLabel*>())
-        lista << l->text();
-    EXPECT_TRUE(lista.contains(QStringLiteral("2 gasto(s) · toque uno para editarlo o eliminarlo")));
-    EXPECT_TRUE(lista.contains(QStringLiteral("2 mar 2026 · Carlos Pérez · Moto")));
-    EXPECT_TRUE(lista.contains(QStringLiteral("5 mar 2026")));
+    EXPECT_TRUE(textos().contains(QStringLiteral("2 gasto(s) · toque uno para editarlo o eliminarlo")));
+    EXPECT_EQ(filas(gastos()),
+              (QStringList{QStringLiteral("Gasolina | 2 mar 2026 · Carlos Pérez · Moto | $ 120.000"),
+                           QStringLiteral("Almuerzo | 5 mar 2026 | $ 65.000")}));
+}
+
+TEST_F(MetricasTest, TheOverdueRowsOpenTheirCredit) {
+    responder("GET", "/metricas", metricasEjemplo());
+    responder("GET", "/creditos/.*", Json::object());
+    MetricasScreen* pantalla = abrir();
+    QTest::mouseClick(pantalla->findChild<QWidget*>(QStringLiteral("kpiMora")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] { return actual()->objectName() == QLatin1String("listaMora"); }));
+    auto* lista = actual()->findChild<Lista*>(QStringLiteral("listaCreditosMora"));
+    const QStringList f = filas(lista);
+    ASSERT_GE(f.size(), 2);
+    EXPECT_EQ(f[0], QStringLiteral(
+                        "Ana Ríos | 4 cuota(s) vencida(s) · 9 día(s) de mora | Saldo del crédito $ 380.000 | "
+                        "$ 160.000"));
+    EXPECT_TRUE(f[1].startsWith(QStringLiteral("Cliente | "))) << "a row without a name";
+    tocarFila(lista, 0);
+    ASSERT_TRUE(esperarQue([&] { return actual()->objectName() == QLatin1String("creditoAdmin"); }));
+    EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/creditos/c-1") >= 1; }));
+}
+
+// After a deletion and an edit the page has one header that counts what is left; a second tap
+// while an expense's actions run opens nothing more.
+TEST_F(MetricasTest, TheExpensesPageFollowsItsActionsWithOneHeader) {
+    responder("GET", "/metricas", metricasEjemplo());
+    retener("GET", "/gastos/g-1",
+            Response::json(Json{{"id", "g-1"},
+                                {"categoria", "Gasolina"},
+                                {"monto", 120000},
+                                {"fecha", "2026-03-02"},
+                                {"cobrador", "Carlos Pérez"},
+                                {"nota", "Moto"},
+                                {"anulado_en", nullptr}}));
+    server->route("POST", "/gastos/.*", [](const Request&) { return Response::empty(); });
+    MetricasScreen* pantalla = abrir();
+    abrirGastos(pantalla);
+    tocarFila(gastos(), 0);
+    ASSERT_TRUE(esperarQue([&] { return server->count("GET", "/gastos/g-1") == 1; }));
+    tocarFila(gastos(), 0);
+    soltar();
+    ASSERT_TRUE(esperarQue([this] { return enPanel<ListRow>("eliminar") != nullptr; }));
+    emit enPanel<ListRow>("eliminar")->clicked();
+    ASSERT_TRUE(esperarQue([this] { return enPanel<QPushButton>("confirmar") != nullptr; }));
+    clic(enPanel<QPushButton>("confirmar"));
+    ASSERT_TRUE(esperarQue([&] { return filas(gastos()).size() == 1; }));
+    EXPECT_EQ(server->count("GET", "/gastos/g-1"), 1) << "the second tap ran nothing";
+    EXPECT_EQ(server->count("POST", "/gastos/g-1/eliminar"), 1);
+    ASSERT_TRUE(esperarQue([&] { return server->count("GET", "/metricas") == 2; })) << "the figures reload";
+
+    const QStringList t = textos();
+    EXPECT_EQ(t.count(QStringLiteral("1 gasto(s) · toque uno para editarlo o eliminarlo")), 1);
+    EXPECT_EQ(t.filter(QStringLiteral("gasto(s) ·")).size(), 1);
+    EXPECT_EQ(t.filter(QStringLiteral("Total del ")).size(), 1);
+    EXPECT_EQ(t.count(QStringLiteral("$ 65.000")), 1);
+
+    // The last one goes: the header counts nothing and the page says so.
+    responder("GET", "/gastos/g-2",
+              Json{{"id", "g-2"},
+                   {"categoria", "Almuerzo"},
+                   {"monto", 65000},
+                   {"fecha", "2026-03-05"},
+                   {"cobrador", nullptr},
+                   {"nota", ""},
+                   {"anulado_en", nullptr}});
+    tocarFila(gastos(), 0);
+    ASSERT_TRUE(esperarQue([this] { return enPanel<ListRow>("eliminar") != nullptr; }));
+    emit enPanel<ListRow>("eliminar")->clicked();
+    ASSERT_TRUE(esperarQue([this] { return enPanel<QPushButton>("confirmar") != nullptr; }));
+    clic(enPanel<QPushButton>("confirmar"));
+    ASSERT_TRUE(
+        esperarQue([&] { return textos().contains(QStringLiteral("No hay gastos en este periodo.")); }));
+    EXPECT_EQ(textos().filter(QStringLiteral("gasto(s) ·")),
+              QStringList{QStringLiteral("0 gasto(s) · toque uno para editarlo o eliminarlo")});
+    EXPECT_TRUE(textos().contains(QStringLiteral("$ 0")));
 }
 
 } // namespace
