@@ -202,6 +202,8 @@ QCoro::Task<std::optional<CambioGasto>> accionesGasto(QWidget* context, QString 
                                    QStringLiteral("Desaparece de la caja y de las métricas."), sheet);
     borrarFila->setObjectName(QStringLiteral("eliminar"));
     borrarFila->setLeading(Glyph::del, &ColorRoles::error);
+    if (auto* t = borrarFila->findChild<QLabel*>(QStringLiteral("rowTitle")))
+        setTone(t, Tone::Error);
     borrarFila->setClickable(true);
     QObject::connect(borrarFila, &ListRow::clicked, sheet,
                      [sheet] { sheet->accept(QStringLiteral("eliminar")); });
