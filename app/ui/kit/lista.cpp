@@ -44,11 +44,6 @@ struct Fuentes {
     QFont inicial = Theme::textFont(kAvatar * 2 / 5, QFont::Medium);
     QFont accion = Theme::textFont(14, QFont::Medium);
     QFont etiqueta = Theme::textFont(12, QFont::Medium);
-    QFont tachado = [] {
-        QFont f = Theme::textFont(16);
-        f.setStrikeOut(true);
-        return f;
-    }();
     QFont icono = Theme::iconFont(kIcono);
     QFont iconoMarca = Theme::iconFont(kMarca - kBordeFoco);
     int altoTitulo = QFontMetrics(titulo).height();
@@ -270,8 +265,18 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         dibujar(p, fuente, caja, t, alineado);
     };
     int y = g.textos.top();
-    texto(f.tituloTachado ? fu.tachado : fu.titulo, colorDe(f.tituloTachado ? Tone::Muted : Tone::Normal),
-          QRect(g.textos.left(), y, g.textos.width(), fu.altoTitulo), f.titulo, Qt::AlignLeft);
+    const QColor colorTitulo = colorDe(f.tituloTachado ? Tone::Muted : Tone::Normal);
+    const QRect cajaTitulo(g.textos.left(), y, g.textos.width(), fu.altoTitulo);
+    texto(fu.titulo, colorTitulo, cajaTitulo, f.titulo, Qt::AlignLeft);
+    if (f.tituloTachado && !f.titulo.isEmpty()) {
+        // Struck by hand: a static text draws its font's strike-out line away from the text.
+        const QFontMetricsF m(fu.titulo);
+        const qreal ancho = std::min<qreal>(anchoDe(fu.titulo, f.titulo), cajaTitulo.width());
+        const qreal linea =
+            cajaTitulo.top() + (cajaTitulo.height() - m.height()) / 2 + m.ascent() - m.strikeOutPos();
+        p->setPen(QPen(colorTitulo, m.lineWidth()));
+        p->drawLine(QPointF(cajaTitulo.left(), linea), QPointF(cajaTitulo.left() + ancho, linea));
+    }
     y += fu.altoTitulo;
     for (const LineaFila& l : f.lineas) {
         y += kEntreLineas;
