@@ -11,6 +11,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/owner/caja_screen.h"
 #include "ui/owner/capital_screen.h"
+#include "ui/owner/cierres_dueno.h"
 #include "ui/owner/owner_shell.h"
 
 using namespace tamarel;
@@ -446,6 +447,70 @@ TEST_F(CajaTest, TappingAnExpenseTwiceBeforeItsReadAnswersOpensOneSheet) {
     EXPECT_EQ(server->count("GET", "/gastos/gasto-1"), 1) << "the second tap waits for the first";
     EXPECT_EQ(ventana->findChildren<ModalPanel*>(QStringLiteral("hojaGasto")).size(), 1);
     panel()->dismiss();
+}
+
+TEST_F(CajaTest, TheClosingDialogsKeepTheirSizeAndShowTheirWholeResultWhileTheCountIsTyped) {
+    struct Caso {
+        const char* nombre;
+        const char* campo;
+        const char* resultado;
+        std::function<void(CajaScreen*)> abrir;
+    };
+    const Json datosDueno{{"esperado", 3404000},
+                          {"cobradoOtrosMedios", 520400},
+                          {"capital", Json{{"aportes", 6000000},
+                                           {"prestado", 4620000},
+                                           {"cobrado", 2409000},
+                                           {"gastos", 20000},
+                                           {"sueldos", 0},
+                                           {"retiros", 0}}},
+                          {"enCobradores", 365000},
+                          {"cierres", Json::array()}};
+    const Caso casos[] = {
+        {"cierre del día", "pesosField", "comparacion", [](CajaScreen* c) { ejecutar(c, c->cerrarDia()); }},
+        {"cierre del dueño", "efectivo", "resultado",
+         [&datosDueno](CajaScreen* c) {
+             ejecutar(c, [](QPointer<CajaScreen> c, Json d) -> QCoro::Task<> {
+                 auto dialogo = cierreDuenoDialog(c, std::move(d));
+                 co_await std::move(dialogo);
+             }(c, datosDueno));
+         }},
+    };
+    servir();
+    for (const QSize ventanaDe : {QSize(800, 600), QSize(1280, 800)}) {
+        ventana->resize(ventanaDe);
+        CajaScreen* c = abrir();
+        for (const Caso& k : casos) {
+            SCOPED_TRACE(std::string(k.nombre) + " en " + std::to_string(ventanaDe.width()));
+            k.abrir(c);
+            ASSERT_TRUE(esperarQue([this, &k] { return enPanel<PesosField>(k.campo) != nullptr; }));
+            vueltas();
+            ModalPanel* dialogo = panel();
+            const QRect antes = dialogo->geometry();
+            auto* campo = enPanel<PesosField>(k.campo);
+            auto* resultado = enPanel<QWidget>(k.resultado);
+            auto* area = dialogo->findChild<QScrollArea*>();
+            for (const char* contado : {"1", "1000", "999999999999", ""}) {
+                SCOPED_TRACE(contado);
+                campo->setText(QString::fromLatin1(contado));
+                vueltas();
+                EXPECT_EQ(dialogo->geometry(), antes) << "the dialog holds its size and place";
+                if (!*contado)
+                    continue;
+                ASSERT_TRUE(resultado->isVisible());
+                auto* texto = resultado->findChild<QLabel*>();
+                EXPECT_GE(texto->height(), texto->heightForWidth(texto->width())) << "the text is not cut";
+                const QRect enVista(resultado->mapTo(area->viewport(), QPoint(0, 0)), resultado->size());
+                EXPECT_TRUE(area->viewport()->rect().contains(enVista))
+                    << "the result shows whole while the count is typed";
+                EXPECT_TRUE(area->viewport()->rect().contains(
+                    QRect(campo->mapTo(area->viewport(), QPoint(0, 0)), campo->size())))
+                    << "and so does the field being typed in";
+            }
+            dialogo->dismiss();
+            ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+        }
+    }
 }
 
 TEST_F(CajaTest, TheShellBuildsTheNamedCollectorsBoxAndTheCapitalPage) {
