@@ -269,7 +269,8 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
     const QRect cajaTitulo(g.textos.left(), y, g.textos.width(), fu.altoTitulo);
     texto(fu.titulo, colorTitulo, cajaTitulo, f.titulo, Qt::AlignLeft);
     if (f.tituloTachado && !f.titulo.isEmpty()) {
-        // Struck by hand: a static text draws its font's strike-out line away from the text.
+        // Struck by hand: under a translated painter (a list inside a window) a static text draws
+        // its font's strike-out line away from the text.
         const QFontMetricsF m(fu.titulo);
         const qreal ancho = std::min<qreal>(anchoDe(fu.titulo, f.titulo), cajaTitulo.width());
         const qreal linea =

@@ -175,6 +175,43 @@ TEST_F(CajaTest, ATappedRowRunsItsOwnMovementAndOnlyRowsThatDoSomethingAct) {
     EXPECT_TRUE(lista->actua(indice("e1")));
 }
 
+// The longest run of pixels, along any line of `r`, that stand out from the row's background.
+int trazoMasLargo(const QImage& imagen, const QRect& r) {
+    const QColor fondo = imagen.pixelColor(r.left() + 1, r.top() + 1);
+    int mas = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int seguidos = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = imagen.pixelColor(x, y);
+            const int d = std::abs(c.red() - fondo.red()) + std::abs(c.green() - fondo.green()) +
+                          std::abs(c.blue() - fondo.blue());
+            seguidos = d > 90 ? seguidos + 1 : 0;
+            mas = std::max(mas, seguidos);
+        }
+    }
+    return mas;
+}
+
+TEST_F(CajaTest, ACorrectedMovementIsStruckThroughAcrossItsTitle) {
+    servir();
+    CajaScreen* c = abrir();
+    c->alternarCancelados();
+    auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
+    auto* modelo = qobject_cast<ModeloLista*>(lista->model());
+    ASSERT_TRUE(esperarQue([lista] { return lista->isVisible() && lista->viewport()->height() > 0; }));
+    // The whole window, as it reaches the screen: the list is painted away from the origin.
+    const QImage imagen = ventana->grab().toImage();
+    auto enVentana = [lista, modelo, this](const char* id) {
+        const QRect r = lista->visualRect(modelo->index(modelo->fila(QString::fromLatin1(id))));
+        return QRect(lista->viewport()->mapTo(ventana.get(), r.topLeft()), r.size());
+    };
+    const QRect corregido = enVentana("b1");
+    const QRect vigente = enVentana("e1");
+    // "Base entregada" is about 110 pixels wide; the strokes of a letter are a few pixels long.
+    EXPECT_GE(trazoMasLargo(imagen, corregido), 80) << "a line through the whole title";
+    EXPECT_LT(trazoMasLargo(imagen, vigente), 40) << "and none through a movement that stands";
+}
+
 TEST_F(CajaTest, APastDayHasNoActionsButItsClosingCanBeRedone) {
     servir(dia(Json{{"id", "ci 7"},
                     {"esperado", 80000},
