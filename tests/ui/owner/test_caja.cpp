@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -288,6 +289,31 @@ TEST_F(CajaTest, F5AndTheWheelAtTheTopReloadTheDay) {
     QCoreApplication::sendEvent(pagina->viewport(), &arriba);
     EXPECT_TRUE(esperarQue([this] { return lecturas() == 3; })) << "pulling the page down past its top";
     EXPECT_TRUE(esperarQue([vista] { return vista->estado() == AsyncViewBase::Estado::Listo; }));
+}
+
+TEST_F(CajaTest, TheDayLinesUpUnderItsSelectorAndNoButtonIsLeftAloneOnARow) {
+    servir();
+    for (const QSize tam : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(tam.width());
+        ventana->resize(tam);
+        CajaScreen* c = abrir();
+        vueltas();
+        auto x = [this](const QWidget* w) { return w ? w->mapTo(ventana.get(), QPoint(0, 0)).x() : -1; };
+        auto* selector = c->findChild<QWidget*>(QStringLiteral("selectorCobrador"));
+        const int borde = x(selector->parentWidget()->findChild<QLabel*>());
+        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))), borde);
+        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("nuevo-base"))), borde);
+        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("movimientos"))), borde);
+        QMap<int, int> porFila;
+        for (const char* b : {"nuevo-base", "nuevo-entrega", "nuevo-ajuste", "cerrarDia"})
+            ++porFila[c->findChild<QWidget*>(QString::fromLatin1(b))->mapTo(ventana.get(), QPoint(0, 0)).y()];
+        EXPECT_GE(*std::min_element(porFila.begin(), porFila.end()), 2) << porFila.size() << " rows";
+        const int derecha = x(c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))) +
+                            c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))->width();
+        auto* cerrar = c->findChild<QWidget*>(QStringLiteral("cerrarDia"));
+        EXPECT_EQ(x(cerrar) + cerrar->width(), derecha) << "the buttons fill the column";
+        nav->pop();
+    }
 }
 
 TEST_F(CajaTest, TheNewMovementDialogWaitsForAnAmountAndSendsItsSign) {
