@@ -790,7 +790,8 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     auto* envio = new EnvioDialogo(
         d, si, valido,
         [=, this]() -> QCoro::Task<> {
-            Json body{{"motivo", motivo->text().trimmed().toStdString()}};
+            Json body;
+            body["motivo"] = motivo->text().trimmed().toStdString();
             const QString t = campo->text().trimmed();
             *conNuevo = !t.isEmpty();
             if (*conNuevo) {
@@ -869,9 +870,10 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
     auto* envio = new EnvioDialogo(
         d, si, [campo] { return campo->monto() >= 1; },
         [=, this]() -> QCoro::Task<> {
-            Json body{{"cobradorId", cobrador.toStdString()},
-                      {"tipo", tipo.toStdString()},
-                      {"monto", montoFirmado()}};
+            Json body;
+            body["cobradorId"] = cobrador.toStdString();
+            body["tipo"] = tipo.toStdString();
+            body["monto"] = montoFirmado();
             if (fecha->fecha() != isoDeFecha(hoyBogota()))
                 body["fecha"] = fecha->fecha().toStdString();
             if (const QString n = nota->text().trimmed(); !n.isEmpty())
@@ -935,11 +937,11 @@ QCoro::Task<> CajaScreen::cerrarDia() {
         bool otraVez = false;
         try {
             auto respuesta = std::make_shared<Json>();
-            auto envio = enviar(QStringLiteral("/cierres"),
-                                Json{{"cobradorId", _cobrador->toStdString()},
-                                     {"fecha", _dia.toStdString()},
-                                     {"contado", *contado}},
-                                respuesta);
+            Json body;
+            body["cobradorId"] = _cobrador->toStdString();
+            body["fecha"] = _dia.toStdString();
+            body["contado"] = *contado;
+            auto envio = enviar(QStringLiteral("/cierres"), std::move(body), respuesta);
             co_await std::move(envio);
             if (!self)
                 co_return;
