@@ -166,7 +166,9 @@ public:
         ancho += kGap * qMax(0, static_cast<int>(_botones.size()) - 1);
         return {ancho, heightForWidth(ancho)};
     }
-    QSize minimumSizeHint() const override { return {natural(), heightForWidth(natural())}; }
+    // The height comes from heightForWidth: a minimum of one row keeps the page from reserving
+    // the height of the narrowest arrangement.
+    QSize minimumSizeHint() const override { return {natural(), altoFila()}; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -189,6 +191,12 @@ private:
             n = qMax(n, b->sizeHint().width());
         return n;
     }
+    int altoFila() const {
+        int alto = 0;
+        for (QPushButton* b : _botones)
+            alto = qMax(alto, qMax(b->sizeHint().height(), b->minimumHeight()));
+        return alto;
+    }
     int colocar(int ancho, bool aplicar) const {
         const int n = static_cast<int>(_botones.size());
         if (n == 0)
@@ -196,9 +204,7 @@ private:
         const int caben = qBound(1, (ancho + kGap) / (natural() + kGap), n);
         const int filas = (n + caben - 1) / caben;
         const int porFila = (n + filas - 1) / filas;
-        int alto = 0;
-        for (QPushButton* b : _botones)
-            alto = qMax(alto, qMax(b->sizeHint().height(), b->minimumHeight()));
+        const int alto = altoFila();
         if (aplicar)
             for (int i = 0; i < n; ++i) {
                 const int fila = i / porFila;
@@ -518,7 +524,8 @@ QWidget* CajaScreen::_construirDia(const Json& caja) {
     auto* pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("scrollContent"));
     QVBoxLayout* col = makeColumn(pagina, Space::m);
-    col->setContentsMargins(0, Space::m, 0, Space::xl);
+    // Room on the right for the page's scroll bar, clear of the cards' edge.
+    col->setContentsMargins(0, Space::m, Space::s, Space::xl);
 
     auto* cuentas = new Card(Card::Variant::Outlined, pagina);
     cuentas->setObjectName(QStringLiteral("cuentasDelDia"));
@@ -628,6 +635,7 @@ QWidget* CajaScreen::_construirDia(const Json& caja) {
             return;
         ejecutar(this, tocar((*_caja)["movimientos"][_filasMovimiento[static_cast<std::size_t>(i.row())]]));
     });
+    _lista->setVisible(!movs.empty());
     col->addWidget(_lista);
     _verCanceladosBoton = nullptr;
     if (!_cancelados.empty()) {
