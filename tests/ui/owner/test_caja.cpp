@@ -314,6 +314,17 @@ TEST_F(CajaTest, TheDayLinesUpUnderItsSelectorAndNoButtonIsLeftAloneOnARow) {
         EXPECT_EQ(x(cerrar) + cerrar->width(), derecha) << "the buttons fill the column";
         nav->pop();
     }
+    // A day that fits the window does not scroll.
+    Json vacio = dia();
+    vacio["movimientos"] = Json::array();
+    vacio["saldoFinal"] = 100000;
+    responder("GET", "/caja", vacio);
+    ventana->resize(700, 520);
+    CajaScreen* c = abrir();
+    vueltas();
+    auto* pagina = c->findChild<QScrollArea*>(QStringLiteral("paginaCaja"));
+    ASSERT_TRUE(pagina);
+    EXPECT_EQ(pagina->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(CajaTest, TheNewMovementDialogWaitsForAnAmountAndSendsItsSign) {
