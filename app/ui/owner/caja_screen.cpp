@@ -691,9 +691,9 @@ QCoro::Task<> CajaScreen::_tocar(Json m) {
     }
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("hojaMovimiento"));
-    sheet->content()->addWidget(
-        makeLabel(titulo(tipo) + QStringLiteral(" de ") + pesos(absoluto(entero(m, "monto").value_or(0))),
-                  TextStyle::TitleMedium, Tone::Normal, sheet));
+    sheet->content()->addWidget(makeLabel(acotarTexto(titulo(tipo)) + QStringLiteral(" de ") +
+                                              pesos(absoluto(entero(m, "monto").value_or(0))),
+                                          TextStyle::TitleMedium, Tone::Normal, sheet));
     if (toque == Toque::hoja) {
         auto* r = new ListRow(QStringLiteral("Corregir el monto"), QString(), sheet);
         r->setObjectName(QStringLiteral("corregir"));
@@ -752,8 +752,8 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     const std::int64_t monto = entero(m, "monto").value_or(0);
     const std::int64_t mostrado =
         tipo == QLatin1String("entrega") || esGasto ? (monto == INT64_MIN ? INT64_MAX : -monto) : monto;
-    auto* d = new Dialog(QStringLiteral("Corregir: ") + titulo(tipo).toLower() + QStringLiteral(" de ") +
-                         pesos(mostrado));
+    auto* d = new Dialog(QStringLiteral("Corregir: ") + acotarTexto(titulo(tipo)).toLower() +
+                         QStringLiteral(" de ") + pesos(mostrado));
     d->setObjectName(QStringLiteral("dialogoCorregir"));
     d->setContentWidth(kAnchoDialogo);
     d->content()->addWidget(parrafo(
