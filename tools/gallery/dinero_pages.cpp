@@ -245,3 +245,22 @@ TAMAREL_GALLERY_PAGE(gastoEditar, "gasto-dialogo-editar", 800, 760) {
     if (auto* r = window->findChild<ListRow*>(QStringLiteral("editar")))
         emit r->clicked();
 }
+
+// The closing dialogs in a small window, with a count typed: the result shows whole.
+TAMAREL_GALLERY_PAGE(cajaCierreContado, "caja-dialogo-cierre-contado", 800, 600) {
+    comoDueno(diaConCorreccion);
+    CajaScreen* c = caja();
+    ejecutar(c, c->cerrarDia());
+    hastaQue([window] { return window->findChild<PesosField*>(QStringLiteral("pesosField")) != nullptr; });
+    if (auto* f = window->findChild<PesosField*>(QStringLiteral("pesosField")))
+        f->setText(QStringLiteral("378000"));
+}
+
+TAMAREL_GALLERY_PAGE(capitalCierreContado, "capital-dialogo-cierre-contado", 800, 600) {
+    comoDueno();
+    CapitalScreen* c = capital();
+    ejecutar(c, c->hacerCierre());
+    hastaQue([window] { return window->findChild<PesosField*>(QStringLiteral("efectivo")) != nullptr; });
+    if (auto* f = window->findChild<PesosField*>(QStringLiteral("efectivo")))
+        f->setText(QStringLiteral("1500000"));
+}

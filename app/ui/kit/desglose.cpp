@@ -14,6 +14,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
+#include "ui/kit/resultado_cuenta.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
@@ -203,19 +204,11 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
     auto* campo = new PesosField(QStringLiteral("Dinero contado"), true);
     c->addWidget(campo);
 
-    auto* caja = new QFrame;
+    const QString revise = QStringLiteral(". Revise antes de cerrar.");
+    auto* caja = new ResultadoCuenta(
+        {resultadoCierre(-kMuestraCuenta) + revise, resultadoCierre(kMuestraCuenta) + revise});
     caja->setObjectName(QStringLiteral("comparacion"));
-    caja->setProperty("kitRole", QStringLiteral("box"));
-    auto* fila = new QHBoxLayout(caja);
-    fila->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
-    fila->setSpacing(Space::s);
-    auto* icono = new IconView(Glyph::checkCircle, 20, &ColorRoles::onPrimaryContainer, caja);
-    QLabel* texto = makeLabel(QString(), TextStyle::Strong, Tone::Normal, caja);
-    texto->setObjectName(QStringLiteral("comparacionTexto"));
-    texto->setWordWrap(true);
-    fila->addWidget(icono, 0, Qt::AlignTop);
-    fila->addWidget(texto, 1);
-    caja->setVisible(false);
+    caja->texto()->setObjectName(QStringLiteral("comparacionTexto"));
     c->addWidget(caja);
 
     d->addCancel();
@@ -230,20 +223,14 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
     QObject::connect(campo, &TextField::textChanged, d, [=](const QString& t) {
         const bool hay = !t.trimmed().isEmpty();
         confirmar->setEnabled(hay);
-        caja->setVisible(hay);
-        if (!hay)
+        if (!hay) {
+            caja->ocultar();
             return;
+        }
         const std::int64_t contado = parsePesos(t);
         const bool exacto = contado == saldoApp;
-        caja->setProperty("variant", exacto ? QStringLiteral("primary") : QStringLiteral("error"));
-        icono->setGlyph(exacto ? Glyph::checkCircle : Glyph::warning);
-        icono->setRole(exacto ? &ColorRoles::onPrimaryContainer : &ColorRoles::onErrorContainer);
-        setTone(texto, exacto ? Tone::OnPrimaryContainer : Tone::OnErrorContainer);
-        texto->setText(exacto ? QStringLiteral("Cuadra exacto")
-                              : resultadoCierre(diferencia(contado, saldoApp)) +
-                                    QStringLiteral(". Revise antes de cerrar."));
-        caja->style()->unpolish(caja);
-        caja->style()->polish(caja);
+        caja->mostrar(exacto, exacto ? QStringLiteral("Cuadra exacto")
+                                     : resultadoCierre(diferencia(contado, saldoApp)) + revise);
     });
 
     const auto r = co_await showModal(context, d);

@@ -127,12 +127,12 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
 QCoro::Task<std::optional<CambioGasto>> borrar(QPointer<QWidget> ctx, Json g) {
     auto* d = new Dialog(QStringLiteral("¿Eliminar el gasto?"));
     d->setObjectName(QStringLiteral("eliminarGasto"));
-    auto* t =
-        makeLabel(comoTexto(g, "categoria") + QStringLiteral(" de ") + pesos(entero(g, "monto").value_or(0)) +
-                      QStringLiteral(" del ") + fechaLarga(comoTexto(g, "fecha").left(10)) +
-                      QStringLiteral(". El dinero vuelve a la caja de ") + comoTexto(g, "cobrador") +
-                      QStringLiteral(". No se puede deshacer."),
-                  TextStyle::BodyMedium, Tone::Normal, d);
+    auto* t = makeLabel(acotarTexto(comoTexto(g, "categoria")) + QStringLiteral(" de ") +
+                            pesos(entero(g, "monto").value_or(0)) + QStringLiteral(" del ") +
+                            fechaLarga(comoTexto(g, "fecha").left(10)) +
+                            QStringLiteral(". El dinero vuelve a la caja de ") +
+                            acotarTexto(comoTexto(g, "cobrador")) + QStringLiteral(". No se puede deshacer."),
+                        TextStyle::BodyMedium, Tone::Normal, d);
     t->setWordWrap(true);
     d->content()->addWidget(t);
     d->addCancel();
@@ -181,10 +181,10 @@ QCoro::Task<std::optional<CambioGasto>> accionesGasto(QWidget* context, QString 
     }
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("hojaGasto"));
-    QStringList detalle{fechaLarga(comoTexto(g, "fecha").left(10)), comoTexto(g, "cobrador")};
+    QStringList detalle{fechaLarga(comoTexto(g, "fecha").left(10)), acotarTexto(comoTexto(g, "cobrador"))};
     if (const QString nota = comoTexto(g, "nota"); !nota.isEmpty())
-        detalle << nota;
-    auto* cabeza = new ListRow(comoTexto(g, "categoria") + QStringLiteral(" de ") +
+        detalle << acotarTexto(nota);
+    auto* cabeza = new ListRow(acotarTexto(comoTexto(g, "categoria")) + QStringLiteral(" de ") +
                                    pesos(entero(g, "monto").value_or(0)),
                                detalle.join(QStringLiteral(" · ")), sheet);
     cabeza->setObjectName(QStringLiteral("cabeza"));
@@ -202,6 +202,8 @@ QCoro::Task<std::optional<CambioGasto>> accionesGasto(QWidget* context, QString 
                                    QStringLiteral("Desaparece de la caja y de las métricas."), sheet);
     borrarFila->setObjectName(QStringLiteral("eliminar"));
     borrarFila->setLeading(Glyph::del, &ColorRoles::error);
+    if (auto* t = borrarFila->findChild<QLabel*>(QStringLiteral("rowTitle")))
+        setTone(t, Tone::Error);
     borrarFila->setClickable(true);
     QObject::connect(borrarFila, &ListRow::clicked, sheet,
                      [sheet] { sheet->accept(QStringLiteral("eliminar")); });

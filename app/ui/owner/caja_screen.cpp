@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <memory>
 
 #include "data/api/ruta_api.h"
@@ -16,8 +18,10 @@
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/text_field.h"
@@ -40,7 +44,6 @@ namespace {
 constexpr int kAnchoDialogo = 380;
 constexpr int kAnchoSelector = 260;
 constexpr int kAnchoTile = 300;
-constexpr int kAnchoBoton = 220;
 constexpr int kIcono = 20;
 
 namespace Marca {
@@ -117,8 +120,8 @@ QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::
     return l;
 }
 
-QWidget* aviso(const QString& t, const char* nombre) {
-    auto* box = new QFrame;
+QWidget* aviso(const QString& t, const char* nombre, QWidget* parent) {
+    auto* box = new QFrame(parent);
     box->setObjectName(QString::fromLatin1(nombre));
     box->setProperty("kitRole", QStringLiteral("box"));
     box->setProperty("variant", QStringLiteral("error"));
@@ -131,15 +134,90 @@ QWidget* aviso(const QString& t, const char* nombre) {
 }
 
 void filaDato(QVBoxLayout* col, const QString& etiqueta, const QString& valor, TextStyle estilo, Tone tono,
-              const char* nombre) {
+              const char* nombre, QWidget* parent) {
     auto* fila = makeRow(Space::m);
-    fila->addWidget(makeLabel(etiqueta, TextStyle::BodyMedium), 3);
-    auto* v = makeLabel(valor, estilo, tono);
+    fila->addWidget(makeLabel(etiqueta, TextStyle::BodyMedium, Tone::Normal, parent), 3);
+    auto* v = makeLabel(valor, estilo, tono, parent);
     v->setObjectName(QString::fromLatin1(nombre));
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fila->addWidget(v, 2);
     col->addLayout(fila);
 }
+
+// The day's buttons in rows of equal tiles: as many to a row as their widest text allows, and the
+// rows balanced, so that no button is left alone on a row of its own while others fit beside it.
+class FilaBotones : public QWidget {
+public:
+    FilaBotones(const QList<QPushButton*>& botones, QWidget* parent) : QWidget(parent) {
+        for (QPushButton* b : botones) {
+            b->setParent(this);
+            _botones << b;
+        }
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int ancho) const override { return colocar(ancho, false); }
+    QSize sizeHint() const override {
+        int ancho = 0;
+        for (QPushButton* b : _botones)
+            ancho += b->sizeHint().width();
+        ancho += kGap * qMax(0, static_cast<int>(_botones.size()) - 1);
+        return {ancho, heightForWidth(ancho)};
+    }
+    // The height comes from heightForWidth: a minimum of one row keeps the page from reserving
+    // the height of the narrowest arrangement.
+    QSize minimumSizeHint() const override { return {natural(), altoFila()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        colocar(width(), true);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            colocar(width(), true);
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int kGap = Space::m;
+    int natural() const {
+        int n = 0;
+        for (QPushButton* b : _botones)
+            n = qMax(n, b->sizeHint().width());
+        return n;
+    }
+    int altoFila() const {
+        int alto = 0;
+        for (QPushButton* b : _botones)
+            alto = qMax(alto, qMax(b->sizeHint().height(), b->minimumHeight()));
+        return alto;
+    }
+    int colocar(int ancho, bool aplicar) const {
+        const int n = static_cast<int>(_botones.size());
+        if (n == 0)
+            return 0;
+        const int caben = qBound(1, (ancho + kGap) / (natural() + kGap), n);
+        const int filas = (n + caben - 1) / caben;
+        const int porFila = (n + filas - 1) / filas;
+        const int alto = altoFila();
+        if (aplicar)
+            for (int i = 0; i < n; ++i) {
+                const int fila = i / porFila;
+                const int enFila = qMin(porFila, n - fila * porFila);
+                const int columna = i % porFila;
+                const int x = columna * (ancho + kGap) / enFila;
+                const int fin = (columna + 1) * (ancho + kGap) / enFila - kGap;
+                _botones[i]->setGeometry(x, fila * (alto + kGap), fin - x, alto);
+            }
+        return filas * alto + (filas - 1) * kGap;
+    }
+    QList<QPushButton*> _botones;
+};
 
 // Types `contado` into the closing dialog just opened over `context`.
 void ponerContado(QWidget* context, std::int64_t contado) {
@@ -223,8 +301,8 @@ void CajaScreen::_ponerOcupado(bool ocupado) {
     if (!ocupado && _esperandoRecarga)
         return;
     _ocupado = ocupado;
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w->property("accionCaja").toBool())
+    for (const QPointer<QWidget>& w : _acciones)
+        if (w)
             w->setEnabled(!ocupado);
 }
 
@@ -248,6 +326,19 @@ void CajaScreen::_recargarOcupado() {
     _recargar();
 }
 
+bool CajaScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The desktop's "pull down": turning the wheel up while the day is already at its top.
+    if (event->type() == QEvent::Wheel && _paginaDia && _vistaDia) {
+        auto* area = static_cast<QScrollArea*>(_paginaDia.data());
+        if (watched == area->viewport() && static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 &&
+            area->verticalScrollBar()->value() == 0 && _vistaDia->estado() == AsyncViewBase::Estado::Listo) {
+            _vistaDia->recargar();
+            return true;
+        }
+    }
+    return Screen::eventFilter(watched, event);
+}
+
 QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
     _cobradores.clear();
     for (const Json& u : usuarios)
@@ -260,16 +351,23 @@ QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
             _cobrador = *_preseleccion;
     if (!_cobrador && !_cobradores.empty())
         _cobrador = comoTexto(_cobradores.front(), "id");
+    // The collectors are read once: from now on F5 belongs to the day's loader alone.
+    if (_vistaUsuarios)
+        _vistaUsuarios->refreshAction()->setEnabled(false);
 
-    auto* raiz = new QWidget;
-    auto* col = makeColumn(raiz, Space::m);
+    auto* columna = new QWidget;
+    // The page is made around the column while it is empty, so that nothing is moved afterwards;
+    // the selector row and the day share the column's edges.
+    QWidget* raiz = centrarContenido(columna);
+    auto* col = makeColumn(columna, Space::m);
     if (!_cobrador) {
         auto* t = parrafo(
             QStringLiteral("No tiene cobradores activos. La caja es para controlar el efectivo de cada "
                            "cobrador; lo que usted cobra y presta va directo a su capital."),
-            raiz, TextStyle::BodyLarge, Tone::Muted);
+            columna, TextStyle::BodyLarge, Tone::Muted);
         t->setObjectName(QStringLiteral("sinCobradores"));
         t->setAlignment(Qt::AlignCenter);
+        col->setContentsMargins(Space::l, 0, Space::l, 0);
         col->addStretch();
         col->addWidget(t);
         col->addStretch();
@@ -277,19 +375,19 @@ QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
     }
     col->setContentsMargins(Space::l, Space::m, Space::l, 0);
     auto* arriba = makeRow(Space::m);
-    auto* etiqueta = makeLabel(QStringLiteral("Caja de"), TextStyle::LabelLarge, Tone::Muted, raiz);
+    auto* etiqueta = makeLabel(QStringLiteral("Caja de"), TextStyle::LabelLarge, Tone::Muted, columna);
     arriba->addWidget(etiqueta);
-    auto* selector = new QComboBox(raiz);
+    auto* selector = new QComboBox(columna);
     selector->setObjectName(QStringLiteral("selectorCobrador"));
     selector->setAccessibleName(QStringLiteral("Caja de"));
     selector->setFixedWidth(kAnchoSelector);
     for (const Json& u : _cobradores)
-        selector->addItem(comoTexto(u, "nombre"), comoTexto(u, "id"));
+        selector->addItem(acotarTexto(comoTexto(u, "nombre")), comoTexto(u, "id"));
     selector->setCurrentIndex(selector->findData(*_cobrador));
     connect(selector, &QComboBox::activated, this,
             [this, selector](int i) { elegirCobrador(selector->itemData(i).toString()); });
     arriba->addWidget(selector);
-    auto* fecha = makeButton(Glyph::calendar, fechaCorta(_dia), ButtonVariant::Outlined, raiz);
+    auto* fecha = makeButton(Glyph::calendar, fechaCorta(_dia), ButtonVariant::Outlined, columna);
     fecha->setObjectName(QStringLiteral("elegirDia"));
     connect(fecha, &QPushButton::clicked, this, [this] { ejecutar(this, _elegirFecha()); });
     arriba->addWidget(fecha);
@@ -310,7 +408,7 @@ QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
         [self](QWidget*, const Json& caja, auto) -> QWidget* {
             return self ? self->_construirDia(caja) : new QWidget;
         },
-        raiz);
+        columna);
     vista->setObjectName(QStringLiteral("vistaCaja"));
     vista->setKey(clave());
     connect(vista, &AsyncViewBase::terminado, this, [this] {
@@ -348,24 +446,52 @@ QCoro::Task<> CajaScreen::_elegirFecha() {
         elegirDia(*elegida);
 }
 
-std::vector<FilaDesglose> CajaScreen::_filas() const {
-    if (!_caja)
-        return {};
-    return desgloseCaja(entero(*_caja, "saldoInicial").value_or(0),
-                        movimientosParaDesglose(owner::lista(*_caja, "movimientos")));
-}
-
 void CajaScreen::alternarCancelados() {
     _verCancelados = !_verCancelados;
-    if (_caja && _contenidoDia) {
-        QWidget* viejo = _contenidoDia;
-        QWidget* padre = viejo->parentWidget();
-        QWidget* nuevo = _construirDia(*_caja);
-        if (padre && padre->layout()) {
-            padre->layout()->replaceWidget(viejo, nuevo);
-            viejo->deleteLater();
-        }
+    _llenarMovimientos();
+}
+
+void CajaScreen::_llenarMovimientos() {
+    if (_verCanceladosBoton)
+        _verCanceladosBoton->setText(
+            _verCancelados
+                ? QStringLiteral("Ocultar los movimientos que se cancelan entre sí")
+                : QStringLiteral("Ver %1 movimientos que se cancelan entre sí (errores ya corregidos)")
+                      .arg(_cancelados.size()));
+    if (!_caja || !_modelo)
+        return;
+    const bool dueno = owner::esDueno();
+    const Json& movs = (*_caja)["movimientos"];
+    _filasMovimiento.clear();
+    QVector<EntradaLista> entradas;
+    entradas.reserve(static_cast<int>(movs.size()));
+    for (std::size_t i = 0; i < movs.size(); ++i) {
+        if (_cancelados.count(i) && !_verCancelados)
+            continue;
+        const Json& m = movs[i];
+        const QString tipo = comoTexto(m, "tipo");
+        const bool corregido = booleano(m, "corregido") == true;
+        const std::int64_t monto = entero(m, "monto").value_or(0);
+        EntradaLista e;
+        e.clave = comoTexto(m, "id");
+        e.fila.inicio = FilaLista::Inicio::icono;
+        e.fila.icono = marcaDe(tipo);
+        e.fila.titulo = acotarTexto(titulo(tipo));
+        e.fila.tituloTachado = corregido;
+        QStringList sub;
+        if (const QString nota = comoTexto(m, "nota"); !nota.isEmpty())
+            sub << acotarTexto(nota);
+        if (corregido)
+            sub << QStringLiteral("corregido");
+        if (!sub.isEmpty())
+            e.fila.lineas.push_back(LineaFila{sub.join(QStringLiteral(" · "))});
+        e.fila.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(absoluto(monto));
+        e.fila.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
+        e.actua = toquePara(m, dueno) != Toque::nada;
+        entradas.push_back(std::move(e));
+        _filasMovimiento.push_back(i);
     }
+    _modelo->poner(std::move(entradas));
 }
 
 QWidget* CajaScreen::_construirDia(const Json& caja) {
@@ -373,28 +499,45 @@ QWidget* CajaScreen::_construirDia(const Json& caja) {
                         caja.contains("movimientos") && caja["movimientos"].is_array();
     if (!valido)
         throw std::runtime_error("caja sin forma");
+    const Json& movs = caja["movimientos"];
+    const std::vector<MovimientoDesglose> paraDesglose = movimientosParaDesglose(movs);
     _caja = caja;
+    _desglose = desgloseCaja(*entero(caja, "saldoInicial"), paraDesglose);
+    _cancelados = movimientosQueSeCancelan(paraDesglose);
+    _acciones.clear();
     const bool hoy = _esHoy();
     const bool dueno = owner::esDueno();
     const std::int64_t saldoFinal = *entero(caja, "saldoFinal");
-    const Json movs = caja["movimientos"];
-    const std::set<std::size_t> cancelados = movimientosQueSeCancelan(movimientosParaDesglose(movs));
     const Json cierre =
         caja.contains("cierre") && caja["cierre"].is_object() ? caja["cierre"] : Json(nullptr);
+    auto accion = [this](QWidget* w) {
+        w->setEnabled(!_ocupado);
+        _acciones.emplace_back(w);
+    };
 
-    Scroll scroll = makeScroll(nullptr, Space::m);
-    scroll.column->setContentsMargins(0, Space::m, 0, Space::xl);
-    QVBoxLayout* col = scroll.column;
+    // Styled once, when the loader puts the area in its place (see PaginaDesplazable).
+    auto* area = new PaginaDesplazable;
+    area->setObjectName(QStringLiteral("paginaCaja"));
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->installEventFilter(this);
+    _paginaDia = area;
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("scrollContent"));
+    QVBoxLayout* col = makeColumn(pagina, Space::m);
+    // Room on the right for the page's scroll bar, clear of the cards' edge.
+    col->setContentsMargins(0, Space::m, Space::s, Space::xl);
 
-    auto* cuentas = new Card(Card::Variant::Outlined);
+    auto* cuentas = new Card(Card::Variant::Outlined, pagina);
     cuentas->setObjectName(QStringLiteral("cuentasDelDia"));
-    cuentas->content()->addWidget(makeLabel(QStringLiteral("Cuentas del día"), TextStyle::TitleSmall));
-    cuentas->content()->addWidget(new DesgloseCaja(_filas(), saldoFinal,
-                                                   hoy ? QStringLiteral("Debería tener ahora")
-                                                       : QStringLiteral("Debería tener al final")));
-    QList<QWidget*> tiles{cuentas};
-    if (!cierre.is_null()) {
-        auto* tarjeta = new Card(Card::Variant::Outlined);
+    cuentas->content()->addWidget(
+        makeLabel(QStringLiteral("Cuentas del día"), TextStyle::TitleSmall, Tone::Normal, cuentas));
+    cuentas->content()->addWidget(new DesgloseCaja(
+        _desglose, saldoFinal,
+        hoy ? QStringLiteral("Debería tener ahora") : QStringLiteral("Debería tener al final"), cuentas));
+    if (cierre.is_null()) {
+        col->addWidget(cuentas);
+    } else {
+        auto* tarjeta = new Card(Card::Variant::Outlined, pagina);
         tarjeta->setObjectName(QStringLiteral("cierreCard"));
         QVBoxLayout* tc = tarjeta->content();
         auto* cab = makeRow(Space::s);
@@ -402,7 +545,8 @@ QWidget* CajaScreen::_construirDia(const Json& caja) {
         cab->addWidget(
             makeLabel(QStringLiteral("Caja cerrada"), TextStyle::TitleSmall, Tone::Normal, tarjeta));
         if (const QString por = comoTexto(cierre, "cerrado_por"); !por.isEmpty()) {
-            auto* p = makeLabel(QStringLiteral("por ") + por, TextStyle::BodySmall, Tone::Muted, tarjeta);
+            auto* p = makeLabel(QStringLiteral("por ") + acotarTexto(por), TextStyle::BodySmall, Tone::Muted,
+                                tarjeta);
             p->setObjectName(QStringLiteral("cerradoPor"));
             cab->addWidget(p);
         }
@@ -411,12 +555,12 @@ QWidget* CajaScreen::_construirDia(const Json& caja) {
         const std::int64_t esperado = entero(cierre, "esperado").value_or(0);
         const std::int64_t diferencia = entero(cierre, "diferencia").value_or(0);
         filaDato(tc, QStringLiteral("Al cerrar debía tener"), pesos(esperado), TextStyle::LabelLarge,
-                 Tone::Normal, "esperado");
+                 Tone::Normal, "esperado", tarjeta);
         filaDato(tc, QStringLiteral("Contó"), pesos(entero(cierre, "contado").value_or(0)),
-                 TextStyle::LabelLarge, Tone::Normal, "contado");
+                 TextStyle::LabelLarge, Tone::Normal, "contado", tarjeta);
         tc->addWidget(makeDivider(tarjeta));
         filaDato(tc, QStringLiteral("Resultado"), resultadoCierre(diferencia, true), TextStyle::Total,
-                 diferencia != 0 ? Tone::Error : Tone::Primary, "resultado");
+                 diferencia != 0 ? Tone::Error : Tone::Primary, "resultado", tarjeta);
         const bool cambio = saldoFinal != esperado;
         if (cambio)
             tc->addWidget(
@@ -424,110 +568,108 @@ QWidget* CajaScreen::_construirDia(const Json& caja) {
                                      "tener ") +
                           pesos(saldoFinal) + QStringLiteral(", no ") + pesos(esperado) +
                           QStringLiteral(". Rehaga el cierre para que el resultado quede bien."),
-                      "avisoRehacer"));
+                      "avisoRehacer", tarjeta));
         auto* b = makeButton(QStringLiteral("Rehacer el cierre"),
                              cambio ? ButtonVariant::Filled : ButtonVariant::Text, tarjeta);
         b->setObjectName(QStringLiteral("rehacer"));
-        b->setProperty("accionCaja", true);
+        accion(b);
         connect(b, &QPushButton::clicked, this, [this] { ejecutar(this, rehacer()); });
         tc->addWidget(b, 0, Qt::AlignLeft);
-        tiles << tarjeta;
+        col->addWidget(new ResponsiveWrap({cuentas, tarjeta}, kAnchoTile, pagina));
     }
-    col->addWidget(new ResponsiveWrap(tiles, kAnchoTile));
 
     if (saldoFinal < 0)
         col->addWidget(
             aviso(QStringLiteral("La caja está en negativo: salió más dinero del que entró. Casi siempre "
                                  "falta registrar una base (el dinero que usted le dio al cobrador). "
                                  "Regístrela con \"Dar base\"."),
-                  "avisoNegativo"));
+                  "avisoNegativo", pagina));
 
     if (hoy) {
-        QList<QWidget*> botones;
+        QList<QPushButton*> botones;
         for (const char* tipo : {"base", "entrega", "ajuste"}) {
             const QString t = QString::fromLatin1(tipo);
-            auto* b = makeButton(accionDe(t), t == QLatin1String("ajuste") ? ButtonVariant::Outlined
-                                                                           : ButtonVariant::Tonal);
+            auto* b = makeButton(
+                accionDe(t), t == QLatin1String("ajuste") ? ButtonVariant::Outlined : ButtonVariant::Tonal,
+                pagina);
             b->setObjectName(QStringLiteral("nuevo-") + t);
-            b->setProperty("accionCaja", true);
+            accion(b);
             connect(b, &QPushButton::clicked, this, [this, t] { ejecutar(this, nuevoMovimiento(t)); });
             botones << b;
         }
         if (cierre.is_null()) {
-            auto* b = makeButton(QStringLiteral("Cerrar el día"), ButtonVariant::Filled);
+            auto* b = makeButton(QStringLiteral("Cerrar el día"), ButtonVariant::Filled, pagina);
             b->setObjectName(QStringLiteral("cerrarDia"));
-            b->setProperty("accionCaja", true);
+            accion(b);
             connect(b, &QPushButton::clicked, this, [this] { ejecutar(this, cerrarDia()); });
             botones << b;
         }
-        col->addWidget(new ResponsiveWrap(botones, kAnchoBoton));
+        auto* fila = new FilaBotones(botones, pagina);
+        fila->setObjectName(QStringLiteral("accionesDia"));
+        col->addWidget(fila);
     }
 
-    col->addWidget(makeLabel(QStringLiteral("Movimientos del día"), TextStyle::TitleMedium));
+    col->addSpacing(Space::s);
+    col->addWidget(
+        makeLabel(QStringLiteral("Movimientos del día"), TextStyle::TitleMedium, Tone::Normal, pagina));
     if (movs.empty()) {
-        col->addWidget(makeLabel(QStringLiteral("Sin movimientos."), TextStyle::BodyMedium, Tone::Muted));
+        col->addWidget(
+            makeLabel(QStringLiteral("Sin movimientos."), TextStyle::BodyMedium, Tone::Muted, pagina));
     } else {
         auto* pista =
             makeLabel(QStringLiteral("Toque un movimiento para corregirlo") +
                           (dueno ? QStringLiteral(" o eliminarlo") : QString()) + QStringLiteral("."),
-                      TextStyle::BodySmall, Tone::Muted);
+                      TextStyle::BodySmall, Tone::Muted, pagina);
         pista->setObjectName(QStringLiteral("pista"));
         col->addWidget(pista);
     }
-    for (std::size_t i = 0; i < movs.size(); ++i) {
-        if (cancelados.count(i) && !_verCancelados)
-            continue;
-        const Json m = movs[i];
-        const QString tipo = comoTexto(m, "tipo");
-        const bool corregido = booleano(m, "corregido") == true;
-        const std::int64_t monto = entero(m, "monto").value_or(0);
-        QStringList sub;
-        if (const QString nota = comoTexto(m, "nota"); !nota.isEmpty())
-            sub << nota;
-        if (corregido)
-            sub << QStringLiteral("corregido");
-        auto* fila = new ListRow(titulo(tipo), sub.join(QStringLiteral(" · ")));
-        fila->setObjectName(QStringLiteral("mov-") + comoTexto(m, "id"));
-        fila->setLeading(marcaDe(tipo));
-        fila->setTrailingText((monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) +
-                                  pesos(absoluto(monto)),
-                              monto > 0 ? Tone::Primary : Tone::Error);
-        if (corregido)
-            if (auto* t = fila->findChild<QLabel*>(QStringLiteral("rowTitle"))) {
-                QFont f = t->font();
-                f.setStrikeOut(true);
-                t->setFont(f);
-            }
-        fila->setClickable(true);
-        fila->setProperty("accionCaja", true);
-        connect(fila, &ListRow::clicked, this, [this, m] { ejecutar(this, tocar(m)); });
-        col->addWidget(fila);
-    }
-    if (!cancelados.empty()) {
-        auto* b = makeButton(_verCancelados
-                                 ? QStringLiteral("Ocultar los movimientos que se cancelan entre sí")
-                                 : QStringLiteral("Ver %1 movimientos que se cancelan entre sí (errores ya "
-                                                  "corregidos)")
-                                       .arg(cancelados.size()),
-                             ButtonVariant::Text);
-        b->setObjectName(QStringLiteral("verCancelados"));
-        connect(b, &QPushButton::clicked, this, [this] { alternarCancelados(); });
-        col->addWidget(b, 0, Qt::AlignLeft);
+    // One view over the model, as tall as its rows: the page scrolls it with the cards above.
+    _lista = new Lista(pagina);
+    _lista->setObjectName(QStringLiteral("movimientos"));
+    _lista->setAjustarAlContenido(true);
+    _modelo = new ModeloLista(_lista);
+    _lista->setModel(_modelo);
+    accion(_lista);
+    connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) {
+        if (!_caja || i.row() < 0 || static_cast<std::size_t>(i.row()) >= _filasMovimiento.size())
+            return;
+        ejecutar(this, tocar((*_caja)["movimientos"][_filasMovimiento[static_cast<std::size_t>(i.row())]]));
+    });
+    _lista->setVisible(!movs.empty());
+    col->addWidget(_lista);
+    _verCanceladosBoton = nullptr;
+    if (!_cancelados.empty()) {
+        _verCanceladosBoton = makeButton(QString(), ButtonVariant::Text, pagina);
+        _verCanceladosBoton->setObjectName(QStringLiteral("verCancelados"));
+        connect(_verCanceladosBoton, &QPushButton::clicked, this, [this] { alternarCancelados(); });
+        col->addWidget(_verCanceladosBoton, 0, Qt::AlignLeft);
     }
     col->addStretch();
-    QWidget* out = centrarContenido(scroll.area);
-    _contenidoDia = out;
-    // Applied to the new widgets; the flag itself stays as it is.
-    for (QWidget* w : out->findChildren<QWidget*>())
-        if (w->property("accionCaja").toBool())
-            w->setEnabled(!_ocupado);
-    return out;
+    _llenarMovimientos();
+    area->ponerPagina(pagina);
+    return area;
 }
 
 QCoro::Task<> CajaScreen::tocar(Json m) {
     QPointer<CajaScreen> self(this);
-    if (_ocupado)
+    // One tap at a time: a second tap while the first one still reads or asks does nothing.
+    if (_ocupado || _tocando)
         co_return;
+    _tocando = true;
+    try {
+        auto t = _tocar(std::move(m));
+        co_await std::move(t);
+    } catch (...) {
+        if (self)
+            self->_tocando = false;
+        throw;
+    }
+    if (self)
+        _tocando = false;
+}
+
+QCoro::Task<> CajaScreen::_tocar(Json m) {
+    QPointer<CajaScreen> self(this);
     const Toque toque = toquePara(m, owner::esDueno());
     const QString tipo = comoTexto(m, "tipo");
     switch (toque) {
@@ -549,9 +691,9 @@ QCoro::Task<> CajaScreen::tocar(Json m) {
     }
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("hojaMovimiento"));
-    sheet->content()->addWidget(
-        makeLabel(titulo(tipo) + QStringLiteral(" de ") + pesos(absoluto(entero(m, "monto").value_or(0))),
-                  TextStyle::TitleMedium, Tone::Normal, sheet));
+    sheet->content()->addWidget(makeLabel(acotarTexto(titulo(tipo)) + QStringLiteral(" de ") +
+                                              pesos(absoluto(entero(m, "monto").value_or(0))),
+                                          TextStyle::TitleMedium, Tone::Normal, sheet));
     if (toque == Toque::hoja) {
         auto* r = new ListRow(QStringLiteral("Corregir el monto"), QString(), sheet);
         r->setObjectName(QStringLiteral("corregir"));
@@ -610,8 +752,8 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     const std::int64_t monto = entero(m, "monto").value_or(0);
     const std::int64_t mostrado =
         tipo == QLatin1String("entrega") || esGasto ? (monto == INT64_MIN ? INT64_MAX : -monto) : monto;
-    auto* d = new Dialog(QStringLiteral("Corregir: ") + titulo(tipo).toLower() + QStringLiteral(" de ") +
-                         pesos(mostrado));
+    auto* d = new Dialog(QStringLiteral("Corregir: ") + acotarTexto(titulo(tipo)).toLower() +
+                         QStringLiteral(" de ") + pesos(mostrado));
     d->setObjectName(QStringLiteral("dialogoCorregir"));
     d->setContentWidth(kAnchoDialogo);
     d->content()->addWidget(parrafo(
@@ -656,7 +798,8 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     auto* envio = new EnvioDialogo(
         d, si, valido,
         [=, this]() -> QCoro::Task<> {
-            Json body{{"motivo", motivo->text().trimmed().toStdString()}};
+            Json body;
+            body["motivo"] = motivo->text().trimmed().toStdString();
             const QString t = campo->text().trimmed();
             *conNuevo = !t.isEmpty();
             if (*conNuevo) {
@@ -735,9 +878,10 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
     auto* envio = new EnvioDialogo(
         d, si, [campo] { return campo->monto() >= 1; },
         [=, this]() -> QCoro::Task<> {
-            Json body{{"cobradorId", cobrador.toStdString()},
-                      {"tipo", tipo.toStdString()},
-                      {"monto", montoFirmado()}};
+            Json body;
+            body["cobradorId"] = cobrador.toStdString();
+            body["tipo"] = tipo.toStdString();
+            body["monto"] = montoFirmado();
             if (fecha->fecha() != isoDeFecha(hoyBogota()))
                 body["fecha"] = fecha->fecha().toStdString();
             if (const QString n = nota->text().trimmed(); !n.isEmpty())
@@ -801,11 +945,11 @@ QCoro::Task<> CajaScreen::cerrarDia() {
         bool otraVez = false;
         try {
             auto respuesta = std::make_shared<Json>();
-            auto envio = enviar(QStringLiteral("/cierres"),
-                                Json{{"cobradorId", _cobrador->toStdString()},
-                                     {"fecha", _dia.toStdString()},
-                                     {"contado", *contado}},
-                                respuesta);
+            Json body;
+            body["cobradorId"] = _cobrador->toStdString();
+            body["fecha"] = _dia.toStdString();
+            body["contado"] = *contado;
+            auto envio = enviar(QStringLiteral("/cierres"), std::move(body), respuesta);
             co_await std::move(envio);
             if (!self)
                 co_return;
@@ -836,36 +980,52 @@ QCoro::Task<> CajaScreen::rehacer() {
         co_return;
     const Json cierre = (*_caja)["cierre"];
     const std::int64_t saldoFinal = entero(*_caja, "saldoFinal").value_or(0);
-    auto dialogo = cierreCajaDialog(this, _filas(), saldoFinal, QStringLiteral("Guardar el cierre nuevo"),
-                                    QStringLiteral("Rehacer el cierre"));
-    const std::optional<std::int64_t> contado = co_await std::move(dialogo);
-    if (!self || !contado)
-        co_return;
-    auto pregunta = askText(this, QStringLiteral("¿Por qué lo rehace? (obligatorio)"),
-                            QStringLiteral("Rehacer el cierre"));
-    const std::optional<QString> motivo = co_await std::move(pregunta);
-    if (!self || !motivo || _ocupado)
-        co_return;
-    _ponerOcupado(true);
-    try {
-        auto respuesta = std::make_shared<Json>();
-        auto envio = enviar(QStringLiteral("/cierres/") + codificarSegmento(comoTexto(cierre, "id")) +
-                                QStringLiteral("/rehacer"),
-                            Json{{"contado", *contado}, {"motivo", motivo->toStdString()}}, respuesta);
-        co_await std::move(envio);
-        if (!self)
+    std::optional<std::int64_t> rechazado;
+    QString motivoRechazado;
+    for (;;) {
+        auto dialogo = cierreCajaDialog(this, _filas(), saldoFinal, QStringLiteral("Guardar el cierre nuevo"),
+                                        QStringLiteral("Rehacer el cierre"));
+        // A redo the server refused comes back with its count and its motive typed in.
+        if (rechazado)
+            ponerContado(this, *rechazado);
+        const std::optional<std::int64_t> contado = co_await std::move(dialogo);
+        if (!self || !contado)
             co_return;
-        showOk(this, QStringLiteral("Cierre rehecho: ") +
-                         resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
-        _recargarOcupado();
-    } catch (...) {
-        if (!self)
+        AskTextOptions opciones;
+        opciones.initial = motivoRechazado;
+        auto pregunta = askText(this, QStringLiteral("¿Por qué lo rehace? (obligatorio)"),
+                                QStringLiteral("Rehacer el cierre"), opciones);
+        const std::optional<QString> motivo = co_await std::move(pregunta);
+        if (!self || !motivo || _ocupado)
             co_return;
-        showError(this, std::current_exception());
-        if (perdida(std::current_exception()))
+        _ponerOcupado(true);
+        try {
+            auto respuesta = std::make_shared<Json>();
+            Json body;
+            body["contado"] = *contado;
+            body["motivo"] = motivo->toStdString();
+            auto envio = enviar(QStringLiteral("/cierres/") + codificarSegmento(comoTexto(cierre, "id")) +
+                                    QStringLiteral("/rehacer"),
+                                std::move(body), respuesta);
+            co_await std::move(envio);
+            if (!self)
+                co_return;
+            showOk(this, QStringLiteral("Cierre rehecho: ") +
+                             resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
             _recargarOcupado();
-        else
+            co_return;
+        } catch (...) {
+            if (!self)
+                co_return;
+            showError(this, std::current_exception());
+            if (perdida(std::current_exception())) {
+                _recargarOcupado();
+                co_return;
+            }
             _ponerOcupado(false);
+            rechazado = *contado;
+            motivoRechazado = *motivo;
+        }
     }
 }
 

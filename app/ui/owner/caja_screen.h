@@ -5,13 +5,16 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
+#include <set>
 #include <vector>
 
 #include "ui/kit/async_view.h"
 #include "ui/kit/desglose.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/screen.h"
 
 class QComboBox;
+class QPushButton;
 
 namespace tamarel {
 
@@ -49,9 +52,15 @@ public:
     QCoro::Task<> cerrarDia();
     QCoro::Task<> rehacer();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* _construirInicio(const std::vector<Json>& usuarios);
     QWidget* _construirDia(const Json& caja);
+    // Puts the shown movements in the list's model, with or without the cancelled pairs.
+    void _llenarMovimientos();
+    QCoro::Task<> _tocar(Json movimiento);
     QCoro::Task<> _eliminar(Json movimiento);
     QCoro::Task<> _elegirFecha();
     void _recargar();
@@ -59,7 +68,7 @@ private:
     void _recargarOcupado();
     void _ponerOcupado(bool ocupado);
     std::function<void(bool)> _ocupadoFn();
-    std::vector<FilaDesglose> _filas() const;
+    std::vector<FilaDesglose> _filas() const { return _desglose; }
     bool _esHoy() const;
 
     std::vector<Json> _cobradores;
@@ -70,10 +79,21 @@ private:
     bool _verCancelados = false;
     bool _ocupado = false;
     bool _esperandoRecarga = false;
+    bool _tocando = false;
     std::optional<Json> _caja;
+    std::vector<FilaDesglose> _desglose;
+    std::set<std::size_t> _cancelados;
+    // The position in the day's "movimientos" of each row of the list.
+    std::vector<std::size_t> _filasMovimiento;
     AsyncView<std::vector<Json>>* _vistaUsuarios = nullptr;
     QPointer<AsyncView<Json>> _vistaDia;
-    QPointer<QWidget> _contenidoDia;
+    // What the shown day is made of: its scroll area, its list, its toggle and the buttons that
+    // a write in flight disables.
+    QPointer<QWidget> _paginaDia;
+    QPointer<Lista> _lista;
+    QPointer<ModeloLista> _modelo;
+    QPointer<QPushButton> _verCanceladosBoton;
+    std::vector<QPointer<QWidget>> _acciones;
 };
 
 } // namespace tamarel

@@ -16,6 +16,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
+#include "ui/kit/resultado_cuenta.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/owner_comun.h"
@@ -32,6 +33,10 @@ namespace {
 constexpr int kAnchoDialogo = 420;
 constexpr int kIcono = 20;
 constexpr std::size_t kMostrados = 10;
+
+QString textoDemasiado() {
+    return QStringLiteral("El valor es demasiado grande: revise lo que escribió.");
+}
 
 std::int64_t menos(std::int64_t v) {
     return v == INT64_MIN ? INT64_MAX : -v;
@@ -82,7 +87,7 @@ RevisionCuenta revisarCuenta(const QString& efectivo, const QString& enCuentas, 
     r.vacio = efectivo.trimmed().isEmpty();
     const auto e = leerMonto(efectivo);
     const auto c = leerMonto(enCuentas);
-    const QString demasiado = QStringLiteral("El valor es demasiado grande: revise lo que escribió.");
+    const QString demasiado = textoDemasiado();
     if (!e || !c) {
         r.error = demasiado;
         return r;
@@ -205,19 +210,12 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     nota->setObjectName(QStringLiteral("nota"));
     c->addWidget(nota);
 
-    auto* caja = new QFrame(d);
+    const QString demasiado = textoDemasiado();
+    const QString revise = QStringLiteral(". Revise si falta registrar un cobro, un préstamo o un gasto.");
+    auto* caja = new ResultadoCuenta(
+        {resultadoCierre(-kMuestraCuenta) + revise, resultadoCierre(kMuestraCuenta) + revise, demasiado}, d);
     caja->setObjectName(QStringLiteral("resultado"));
-    caja->setProperty("kitRole", QStringLiteral("box"));
-    auto* fila = new QHBoxLayout(caja);
-    fila->setContentsMargins(Space::m, Space::m, Space::m, Space::m);
-    fila->setSpacing(Space::s);
-    auto* icono = new IconView(Glyph::checkCircle, kIcono, &ColorRoles::onPrimaryContainer, caja);
-    QLabel* texto = makeLabel(QString(), TextStyle::Strong, Tone::Normal, caja);
-    texto->setObjectName(QStringLiteral("resultadoTexto"));
-    texto->setWordWrap(true);
-    fila->addWidget(icono, 0, Qt::AlignTop);
-    fila->addWidget(texto, 1);
-    caja->setVisible(false);
+    caja->texto()->setObjectName(QStringLiteral("resultadoTexto"));
     c->addWidget(caja);
 
     d->addCancel();
@@ -239,21 +237,14 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     auto actualizar = [=] {
         envio->revisar();
         const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
-        caja->setVisible(!r.vacio || r.error);
-        if (r.vacio && !r.error)
+        if (r.vacio && !r.error) {
+            caja->ocultar();
             return;
+        }
         const bool exacto = !r.error && r.diferencia == 0;
-        caja->setProperty("variant", exacto ? QStringLiteral("primary") : QStringLiteral("error"));
-        icono->setGlyph(exacto ? Glyph::checkCircle : Glyph::warning);
-        icono->setRole(exacto ? &ColorRoles::onPrimaryContainer : &ColorRoles::onErrorContainer);
-        setTone(texto, exacto ? Tone::OnPrimaryContainer : Tone::OnErrorContainer);
-        texto->setText(
-            r.error  ? *r.error
-            : exacto ? QStringLiteral("Cuadra exacto")
-                     : resultadoCierre(r.diferencia) +
-                           QStringLiteral(". Revise si falta registrar un cobro, un préstamo o un gasto."));
-        caja->style()->unpolish(caja);
-        caja->style()->polish(caja);
+        caja->mostrar(exacto, r.error  ? *r.error
+                              : exacto ? QStringLiteral("Cuadra exacto")
+                                       : resultadoCierre(r.diferencia) + revise);
     };
     QObject::connect(efectivo, &TextField::textChanged, d, actualizar);
     QObject::connect(cuentas, &TextField::textChanged, d, actualizar);

@@ -1,6 +1,7 @@
 #include <QLabel>
 
 #include "owner_fixture.h"
+#include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/widgets.h"
@@ -58,6 +59,10 @@ TEST_F(GastoTest, DismissingTheSheetChangesNothing) {
               QStringLiteral("Parqueadero de $ 12.000"));
     EXPECT_EQ(fila("cabeza")->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(),
               fechaLarga(QStringLiteral("2026-03-09")) + QStringLiteral(" · Andrés · Centro"));
+    QLabel* eliminar = fila("eliminar")->findChild<QLabel*>(QStringLiteral("rowTitle"));
+    eliminar->ensurePolished();
+    EXPECT_EQ(eliminar->palette().color(eliminar->foregroundRole()), Theme::color(&ColorRoles::error))
+        << "deleting reads as the dangerous choice";
     panel()->dismiss();
     ASSERT_TRUE(esperarQue([&] { return fin->has_value(); }));
     EXPECT_FALSE(fin->value().has_value());
@@ -85,6 +90,20 @@ TEST_F(GastoTest, TheEditKeepsTheOwnersInputUntilTheAmountIsValidAndSendsANullNo
     EXPECT_FALSE(chips.back()->isChecked());
     enPanel<PesosField>("monto")->setText(QStringLiteral("15000"));
     enPanel<TextField>("nota")->setText(QStringLiteral("   "));
+    clic(enPanel<QPushButton>("fecha"));
+    ModalPanel* calendario = nullptr;
+    ASSERT_TRUE(esperarQue([&] {
+        return (calendario = ventana->findChild<ModalPanel*>(QStringLiteral("pedirFecha"))) != nullptr;
+    }));
+    auto* cajas = calendario->findChild<FechaCajas*>();
+    cajas->dia()->setText(QStringLiteral("07"));
+    cajas->mes()->setText(QStringLiteral("03"));
+    cajas->anio()->setText(QStringLiteral("2026"));
+    for (QPushButton* b : calendario->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Aceptar"))
+            clic(b);
+    ASSERT_TRUE(
+        esperarQue([this] { return enPanel<FechaCampo>("fecha")->fecha() == QStringLiteral("2026-03-07"); }));
     ScriptedReply rechazo = ScriptedReply::error(409, "caja-cerrada", "La caja de ese día ya está cerrada.");
     server->script("POST", "/gastos/g 1/ñ/editar", rechazo);
     clic(guardar);
@@ -101,7 +120,8 @@ TEST_F(GastoTest, TheEditKeepsTheOwnersInputUntilTheAmountIsValidAndSendsANullNo
     ASSERT_EQ(envios.size(), 2u);
     EXPECT_EQ(envios[1].target, "/gastos/g%201%2F%C3%B1/editar");
     EXPECT_EQ(envios[1].json(),
-              (Json{{"monto", 15000}, {"categoria", "Comida"}, {"fecha", "2026-03-09"}, {"nota", nullptr}}));
+              (Json{{"monto", 15000}, {"categoria", "Comida"}, {"fecha", "2026-03-07"}, {"nota", nullptr}}))
+        << "the date chosen, not the one the expense had";
 }
 
 TEST_F(GastoTest, DeletingAsksAndReportsTheDeletion) {

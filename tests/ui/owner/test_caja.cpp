@@ -1,12 +1,18 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "owner_fixture.h"
 #include "ui/kit/format.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/caja_screen.h"
 #include "ui/owner/capital_screen.h"
+#include "ui/owner/cierres_dueno.h"
 #include "ui/owner/owner_shell.h"
 
 using namespace tamarel;
@@ -53,6 +59,14 @@ Json dia(Json cierre = nullptr) {
                                                   {"corregido", false},
                                                   {"referencia_id", nullptr}}})},
                 {"cierre", std::move(cierre)}};
+}
+
+// The list row of movement `id`, or null while the list does not show it.
+const FilaLista* filaDe(CajaScreen* c, const char* id) {
+    auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
+    auto* modelo = lista ? qobject_cast<ModeloLista*>(lista->model()) : nullptr;
+    const int fila = modelo ? modelo->fila(QString::fromLatin1(id)) : -1;
+    return fila < 0 ? nullptr : &modelo->entrada(fila).fila;
 }
 
 class CajaTest : public OwnerTest {
@@ -116,27 +130,87 @@ TEST_F(CajaTest, OnlyActiveCollectorsAreOfferedAndTheQueryIsEncoded) {
 TEST_F(CajaTest, CancelledPairsHideBehindTheirToggleAndNullNotesShowNothing) {
     servir();
     CajaScreen* c = abrir();
-    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("mov-b1")));
-    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("mov-a1")));
-    auto* ajuste = c->findChild<ListRow*>(QStringLiteral("mov-a2"));
-    ASSERT_TRUE(ajuste);
-    EXPECT_EQ(ajuste->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(), QString());
-    EXPECT_EQ(ajuste->findChild<QLabel*>(QStringLiteral("rowTrailing"))->text(),
-              QStringLiteral("\u2212$ 5.000"));
+    EXPECT_FALSE(filaDe(c, "b1"));
+    EXPECT_FALSE(filaDe(c, "a1"));
+    ASSERT_TRUE(filaDe(c, "a2"));
+    EXPECT_TRUE(filaDe(c, "a2")->lineas.isEmpty());
+    EXPECT_EQ(filaDe(c, "a2")->valor, QStringLiteral("\u2212$ 5.000"));
+    EXPECT_EQ(filaDe(c, "a2")->tonoValor, Tone::Error);
+    EXPECT_FALSE(filaDe(c, "a2")->tituloTachado);
     auto* ver = c->findChild<QPushButton*>(QStringLiteral("verCancelados"));
     EXPECT_EQ(ver->text(),
               QStringLiteral("Ver 2 movimientos que se cancelan entre sí (errores ya corregidos)"));
     clic(ver);
-    ASSERT_TRUE(esperarQue([c] { return c->findChild<QWidget*>(QStringLiteral("mov-b1")) != nullptr; }));
-    EXPECT_EQ(c->findChild<ListRow*>(QStringLiteral("mov-b1"))
-                  ->findChild<QLabel*>(QStringLiteral("rowSubtitle"))
-                  ->text(),
-              QStringLiteral("corregido"));
-    EXPECT_TRUE(esperarQue([c] {
-        return c->findChild<QPushButton*>(QStringLiteral("verCancelados"))->text() ==
-               QStringLiteral("Ocultar los movimientos que se cancelan entre sí");
-    }));
+    ASSERT_TRUE(filaDe(c, "b1"));
+    EXPECT_EQ(filaDe(c, "b1")->titulo, QStringLiteral("Base entregada"));
+    EXPECT_TRUE(filaDe(c, "b1")->tituloTachado);
+    ASSERT_EQ(filaDe(c, "b1")->lineas.size(), 1);
+    EXPECT_EQ(filaDe(c, "b1")->lineas[0].texto, QStringLiteral("corregido"));
+    EXPECT_EQ(filaDe(c, "b1")->valor, QStringLiteral("+$ 20.000"));
+    EXPECT_EQ(filaDe(c, "b1")->tonoValor, Tone::Primary);
+    EXPECT_EQ(filaDe(c, "a1")->lineas[0].texto, QStringLiteral("Corrección: error"));
+    EXPECT_EQ(ver->text(), QStringLiteral("Ocultar los movimientos que se cancelan entre sí"));
     EXPECT_EQ(lecturas(), 1) << "the toggle needs no new request";
+}
+
+TEST_F(CajaTest, ATappedRowRunsItsOwnMovementAndOnlyRowsThatDoSomethingAct) {
+    servir();
+    entrarComo("socio");
+    CajaScreen* c = abrir();
+    auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
+    auto* modelo = qobject_cast<ModeloLista*>(lista->model());
+    ASSERT_TRUE(modelo);
+    auto indice = [modelo](const char* id) { return modelo->index(modelo->fila(QString::fromLatin1(id))); };
+    // The cancelled pair is hidden: the second row shown is the day's fourth movement.
+    ASSERT_EQ(indice("e1").row(), 1);
+    emit lista->activada(indice("e1"));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("motivo") != nullptr; }));
+    EXPECT_EQ(panel()->findChild<QLabel*>()->text(),
+              QStringLiteral("Corregir: entregado al dueño de $ 20.000"));
+    panel()->dismiss();
+    ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+    // Another role cannot touch a corrected movement or an adjustment that corrects one.
+    c->alternarCancelados();
+    EXPECT_FALSE(lista->actua(indice("b1")));
+    EXPECT_FALSE(lista->actua(indice("a1")));
+    EXPECT_TRUE(lista->actua(indice("e1")));
+}
+
+// The longest run of pixels, along any line of `r`, that stand out from the row's background.
+int trazoMasLargo(const QImage& imagen, const QRect& r) {
+    const QColor fondo = imagen.pixelColor(r.left() + 1, r.top() + 1);
+    int mas = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int seguidos = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = imagen.pixelColor(x, y);
+            const int d = std::abs(c.red() - fondo.red()) + std::abs(c.green() - fondo.green()) +
+                          std::abs(c.blue() - fondo.blue());
+            seguidos = d > 90 ? seguidos + 1 : 0;
+            mas = std::max(mas, seguidos);
+        }
+    }
+    return mas;
+}
+
+TEST_F(CajaTest, ACorrectedMovementIsStruckThroughAcrossItsTitle) {
+    servir();
+    CajaScreen* c = abrir();
+    c->alternarCancelados();
+    auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
+    auto* modelo = qobject_cast<ModeloLista*>(lista->model());
+    ASSERT_TRUE(esperarQue([lista] { return lista->isVisible() && lista->viewport()->height() > 0; }));
+    // The whole window, as it reaches the screen: the list is painted away from the origin.
+    const QImage imagen = ventana->grab().toImage();
+    auto enVentana = [lista, modelo, this](const char* id) {
+        const QRect r = lista->visualRect(modelo->index(modelo->fila(QString::fromLatin1(id))));
+        return QRect(lista->viewport()->mapTo(ventana.get(), r.topLeft()), r.size());
+    };
+    const QRect corregido = enVentana("b1");
+    const QRect vigente = enVentana("e1");
+    // "Base entregada" is about 110 pixels wide; the strokes of a letter are a few pixels long.
+    EXPECT_GE(trazoMasLargo(imagen, corregido), 80) << "a line through the whole title";
+    EXPECT_LT(trazoMasLargo(imagen, vigente), 40) << "and none through a movement that stands";
 }
 
 TEST_F(CajaTest, APastDayHasNoActionsButItsClosingCanBeRedone) {
@@ -175,6 +249,82 @@ TEST_F(CajaTest, APastDayHasNoActionsButItsClosingCanBeRedone) {
     ASSERT_EQ(envio.size(), 1u);
     EXPECT_EQ(envio[0].target, "/cierres/ci%207/rehacer");
     EXPECT_EQ(envio[0].json(), (Json{{"contado", 75000}, {"motivo", "Faltaba un cobro"}}));
+}
+
+TEST_F(CajaTest, AnotherDayReplacesTheShownOneAfterTheCancelledPairsWereShown) {
+    servir(dia(Json{{"id", "ci-1"}, {"esperado", 75000}, {"contado", 75000}, {"diferencia", 0}}));
+    CajaScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("verCancelados")));
+    ASSERT_TRUE(c->mostrandoCancelados());
+    c->elegirDia(QStringLiteral("2026-03-09"));
+    ASSERT_TRUE(esperarQue([this, c] {
+        return lecturas() == 2 && c->findChild<AsyncViewBase*>(QStringLiteral("vistaCaja"))->estado() ==
+                                      AsyncViewBase::Estado::Listo;
+    }));
+    EXPECT_TRUE(esperarQue([c] {
+        return c->findChildren<QWidget*>(QStringLiteral("cuentasDelDia")).size() == 1 &&
+               c->findChildren<QWidget*>(QStringLiteral("cierreCard")).size() == 1;
+    })) << "the day before leaves the screen";
+    EXPECT_TRUE(esperarQue([c] { return !c->findChild<QWidget*>(QStringLiteral("nuevo-base")); }))
+        << "a past day offers no hand-over";
+}
+
+TEST_F(CajaTest, F5AndTheWheelAtTheTopReloadTheDay) {
+    servir();
+    CajaScreen* c = abrir();
+    ventana->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    auto* base = c->findChild<QPushButton*>(QStringLiteral("nuevo-base"));
+    base->setFocus();
+    QTest::keyClick(base, Qt::Key_F5);
+    ASSERT_TRUE(esperarQue([this] { return lecturas() == 2; }));
+    auto* vista = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCaja"));
+    ASSERT_TRUE(esperarQue([vista] { return vista->estado() == AsyncViewBase::Estado::Listo; }));
+    auto* pagina = vista->findChild<QScrollArea*>();
+    ASSERT_TRUE(pagina);
+    ASSERT_EQ(pagina->verticalScrollBar()->value(), 0);
+    const QPointF en(10, 10);
+    QWheelEvent arriba(en, pagina->viewport()->mapToGlobal(en), QPoint(), QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(pagina->viewport(), &arriba);
+    EXPECT_TRUE(esperarQue([this] { return lecturas() == 3; })) << "pulling the page down past its top";
+    EXPECT_TRUE(esperarQue([vista] { return vista->estado() == AsyncViewBase::Estado::Listo; }));
+}
+
+TEST_F(CajaTest, TheDayLinesUpUnderItsSelectorAndNoButtonIsLeftAloneOnARow) {
+    servir();
+    for (const QSize tam : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(tam.width());
+        ventana->resize(tam);
+        CajaScreen* c = abrir();
+        vueltas();
+        auto x = [this](const QWidget* w) { return w ? w->mapTo(ventana.get(), QPoint(0, 0)).x() : -1; };
+        auto* selector = c->findChild<QWidget*>(QStringLiteral("selectorCobrador"));
+        const int borde = x(selector->parentWidget()->findChild<QLabel*>());
+        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))), borde);
+        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("nuevo-base"))), borde);
+        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("movimientos"))), borde);
+        QMap<int, int> porFila;
+        for (const char* b : {"nuevo-base", "nuevo-entrega", "nuevo-ajuste", "cerrarDia"})
+            ++porFila[c->findChild<QWidget*>(QString::fromLatin1(b))->mapTo(ventana.get(), QPoint(0, 0)).y()];
+        EXPECT_GE(*std::min_element(porFila.begin(), porFila.end()), 2) << porFila.size() << " rows";
+        const int derecha = x(c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))) +
+                            c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))->width();
+        auto* cerrar = c->findChild<QWidget*>(QStringLiteral("cerrarDia"));
+        EXPECT_EQ(x(cerrar) + cerrar->width(), derecha) << "the buttons fill the column";
+        nav->pop();
+    }
+    // A day that fits the window does not scroll.
+    Json vacio = dia();
+    vacio["movimientos"] = Json::array();
+    vacio["saldoFinal"] = 100000;
+    responder("GET", "/caja", vacio);
+    ventana->resize(700, 520);
+    CajaScreen* c = abrir();
+    vueltas();
+    auto* pagina = c->findChild<QScrollArea*>(QStringLiteral("paginaCaja"));
+    ASSERT_TRUE(pagina);
+    EXPECT_EQ(pagina->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(CajaTest, TheNewMovementDialogWaitsForAnAmountAndSendsItsSign) {
@@ -290,23 +440,151 @@ TEST_F(CajaTest, TheDayIsClosedOnceWithTheCountedAmount) {
     EXPECT_EQ(server->count("POST", "/cierres"), 1);
 }
 
-TEST_F(CajaTest, ARefusedClosingOpensAgainWithTheCount) {
-    servir();
-    server->script("POST", "/cierres",
-                   ScriptedReply::error(409, "caja-cerrada", "La caja de ese día ya está cerrada."));
+TEST_F(CajaTest, ARefusedClosingOpensAgainWithWhatTheOwnerTyped) {
+    struct Caso {
+        const char* nombre;
+        const char* boton;
+        const char* path;
+        Json body;
+    };
+    const Caso casos[] = {
+        {"cerrar", "cerrarDia", "/cierres",
+         Json{{"cobradorId", "c/1&x"}, {"fecha", "2026-03-10"}, {"contado", 70000}}},
+        {"rehacer", "rehacer", "/cierres/ci-1/rehacer",
+         Json{{"contado", 70000}, {"motivo", "Faltaba un cobro"}}},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        servir(std::string(k.nombre) == "rehacer"
+                   ? dia(Json{{"id", "ci-1"}, {"esperado", 75000}, {"contado", 75000}, {"diferencia", 0}})
+                   : dia());
+        server->clearRequests();
+        server->script("POST", k.path,
+                       ScriptedReply::error(409, "caja-cerrada", "La caja de ese día ya está cerrada."));
+        CajaScreen* c = abrir();
+        clic(c->findChild<QPushButton*>(QString::fromLatin1(k.boton)));
+        ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+        enPanel<PesosField>("pesosField")->setText(QStringLiteral("70000"));
+        clic(enPanel<QPushButton>("confirmarCierre"));
+        auto aceptarMotivo = [this] {
+            for (QPushButton* b : panel()->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Aceptar"))
+                    clic(b);
+        };
+        if (k.body.contains("motivo")) {
+            ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("askTextField") != nullptr; }));
+            enPanel<TextField>("askTextField")->setText(QStringLiteral("Faltaba un cobro"));
+            aceptarMotivo();
+        }
+        ASSERT_TRUE(esperarQue(
+            [this] { return snacks().contains(QStringLiteral("La caja de ese día ya está cerrada.")); }));
+        ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+        EXPECT_EQ(enPanel<PesosField>("pesosField")->text(), QStringLiteral("70000"));
+        EXPECT_FALSE(c->ocupado());
+        clic(enPanel<QPushButton>("confirmarCierre"));
+        if (k.body.contains("motivo")) {
+            ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("askTextField") != nullptr; }));
+            EXPECT_EQ(enPanel<TextField>("askTextField")->text(), QStringLiteral("Faltaba un cobro"));
+            aceptarMotivo();
+        }
+        ASSERT_TRUE(
+            esperarQue([this, &k] { return server->count("POST", k.path) == 2 && panel() == nullptr; }));
+        EXPECT_EQ(server->requests("POST", k.path)[1].json(), k.body);
+        ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
+    }
+}
+
+TEST_F(CajaTest, TappingAnExpenseTwiceBeforeItsReadAnswersOpensOneSheet) {
+    Json d = dia();
+    d["movimientos"].push_back(Json{{"id", "g1"},
+                                    {"tipo", "gasto"},
+                                    {"monto", -9000},
+                                    {"nota", "Almuerzo"},
+                                    {"corregido", false},
+                                    {"referencia_id", "gasto-1"}});
+    servir(d);
+    retener("GET", "/gastos/.*",
+            Response::json(Json{{"id", "gasto-1"},
+                                {"categoria", "Almuerzo"},
+                                {"monto", 9000},
+                                {"fecha", "2026-03-10"},
+                                {"cobrador", "Andrés"},
+                                {"nota", nullptr},
+                                {"anulado_en", nullptr}}));
     CajaScreen* c = abrir();
-    clic(c->findChild<QPushButton*>(QStringLiteral("cerrarDia")));
-    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
-    enPanel<PesosField>("pesosField")->setText(QStringLiteral("70000"));
-    clic(enPanel<QPushButton>("confirmarCierre"));
-    ASSERT_TRUE(esperarQue(
-        [this] { return snacks().contains(QStringLiteral("La caja de ese día ya está cerrada.")); }));
-    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
-    EXPECT_EQ(enPanel<PesosField>("pesosField")->text(), QStringLiteral("70000"));
-    EXPECT_FALSE(c->ocupado());
-    clic(enPanel<QPushButton>("confirmarCierre"));
-    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/cierres") == 2 && panel() == nullptr; }));
-    EXPECT_EQ(server->requests("POST", "/cierres")[1].json()["contado"], 70000);
+    const Json gasto = d["movimientos"].back();
+    ejecutar(c, c->tocar(gasto));
+    ejecutar(c, c->tocar(gasto));
+    ASSERT_TRUE(esperarQue([this] { return server->count("GET", "/gastos/gasto-1") >= 1; }));
+    soltar();
+    ASSERT_TRUE(esperarQue([this] { return enPanel<QWidget>("editar") != nullptr; }));
+    EXPECT_EQ(server->count("GET", "/gastos/gasto-1"), 1) << "the second tap waits for the first";
+    EXPECT_EQ(ventana->findChildren<ModalPanel*>(QStringLiteral("hojaGasto")).size(), 1);
+    panel()->dismiss();
+}
+
+TEST_F(CajaTest, TheClosingDialogsKeepTheirSizeAndShowTheirWholeResultWhileTheCountIsTyped) {
+    struct Caso {
+        const char* nombre;
+        const char* campo;
+        const char* resultado;
+        std::function<void(CajaScreen*)> abrir;
+    };
+    const Json datosDueno{{"esperado", 3404000},
+                          {"cobradoOtrosMedios", 520400},
+                          {"capital", Json{{"aportes", 6000000},
+                                           {"prestado", 4620000},
+                                           {"cobrado", 2409000},
+                                           {"gastos", 20000},
+                                           {"sueldos", 0},
+                                           {"retiros", 0}}},
+                          {"enCobradores", 365000},
+                          {"cierres", Json::array()}};
+    const Caso casos[] = {
+        {"cierre del día", "pesosField", "comparacion", [](CajaScreen* c) { ejecutar(c, c->cerrarDia()); }},
+        {"cierre del dueño", "efectivo", "resultado",
+         [&datosDueno](CajaScreen* c) {
+             ejecutar(c, [](QPointer<CajaScreen> c, Json d) -> QCoro::Task<> {
+                 auto dialogo = cierreDuenoDialog(c, std::move(d));
+                 co_await std::move(dialogo);
+             }(c, datosDueno));
+         }},
+    };
+    servir();
+    for (const QSize ventanaDe : {QSize(800, 600), QSize(1280, 800)}) {
+        ventana->resize(ventanaDe);
+        CajaScreen* c = abrir();
+        for (const Caso& k : casos) {
+            SCOPED_TRACE(std::string(k.nombre) + " en " + std::to_string(ventanaDe.width()));
+            k.abrir(c);
+            ASSERT_TRUE(esperarQue([this, &k] { return enPanel<PesosField>(k.campo) != nullptr; }));
+            vueltas();
+            ModalPanel* dialogo = panel();
+            const QRect antes = dialogo->geometry();
+            auto* campo = enPanel<PesosField>(k.campo);
+            auto* resultado = enPanel<QWidget>(k.resultado);
+            auto* area = dialogo->findChild<QScrollArea*>();
+            for (const char* contado : {"1", "1000", "999999999999", ""}) {
+                SCOPED_TRACE(contado);
+                campo->setText(QString::fromLatin1(contado));
+                vueltas();
+                EXPECT_EQ(dialogo->geometry(), antes) << "the dialog holds its size and place";
+                if (!*contado)
+                    continue;
+                ASSERT_TRUE(resultado->isVisible());
+                auto* texto = resultado->findChild<QLabel*>();
+                EXPECT_GE(texto->height(), texto->heightForWidth(texto->width())) << "the text is not cut";
+                const QRect enVista(resultado->mapTo(area->viewport(), QPoint(0, 0)), resultado->size());
+                EXPECT_TRUE(area->viewport()->rect().contains(enVista))
+                    << "the result shows whole while the count is typed";
+                EXPECT_TRUE(area->viewport()->rect().contains(
+                    QRect(campo->mapTo(area->viewport(), QPoint(0, 0)), campo->size())))
+                    << "and so does the field being typed in";
+            }
+            dialogo->dismiss();
+            ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+        }
+    }
 }
 
 TEST_F(CajaTest, TheShellBuildsTheNamedCollectorsBoxAndTheCapitalPage) {

@@ -13,6 +13,7 @@
 #include "platform/secure_storage_memory.h"
 #include "rutas.h"
 #include "ui/kit/format.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/owner/caja_screen.h"
@@ -77,9 +78,13 @@ TEST_F(CaminoCaja, TheCollectorsDayReachesTheOwnersBoxWhichHandsOverBaseAndClose
     EXPECT_EQ((*movimientoDe(caja, gasto))["tipo"], "gasto");
     EXPECT_EQ((*movimientoDe(caja, gasto))["monto"], -9000);
     EXPECT_EQ((*caja->caja())["saldoFinal"].get<std::int64_t>(), saldoAntes + 3000);
-    EXPECT_TRUE(caja->findChild<QWidget*>(
-        QStringLiteral("mov-") +
-        QString::fromStdString((*movimientoDe(caja, gasto))["id"].get<std::string>())));
+    auto* lista = caja->findChild<Lista*>(QStringLiteral("movimientos"));
+    ASSERT_TRUE(lista);
+    auto* modelo = qobject_cast<ModeloLista*>(lista->model());
+    const int filaGastoCaja =
+        modelo->fila(QString::fromStdString((*movimientoDe(caja, gasto))["id"].get<std::string>()));
+    ASSERT_GE(filaGastoCaja, 0);
+    EXPECT_EQ(modelo->entrada(filaGastoCaja).fila.valor, QStringLiteral("\u2212") + pesos(9000));
 
     // Hands over 100.000 of base.
     QTest::mouseClick(en<QPushButton>("nuevo-base"), Qt::LeftButton);
