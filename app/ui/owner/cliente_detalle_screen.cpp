@@ -20,6 +20,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/cliente_form_screen.h"
@@ -49,8 +50,8 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
     : Screen(parent), _cliente(std::move(cliente)) {
     setObjectName(QStringLiteral("clienteDetalle"));
     AppBar* bar = appBar();
-    bar->addAction(Glyph::edit, QStringLiteral("Editar"), [this] { ejecutar(this, editar()); })
-        ->setObjectName(QStringLiteral("editarCliente"));
+    _editar = bar->addAction(Glyph::edit, QStringLiteral("Editar"), [this] { ejecutar(this, editar()); });
+    _editar->setObjectName(QStringLiteral("editarCliente"));
     auto* boton = new QToolButton(bar);
     boton->setObjectName(QStringLiteral("menuCliente"));
     boton->setIcon(glyphIcon(Glyph::moreVert));
@@ -94,7 +95,7 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
 
 void ClienteDetalleScreen::_construir() {
     const bool activo = owner::booleano(_cliente, "activo") != false;
-    appBar()->setTitle(comoTexto(_cliente, "nombre"));
+    appBar()->setTitle(acotarTexto(comoTexto(_cliente, "nombre")));
     _menu->clear();
     if (activo)
         _menu->addAction(QStringLiteral("Desactivar cliente"))->setData(QStringLiteral("desactivar"));
@@ -104,15 +105,22 @@ void ClienteDetalleScreen::_construir() {
         _menu->addAction(QStringLiteral("Eliminar cliente"))->setData(QStringLiteral("eliminar"));
     _flotante->setVisible(activo);
 
-    if (_contenido) {
+    if (!_area) {
+        _area = new PaginaDesplazable(this);
+        _area->setObjectName(QStringLiteral("paginaCliente"));
+        _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        body()->addWidget(_area, 1);
+    } else {
+        // The credits list outlives the page it stands on: it keeps its loaded rows.
         _creditos->setParent(nullptr);
-        body()->removeWidget(_contenido);
-        delete _contenido;
     }
-    Scroll scroll = makeScroll(nullptr, Space::m);
-    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, owner::kEspacioFlotante);
+    // The page is made around its empty column, so that each widget is made in its place.
+    auto* contenido = new QWidget;
+    QWidget* pagina = centrarContenido(contenido);
+    QVBoxLayout* col = makeColumn(contenido, Space::m);
+    col->setContentsMargins(Space::l, Space::l, Space::l, owner::kEspacioFlotante);
     if (!activo) {
-        auto* card = new Card(Card::Variant::Filled);
+        auto* card = new Card(Card::Variant::Filled, contenido);
         card->setObjectName(QStringLiteral("clienteDesactivado"));
         auto* fila = makeRow(Space::m);
         fila->addWidget(makeLabel(QStringLiteral("Cliente desactivado"), TextStyle::TitleSmall), 1);
@@ -121,14 +129,14 @@ void ClienteDetalleScreen::_construir() {
         connect(reactivar, &QPushButton::clicked, this, [this] { ejecutar(this, cambiarActivo(true)); });
         fila->addWidget(reactivar);
         card->content()->addLayout(fila);
-        scroll.column->addWidget(card);
+        col->addWidget(card);
     }
     const std::pair<const char*, const char*> datos[] = {{"Cédula", "documento"},
                                                          {"Teléfono", "telefono"},
                                                          {"Dirección", "direccion"},
                                                          {"Barrio", "barrio"},
                                                          {"Notas", "notas"}};
-    auto* card = new Card(Card::Variant::Outlined);
+    auto* card = new Card(Card::Variant::Outlined, contenido);
     card->setObjectName(QStringLiteral("datosCliente"));
     int lineas = 0;
     for (const auto& [etiqueta, key] : datos) {
@@ -138,28 +146,31 @@ void ClienteDetalleScreen::_construir() {
         auto* fila = makeRow(Space::xs);
         fila->addWidget(
             makeLabel(QString::fromUtf8(etiqueta) + QStringLiteral(":"), TextStyle::BodyMedium, Tone::Muted));
-        auto* v = makeLabel(*valor, TextStyle::BodyMedium);
+        auto* v = makeLabel(acotarTexto(*valor), TextStyle::BodyMedium);
         v->setWordWrap(true);
         fila->addWidget(v, 1);
         card->content()->addLayout(fila);
         ++lineas;
     }
     if (lineas > 0)
-        scroll.column->addWidget(card);
+        col->addWidget(card);
     else
         delete card;
-    scroll.column->addWidget(makeLabel(QStringLiteral("Créditos"), TextStyle::TitleMedium));
-    scroll.column->addWidget(_creditos);
+    col->addWidget(makeLabel(QStringLiteral("Créditos"), TextStyle::TitleMedium));
+    col->addWidget(_creditos);
     _creditos->show();
-    scroll.column->addStretch();
-    _contenido = centrarContenido(scroll.area);
-    body()->addWidget(_contenido, 1);
+    col->addStretch();
+    _contenido = pagina;
+    _area->ponerPagina(pagina);
     _ponerOcupado(_ocupado);
 }
 
 void ClienteDetalleScreen::_ponerOcupado(bool ocupado) {
     _ocupado = ocupado;
+    // While the client's state is being changed, nothing starts from the state shown.
     _menu->setEnabled(!ocupado);
+    _editar->setEnabled(!ocupado);
+    _flotante->setEnabled(!ocupado);
     for (auto* b : findChildren<QPushButton*>(QStringLiteral("reactivar")))
         b->setEnabled(!ocupado);
 }
@@ -223,6 +234,8 @@ QCoro::Task<> ClienteDetalleScreen::_nuevoCredito() {
     QPointer<ClienteDetalleScreen> self(this);
     auto& form = owner::formularioCredito().abrir;
     Navigator* nav = navigator();
+    if (_ocupado)
+        co_return;
     if (!form) {
         showOk(this, textoNoDisponible(QStringLiteral("El formulario de crédito")));
         co_return;
@@ -242,7 +255,7 @@ QCoro::Task<> ClienteDetalleScreen::cambiarActivo(bool activo) {
     Services* s = Services::instance();
     if (!s || _ocupado)
         co_return;
-    const QString nombre = comoTexto(_cliente, "nombre");
+    const QString nombre = acotarTexto(comoTexto(_cliente, "nombre"));
     if (!activo) {
         auto pregunta =
             confirmar(this, QStringLiteral("¿Desactivar a ") + nombre + QStringLiteral("?"),
@@ -282,7 +295,7 @@ QCoro::Task<> ClienteDetalleScreen::eliminar() {
     Services* s = Services::instance();
     if (!s || _ocupado || !owner::esDueno())
         co_return;
-    const QString nombre = comoTexto(_cliente, "nombre");
+    const QString nombre = acotarTexto(comoTexto(_cliente, "nombre"));
     auto* dialogo = new Dialog(QStringLiteral("¿Eliminar a ") + nombre + QStringLiteral("?"));
     dialogo->setObjectName(QStringLiteral("dialogoEliminarCliente"));
     dialogo->setContentWidth(kAnchoEliminar);
@@ -336,7 +349,7 @@ QCoro::Task<> ClienteDetalleScreen::editar() {
     QPointer<ClienteDetalleScreen> self(this);
     Services* s = Services::instance();
     Navigator* nav = navigator();
-    if (!s || !nav)
+    if (!s || !nav || _ocupado)
         co_return;
     auto form = nav->pushFor<bool>(new ClienteFormScreen(_cliente));
     const std::optional<bool> guardado = co_await std::move(form);

@@ -9,11 +9,13 @@
 
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tamarel {
 
 class ModeloLista;
+class PaginaDesplazable;
 
 // One client with its data and credits: edit, deactivate, reactivate, delete, open a credit and
 // start a new one. Closes with true after the client was deleted.
@@ -42,8 +44,10 @@ private:
 
     Json _cliente;
     bool _ocupado = false;
-    QWidget* _contenido = nullptr;
+    PaginaDesplazable* _area = nullptr;
+    QWidget* _contenido = nullptr; // the page in the area
     QMenu* _menu = nullptr;
+    QToolButton* _editar = nullptr;
     QPushButton* _flotante = nullptr;
     AsyncView<std::vector<Json>>* _creditos = nullptr;
     ModeloLista* _modeloCreditos = nullptr;
