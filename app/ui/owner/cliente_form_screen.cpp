@@ -47,6 +47,8 @@ public:
     CampoConEtiqueta(const QString& etiqueta, QWidget* editor, QWidget* parent)
         : QWidget(parent), _editor(editor), _etiqueta(new QLabel(etiqueta, this)) {
         setProperty("kitRole", QStringLiteral("campoConEtiqueta"));
+        // As tall as the editor and its notch, never more: the label stays on the outline.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* col = new QVBoxLayout(this);
         col->setContentsMargins(0, kFlotante / 2, 0, 0);
         col->setSpacing(0);
