@@ -17,6 +17,7 @@
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -305,6 +306,75 @@ TAMAREL_GALLERY_PAGE(kitDesglose, "kit-desglose", 480, 520) {
     s->body()->addWidget(card);
     s->body()->addWidget(makeLabel(resultadoCierre(-5000, true), TextStyle::BodyMedium, Tone::Error));
     s->body()->addStretch(1);
+    navegadorKey->open(s);
+}
+
+// The kit's list with every kind of row: section headings, dividers, an avatar and an icon, a
+// struck title, amounts in the colour of their sign, a pill, row actions and a line that wraps.
+TAMAREL_GALLERY_PAGE(kitLista, "kit-lista", 480, 760) {
+    Screen* s = screenWithTitle(QStringLiteral("Movimientos"));
+    auto* lista = new Lista;
+    lista->setDivisores(true);
+    auto* modelo = new ModeloLista(lista);
+    auto seccion = [](const QString& clave, const QString& titulo) {
+        EntradaLista e{clave, {}, false, {}};
+        e.fila.encabezado = true;
+        e.fila.titulo = titulo;
+        return e;
+    };
+    auto fila = [](const QString& clave, const QString& titulo, const QString& linea, bool actua = true) {
+        EntradaLista e{clave, {}, actua, {}};
+        e.fila.titulo = titulo;
+        if (!linea.isEmpty())
+            e.fila.lineas = {{linea}};
+        return e;
+    };
+    QVector<EntradaLista> filas;
+    filas << seccion(QStringLiteral("s1"), QStringLiteral("Hoy"));
+    EntradaLista cobro = fila(QStringLiteral("c1"), QStringLiteral("María Fernanda Ríos"),
+                              QStringLiteral("Cuota 4 de 24 · 9:40"));
+    cobro.fila.inicio = FilaLista::Inicio::avatar;
+    cobro.fila.inicial = QStringLiteral("M");
+    cobro.fila.valor = pesosConSigno(25000);
+    cobro.fila.tonoValor = Tone::Primary;
+    cobro.fila.detalle = QStringLiteral("Saldo ") + pesos(175000);
+    filas << cobro;
+    EntradaLista gasto =
+        fila(QStringLiteral("g1"), QStringLiteral("Gasolina"), QStringLiteral("Gasto · 11:15"));
+    gasto.fila.inicio = FilaLista::Inicio::icono;
+    gasto.fila.icono = Glyph::money;
+    gasto.fila.valor = pesosConSigno(-12000);
+    gasto.fila.tonoValor = Tone::Error;
+    gasto.fila.accion = QStringLiteral("Opciones del gasto");
+    gasto.fila.iconoAccion = Glyph::moreVert;
+    filas << gasto;
+    EntradaLista anulado =
+        fila(QStringLiteral("a1"), QStringLiteral("Pago anulado"), QStringLiteral("Cuota 3 de 24 · 8:05"));
+    anulado.fila.tituloTachado = true;
+    anulado.fila.valor = pesos(25000);
+    anulado.fila.tonoValor = Tone::Muted;
+    anulado.fila.etiqueta = QStringLiteral("Anulado");
+    filas << anulado;
+    filas << seccion(QStringLiteral("s2"), QStringLiteral("Rechazados"));
+    EntradaLista rechazo = fila(QStringLiteral("r1"), QStringLiteral("Pago de ") + pesos(30000), {}, false);
+    rechazo.fila.inicio = FilaLista::Inicio::icono;
+    rechazo.fila.icono = Glyph::error;
+    rechazo.fila.rolIcono = &ColorRoles::error;
+    rechazo.fila.lineas = {
+        {QStringLiteral("Rechazado: el crédito ya fue cancelado en el servidor antes de este "
+                        "pago; revise con el dueño antes de cobrarlo otra vez."),
+         Tone::Error, true}};
+    rechazo.fila.accion = QStringLiteral("Reintentar");
+    filas << rechazo;
+    EntradaLista espera =
+        fila(QStringLiteral("e1"), QStringLiteral("gasto"), QStringLiteral("Esperando conexión"), false);
+    espera.fila.inicio = FilaLista::Inicio::icono;
+    espera.fila.icono = 0xe2c3;
+    espera.fila.rolIcono = &ColorRoles::tertiary;
+    filas << espera;
+    modelo->poner(filas);
+    lista->setModel(modelo);
+    s->body()->addWidget(lista, 1);
     navegadorKey->open(s);
 }
 

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 #include <qcorofuture.h>
@@ -19,6 +18,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
@@ -66,6 +66,9 @@ PendientesScreen::PendientesScreen(QWidget* parent) : Screen(parent), _services(
     body()->setContentsMargins(0, 0, 0, 0);
 
     auto* pagina = new QWidget;
+    // Made around the content while it is empty, so that no widget changes parent afterwards; the
+    // page goes into its scroll area once that has its place, and is styled once there.
+    QWidget* centrada = centrarContenido(pagina);
     pagina->setObjectName(QStringLiteral("scrollContent"));
     auto* col = new QVBoxLayout(pagina);
     col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
@@ -99,10 +102,8 @@ PendientesScreen::PendientesScreen(QWidget* parent) : Screen(parent), _services(
     col->addWidget(_lista);
     col->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(centrarContenido(pagina));
+    auto* scroll = new PaginaDesplazable(this);
+    scroll->ponerPagina(centrada);
     body()->addWidget(scroll);
 
     connect(_services->sync.get(), &SyncService::changed, this, [this] {
@@ -147,10 +148,11 @@ void PendientesScreen::_ponerFilas() {
         f.icono = rechazado ? Glyph::error : GlyphCobro::cloudUpload;
         f.rolIcono = rechazado ? &ColorRoles::error : &ColorRoles::tertiary;
         f.titulo = tituloEntrada(e);
+        // A refusal reason is shown whole, on as many lines as it needs.
         f.lineas.push_back({rechazado
                                 ? QStringLiteral("Rechazado: ") + q(e.ultimoError.value_or(std::string()))
                                 : QStringLiteral("Esperando conexión"),
-                            rechazado ? Tone::Error : Tone::Muted});
+                            rechazado ? Tone::Error : Tone::Muted, rechazado});
         if (rechazado)
             f.accion = QStringLiteral("Reintentar");
         entradas.push_back(std::move(entrada));

@@ -1,5 +1,6 @@
 #include "ui/kit/lista.h"
 
+#include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 
 #include <QAbstractItemModel>
@@ -10,9 +11,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStaticText>
+#include <QTextOption>
 #include <QToolTip>
+#include <QVarLengthArray>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -29,6 +33,10 @@ constexpr int kBoton = Size::button;
 constexpr int kAltoEtiqueta = 20;
 constexpr int kEntreLineas = 2;
 constexpr int kRadio = 12;
+// A chooser's box: its text's left margin, its arrow and the arrow's right margin.
+constexpr int kFlecha = 20;
+constexpr char16_t kFlechaAbajo = 0xe5c5;
+constexpr int kRellenoElector = Space::m + Space::xs + kFlecha + Space::xs;
 constexpr int kBordeFoco = 2;
 constexpr qreal kHover = 0.08;
 // The value and its detail never take more than this share of the row; past it they are cut too.
@@ -44,13 +52,12 @@ struct Fuentes {
     QFont inicial = Theme::textFont(kAvatar * 2 / 5, QFont::Medium);
     QFont accion = Theme::textFont(14, QFont::Medium);
     QFont etiqueta = Theme::textFont(12, QFont::Medium);
-    QFont tachado = [] {
-        QFont f = Theme::textFont(16);
-        f.setStrikeOut(true);
-        return f;
-    }();
     QFont icono = Theme::iconFont(kIcono);
     QFont iconoMarca = Theme::iconFont(kMarca - kBordeFoco);
+    QFont encabezado = Theme::textFont(14, QFont::Medium);
+    QFont elector = Theme::textFont(14);
+    QFont flecha = Theme::iconFont(20);
+    int altoEncabezado = QFontMetrics(encabezado).height();
     int altoTitulo = QFontMetrics(titulo).height();
     int altoLinea = QFontMetrics(linea).height();
     int altoValor = QFontMetrics(valor).height();
@@ -73,16 +80,24 @@ struct TextoListo {
 // Bounded: it holds the texts of the rows painted lately, not of the whole list.
 constexpr int kTextosListos = 4096;
 
-// By value: the next text laid out may push this one out of the cache.
-TextoListo listo(const QFont& fuente, const QString& t) {
-    static QCache<std::pair<const QFont*, QString>, TextoListo> cache(kTextosListos);
-    const std::pair<const QFont*, QString> clave{&fuente, t};
+// By value: the next text laid out may push this one out of the cache. With `ancho` the text wraps
+// onto as many lines as that width needs (a word longer than the width breaks anywhere); the same
+// entry serves the row's measure and its paint, so a wrapped text is laid out once.
+TextoListo listo(const QFont& fuente, const QString& t, int ancho = -1) {
+    static QCache<std::pair<std::pair<const QFont*, int>, QString>, TextoListo> cache(kTextosListos);
+    const std::pair<std::pair<const QFont*, int>, QString> clave{{&fuente, ancho}, t};
     if (const TextoListo* hecho = cache.object(clave))
         return *hecho;
     auto* nuevo = new TextoListo;
     nuevo->texto.setText(t);
     nuevo->texto.setTextFormat(Qt::PlainText);
     nuevo->texto.setPerformanceHint(QStaticText::AggressiveCaching);
+    if (ancho >= 0) {
+        QTextOption opcion;
+        opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        nuevo->texto.setTextOption(opcion);
+        nuevo->texto.setTextWidth(ancho);
+    }
     nuevo->texto.prepare(QTransform(), fuente);
     nuevo->ancho = nuevo->texto.size().width();
     nuevo->alto = nuevo->texto.size().height();
@@ -95,10 +110,40 @@ qreal anchoDe(const QFont& fuente, const QString& t) {
     return t.isEmpty() ? 0 : listo(fuente, t).ancho;
 }
 
+// A line that wraps takes one line's height while its text fits the width, so only the long ones
+// are laid out at the row's width.
+bool cabe(const QFont& fuente, const QString& t, int ancho) {
+    return anchoDe(fuente, t) <= ancho;
+}
+
+int altoEnvuelto(const QFont& fuente, const QString& t, int ancho, int altoUnaLinea) {
+    if (t.isEmpty() || ancho <= 0 || cabe(fuente, t, ancho))
+        return altoUnaLinea;
+    return std::max(altoUnaLinea, static_cast<int>(std::ceil(listo(fuente, t, ancho).alto)));
+}
+
+// Every text of a row bounded before it is measured or laid out: a multi-megabyte name would
+// freeze the list. Cheap for the short texts of every row: they are shared, not copied.
+FilaLista acotada(FilaLista f) {
+    for (QString* t : {&f.inicial, &f.titulo, &f.valor, &f.detalle, &f.etiqueta, &f.accion, &f.elector})
+        if (t->size() > kTextoMostradoMaximo)
+            *t = acotarTexto(*t);
+    for (LineaFila& l : f.lineas)
+        if (l.texto.size() > kTextoMostradoMaximo)
+            l.texto = acotarTexto(l.texto);
+    return f;
+}
+
+bool esEncabezado(const QModelIndex& index) {
+    return index.isValid() && index.data(RolLista::encabezado).toBool();
+}
+
 // One line of text inside `caja`, centred on its height, cut with an ellipsis when it does not fit.
-void dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QString& t, Qt::Alignment alineado) {
+// Where the text went.
+QRectF dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QString& t,
+               Qt::Alignment alineado) {
     if (t.isEmpty())
-        return;
+        return {};
     p->setFont(fuente);
     TextoListo l = listo(fuente, t);
     if (l.ancho > caja.width())
@@ -108,7 +153,9 @@ void dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QString&
         x = caja.right() + 1 - l.ancho;
     else if (alineado & Qt::AlignHCenter)
         x = caja.left() + (caja.width() - l.ancho) / 2;
-    p->drawStaticText(QPointF(x, caja.top() + (caja.height() - l.alto) / 2), l.texto);
+    const QPointF en(x, caja.top() + (caja.height() - l.alto) / 2);
+    p->drawStaticText(en, l.texto);
+    return {en, QSizeF(l.ancho, l.alto)};
 }
 
 QColor colorDe(Tone tono) {
@@ -130,6 +177,8 @@ QColor colorDe(Tone tono) {
 }
 
 bool filaActua(const QModelIndex& index) {
+    if (esEncabezado(index))
+        return false;
     const QVariant v = index.data(RolLista::actua);
     return !v.isValid() || v.toBool();
 }
@@ -139,11 +188,13 @@ struct Geometria {
     QRect marca;
     QRect inicio;
     QRect accion;
+    QRect elector;
     QRect etiqueta;
     QRect textos; // the column of the title and its lines
     QRect final;  // the column of the value and its detail
     int altoTextos = 0;
     int altoFinal = 0;
+    QVarLengthArray<int, 4> altoLineas; // each line under the title, wrapped ones at the column's width
 
     Geometria(const FilaLista& fila, const QRect& r) {
         const Fuentes& f = fuentes();
@@ -166,6 +217,14 @@ struct Geometria {
             accion = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
             derecha = accion.left() - Space::s;
         }
+        if (!fila.elector.isEmpty()) {
+            const int ancho =
+                fila.anchoElector > 0
+                    ? fila.anchoElector
+                    : static_cast<int>(std::ceil(anchoDe(f.elector, fila.elector))) + kRellenoElector;
+            elector = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
+            derecha = elector.left() - Space::s;
+        }
         if (!fila.etiqueta.isEmpty()) {
             const int ancho = static_cast<int>(std::ceil(anchoDe(f.etiqueta, fila.etiqueta))) + 2 * Space::s;
             etiqueta = QRect(derecha - ancho, centroY - kAltoEtiqueta / 2, ancho, kAltoEtiqueta);
@@ -181,9 +240,14 @@ struct Geometria {
         final = QRect(derecha - anchoFinal, dentro.top() + (dentro.height() - altoFinal) / 2, anchoFinal,
                       altoFinal);
         const int finTextos = anchoFinal > 0 ? final.left() - Space::m : derecha;
-        altoTextos = f.altoTitulo + static_cast<int>(fila.lineas.size()) * (kEntreLineas + f.altoLinea);
-        textos = QRect(x, dentro.top() + (dentro.height() - altoTextos) / 2, std::max(0, finTextos - x),
-                       altoTextos);
+        const int anchoTextos = std::max(0, finTextos - x);
+        altoTextos = f.altoTitulo;
+        for (const LineaFila& l : fila.lineas) {
+            altoLineas.push_back(l.envolver ? altoEnvuelto(f.linea, l.texto, anchoTextos, f.altoLinea)
+                                            : f.altoLinea);
+            altoTextos += kEntreLineas + altoLineas.back();
+        }
+        textos = QRect(x, dentro.top() + (dentro.height() - altoTextos) / 2, anchoTextos, altoTextos);
     }
 };
 
@@ -197,25 +261,70 @@ FilaLista PintorFila::fila(const QModelIndex& index) const {
     return index.data(RolLista::fila).value<FilaLista>();
 }
 
-int PintorFila::altura(int lineas) {
+namespace {
+
+int alturaDeTextos(int textos) {
     const Fuentes& f = fuentes();
-    const int textos = f.altoTitulo + lineas * (kEntreLineas + f.altoLinea);
     const int final = f.altoValor + kEntreLineas + f.altoDetalle;
     return Space::s + std::max({kAvatar, textos, final}) + Space::s + Space::xs;
 }
 
+} // namespace
+
+int PintorFila::altura(int lineas) {
+    const Fuentes& f = fuentes();
+    return alturaDeTextos(f.altoTitulo + lineas * (kEntreLineas + f.altoLinea));
+}
+
+int PintorFila::altura(const FilaLista& fila, int ancho) {
+    if (fila.encabezado)
+        return alturaEncabezado();
+    // Only the width matters to the columns; the height given here is any.
+    return alturaDeTextos(Geometria(acotada(fila), QRect(0, 0, ancho, altura(0))).altoTextos);
+}
+
+int PintorFila::alturaEncabezado() {
+    return Space::l + fuentes().altoEncabezado + Space::xs + Space::xs;
+}
+
 QSize PintorFila::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The width a row asks for is the least it needs; the list gives every row its own width.
+    if (esEncabezado(index))
+        return {kAvatar, alturaEncabezado()};
+    if (index.data(RolLista::envuelve).toBool()) {
+        const auto* lista = qobject_cast<const Lista*>(option.widget);
+        const int ancho = lista ? lista->anchoFilas() : option.rect.width();
+        return {kAvatar, altura(fila(index), ancho)};
+    }
     const QVariant lineas = index.data(RolLista::lineas);
     const int n = lineas.isValid() ? lineas.toInt() : static_cast<int>(fila(index).lineas.size());
     return {std::max(option.rect.width(), kAvatar), altura(n)};
 }
 
 void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const FilaLista f = fila(index);
+    const FilaLista f = acotada(fila(index));
     const QRect r = option.rect.adjusted(0, 0, 0, -Space::xs);
-    const Geometria g(f, r);
     const Fuentes& fu = fuentes();
+    const auto* lista = qobject_cast<const Lista*>(option.widget);
     p->save();
+    // The divider lies in the gap under the row, and never next to a heading.
+    if (lista && lista->divisores() && !f.encabezado) {
+        const QModelIndex siguiente = index.siblingAtRow(index.row() + 1);
+        if (siguiente.isValid() && !esEncabezado(siguiente)) {
+            const int y = option.rect.bottom() - Space::xs / 2;
+            p->setPen(QPen(Theme::color(&ColorRoles::outlineVariant), 1));
+            p->drawLine(option.rect.left() + Space::m, y, option.rect.right() - Space::m, y);
+        }
+    }
+    if (f.encabezado) {
+        p->setPen(Theme::color(&ColorRoles::primary));
+        const QRect caja(r.left() + Space::m, r.bottom() + 1 - Space::xs - fu.altoEncabezado,
+                         r.width() - 2 * Space::m, fu.altoEncabezado);
+        dibujar(p, fu.encabezado, caja, f.titulo, Qt::AlignLeft);
+        p->restore();
+        return;
+    }
+    const Geometria g(f, r);
     p->setRenderHint(QPainter::Antialiasing);
 
     const bool actua = filaActua(index);
@@ -260,8 +369,31 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
             Theme::color(f.avatarAlerta ? &ColorRoles::onErrorContainer : &ColorRoles::onSecondaryContainer));
         dibujar(p, fu.inicial, g.inicio, f.inicial, Qt::AlignCenter);
     } else if (f.inicio == FilaLista::Inicio::icono) {
-        p->setPen(Theme::color(f.rolIcono));
+        p->setPen(Theme::color(f.apagada ? &ColorRoles::outline : f.rolIcono));
         dibujar(p, fu.icono, g.inicio, QString(QChar(f.icono)), Qt::AlignCenter);
+    }
+
+    if (!f.elector.isEmpty()) {
+        const QRectF caja = QRectF(g.elector).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (lista && g.elector.contains(lista->posicionRaton())) {
+            QColor velo = Theme::color(&ColorRoles::onSurface);
+            velo.setAlphaF(kHover);
+            QPainterPath forma;
+            forma.addRoundedRect(caja, Space::xs, Space::xs);
+            p->fillPath(forma, velo);
+        }
+        p->setPen(QPen(Theme::color(&ColorRoles::outline), 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(caja, Space::xs, Space::xs);
+        const QRect flecha(g.elector.right() + 1 - Space::xs - kFlecha, g.elector.top(), kFlecha,
+                           g.elector.height());
+        p->setPen(Theme::color(&ColorRoles::onSurfaceVariant));
+        dibujar(p, fu.flecha, flecha, QString(QChar(kFlechaAbajo)), Qt::AlignCenter);
+        p->setPen(Theme::color(&ColorRoles::onSurface));
+        dibujar(p, fu.elector,
+                QRect(g.elector.left() + Space::m, g.elector.top(),
+                      flecha.left() - Space::xs - g.elector.left() - Space::m, g.elector.height()),
+                f.elector, Qt::AlignLeft);
     }
 
     auto texto = [p](const QFont& fuente, const QColor& color, const QRect& caja, const QString& t,
@@ -270,14 +402,30 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         dibujar(p, fuente, caja, t, alineado);
     };
     int y = g.textos.top();
-    texto(f.tituloTachado ? fu.tachado : fu.titulo, colorDe(f.tituloTachado ? Tone::Muted : Tone::Normal),
-          QRect(g.textos.left(), y, g.textos.width(), fu.altoTitulo), f.titulo, Qt::AlignLeft);
+    p->setPen(colorDe(f.tituloTachado || f.apagada ? Tone::Muted : Tone::Normal));
+    const QRectF titulo = dibujar(p, fu.titulo, QRect(g.textos.left(), y, g.textos.width(), fu.altoTitulo),
+                                  f.titulo, Qt::AlignLeft);
+    // The stroke is drawn here: a static text's own strike-out is misplaced.
+    if (f.tituloTachado && !titulo.isEmpty()) {
+        const QFontMetricsF m(fu.titulo);
+        const qreal trazo = titulo.top() + m.ascent() - m.strikeOutPos();
+        p->setPen(QPen(colorDe(Tone::Muted), std::max(1.0, m.lineWidth())));
+        p->drawLine(QPointF(titulo.left(), trazo), QPointF(titulo.right(), trazo));
+    }
     y += fu.altoTitulo;
-    for (const LineaFila& l : f.lineas) {
+    for (int i = 0, n = int(f.lineas.size()); i < n; ++i) {
+        const LineaFila& l = f.lineas[i];
+        const int alto = g.altoLineas[i];
         y += kEntreLineas;
-        texto(fu.linea, colorDe(l.tono), QRect(g.textos.left(), y, g.textos.width(), fu.altoLinea), l.texto,
-              Qt::AlignLeft);
-        y += fu.altoLinea;
+        if (alto > fu.altoLinea) {
+            p->setPen(colorDe(l.tono));
+            p->setFont(fu.linea);
+            p->drawStaticText(QPointF(g.textos.left(), y), listo(fu.linea, l.texto, g.textos.width()).texto);
+        } else {
+            texto(fu.linea, colorDe(l.tono), QRect(g.textos.left(), y, g.textos.width(), fu.altoLinea),
+                  l.texto, Qt::AlignLeft);
+        }
+        y += alto;
     }
 
     y = g.final.top();
@@ -299,7 +447,6 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
     }
 
     if (!f.accion.isEmpty()) {
-        const auto* lista = qobject_cast<const Lista*>(option.widget);
         if (lista && g.accion.contains(lista->posicionRaton())) {
             QColor velo = Theme::color(&ColorRoles::primary);
             velo.setAlphaF(kHover);
@@ -318,7 +465,10 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
     p->restore();
 }
 
-QStringList PintorFila::textosCortados(const FilaLista& fila, int ancho) {
+QStringList PintorFila::textosCortados(const FilaLista& entera, int ancho) {
+    const FilaLista fila = acotada(entera);
+    if (fila.encabezado)
+        return {};
     const Geometria g(fila, QRect(0, 0, ancho, altura(static_cast<int>(fila.lineas.size()))));
     const Fuentes& f = fuentes();
     QStringList out;
@@ -328,16 +478,25 @@ QStringList PintorFila::textosCortados(const FilaLista& fila, int ancho) {
     };
     ver(f.titulo, fila.titulo, g.textos.width());
     for (const LineaFila& l : fila.lineas)
-        ver(f.linea, l.texto, g.textos.width());
+        if (!l.envolver)
+            ver(f.linea, l.texto, g.textos.width());
     ver(f.valor, fila.valor, g.final.width());
+    if (!fila.elector.isEmpty())
+        ver(f.elector, fila.elector, g.elector.width() - kRellenoElector);
     ver(f.detalle, fila.detalle, g.final.width());
     return out;
 }
 
 QRect PintorFila::rectAccion(const FilaLista& fila, const QRect& r) {
-    if (fila.accion.isEmpty())
+    if (fila.accion.isEmpty() || fila.encabezado)
         return {};
-    return Geometria(fila, r.adjusted(0, 0, 0, -Space::xs)).accion;
+    return Geometria(acotada(fila), r.adjusted(0, 0, 0, -Space::xs)).accion;
+}
+
+QRect PintorFila::rectElector(const FilaLista& fila, const QRect& r) {
+    if (fila.elector.isEmpty() || fila.encabezado)
+        return {};
+    return Geometria(acotada(fila), r.adjusted(0, 0, 0, -Space::xs)).elector;
 }
 
 bool PintorFila::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) {
@@ -349,7 +508,7 @@ bool PintorFila::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QSt
                            const QModelIndex& index) {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const FilaLista f = fila(index);
+    const FilaLista f = acotada(fila(index));
     if (f.iconoAccion && rectAccion(f, option.rect).contains(event->pos())) {
         QToolTip::showText(event->globalPos(),
                            QStringLiteral("<qt>") + f.accion.toHtmlEscaped() + QStringLiteral("</qt>"),
@@ -377,6 +536,11 @@ bool PintorFila::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QSt
 ModeloLista::ModeloLista(QObject* parent) : QAbstractListModel(parent) {}
 
 void ModeloLista::poner(QVector<EntradaLista> entradas) {
+    for (EntradaLista& e : entradas) {
+        e.fila = acotada(std::move(e.fila));
+        if (e.accesible.size() > kTextoMostradoMaximo)
+            e.accesible = acotarTexto(e.accesible);
+    }
     beginResetModel();
     _entradas = std::move(entradas);
     endResetModel();
@@ -405,7 +569,7 @@ QString ModeloLista::textoAccesible(const FilaLista& f) {
     QStringList partes{f.titulo};
     for (const LineaFila& l : f.lineas)
         partes << l.texto;
-    for (const QString* t : {&f.valor, &f.detalle, &f.etiqueta})
+    for (const QString* t : {&f.elector, &f.valor, &f.detalle, &f.etiqueta})
         if (!t->isEmpty())
             partes << *t;
     return partes.join(QStringLiteral(", "));
@@ -417,7 +581,8 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
     const EntradaLista& e = _entradas[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return e.fila.titulo;
+        // None for a heading: the type-ahead search passes over it.
+        return e.fila.encabezado ? QVariant() : QVariant(e.fila.titulo);
     case RolLista::clave:
         return e.clave;
     case RolLista::lineas:
@@ -425,7 +590,12 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
     case RolLista::fila:
         return QVariant::fromValue(e.fila);
     case RolLista::actua:
-        return e.actua;
+        return e.actua && !e.fila.encabezado;
+    case RolLista::encabezado:
+        return e.fila.encabezado;
+    case RolLista::envuelve:
+        return std::any_of(e.fila.lineas.cbegin(), e.fila.lineas.cend(),
+                           [](const LineaFila& l) { return l.envolver; });
     case Qt::AccessibleTextRole:
         return e.accesible.isEmpty() ? textoAccesible(e.fila) : e.accesible;
     case Qt::AccessibleDescriptionRole:
@@ -469,6 +639,8 @@ Lista::Lista(QWidget* parent) : QListView(parent) {
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (rectAccion(index).contains(_soltado))
             emit accionada(index);
+        else if (rectElector(index).contains(_soltado))
+            emit electorPulsado(index);
         else if (actua(index))
             emit activada(index);
     });
@@ -530,6 +702,13 @@ QRect Lista::rectAccion(const QModelIndex& index) const {
     return PintorFila::rectAccion(pintor->fila(index), visualRect(index));
 }
 
+QRect Lista::rectElector(const QModelIndex& index) const {
+    auto* pintor = qobject_cast<PintorFila*>(itemDelegate());
+    if (!index.isValid() || !pintor)
+        return {};
+    return PintorFila::rectElector(pintor->fila(index), visualRect(index));
+}
+
 void Lista::mouseReleaseEvent(QMouseEvent* event) {
     // Kept for the click that follows, which decides between the row and its action.
     _soltado = event->position().toPoint();
@@ -539,30 +718,101 @@ void Lista::mouseReleaseEvent(QMouseEvent* event) {
 
 void Lista::_alCambiarFilas() {
     _alturaContenido = -1;
+    _envueltas = -1;
     if (_ajustar)
         updateGeometry();
+}
+
+void Lista::setDivisores(bool divisores) {
+    if (divisores == _divisores)
+        return;
+    _divisores = divisores;
+    viewport()->update();
+}
+
+int Lista::anchoFilas() const {
+    return _anchoMedida >= 0 ? _anchoMedida : viewport()->width();
+}
+
+bool Lista::_hayEnvueltas() const {
+    if (_envueltas < 0) {
+        _envueltas = 0;
+        if (QAbstractItemModel* m = model())
+            for (int fila = 0, n = m->rowCount(rootIndex()); fila < n && !_envueltas; ++fila)
+                _envueltas = m->index(fila, modelColumn(), rootIndex()).data(RolLista::envuelve).toBool();
+    }
+    return _envueltas > 0;
+}
+
+int Lista::_sumarAlturas(int ancho) const {
+    if (_alturaContenido >= 0 && (_anchoContenido == ancho || !_hayEnvueltas()))
+        return _alturaContenido;
+    int total = 0;
+    if (QAbstractItemModel* m = model()) {
+        QStyleOptionViewItem opcion;
+        initViewItemOption(&opcion);
+        _anchoMedida = ancho;
+        for (int fila = 0, n = m->rowCount(rootIndex()); fila < n; ++fila)
+            total += itemDelegate()->sizeHint(opcion, m->index(fila, modelColumn(), rootIndex())).height();
+        _anchoMedida = -1;
+    }
+    _alturaContenido = total;
+    _anchoContenido = ancho;
+    return total;
 }
 
 QSize Lista::sizeHint() const {
     if (!_ajustar)
         return QListView::sizeHint();
-    if (_alturaContenido < 0) {
-        int total = 0;
-        if (QAbstractItemModel* m = model()) {
-            QStyleOptionViewItem opcion;
-            initViewItemOption(&opcion);
-            for (int fila = 0, n = m->rowCount(rootIndex()); fila < n; ++fila)
-                total +=
-                    itemDelegate()->sizeHint(opcion, m->index(fila, modelColumn(), rootIndex())).height();
-        }
-        _alturaContenido = total;
-    }
-    return {QListView::sizeHint().width(), _alturaContenido + 2 * frameWidth()};
+    return {QListView::sizeHint().width(), _sumarAlturas(viewport()->width()) + 2 * frameWidth()};
 }
 
 QSize Lista::minimumSizeHint() const {
     return _ajustar ? QSize(QListView::minimumSizeHint().width(), sizeHint().height())
                     : QListView::minimumSizeHint();
+}
+
+bool Lista::hasHeightForWidth() const {
+    return _ajustar && _hayEnvueltas();
+}
+
+int Lista::heightForWidth(int ancho) const {
+    if (!_ajustar)
+        return QListView::heightForWidth(ancho);
+    // The rows take the viewport's width, which is the list's less its frame (no scroll bar).
+    return _sumarAlturas(std::max(0, ancho - 2 * frameWidth())) + 2 * frameWidth();
+}
+
+void Lista::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    // Rows that wrap change their height with the width: lay them out again at the new one.
+    const int ancho = viewport()->width();
+    if (ancho == _anchoMaquetado)
+        return;
+    _anchoMaquetado = ancho;
+    if (_hayEnvueltas()) {
+        if (_ajustar)
+            updateGeometry();
+        doItemsLayout();
+    }
+}
+
+QModelIndex Lista::moveCursor(CursorAction accion, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex destino = QListView::moveCursor(accion, modifiers);
+    if (!esEncabezado(destino))
+        return destino;
+    // A heading is passed over, on in the direction of the move, else back.
+    const bool haciaAbajo = accion == MoveDown || accion == MoveNext || accion == MoveRight ||
+                            accion == MovePageDown || accion == MoveHome;
+    QAbstractItemModel* m = model();
+    const int n = m->rowCount(rootIndex());
+    for (int paso : {haciaAbajo ? 1 : -1, haciaAbajo ? -1 : 1})
+        for (int fila = destino.row() + paso; fila >= 0 && fila < n; fila += paso) {
+            const QModelIndex i = m->index(fila, modelColumn(), rootIndex());
+            if (!esEncabezado(i))
+                return i;
+        }
+    return currentIndex();
 }
 
 QScrollArea* Lista::_pagina() const {
@@ -603,6 +853,15 @@ void Lista::keyPressEvent(QKeyEvent* event) {
             return;
         }
         break;
+    case Qt::Key_F4:
+    case Qt::Key_Down:
+        if ((event->key() == Qt::Key_F4 || event->modifiers() == Qt::AltModifier) &&
+            !rectElector(actual).isEmpty()) {
+            emit electorPulsado(actual);
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_Menu:
     case Qt::Key_F10:
         if (conAccion && (event->key() == Qt::Key_Menu || event->modifiers() == Qt::ShiftModifier)) {
@@ -637,20 +896,24 @@ bool Lista::viewportEvent(QEvent* event) {
         const QPoint antes = std::exchange(_raton, static_cast<QHoverEvent*>(event)->position().toPoint());
         const QModelIndex i = indexAt(_raton);
         const QRect accion = rectAccion(i);
-        if (actua(i) || accion.contains(_raton))
+        const QRect elector = rectElector(i);
+        if (actua(i) || accion.contains(_raton) || elector.contains(_raton))
             viewport()->setCursor(Qt::PointingHandCursor);
         else
             viewport()->unsetCursor();
-        // The action's own hover follows the pointer inside the row.
-        if (accion.contains(_raton) != accion.contains(antes))
-            viewport()->update(accion);
-        const QRect previa = rectAccion(indexAt(antes));
-        if (previa != accion && previa.contains(antes))
-            viewport()->update(previa);
+        // The action's and the chooser's own hover follow the pointer inside the row.
+        for (const QRect& r : {accion, elector})
+            if (r.contains(_raton) != r.contains(antes))
+                viewport()->update(r);
+        const QModelIndex anterior = indexAt(antes);
+        for (const QRect& previa : {rectAccion(anterior), rectElector(anterior)})
+            if (previa != accion && previa != elector && previa.contains(antes))
+                viewport()->update(previa);
         break;
     }
     case QEvent::HoverLeave:
         viewport()->update(rectAccion(indexAt(_raton)));
+        viewport()->update(rectElector(indexAt(_raton)));
         _raton = {-1, -1};
         viewport()->unsetCursor();
         break;

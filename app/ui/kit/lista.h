@@ -24,18 +24,32 @@ inline constexpr int lineas = Qt::UserRole + 101;
 inline constexpr int clave = Qt::UserRole + 102;
 // bool: the row acts on a tap or a key. Absent counts as true.
 inline constexpr int actua = Qt::UserRole + 103;
+// bool: the row is a section heading (`FilaLista::encabezado`): it never acts and the keyboard
+// skips it; it has no Qt::DisplayRole, so the type-ahead search passes over it too. Read for every
+// row when the list lays out. Absent counts as false.
+inline constexpr int encabezado = Qt::UserRole + 104;
+// bool: the row has a line that wraps (`LineaFila::envolver`), so its height depends on the
+// list's width and is measured from the row itself; the others take theirs from `lineas`.
+// Absent counts as false.
+inline constexpr int envuelve = Qt::UserRole + 105;
 } // namespace RolLista
 
-// One line under a row's title, cut with an ellipsis when it does not fit.
+// One line under a row's title, cut with an ellipsis when it does not fit, or with `envolver`
+// wrapped onto as many lines as its text needs in the row's width (the model then answers
+// `RolLista::envuelve` for the row).
 struct LineaFila {
     QString texto;
     Tone tono = Tone::Muted;
+    bool envolver = false;
 };
 
 // What one row of the kit's list shows: a check box for a list that chooses rows, a leading avatar
 // or icon, a title with lines under it, at the end a value over a small detail, a small label,
-// and an action of its own apart from the row's tap (a text button or an icon button).
+// and an action of its own apart from the row's tap (a text button or an icon button). A section
+// heading (`encabezado`) shows only its `titulo`, in the heading style.
+// Every text is bounded with `acotarTexto` before it is laid out.
 struct FilaLista {
+    bool encabezado = false;
     enum class Marca { ninguna, sinMarcar, marcada };
     Marca marca = Marca::ninguna;
     enum class Inicio { ninguno, avatar, icono };
@@ -46,6 +60,7 @@ struct FilaLista {
     Role rolIcono = &ColorRoles::onSurfaceVariant;
     QString titulo;
     bool tituloTachado = false;
+    bool apagada = false; // the title and the icon in the dimmed colours (an inactive record)
     QVector<LineaFila> lineas;
     QString valor; // semi-bold, right-aligned
     Tone tonoValor = Tone::Normal;
@@ -55,6 +70,10 @@ struct FilaLista {
     // tool tip. Empty: no action.
     QString accion;
     char16_t iconoAccion = 0;
+    // A chooser of the row, before its action: an outlined box with the chosen value and a
+    // drop-down arrow, `anchoElector` wide (0: as its text needs). Empty: none.
+    QString elector;
+    int anchoElector = 0;
 };
 
 // Paints a `FilaLista` from the theme: texts are cut at paint time, hover shows only on rows that
@@ -66,8 +85,13 @@ public:
 
     // The row a model index shows; by default the model's `RolLista::fila`.
     virtual FilaLista fila(const QModelIndex& index) const;
-    // The height of a row with `lineas` lines under its title, the gap below it included.
+    // The height of a row with `lineas` lines under its title that do not wrap, the gap below it
+    // included.
     static int altura(int lineas);
+    // The height of `fila` in a row `ancho` wide (its wrapped lines measured at that width).
+    static int altura(const FilaLista& fila, int ancho);
+    // The height of a section heading.
+    static int alturaEncabezado();
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -82,6 +106,8 @@ public:
     static QStringList textosCortados(const FilaLista& fila, int ancho);
     // Where the row's action button lies inside the row's rectangle `r` (empty: no action).
     static QRect rectAccion(const FilaLista& fila, const QRect& r);
+    // Where the row's chooser lies inside the row's rectangle `r` (empty: no chooser).
+    static QRect rectElector(const FilaLista& fila, const QRect& r);
 };
 
 // One row of a `ModeloLista`: what it shows and how it answers the list's roles.
@@ -92,8 +118,9 @@ struct EntradaLista {
     QString accesible; // empty: the row's texts, joined
 };
 
-// A list model of rows built ahead, for lists whose rows are cheap to build (hundreds, a few
-// thousand); a list of the day's credits builds its rows at paint time instead.
+// A list model of rows built ahead, for lists whose rows are cheap to build (thousands); a list
+// of the day's credits builds its rows at paint time instead. The rows' texts are bounded with
+// `acotarTexto` when they are put in; a heading row never acts.
 class ModeloLista : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -129,15 +156,25 @@ public:
     // one part of a longer page). Off by default: the list scrolls by itself.
     void setAjustarAlContenido(bool ajustar);
     bool ajustarAlContenido() const { return _ajustar; }
+    // Thin dividers between rows (none next to a section heading). Off by default.
+    void setDivisores(bool divisores);
+    bool divisores() const { return _divisores; }
+    // The width the rows are measured at: the viewport's, or the one a height for a width is asked for.
+    int anchoFilas() const;
 
     bool actua(const QModelIndex& index) const;
     // The row's action button in the viewport's coordinates (empty: the row has no action); a
     // screen pops its menu there.
     QRect rectAccion(const QModelIndex& index) const;
+    // The row's chooser in the viewport's coordinates (empty: none); a screen opens its options
+    // there (`abrirElector`).
+    QRect rectElector(const QModelIndex& index) const;
     QPoint posicionRaton() const { return _raton; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int ancho) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
@@ -146,9 +183,13 @@ signals:
     // The row's own action was clicked, or chosen with the menu key (or Shift+F10), or with
     // Enter or Space on a row that does not act by itself.
     void accionada(const QModelIndex& index);
+    // The row's chooser was clicked, or chosen with F4 or Alt+Down.
+    void electorPulsado(const QModelIndex& index);
 
 protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -156,9 +197,16 @@ protected:
 private:
     void _alCambiarFilas();
     QScrollArea* _pagina() const;
+    bool _hayEnvueltas() const;
+    int _sumarAlturas(int anchoFilas) const;
 
     bool _ajustar = false;
+    bool _divisores = false;
     mutable int _alturaContenido = -1; // -1: to be summed again
+    mutable int _anchoContenido = -1;  // the row width `_alturaContenido` was summed at
+    mutable int _envueltas = -1;       // whether a row wraps; -1: to be looked up again
+    mutable int _anchoMedida = -1;     // while summing a height for a width: that row width
+    int _anchoMaquetado = -1;          // the row width the rows were last laid out at
     QString _claveActual;
     QPoint _raton{-1, -1};
     QPoint _soltado{-1, -1};

@@ -1,5 +1,7 @@
 #include "ui/kit/theme.h"
 
+#include "ui/kit/menu.h"
+
 #include "ui/kit/idioma.h"
 
 #include <QApplication>
@@ -213,6 +215,7 @@ void Theme::install(QApplication& app) {
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     instalarIdioma();
+    instalarEmergentes(app);
 
     t._installed = true;
     t.apply(false);

@@ -159,5 +159,25 @@ TEST_F(PendientesTest, ReintentarDuranteUnaCorridaSeEnviaEnLaSiguienteEnSeguida)
     EXPECT_TRUE(outbox().empty());
 }
 
+TEST_F(PendientesTest, UnMotivoLargoDeRechazoSeLeeEntero) {
+    const std::string motivo =
+        "El crédito ya fue cancelado por otro cobrador antes de este gasto, y la caja de ese día está "
+        "cerrada; pídale al dueño que la abra de nuevo antes de reintentar";
+    sincronizar();
+    gastoRechazado(motivo);
+    cola();
+    ASSERT_TRUE(esperarQue([this] { return tarjetas().size() == 1u; }));
+    const QString linea = QStringLiteral("Rechazado: ") + QString::fromStdString(motivo);
+    ASSERT_EQ(std::get<1>(tarjetas().front()), linea);
+    const QModelIndex fila = lista()->model()->index(0, 0);
+    const FilaLista f = fila.data(RolLista::fila).value<FilaLista>();
+    // Nothing of the row is cut, and the row is as tall as its wrapped reason.
+    ASSERT_TRUE(esperarQue([&] { return lista()->visualRect(fila).width() > 0; }));
+    const int ancho = lista()->visualRect(fila).width();
+    EXPECT_EQ(PintorFila::textosCortados(f, ancho), QStringList{});
+    EXPECT_GT(lista()->visualRect(fila).height(), PintorFila::altura(1));
+    EXPECT_EQ(lista()->visualRect(fila).height(), PintorFila::altura(f, ancho));
+}
+
 } // namespace
 } // namespace tamarel::test

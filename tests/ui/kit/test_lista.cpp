@@ -1,12 +1,15 @@
 // The kit's list: which rows act and how (tap, keys), the current row across a reload, a list that
-// takes its full height inside a scrolling page, the tool tip of cut texts and the accessible text.
+// takes its full height inside a scrolling page, the tool tip of cut texts and the accessible text,
+// lines that wrap, section headings, dividers and texts bounded before they are laid out.
 #include <QAccessible>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
 #include "kit_test.h"
+#include "ui/kit/format.h"
 #include "ui/kit/lista.h"
 
 using namespace tamarel;
@@ -309,6 +312,221 @@ TEST_F(ListaTest, CadaFilaDiceSuTextoAccesible) {
     ASSERT_GE(vista->childCount(), 3);
     EXPECT_EQ(vista->child(0)->text(QAccessible::Name), QStringLiteral("Ana, Mora: $ 24.000 · 9 día(s)"));
     EXPECT_EQ(vista->child(2)->text(QAccessible::Name), QStringLiteral("carla"));
+}
+
+// ---- Lines that wrap, section headings, dividers
+
+const QString kMotivoLargo =
+    QStringLiteral("Rechazado: el crédito ya fue cancelado por otro cobrador antes de este pago, y el "
+                   "saldo que usted ve en su celular no es el del servidor; revise con el dueño del negocio "
+                   "antes de volver a cobrar este crédito");
+
+EntradaLista encabezado(const QString& clave, const QString& titulo) {
+    EntradaLista e{clave, {}, true, {}};
+    e.fila.encabezado = true;
+    e.fila.titulo = titulo;
+    return e;
+}
+
+EntradaLista conLinea(const QString& clave, const QString& linea, bool envolver) {
+    EntradaLista e{clave, {}, true, {}};
+    e.fila.inicio = FilaLista::Inicio::icono;
+    e.fila.icono = 0xe000;
+    e.fila.titulo = QStringLiteral("Gasto");
+    e.fila.lineas = {{linea, Tone::Error, envolver}};
+    e.fila.accion = QStringLiteral("Reintentar");
+    return e;
+}
+
+// Pixels under `caja` that differ from the list's background.
+int tinta(const QImage& imagen, const QRect& caja) {
+    const QRgb fondo = imagen.pixel(0, 0);
+    int n = 0;
+    for (int y = std::max(0, caja.top()); y <= std::min(imagen.height() - 1, caja.bottom()); ++y)
+        for (int x = std::max(0, caja.left()); x <= std::min(imagen.width() - 1, caja.right()); ++x)
+            n += imagen.pixel(x, y) != fondo;
+    return n;
+}
+
+// Rows: 0 "Rechazados" heading, 1 a long reason that wraps, 2 a short one that wraps, 3 the long
+// reason cut, 4 "Esperando" heading, 5 a row that acts.
+class Secciones : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ventana.resize(420, 700);
+        lista = new Lista(&ventana);
+        lista->setGeometry(ventana.rect());
+        modelo.poner({encabezado(QStringLiteral("h1"), QStringLiteral("Rechazados")),
+                      conLinea(QStringLiteral("largo"), kMotivoLargo, true),
+                      conLinea(QStringLiteral("corto"), QStringLiteral("Rechazado: sin saldo"), true),
+                      conLinea(QStringLiteral("cortado"), kMotivoLargo, false),
+                      encabezado(QStringLiteral("h2"), QStringLiteral("Esperando")),
+                      conLinea(QStringLiteral("pago"), QStringLiteral("Esperando conexión"), false)});
+        lista->setModel(&modelo);
+        ventana.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    }
+    QModelIndex fila(int row) const { return modelo.index(row, 0); }
+    int alto(int row) const { return lista->visualRect(fila(row)).height(); }
+
+    QWidget ventana;
+    ModeloLista modelo;
+    Lista* lista = nullptr;
+};
+
+TEST_F(Secciones, UnaLineaQueEnvuelveTomaLasLineasQueNecesitaASuAncho) {
+    const int unaLinea = PintorFila::altura(1);
+    struct Caso {
+        int fila;
+        bool masAlta;
+    };
+    for (const Caso& c : {Caso{1, true}, Caso{2, false}, Caso{3, false}, Caso{5, false}})
+        EXPECT_EQ(alto(c.fila) > unaLinea, c.masAlta) << "row " << c.fila;
+    EXPECT_EQ(alto(0), PintorFila::alturaEncabezado());
+    EXPECT_EQ(alto(1), PintorFila::altura(modelo.entrada(1).fila, lista->viewport()->width()));
+    EXPECT_TRUE(lista->visualRect(fila(1)).bottom() < lista->visualRect(fila(2)).top());
+
+    // The wrapped text is painted whole: its last lines carry ink below the first line's place.
+    const QRect largo = lista->visualRect(fila(1));
+    const QImage imagen = lista->viewport()->grab().toImage();
+    EXPECT_GT(tinta(imagen, QRect(largo.left() + 60, largo.top() + unaLinea, largo.width() / 2,
+                                  largo.height() - unaLinea - Space::s)),
+              0);
+    // Only the line that does not wrap is cut, so only it goes to the tool tip.
+    EXPECT_EQ(PintorFila::textosCortados(modelo.entrada(1).fila, largo.width()), QStringList{});
+    EXPECT_EQ(PintorFila::textosCortados(modelo.entrada(3).fila, largo.width()), QStringList{kMotivoLargo});
+
+    // Narrower: the rows are laid out again and the long reason takes more lines; wider, fewer.
+    const int antes = alto(1);
+    lista->resize(260, lista->height());
+    EXPECT_GT(alto(1), antes);
+    EXPECT_EQ(alto(1), PintorFila::altura(modelo.entrada(1).fila, lista->viewport()->width()));
+    EXPECT_EQ(alto(3), unaLinea);
+    lista->resize(420, lista->height());
+    EXPECT_EQ(alto(1), antes);
+}
+
+TEST(ListaEnPagina, UnaListaQueEnvuelveTomaSuAlturaAlAnchoDeLaPagina) {
+    QScrollArea pagina;
+    pagina.resize(420, 300);
+    pagina.setWidgetResizable(true);
+    auto* contenido = new QWidget;
+    auto* col = new QVBoxLayout(contenido);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* lista = new Lista(contenido);
+    lista->setAjustarAlContenido(true);
+    ModeloLista modelo;
+    QVector<EntradaLista> filas;
+    for (int i = 0; i < 6; ++i)
+        filas << conLinea(QString::number(i), kMotivoLargo, true);
+    modelo.poner(filas);
+    lista->setModel(&modelo);
+    col->addWidget(lista);
+    col->addStretch();
+    pagina.setWidget(contenido);
+    pagina.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pagina));
+
+    auto suma = [&] {
+        int total = 0;
+        for (int i = 0; i < 6; ++i)
+            total += PintorFila::altura(modelo.entrada(i).fila, lista->viewport()->width());
+        return total;
+    };
+    EXPECT_TRUE(waitUntil([&] { return lista->height() == suma(); }));
+    const int ancho = lista->height();
+    pagina.resize(280, 300);
+    EXPECT_TRUE(waitUntil([&] { return lista->height() == suma() && lista->height() > ancho; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return lista->visualRect(modelo.index(5, 0)).bottom() == lista->height() - 1; }));
+}
+
+TEST_F(Secciones, UnEncabezadoNoActuaYElTecladoLoSalta) {
+    QSignalSpy activadas(lista, &Lista::activada);
+    QSignalSpy acciones(lista, &Lista::accionada);
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualRect(fila(0)).center());
+    EXPECT_EQ(activadas.size(), 0);
+    EXPECT_EQ(acciones.size(), 0);
+    EXPECT_FALSE(lista->actua(fila(0)));
+    EXPECT_TRUE(lista->rectAccion(fila(0)).isEmpty());
+
+    QTest::mouseMove(lista->viewport(), lista->visualRect(fila(4)).center());
+    EXPECT_TRUE(waitUntil([this] { return lista->viewport()->cursor().shape() == Qt::ArrowCursor; }));
+
+    lista->setFocus();
+    struct Caso {
+        int desde;
+        Qt::Key tecla;
+        int llega;
+    };
+    for (const Caso& c : {Caso{3, Qt::Key_Down, 5}, Caso{5, Qt::Key_Up, 3}, Caso{5, Qt::Key_Home, 1},
+                          Caso{1, Qt::Key_Up, 1}, Caso{1, Qt::Key_End, 5}}) {
+        lista->setCurrentIndex(fila(c.desde));
+        QTest::keyClick(lista, c.tecla);
+        EXPECT_EQ(lista->currentIndex().row(), c.llega) << "from " << c.desde << " key " << c.tecla;
+    }
+    // The type-ahead search passes over a heading of the same letter.
+    lista->setCurrentIndex(fila(5));
+    QTest::keyClick(lista, Qt::Key_E);
+    EXPECT_NE(lista->currentIndex().row(), 4);
+
+    QAccessibleInterface* vista = QAccessible::queryAccessibleInterface(lista);
+    ASSERT_NE(vista, nullptr);
+    ASSERT_GE(vista->childCount(), 6);
+    EXPECT_EQ(vista->child(0)->text(QAccessible::Name), QStringLiteral("Rechazados"));
+    EXPECT_EQ(vista->child(1)->text(QAccessible::Name), QStringLiteral("Gasto, ") + kMotivoLargo);
+}
+
+TEST_F(Secciones, LosDivisoresVanEntreFilasYNuncaJuntoAUnEncabezado) {
+    const QColor linea = Theme::color(&ColorRoles::outlineVariant);
+    auto divisorBajo = [&](const QImage& imagen, int row) {
+        const QRect r = lista->visualRect(fila(row));
+        return QColor(imagen.pixel(r.center().x(), r.bottom() - Space::xs / 2)) == linea;
+    };
+    const QImage sin = lista->viewport()->grab().toImage();
+    lista->setDivisores(true);
+    const QImage con = lista->viewport()->grab().toImage();
+    struct Caso {
+        int fila;
+        bool divisor;
+    };
+    // Under the heading, before the next heading and under the last row: none.
+    for (const Caso& c :
+         {Caso{0, false}, Caso{1, true}, Caso{2, true}, Caso{3, false}, Caso{4, false}, Caso{5, false}}) {
+        EXPECT_EQ(divisorBajo(con, c.fila), c.divisor) << "row " << c.fila;
+        EXPECT_FALSE(divisorBajo(sin, c.fila)) << "row " << c.fila;
+    }
+}
+
+TEST(ListaAcotada, UnTextoEnormeSeAcotaAntesDeMedirseOPintarse) {
+    // Two megabytes with no space: wrapped or measured whole it would hold the list for minutes.
+    const QString enorme(2 * 1024 * 1024, QLatin1Char('a'));
+    ModeloLista modelo;
+    EntradaLista e = conLinea(QStringLiteral("x"), enorme, true);
+    e.fila.titulo = enorme;
+    e.fila.valor = enorme;
+    modelo.poner({e});
+    const FilaLista& f = modelo.entrada(0).fila;
+    for (const QString& t : {f.titulo, f.lineas[0].texto, f.valor})
+        EXPECT_LE(t.size(), kTextoMostradoMaximo);
+    EXPECT_LE(modelo.index(0, 0).data(Qt::AccessibleTextRole).toString().size(), 4 * kTextoMostradoMaximo);
+
+    // A model that builds its rows at paint time hands the painter the whole text: it bounds it too.
+    const int alto = PintorFila::altura(e.fila, 400);
+    EXPECT_GT(alto, PintorFila::altura(1));
+    EXPECT_LT(alto, 2000);
+    for (const QString& t : PintorFila::textosCortados(e.fila, 400))
+        EXPECT_LE(t.size(), kTextoMostradoMaximo);
+
+    QWidget ventana;
+    ventana.resize(400, 600);
+    auto* lista = new Lista(&ventana);
+    lista->setGeometry(ventana.rect());
+    lista->setModel(&modelo);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(lista->visualRect(modelo.index(0, 0)).height(),
+              PintorFila::altura(f, lista->viewport()->width()));
 }
 
 } // namespace

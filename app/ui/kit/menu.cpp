@@ -1,0 +1,142 @@
+#include "ui/kit/menu.h"
+
+#include <QAbstractItemView>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QPointer>
+#include <QStyleOptionMenuItem>
+#include <algorithm>
+
+#include "ui/kit/theme.h"
+
+namespace tamarel {
+
+namespace {
+
+constexpr char kPeligro[] = "kitPeligro";
+
+QRect enGlobal(QWidget* widget, const QRect& r) {
+    return {widget->mapToGlobal(r.topLeft()), r.size()};
+}
+
+QRect ventanaDe(QWidget* widget) {
+    QWidget* ventana = widget->window();
+    return enGlobal(ventana, ventana->rect());
+}
+
+// A combo box's list, sized for every row and placed inside the window, as it is shown.
+void ajustarLista(QComboBox* combo, QWidget* contenedor) {
+    QAbstractItemView* vista = combo->view();
+    if (!vista || !vista->model())
+        return;
+    int filas = 0;
+    for (int i = 0, n = combo->count(); i < n; ++i)
+        filas += vista->sizeHintForRow(i);
+    // The frame, margins and scroll arrows around the rows, as Qt laid them out.
+    const int extraAlto = std::max(0, contenedor->height() - vista->viewport()->height());
+    const int extraAncho = std::max(0, contenedor->width() - vista->viewport()->width());
+    const int ancho = std::max(combo->width(), vista->sizeHintForColumn(0) + extraAncho);
+    const QRect lugar =
+        lugarEmergente(QSize(ancho, filas + extraAlto), enGlobal(combo, combo->rect()), ventanaDe(combo));
+    contenedor->setGeometry(lugar);
+}
+
+class Emergentes : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::Show && objeto->isWidgetType() &&
+            objeto->inherits("QComboBoxPrivateContainer")) {
+            auto* contenedor = static_cast<QWidget*>(objeto);
+            if (auto* combo = qobject_cast<QComboBox*>(contenedor->parentWidget()))
+                ajustarLista(combo, contenedor);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QRect lugarEmergente(QSize tamano, const QRect& ancla, const QRect& ventana) {
+    const QSize t = tamano.boundedTo(ventana.size());
+    int x = ancla.left();
+    if (x + t.width() > ventana.right() + 1)
+        x = ancla.right() + 1 - t.width();
+    x = std::clamp(x, ventana.left(), ventana.right() + 1 - t.width());
+    int y = ancla.bottom() + 1;
+    if (y + t.height() > ventana.bottom() + 1) {
+        const int arriba = ancla.top() - t.height();
+        y = arriba >= ventana.top() ? arriba : ventana.bottom() + 1 - t.height();
+    }
+    y = std::clamp(y, ventana.top(), ventana.bottom() + 1 - t.height());
+    return {QPoint(x, y), t};
+}
+
+Menu::Menu(QWidget* parent) : QMenu(parent) {
+    connect(this, &QMenu::triggered, this, [this](QAction* a) { emit elegida(a->data()); });
+}
+
+QAction* Menu::agregar(const QString& texto, const QVariant& valor, bool peligro) {
+    QAction* a = addAction(texto);
+    a->setData(valor);
+    marcarPeligro(a, peligro);
+    return a;
+}
+
+void Menu::marcarPeligro(QAction* accion, bool peligro) {
+    accion->setProperty(kPeligro, peligro);
+}
+
+void Menu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
+    QMenu::initStyleOption(option, action);
+    if (action && action->property(kPeligro).toBool()) {
+        const QColor error = Theme::color(&ColorRoles::error);
+        for (QPalette::ColorRole rol :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText})
+            option->palette.setColor(rol, error);
+    }
+}
+
+void abrirMenu(QMenu* menu, QWidget* widget, const QRect& ancla) {
+    const QRect ventana = ventanaDe(widget);
+    menu->ensurePolished();
+    // A menu taller than the window scrolls inside it.
+    menu->setMaximumSize(ventana.size());
+    const QRect lugar = lugarEmergente(menu->sizeHint(), enGlobal(widget, ancla), ventana);
+    menu->popup(lugar.topLeft());
+}
+
+Menu* abrirElector(QWidget* widget, const QRect& ancla, const QVector<OpcionElector>& opciones,
+                   const QVariant& actual, std::function<void(const QVariant&)> elegido) {
+    auto* menu = new Menu(widget);
+    menu->setObjectName(QStringLiteral("elector"));
+    menu->setMinimumWidth(ancla.width());
+    auto* grupo = new QActionGroup(menu);
+    grupo->setExclusive(true);
+    for (const OpcionElector& o : opciones) {
+        QAction* a = menu->agregar(o.texto, o.valor);
+        a->setCheckable(true);
+        a->setChecked(o.valor == actual);
+        grupo->addAction(a);
+    }
+    // The chosen entry is handed over before the deferred delete.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    QObject::connect(menu, &Menu::elegida, menu, [actual, elegido = std::move(elegido)](const QVariant& v) {
+        if (v != actual && elegido)
+            elegido(v);
+    });
+    abrirMenu(menu, widget, ancla);
+    return menu;
+}
+
+void instalarEmergentes(QApplication& app) {
+    static QPointer<Emergentes> filtro;
+    if (filtro && filtro->parent() == &app)
+        return;
+    filtro = new Emergentes(&app);
+    app.installEventFilter(filtro);
+}
+
+} // namespace tamarel
