@@ -99,6 +99,7 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
             auto* lista = new Lista(pagina);
             lista->setObjectName(QStringLiteral("clientes"));
             lista->setAjustarAlContenido(true);
+            lista->setDivisores(true);
             lista->setModel(self->_modelo);
             QObject::connect(lista, &Lista::activada, self, [s = self.data()](const QModelIndex& i) {
                 const Json& c = s->_clientes->at(i.row());

@@ -96,6 +96,8 @@ TEST_F(ClientesTest, InactiveChipShowsOnlyInTheNormalMode) {
     EXPECT_EQ(pintada(fila(c, "c-1")).lineas.value(0).texto, QStringLiteral("123 · Belén"));
     EXPECT_EQ(pintada(fila(c, "c-3")).marca, FilaLista::Marca::ninguna);
     EXPECT_EQ(pintada(fila(c, "c-1")).inicio, FilaLista::Inicio::avatar);
+    EXPECT_TRUE(c->findChild<Lista*>(QStringLiteral("clientes"))->divisores())
+        << "thin dividers between rows";
     c->cambiarModo(true);
     EXPECT_EQ(pintada(fila(c, "c-3")).etiqueta, QString());
     EXPECT_EQ(pintada(fila(c, "c-3")).marca, FilaLista::Marca::sinMarcar);
