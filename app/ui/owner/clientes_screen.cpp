@@ -262,7 +262,7 @@ QCoro::Task<> ClientesScreen::mover() {
             if (owner::booleano(r, "activo") != true)
                 continue;
             const QString rutaId = comoTexto(r, "id");
-            auto* fila = new ListRow(comoTexto(r, "nombre"));
+            auto* fila = new ListRow(acotarTexto(comoTexto(r, "nombre")));
             fila->setObjectName(QStringLiteral("ruta-") + rutaId);
             fila->setClickable(true);
             connect(fila, &ListRow::clicked, dialogo, [dialogo, rutaId] { dialogo->accept(rutaId); });

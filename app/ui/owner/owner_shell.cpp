@@ -641,8 +641,8 @@ QCoro::Task<> OwnerShell::revisarCierre() {
                                    : QStringLiteral("Estas cajas de hoy todavía no están cerradas:"),
             TextStyle::BodyMedium, Tone::Normal, dialogo));
         for (const Json& p : pendientes) {
-            auto* l = makeLabel(QStringLiteral("• ") + owner::comoTexto(p, "nombre"), TextStyle::Strong,
-                                Tone::Normal, dialogo);
+            auto* l = makeLabel(QStringLiteral("• ") + acotarTexto(owner::comoTexto(p, "nombre")),
+                                TextStyle::Strong, Tone::Normal, dialogo);
             l->setObjectName(QStringLiteral("cajaPendiente"));
             dialogo->content()->addWidget(l);
         }
