@@ -46,6 +46,69 @@ QString ruta(const ClienteDetalleScreen::Json& cliente, const char* sufijo = "")
 
 } // namespace
 
+// The client's credits: each row is made when it is shown, so that a client with thousands of
+// credits opens as fast as they are read.
+class ModeloCreditos : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void poner(ClienteDetalleScreen::Creditos creditos) {
+        beginResetModel();
+        _creditos = std::move(creditos);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || !_creditos ? 0 : static_cast<int>(_creditos->size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const ClienteDetalleScreen::Json& k = (*_creditos)[index.row()];
+        switch (role) {
+        case RolLista::clave:
+            return comoTexto(k, "id");
+        case RolLista::lineas:
+            return 1;
+        case RolLista::actua:
+            return true;
+        case RolLista::fila:
+            return QVariant::fromValue(fila(k));
+        case Qt::DisplayRole:
+            return fila(k).titulo;
+        case Qt::AccessibleTextRole:
+            return ModeloLista::textoAccesible(fila(k));
+        default:
+            return {};
+        }
+    }
+
+    static FilaLista fila(const ClienteDetalleScreen::Json& k) {
+        const QString estado = acotarTexto(comoTexto(k, "estado"));
+        const std::int64_t capital = owner::entero(k, "capital").value_or(0);
+        const bool activo = estado == QLatin1String("activo");
+        FilaLista f;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = activo ? owner::Icono::credito : owner::Icono::hecho;
+        f.rolIcono = activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant;
+        f.titulo =
+            comoTexto(k, "metodo") == QLatin1String("quieto")
+                ? pesos(capital)
+                : pesos(capital) + QStringLiteral(" → ") + pesos(owner::entero(k, "total").value_or(0));
+        f.lineas.push_back(
+            {acotarTexto(condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
+                                     static_cast<int>(owner::entero(k, "num_cuotas").value_or(0)),
+                                     owner::entero(k, "tasa_bps").value_or(0)) +
+                         QStringLiteral(" · desde ") + fechaCorta(comoTexto(k, "fecha_inicio"))),
+             Tone::Muted});
+        f.valor = estado;
+        f.tonoValor = activo ? Tone::Primary : Tone::Muted;
+        return f;
+    }
+
+private:
+    ClienteDetalleScreen::Creditos _creditos;
+};
+
 ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
     : Screen(parent), _cliente(std::move(cliente)) {
     setObjectName(QStringLiteral("clienteDetalle"));
@@ -70,18 +133,18 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
     });
     bar->addWidget(boton);
 
-    _modeloCreditos = new ModeloLista(this);
+    _modeloCreditos = new ModeloCreditos(this);
     QPointer<ClienteDetalleScreen> self(this);
     const QString id = comoTexto(_cliente, "id");
-    _creditos = new AsyncView<std::vector<Json>>(
-        [id]() -> QCoro::Task<std::vector<Json>> {
+    _creditos = new AsyncView<Creditos>(
+        [id]() -> QCoro::Task<Creditos> {
             Services* s = Services::instance();
             if (!s)
-                co_return std::vector<Json>{};
+                co_return std::make_shared<const std::vector<Json>>();
             auto lectura = s->api->getList(QStringLiteral("/creditos?clienteId=") + codificarConsulta(id));
-            co_return co_await std::move(lectura);
+            co_return std::make_shared<const std::vector<Json>>(co_await std::move(lectura));
         },
-        [self](QWidget*, const std::vector<Json>& creditos, auto) -> QWidget* {
+        [self](QWidget*, const Creditos& creditos, auto) -> QWidget* {
             return self ? self->_listaCreditos(creditos) : new QWidget;
         });
     _creditos->setObjectName(QStringLiteral("creditosCliente"));
@@ -175,7 +238,8 @@ void ClienteDetalleScreen::_ponerOcupado(bool ocupado) {
         b->setEnabled(!ocupado);
 }
 
-QWidget* ClienteDetalleScreen::_listaCreditos(const std::vector<Json>& creditos) {
+QWidget* ClienteDetalleScreen::_listaCreditos(const Creditos& creditosPtr) {
+    const std::vector<Json>& creditos = *creditosPtr;
     if (creditos.empty()) {
         auto* l =
             makeLabel(QStringLiteral("Este cliente no tiene créditos."), TextStyle::BodyLarge, Tone::Muted);
@@ -183,38 +247,13 @@ QWidget* ClienteDetalleScreen::_listaCreditos(const std::vector<Json>& creditos)
         l->setAlignment(Qt::AlignCenter);
         return l;
     }
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(creditos.size()));
-    for (const Json& k : creditos) {
-        const QString estado = comoTexto(k, "estado");
-        const std::int64_t capital = owner::entero(k, "capital").value_or(0);
-        const bool activo = estado == QLatin1String("activo");
-        EntradaLista e;
-        e.clave = comoTexto(k, "id");
-        FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = activo ? owner::Icono::credito : owner::Icono::hecho;
-        f.rolIcono = activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant;
-        f.titulo =
-            comoTexto(k, "metodo") == QLatin1String("quieto")
-                ? pesos(capital)
-                : pesos(capital) + QStringLiteral(" → ") + pesos(owner::entero(k, "total").value_or(0));
-        f.lineas.push_back({condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
-                                        static_cast<int>(owner::entero(k, "num_cuotas").value_or(0)),
-                                        owner::entero(k, "tasa_bps").value_or(0)) +
-                                QStringLiteral(" · desde ") + fechaCorta(comoTexto(k, "fecha_inicio")),
-                            Tone::Muted});
-        f.valor = estado;
-        f.tonoValor = activo ? Tone::Primary : Tone::Muted;
-        entradas.push_back(std::move(e));
-    }
     // The view scrolls inside the fixed box; each load gives a new view over the one model.
-    _modeloCreditos->poner(std::move(entradas));
+    _modeloCreditos->poner(creditosPtr);
     auto* lista = new Lista;
     lista->setObjectName(QStringLiteral("creditos"));
     lista->setModel(_modeloCreditos);
     connect(lista, &Lista::activada, this, [this](const QModelIndex& i) {
-        ejecutar(this, _abrirCredito(_modeloCreditos->entrada(i.row()).clave));
+        ejecutar(this, _abrirCredito(i.data(RolLista::clave).toString()));
     });
     return lista;
 }
