@@ -17,11 +17,18 @@ bool usuarioValido(const std::string& usuario) {
     return kForma.match(QString::fromStdString(usuario)).hasMatch();
 }
 
+// The team is read by every administrative role, not only the owner: a collector is the one role
+// that does not administer the business.
+void soloAdministracion(const Request& request) {
+    if (!request.user || request.user->rol == "cobrador")
+        soloDueno(request);
+}
+
 } // namespace
 
 void rutasUsuarios(Contexto& c) {
     c.route("GET", "/usuarios", [](Negocio& n, const Request& req) {
-        soloDueno(req);
+        soloAdministracion(req);
         Json lista = Json::array();
         for (const auto& f : n.usuarios.filas())
             lista.push_back(n.usuarioPublico(f.row));

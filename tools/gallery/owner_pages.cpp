@@ -152,6 +152,32 @@ TAMAREL_GALLERY_PAGE(duenoClienteDetalle, "dueno-cliente-detalle", 900, 820) {
     navegadorKey->resetTo(new ClienteDetalleScreen(clienteDe(n, "c-02")));
 }
 
+// The shell, the clients, a client and its form on a large and on a small window.
+TAMAREL_GALLERY_PAGE(duenoShell1280, "dueno-shell-1280x800", 1280, 800) {
+    comoDueno();
+    abrirShell(2);
+}
+
+TAMAREL_GALLERY_PAGE(duenoShell800, "dueno-shell-800x600", 800, 600) {
+    comoDueno();
+    abrirShell(2);
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteDetalle800, "dueno-cliente-detalle-800x600", 800, 600) {
+    devserver::Negocio& n = comoDueno();
+    navegadorKey->resetTo(new ClienteDetalleScreen(clienteDe(n, "c-02")));
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteEditar1280, "dueno-cliente-editar-1280x800", 1280, 800) {
+    devserver::Negocio& n = comoDueno();
+    navegadorKey->resetTo(new ClienteFormScreen(clienteDe(n, "c-12")));
+}
+
+TAMAREL_GALLERY_PAGE(duenoClienteEditar800, "dueno-cliente-editar-800x600", 800, 600) {
+    devserver::Negocio& n = comoDueno();
+    navegadorKey->resetTo(new ClienteFormScreen(clienteDe(n, "c-12")));
+}
+
 TAMAREL_GALLERY_PAGE(duenoClienteInactivo, "dueno-cliente-inactivo", 600, 760) {
     devserver::Negocio& n =
         comoDueno([](devserver::Negocio& n) { n.clientes.find("c-12")->operator[]("activo") = false; });

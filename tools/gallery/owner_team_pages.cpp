@@ -66,6 +66,16 @@ TAMAREL_GALLERY_PAGE(duenoEquipo, "dueno-equipo", 1000, 760) {
     abrirEquipo();
 }
 
+TAMAREL_GALLERY_PAGE(duenoEquipoEscritorio, "dueno-equipo-1280", 1280, 800) {
+    comoDueno();
+    abrirEquipo();
+}
+
+TAMAREL_GALLERY_PAGE(duenoEquipoChico, "dueno-equipo-800", 800, 600) {
+    comoDueno();
+    abrirEquipo();
+}
+
 TAMAREL_GALLERY_PAGE(duenoEquipoAngosto, "dueno-equipo-angosto", 480, 760) {
     comoDueno();
     abrirEquipo();

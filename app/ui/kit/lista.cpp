@@ -33,6 +33,10 @@ constexpr int kBoton = Size::button;
 constexpr int kAltoEtiqueta = 20;
 constexpr int kEntreLineas = 2;
 constexpr int kRadio = 12;
+// A chooser's box: its text's left margin, its arrow and the arrow's right margin.
+constexpr int kFlecha = 20;
+constexpr char16_t kFlechaAbajo = 0xe5c5;
+constexpr int kRellenoElector = Space::m + Space::xs + kFlecha + Space::xs;
 constexpr int kBordeFoco = 2;
 constexpr qreal kHover = 0.08;
 // The value and its detail never take more than this share of the row; past it they are cut too.
@@ -51,6 +55,8 @@ struct Fuentes {
     QFont icono = Theme::iconFont(kIcono);
     QFont iconoMarca = Theme::iconFont(kMarca - kBordeFoco);
     QFont encabezado = Theme::textFont(14, QFont::Medium);
+    QFont elector = Theme::textFont(14);
+    QFont flecha = Theme::iconFont(20);
     int altoEncabezado = QFontMetrics(encabezado).height();
     int altoTitulo = QFontMetrics(titulo).height();
     int altoLinea = QFontMetrics(linea).height();
@@ -119,7 +125,7 @@ int altoEnvuelto(const QFont& fuente, const QString& t, int ancho, int altoUnaLi
 // Every text of a row bounded before it is measured or laid out: a multi-megabyte name would
 // freeze the list. Cheap for the short texts of every row: they are shared, not copied.
 FilaLista acotada(FilaLista f) {
-    for (QString* t : {&f.inicial, &f.titulo, &f.valor, &f.detalle, &f.etiqueta, &f.accion})
+    for (QString* t : {&f.inicial, &f.titulo, &f.valor, &f.detalle, &f.etiqueta, &f.accion, &f.elector})
         if (t->size() > kTextoMostradoMaximo)
             *t = acotarTexto(*t);
     for (LineaFila& l : f.lineas)
@@ -182,6 +188,7 @@ struct Geometria {
     QRect marca;
     QRect inicio;
     QRect accion;
+    QRect elector;
     QRect etiqueta;
     QRect textos; // the column of the title and its lines
     QRect final;  // the column of the value and its detail
@@ -209,6 +216,14 @@ struct Geometria {
                                  : static_cast<int>(std::ceil(anchoDe(f.accion, fila.accion))) + 2 * Space::m;
             accion = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
             derecha = accion.left() - Space::s;
+        }
+        if (!fila.elector.isEmpty()) {
+            const int ancho =
+                fila.anchoElector > 0
+                    ? fila.anchoElector
+                    : static_cast<int>(std::ceil(anchoDe(f.elector, fila.elector))) + kRellenoElector;
+            elector = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
+            derecha = elector.left() - Space::s;
         }
         if (!fila.etiqueta.isEmpty()) {
             const int ancho = static_cast<int>(std::ceil(anchoDe(f.etiqueta, fila.etiqueta))) + 2 * Space::s;
@@ -354,8 +369,31 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
             Theme::color(f.avatarAlerta ? &ColorRoles::onErrorContainer : &ColorRoles::onSecondaryContainer));
         dibujar(p, fu.inicial, g.inicio, f.inicial, Qt::AlignCenter);
     } else if (f.inicio == FilaLista::Inicio::icono) {
-        p->setPen(Theme::color(f.rolIcono));
+        p->setPen(Theme::color(f.apagada ? &ColorRoles::outline : f.rolIcono));
         dibujar(p, fu.icono, g.inicio, QString(QChar(f.icono)), Qt::AlignCenter);
+    }
+
+    if (!f.elector.isEmpty()) {
+        const QRectF caja = QRectF(g.elector).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (lista && g.elector.contains(lista->posicionRaton())) {
+            QColor velo = Theme::color(&ColorRoles::onSurface);
+            velo.setAlphaF(kHover);
+            QPainterPath forma;
+            forma.addRoundedRect(caja, Space::xs, Space::xs);
+            p->fillPath(forma, velo);
+        }
+        p->setPen(QPen(Theme::color(&ColorRoles::outline), 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(caja, Space::xs, Space::xs);
+        const QRect flecha(g.elector.right() + 1 - Space::xs - kFlecha, g.elector.top(), kFlecha,
+                           g.elector.height());
+        p->setPen(Theme::color(&ColorRoles::onSurfaceVariant));
+        dibujar(p, fu.flecha, flecha, QString(QChar(kFlechaAbajo)), Qt::AlignCenter);
+        p->setPen(Theme::color(&ColorRoles::onSurface));
+        dibujar(p, fu.elector,
+                QRect(g.elector.left() + Space::m, g.elector.top(),
+                      flecha.left() - Space::xs - g.elector.left() - Space::m, g.elector.height()),
+                f.elector, Qt::AlignLeft);
     }
 
     auto texto = [p](const QFont& fuente, const QColor& color, const QRect& caja, const QString& t,
@@ -364,7 +402,7 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         dibujar(p, fuente, caja, t, alineado);
     };
     int y = g.textos.top();
-    p->setPen(colorDe(f.tituloTachado ? Tone::Muted : Tone::Normal));
+    p->setPen(colorDe(f.tituloTachado || f.apagada ? Tone::Muted : Tone::Normal));
     const QRectF titulo = dibujar(p, fu.titulo, QRect(g.textos.left(), y, g.textos.width(), fu.altoTitulo),
                                   f.titulo, Qt::AlignLeft);
     // The stroke is drawn here: a static text's own strike-out is misplaced.
@@ -443,6 +481,8 @@ QStringList PintorFila::textosCortados(const FilaLista& entera, int ancho) {
         if (!l.envolver)
             ver(f.linea, l.texto, g.textos.width());
     ver(f.valor, fila.valor, g.final.width());
+    if (!fila.elector.isEmpty())
+        ver(f.elector, fila.elector, g.elector.width() - kRellenoElector);
     ver(f.detalle, fila.detalle, g.final.width());
     return out;
 }
@@ -451,6 +491,12 @@ QRect PintorFila::rectAccion(const FilaLista& fila, const QRect& r) {
     if (fila.accion.isEmpty() || fila.encabezado)
         return {};
     return Geometria(acotada(fila), r.adjusted(0, 0, 0, -Space::xs)).accion;
+}
+
+QRect PintorFila::rectElector(const FilaLista& fila, const QRect& r) {
+    if (fila.elector.isEmpty() || fila.encabezado)
+        return {};
+    return Geometria(acotada(fila), r.adjusted(0, 0, 0, -Space::xs)).elector;
 }
 
 bool PintorFila::editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) {
@@ -523,7 +569,7 @@ QString ModeloLista::textoAccesible(const FilaLista& f) {
     QStringList partes{f.titulo};
     for (const LineaFila& l : f.lineas)
         partes << l.texto;
-    for (const QString* t : {&f.valor, &f.detalle, &f.etiqueta})
+    for (const QString* t : {&f.elector, &f.valor, &f.detalle, &f.etiqueta})
         if (!t->isEmpty())
             partes << *t;
     return partes.join(QStringLiteral(", "));
@@ -593,6 +639,8 @@ Lista::Lista(QWidget* parent) : QListView(parent) {
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (rectAccion(index).contains(_soltado))
             emit accionada(index);
+        else if (rectElector(index).contains(_soltado))
+            emit electorPulsado(index);
         else if (actua(index))
             emit activada(index);
     });
@@ -652,6 +700,13 @@ QRect Lista::rectAccion(const QModelIndex& index) const {
     if (!index.isValid() || !pintor)
         return {};
     return PintorFila::rectAccion(pintor->fila(index), visualRect(index));
+}
+
+QRect Lista::rectElector(const QModelIndex& index) const {
+    auto* pintor = qobject_cast<PintorFila*>(itemDelegate());
+    if (!index.isValid() || !pintor)
+        return {};
+    return PintorFila::rectElector(pintor->fila(index), visualRect(index));
 }
 
 void Lista::mouseReleaseEvent(QMouseEvent* event) {
@@ -798,6 +853,15 @@ void Lista::keyPressEvent(QKeyEvent* event) {
             return;
         }
         break;
+    case Qt::Key_F4:
+    case Qt::Key_Down:
+        if ((event->key() == Qt::Key_F4 || event->modifiers() == Qt::AltModifier) &&
+            !rectElector(actual).isEmpty()) {
+            emit electorPulsado(actual);
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_Menu:
     case Qt::Key_F10:
         if (conAccion && (event->key() == Qt::Key_Menu || event->modifiers() == Qt::ShiftModifier)) {
@@ -832,20 +896,24 @@ bool Lista::viewportEvent(QEvent* event) {
         const QPoint antes = std::exchange(_raton, static_cast<QHoverEvent*>(event)->position().toPoint());
         const QModelIndex i = indexAt(_raton);
         const QRect accion = rectAccion(i);
-        if (actua(i) || accion.contains(_raton))
+        const QRect elector = rectElector(i);
+        if (actua(i) || accion.contains(_raton) || elector.contains(_raton))
             viewport()->setCursor(Qt::PointingHandCursor);
         else
             viewport()->unsetCursor();
-        // The action's own hover follows the pointer inside the row.
-        if (accion.contains(_raton) != accion.contains(antes))
-            viewport()->update(accion);
-        const QRect previa = rectAccion(indexAt(antes));
-        if (previa != accion && previa.contains(antes))
-            viewport()->update(previa);
+        // The action's and the chooser's own hover follow the pointer inside the row.
+        for (const QRect& r : {accion, elector})
+            if (r.contains(_raton) != r.contains(antes))
+                viewport()->update(r);
+        const QModelIndex anterior = indexAt(antes);
+        for (const QRect& previa : {rectAccion(anterior), rectElector(anterior)})
+            if (previa != accion && previa != elector && previa.contains(antes))
+                viewport()->update(previa);
         break;
     }
     case QEvent::HoverLeave:
         viewport()->update(rectAccion(indexAt(_raton)));
+        viewport()->update(rectElector(indexAt(_raton)));
         _raton = {-1, -1};
         viewport()->unsetCursor();
         break;

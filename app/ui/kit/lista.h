@@ -60,6 +60,7 @@ struct FilaLista {
     Role rolIcono = &ColorRoles::onSurfaceVariant;
     QString titulo;
     bool tituloTachado = false;
+    bool apagada = false; // the title and the icon in the dimmed colours (an inactive record)
     QVector<LineaFila> lineas;
     QString valor; // semi-bold, right-aligned
     Tone tonoValor = Tone::Normal;
@@ -69,6 +70,10 @@ struct FilaLista {
     // tool tip. Empty: no action.
     QString accion;
     char16_t iconoAccion = 0;
+    // A chooser of the row, before its action: an outlined box with the chosen value and a
+    // drop-down arrow, `anchoElector` wide (0: as its text needs). Empty: none.
+    QString elector;
+    int anchoElector = 0;
 };
 
 // Paints a `FilaLista` from the theme: texts are cut at paint time, hover shows only on rows that
@@ -101,6 +106,8 @@ public:
     static QStringList textosCortados(const FilaLista& fila, int ancho);
     // Where the row's action button lies inside the row's rectangle `r` (empty: no action).
     static QRect rectAccion(const FilaLista& fila, const QRect& r);
+    // Where the row's chooser lies inside the row's rectangle `r` (empty: no chooser).
+    static QRect rectElector(const FilaLista& fila, const QRect& r);
 };
 
 // One row of a `ModeloLista`: what it shows and how it answers the list's roles.
@@ -159,6 +166,9 @@ public:
     // The row's action button in the viewport's coordinates (empty: the row has no action); a
     // screen pops its menu there.
     QRect rectAccion(const QModelIndex& index) const;
+    // The row's chooser in the viewport's coordinates (empty: none); a screen opens its options
+    // there (`abrirElector`).
+    QRect rectElector(const QModelIndex& index) const;
     QPoint posicionRaton() const { return _raton; }
 
     QSize sizeHint() const override;
@@ -173,6 +183,8 @@ signals:
     // The row's own action was clicked, or chosen with the menu key (or Shift+F10), or with
     // Enter or Space on a row that does not act by itself.
     void accionada(const QModelIndex& index);
+    // The row's chooser was clicked, or chosen with F4 or Alt+Down.
+    void electorPulsado(const QModelIndex& index);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;

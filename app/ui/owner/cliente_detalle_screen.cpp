@@ -20,6 +20,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/cliente_form_screen.h"
@@ -45,12 +46,75 @@ QString ruta(const ClienteDetalleScreen::Json& cliente, const char* sufijo = "")
 
 } // namespace
 
+// The client's credits: each row is made when it is shown, so that a client with thousands of
+// credits opens as fast as they are read.
+class ModeloCreditos : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void poner(ClienteDetalleScreen::Creditos creditos) {
+        beginResetModel();
+        _creditos = std::move(creditos);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || !_creditos ? 0 : static_cast<int>(_creditos->size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const ClienteDetalleScreen::Json& k = (*_creditos)[index.row()];
+        switch (role) {
+        case RolLista::clave:
+            return comoTexto(k, "id");
+        case RolLista::lineas:
+            return 1;
+        case RolLista::actua:
+            return true;
+        case RolLista::fila:
+            return QVariant::fromValue(fila(k));
+        case Qt::DisplayRole:
+            return fila(k).titulo;
+        case Qt::AccessibleTextRole:
+            return ModeloLista::textoAccesible(fila(k));
+        default:
+            return {};
+        }
+    }
+
+    static FilaLista fila(const ClienteDetalleScreen::Json& k) {
+        const QString estado = acotarTexto(comoTexto(k, "estado"));
+        const std::int64_t capital = owner::entero(k, "capital").value_or(0);
+        const bool activo = estado == QLatin1String("activo");
+        FilaLista f;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = activo ? owner::Icono::credito : owner::Icono::hecho;
+        f.rolIcono = activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant;
+        f.titulo =
+            comoTexto(k, "metodo") == QLatin1String("quieto")
+                ? pesos(capital)
+                : pesos(capital) + QStringLiteral(" → ") + pesos(owner::entero(k, "total").value_or(0));
+        f.lineas.push_back(
+            {acotarTexto(condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
+                                     static_cast<int>(owner::entero(k, "num_cuotas").value_or(0)),
+                                     owner::entero(k, "tasa_bps").value_or(0)) +
+                         QStringLiteral(" · desde ") + fechaCorta(comoTexto(k, "fecha_inicio"))),
+             Tone::Muted});
+        f.valor = estado;
+        f.tonoValor = activo ? Tone::Primary : Tone::Muted;
+        return f;
+    }
+
+private:
+    ClienteDetalleScreen::Creditos _creditos;
+};
+
 ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
     : Screen(parent), _cliente(std::move(cliente)) {
     setObjectName(QStringLiteral("clienteDetalle"));
     AppBar* bar = appBar();
-    bar->addAction(Glyph::edit, QStringLiteral("Editar"), [this] { ejecutar(this, editar()); })
-        ->setObjectName(QStringLiteral("editarCliente"));
+    _editar = bar->addAction(Glyph::edit, QStringLiteral("Editar"), [this] { ejecutar(this, editar()); });
+    _editar->setObjectName(QStringLiteral("editarCliente"));
     auto* boton = new QToolButton(bar);
     boton->setObjectName(QStringLiteral("menuCliente"));
     boton->setIcon(glyphIcon(Glyph::moreVert));
@@ -69,18 +133,18 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
     });
     bar->addWidget(boton);
 
-    _modeloCreditos = new ModeloLista(this);
+    _modeloCreditos = new ModeloCreditos(this);
     QPointer<ClienteDetalleScreen> self(this);
     const QString id = comoTexto(_cliente, "id");
-    _creditos = new AsyncView<std::vector<Json>>(
-        [id]() -> QCoro::Task<std::vector<Json>> {
+    _creditos = new AsyncView<Creditos>(
+        [id]() -> QCoro::Task<Creditos> {
             Services* s = Services::instance();
             if (!s)
-                co_return std::vector<Json>{};
+                co_return std::make_shared<const std::vector<Json>>();
             auto lectura = s->api->getList(QStringLiteral("/creditos?clienteId=") + codificarConsulta(id));
-            co_return co_await std::move(lectura);
+            co_return std::make_shared<const std::vector<Json>>(co_await std::move(lectura));
         },
-        [self](QWidget*, const std::vector<Json>& creditos, auto) -> QWidget* {
+        [self](QWidget*, const Creditos& creditos, auto) -> QWidget* {
             return self ? self->_listaCreditos(creditos) : new QWidget;
         });
     _creditos->setObjectName(QStringLiteral("creditosCliente"));
@@ -94,7 +158,7 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
 
 void ClienteDetalleScreen::_construir() {
     const bool activo = owner::booleano(_cliente, "activo") != false;
-    appBar()->setTitle(comoTexto(_cliente, "nombre"));
+    appBar()->setTitle(acotarTexto(comoTexto(_cliente, "nombre")));
     _menu->clear();
     if (activo)
         _menu->addAction(QStringLiteral("Desactivar cliente"))->setData(QStringLiteral("desactivar"));
@@ -104,15 +168,22 @@ void ClienteDetalleScreen::_construir() {
         _menu->addAction(QStringLiteral("Eliminar cliente"))->setData(QStringLiteral("eliminar"));
     _flotante->setVisible(activo);
 
-    if (_contenido) {
+    if (!_area) {
+        _area = new PaginaDesplazable(this);
+        _area->setObjectName(QStringLiteral("paginaCliente"));
+        _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        body()->addWidget(_area, 1);
+    } else {
+        // The credits list outlives the page it stands on: it keeps its loaded rows.
         _creditos->setParent(nullptr);
-        body()->removeWidget(_contenido);
-        delete _contenido;
     }
-    Scroll scroll = makeScroll(nullptr, Space::m);
-    scroll.column->setContentsMargins(Space::l, Space::l, Space::l, owner::kEspacioFlotante);
+    // The page is made around its empty column, so that each widget is made in its place.
+    auto* contenido = new QWidget;
+    QWidget* pagina = centrarContenido(contenido);
+    QVBoxLayout* col = makeColumn(contenido, Space::m);
+    col->setContentsMargins(Space::l, Space::l, Space::l, owner::kEspacioFlotante);
     if (!activo) {
-        auto* card = new Card(Card::Variant::Filled);
+        auto* card = new Card(Card::Variant::Filled, contenido);
         card->setObjectName(QStringLiteral("clienteDesactivado"));
         auto* fila = makeRow(Space::m);
         fila->addWidget(makeLabel(QStringLiteral("Cliente desactivado"), TextStyle::TitleSmall), 1);
@@ -121,14 +192,14 @@ void ClienteDetalleScreen::_construir() {
         connect(reactivar, &QPushButton::clicked, this, [this] { ejecutar(this, cambiarActivo(true)); });
         fila->addWidget(reactivar);
         card->content()->addLayout(fila);
-        scroll.column->addWidget(card);
+        col->addWidget(card);
     }
     const std::pair<const char*, const char*> datos[] = {{"Cédula", "documento"},
                                                          {"Teléfono", "telefono"},
                                                          {"Dirección", "direccion"},
                                                          {"Barrio", "barrio"},
                                                          {"Notas", "notas"}};
-    auto* card = new Card(Card::Variant::Outlined);
+    auto* card = new Card(Card::Variant::Outlined, contenido);
     card->setObjectName(QStringLiteral("datosCliente"));
     int lineas = 0;
     for (const auto& [etiqueta, key] : datos) {
@@ -138,33 +209,37 @@ void ClienteDetalleScreen::_construir() {
         auto* fila = makeRow(Space::xs);
         fila->addWidget(
             makeLabel(QString::fromUtf8(etiqueta) + QStringLiteral(":"), TextStyle::BodyMedium, Tone::Muted));
-        auto* v = makeLabel(*valor, TextStyle::BodyMedium);
+        auto* v = makeLabel(acotarTexto(*valor), TextStyle::BodyMedium);
         v->setWordWrap(true);
         fila->addWidget(v, 1);
         card->content()->addLayout(fila);
         ++lineas;
     }
     if (lineas > 0)
-        scroll.column->addWidget(card);
+        col->addWidget(card);
     else
         delete card;
-    scroll.column->addWidget(makeLabel(QStringLiteral("Créditos"), TextStyle::TitleMedium));
-    scroll.column->addWidget(_creditos);
+    col->addWidget(makeLabel(QStringLiteral("Créditos"), TextStyle::TitleMedium));
+    col->addWidget(_creditos);
     _creditos->show();
-    scroll.column->addStretch();
-    _contenido = centrarContenido(scroll.area);
-    body()->addWidget(_contenido, 1);
+    col->addStretch();
+    _contenido = pagina;
+    _area->ponerPagina(pagina);
     _ponerOcupado(_ocupado);
 }
 
 void ClienteDetalleScreen::_ponerOcupado(bool ocupado) {
     _ocupado = ocupado;
+    // While the client's state is being changed, nothing starts from the state shown.
     _menu->setEnabled(!ocupado);
+    _editar->setEnabled(!ocupado);
+    _flotante->setEnabled(!ocupado);
     for (auto* b : findChildren<QPushButton*>(QStringLiteral("reactivar")))
         b->setEnabled(!ocupado);
 }
 
-QWidget* ClienteDetalleScreen::_listaCreditos(const std::vector<Json>& creditos) {
+QWidget* ClienteDetalleScreen::_listaCreditos(const Creditos& creditosPtr) {
+    const std::vector<Json>& creditos = *creditosPtr;
     if (creditos.empty()) {
         auto* l =
             makeLabel(QStringLiteral("Este cliente no tiene créditos."), TextStyle::BodyLarge, Tone::Muted);
@@ -172,38 +247,13 @@ QWidget* ClienteDetalleScreen::_listaCreditos(const std::vector<Json>& creditos)
         l->setAlignment(Qt::AlignCenter);
         return l;
     }
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(creditos.size()));
-    for (const Json& k : creditos) {
-        const QString estado = comoTexto(k, "estado");
-        const std::int64_t capital = owner::entero(k, "capital").value_or(0);
-        const bool activo = estado == QLatin1String("activo");
-        EntradaLista e;
-        e.clave = comoTexto(k, "id");
-        FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = activo ? owner::Icono::credito : owner::Icono::hecho;
-        f.rolIcono = activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant;
-        f.titulo =
-            comoTexto(k, "metodo") == QLatin1String("quieto")
-                ? pesos(capital)
-                : pesos(capital) + QStringLiteral(" → ") + pesos(owner::entero(k, "total").value_or(0));
-        f.lineas.push_back({condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
-                                        static_cast<int>(owner::entero(k, "num_cuotas").value_or(0)),
-                                        owner::entero(k, "tasa_bps").value_or(0)) +
-                                QStringLiteral(" · desde ") + fechaCorta(comoTexto(k, "fecha_inicio")),
-                            Tone::Muted});
-        f.valor = estado;
-        f.tonoValor = activo ? Tone::Primary : Tone::Muted;
-        entradas.push_back(std::move(e));
-    }
     // The view scrolls inside the fixed box; each load gives a new view over the one model.
-    _modeloCreditos->poner(std::move(entradas));
+    _modeloCreditos->poner(creditosPtr);
     auto* lista = new Lista;
     lista->setObjectName(QStringLiteral("creditos"));
     lista->setModel(_modeloCreditos);
     connect(lista, &Lista::activada, this, [this](const QModelIndex& i) {
-        ejecutar(this, _abrirCredito(_modeloCreditos->entrada(i.row()).clave));
+        ejecutar(this, _abrirCredito(i.data(RolLista::clave).toString()));
     });
     return lista;
 }
@@ -223,6 +273,8 @@ QCoro::Task<> ClienteDetalleScreen::_nuevoCredito() {
     QPointer<ClienteDetalleScreen> self(this);
     auto& form = owner::formularioCredito().abrir;
     Navigator* nav = navigator();
+    if (_ocupado)
+        co_return;
     if (!form) {
         showOk(this, textoNoDisponible(QStringLiteral("El formulario de crédito")));
         co_return;
@@ -242,7 +294,7 @@ QCoro::Task<> ClienteDetalleScreen::cambiarActivo(bool activo) {
     Services* s = Services::instance();
     if (!s || _ocupado)
         co_return;
-    const QString nombre = comoTexto(_cliente, "nombre");
+    const QString nombre = acotarTexto(comoTexto(_cliente, "nombre"));
     if (!activo) {
         auto pregunta =
             confirmar(this, QStringLiteral("¿Desactivar a ") + nombre + QStringLiteral("?"),
@@ -282,7 +334,7 @@ QCoro::Task<> ClienteDetalleScreen::eliminar() {
     Services* s = Services::instance();
     if (!s || _ocupado || !owner::esDueno())
         co_return;
-    const QString nombre = comoTexto(_cliente, "nombre");
+    const QString nombre = acotarTexto(comoTexto(_cliente, "nombre"));
     auto* dialogo = new Dialog(QStringLiteral("¿Eliminar a ") + nombre + QStringLiteral("?"));
     dialogo->setObjectName(QStringLiteral("dialogoEliminarCliente"));
     dialogo->setContentWidth(kAnchoEliminar);
@@ -336,7 +388,7 @@ QCoro::Task<> ClienteDetalleScreen::editar() {
     QPointer<ClienteDetalleScreen> self(this);
     Services* s = Services::instance();
     Navigator* nav = navigator();
-    if (!s || !nav)
+    if (!s || !nav || _ocupado)
         co_return;
     auto form = nav->pushFor<bool>(new ClienteFormScreen(_cliente));
     const std::optional<bool> guardado = co_await std::move(form);

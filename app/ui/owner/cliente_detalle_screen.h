@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <qcorotask.h>
 #include <vector>
@@ -9,11 +10,13 @@
 
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace tamarel {
 
-class ModeloLista;
+class ModeloCreditos;
+class PaginaDesplazable;
 
 // One client with its data and credits: edit, deactivate, reactivate, delete, open a credit and
 // start a new one. Closes with true after the client was deleted.
@@ -21,6 +24,7 @@ class ClienteDetalleScreen : public Screen {
     Q_OBJECT
 public:
     using Json = nlohmann::ordered_json;
+    using Creditos = std::shared_ptr<const std::vector<Json>>;
 
     explicit ClienteDetalleScreen(Json cliente, QWidget* parent = nullptr);
 
@@ -36,17 +40,19 @@ private:
     void _construir();
     void _ponerOcupado(bool ocupado);
     // The kit's list of the client's credits.
-    QWidget* _listaCreditos(const std::vector<Json>& creditos);
+    QWidget* _listaCreditos(const Creditos& creditos);
     QCoro::Task<> _abrirCredito(QString id);
     QCoro::Task<> _nuevoCredito();
 
     Json _cliente;
     bool _ocupado = false;
-    QWidget* _contenido = nullptr;
+    PaginaDesplazable* _area = nullptr;
+    QWidget* _contenido = nullptr; // the page in the area
     QMenu* _menu = nullptr;
+    QToolButton* _editar = nullptr;
     QPushButton* _flotante = nullptr;
-    AsyncView<std::vector<Json>>* _creditos = nullptr;
-    ModeloLista* _modeloCreditos = nullptr;
+    AsyncView<Creditos>* _creditos = nullptr;
+    ModeloCreditos* _modeloCreditos = nullptr;
 };
 
 } // namespace tamarel

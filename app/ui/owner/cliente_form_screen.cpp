@@ -1,6 +1,8 @@
 #include "ui/owner/cliente_form_screen.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,8 +14,10 @@
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/owner_comun.h"
 
@@ -25,10 +29,84 @@ namespace {
 
 constexpr int kAnchoForm = 560;
 constexpr int kLineasNotas = 3;
+// As the kit's text field: the outline sits 6 px below the top, the label floats in its notch.
+constexpr int kAltoCampo = 56;
+constexpr int kFlotante = 12;
+constexpr int kLado = Space::l;
 
 Json valorONull(const QString& texto) {
     const QString t = texto.trimmed();
     return t.isEmpty() ? Json(nullptr) : Json(t.toStdString());
+}
+
+// A box that is not one line of text (the route chooser, the notes) drawn as the text fields
+// are: the editor's own outline, and the label in a notch of its top edge. The notes show the
+// label inside, as a hint, while they are empty and not focused.
+class CampoConEtiqueta : public QWidget {
+public:
+    CampoConEtiqueta(const QString& etiqueta, QWidget* editor, QWidget* parent)
+        : QWidget(parent), _editor(editor), _etiqueta(new QLabel(etiqueta, this)) {
+        setProperty("kitRole", QStringLiteral("campoConEtiqueta"));
+        // As tall as the editor and its notch, never more: the label stays on the outline.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        auto* col = new QVBoxLayout(this);
+        col->setContentsMargins(0, kFlotante / 2, 0, 0);
+        col->setSpacing(0);
+        editor->setParent(this);
+        editor->setAccessibleName(etiqueta);
+        col->addWidget(editor);
+        _etiqueta->setObjectName(QStringLiteral("etiquetaCampo"));
+        _etiqueta->setTextFormat(Qt::PlainText);
+        _etiqueta->setAttribute(Qt::WA_TransparentForMouseEvents);
+        editor->installEventFilter(this);
+        if (auto* notas = qobject_cast<QPlainTextEdit*>(editor)) {
+            notas->setPlaceholderText(etiqueta);
+            connect(notas, &QPlainTextEdit::textChanged, this, &CampoConEtiqueta::_refrescar);
+        }
+        connect(&Theme::instance(), &Theme::changed, this, &CampoConEtiqueta::_refrescar);
+        _refrescar();
+    }
+    QLabel* etiqueta() const { return _etiqueta; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            _refrescar();
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        _etiqueta->move(kLado - Space::xs, 0);
+        _etiqueta->raise();
+    }
+
+private:
+    void _refrescar() {
+        const ColorRoles& c = Theme::colors();
+        const bool foco = _editor->hasFocus();
+        auto* notas = qobject_cast<QPlainTextEdit*>(_editor);
+        _etiqueta->setVisible(!notas || foco || !notas->document()->isEmpty());
+        // The label's own background hides the outline under it.
+        _etiqueta->setStyleSheet(QStringLiteral("background:%1; color:%2; font-size:%3px; padding:0px %4px;")
+                                     .arg(c.surface.name(), (foco ? c.primary : c.onSurfaceVariant).name())
+                                     .arg(kFlotante)
+                                     .arg(Space::xs));
+        _etiqueta->adjustSize();
+    }
+
+    QWidget* _editor;
+    QLabel* _etiqueta;
+};
+
+// What a field shows of a stored text, and what goes back: a stored text too long to show is
+// shown cut, and while the field still shows exactly that, the stored text goes back whole.
+QString mostrado(const std::optional<QString>& guardado) {
+    return acotarTexto(guardado.value_or(QString()));
+}
+Json devuelto(const QString& escrito, const std::optional<QString>& guardado) {
+    if (guardado && escrito == mostrado(guardado))
+        return valorONull(*guardado);
+    return valorONull(escrito);
 }
 
 } // namespace
@@ -54,32 +132,35 @@ ClienteFormScreen::ClienteFormScreen(std::optional<Json> cliente, QWidget* paren
         auto* campo = new TextField(QString::fromUtf8(etiqueta), contenido);
         campo->setObjectName(QString::fromLatin1(key));
         if (_cliente)
-            campo->setText(owner::texto(*_cliente, key).value_or(QString()));
+            campo->setText(mostrado(guardado(key)));
         _campos[key] = campo;
         col->addWidget(campo);
     }
     _campos["documento"]->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     _campos["telefono"]->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
 
-    col->addWidget(makeLabel(QStringLiteral("Ruta"), TextStyle::LabelLarge, Tone::Muted, contenido));
-    _rutas = new QComboBox(contenido);
+    _rutas = new QComboBox;
     _rutas->setObjectName(QStringLiteral("ruta"));
+    _rutas->setMinimumHeight(kAltoCampo - kFlotante / 2);
     connect(_rutas, &QComboBox::activated, this, [this](int i) {
         const QString id = _rutas->itemData(i).toString();
         _ruta = id.isEmpty() ? std::nullopt : std::optional(id);
     });
-    col->addWidget(_rutas);
+    auto* campoRuta = new CampoConEtiqueta(QStringLiteral("Ruta"), _rutas, contenido);
+    campoRuta->setObjectName(QStringLiteral("campoRuta"));
+    col->addWidget(campoRuta);
     _ponerRutas({});
 
-    col->addWidget(makeLabel(QStringLiteral("Notas (referencias, negocio, etc.)"), TextStyle::LabelLarge,
-                             Tone::Muted, contenido));
-    _notas = new QPlainTextEdit(contenido);
+    _notas = new QPlainTextEdit;
     _notas->setObjectName(QStringLiteral("notas"));
     _notas->setTabChangesFocus(true);
     _notas->setFixedHeight(_notas->fontMetrics().lineSpacing() * kLineasNotas + Space::l * 2);
     if (_cliente)
-        _notas->setPlainText(owner::texto(*_cliente, "notas").value_or(QString()));
-    col->addWidget(_notas);
+        _notas->setPlainText(mostrado(guardado("notas")));
+    auto* campoNotas =
+        new CampoConEtiqueta(QStringLiteral("Notas (referencias, negocio, etc.)"), _notas, contenido);
+    campoNotas->setObjectName(QStringLiteral("campoNotas"));
+    col->addWidget(campoNotas);
 
     _guardar = makeButton(QStringLiteral("Guardar"), ButtonVariant::Filled, contenido);
     _guardar->setObjectName(QStringLiteral("guardar"));
@@ -103,9 +184,9 @@ void ClienteFormScreen::_ponerRutas(const std::vector<Json>& rutas) {
         const bool esPropia = _ruta && *_ruta == id;
         if (owner::booleano(r, "activo") != true && !esPropia)
             continue;
-        QString texto = comoTexto(r, "nombre");
+        QString texto = acotarTexto(comoTexto(r, "nombre"));
         if (auto cobrador = owner::texto(r, "cobrador"))
-            texto += QStringLiteral(" · ") + *cobrador;
+            texto += QStringLiteral(" · ") + acotarTexto(*cobrador);
         _rutas->addItem(texto, id);
         propia = propia || esPropia;
     }
@@ -125,19 +206,26 @@ QCoro::Task<> ClienteFormScreen::cargarRutas() {
     try {
         auto lectura = s->api->getList(QStringLiteral("/rutas"));
         std::vector<Json> rutas = co_await std::move(lectura);
-        if (self)
-            self->_ponerRutas(rutas);
+        if (!self)
+            co_return;
+        _ponerRutas(rutas);
     } catch (...) {
-        if (self)
-            showError(self, std::current_exception());
+        if (!self)
+            co_return;
+        showError(self, std::current_exception());
     }
+    _rutasLeidas = true;
+}
+
+std::optional<QString> ClienteFormScreen::guardado(const char* key) const {
+    return _cliente ? owner::texto(*_cliente, key) : std::nullopt;
 }
 
 Json ClienteFormScreen::valores() const {
     Json v;
     for (const char* key : {"nombre", "documento", "telefono", "direccion", "barrio"})
-        v[key] = valorONull(_campos.at(key)->text());
-    v["notas"] = valorONull(_notas->toPlainText());
+        v[key] = devuelto(_campos.at(key)->text(), guardado(key));
+    v["notas"] = devuelto(_notas->toPlainText(), guardado("notas"));
     v["rutaId"] = _ruta ? Json(_ruta->toStdString()) : Json(nullptr);
     return v;
 }

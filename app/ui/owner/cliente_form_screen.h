@@ -27,12 +27,16 @@ public:
     QString idNuevo() const { return _idNuevo; }
     std::optional<QString> rutaElegida() const { return _ruta; }
     bool guardando() const { return _guardando; }
+    // The route read has been answered, or has failed.
+    bool rutasLeidas() const { return _rutasLeidas; }
     // The seven values as they go out ("nombre" to "rutaId"), nulls included.
     Json valores() const;
     QCoro::Task<> guardar();
     QCoro::Task<> cargarRutas();
 
 private:
+    // The record's text under `key`, in full; none for a new client or a missing value.
+    std::optional<QString> guardado(const char* key) const;
     void _ponerRutas(const std::vector<Json>& rutas);
     void _ponerGuardando(bool guardando);
 
@@ -44,6 +48,7 @@ private:
     QPushButton* _guardar = nullptr;
     std::optional<QString> _ruta;
     bool _guardando = false;
+    bool _rutasLeidas = false;
 };
 
 } // namespace tamarel

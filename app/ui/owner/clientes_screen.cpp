@@ -9,11 +9,13 @@
 
 #include "data/api/ruta_api.h"
 #include "services.h"
+#include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
@@ -64,18 +66,19 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
 
     _modelo = new ModeloLista(this);
     QPointer<ClientesScreen> self(this);
-    _vista = new AsyncView<std::vector<Json>>(
-        [self]() -> QCoro::Task<std::vector<Json>> {
+    _vista = new AsyncView<Clientes>(
+        [self]() -> QCoro::Task<Clientes> {
             Services* s = Services::instance();
             if (!self || !s)
-                co_return std::vector<Json>{};
+                co_return std::make_shared<const std::vector<Json>>();
             auto lectura = s->api->getList(self->rutaLectura());
-            co_return co_await std::move(lectura);
+            co_return std::make_shared<const std::vector<Json>>(co_await std::move(lectura));
         },
-        [self](QWidget*, const std::vector<Json>& clientes, auto) -> QWidget* {
+        [self](QWidget*, const Clientes& clientes, auto) -> QWidget* {
             auto* contenedor = new QWidget;
             if (!self)
                 return contenedor;
+            // Shared with the loader, not copied: a business may have thousands of clients.
             self->_clientes = clientes;
             auto* col = new QVBoxLayout(contenedor);
             col->setContentsMargins(0, 0, 0, 0);
@@ -86,25 +89,31 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
             vacio->setWordWrap(true);
             col->addWidget(vacio, 1);
             // One view over the clients, as tall as its rows, with room under the last one for
-            // the floating button.
-            Scroll scroll = makeScroll(contenedor, 0);
-            scroll.column->setContentsMargins(Space::s, 0, Space::s, owner::kEspacioFlotante);
-            auto* lista = new Lista(scroll.area->widget());
+            // the floating button. The area takes its page once it is styled in its place.
+            auto* area = new PaginaDesplazable(contenedor);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            auto* pagina = new QWidget;
+            pagina->setObjectName(QStringLiteral("scrollContent"));
+            QVBoxLayout* columna = makeColumn(pagina, 0);
+            columna->setContentsMargins(Space::s, 0, Space::s, owner::kEspacioFlotante);
+            auto* lista = new Lista(pagina);
             lista->setObjectName(QStringLiteral("clientes"));
             lista->setAjustarAlContenido(true);
+            lista->setDivisores(true);
             lista->setModel(self->_modelo);
             QObject::connect(lista, &Lista::activada, self, [s = self.data()](const QModelIndex& i) {
-                const Json& c = s->_clientes.at(i.row());
+                const Json& c = s->_clientes->at(i.row());
                 if (s->_seleccion)
                     s->alternar(comoTexto(c, "id"));
                 else
                     ejecutar(s, s->_abrir(c));
             });
-            scroll.column->addWidget(lista);
-            scroll.column->addStretch();
-            col->addWidget(scroll.area, 1);
+            columna->addWidget(lista);
+            columna->addStretch();
+            area->ponerPagina(pagina);
+            col->addWidget(area, 1);
             self->_lista = lista;
-            self->_areaLista = scroll.area;
+            self->_areaLista = area;
             self->_vacio = vacio;
             self->_pintarLista();
             return contenedor;
@@ -184,20 +193,25 @@ void ClientesScreen::_pintarModo() {
 
 void ClientesScreen::_pintarLista() {
     QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(_clientes.size()));
-    for (const Json& c : _clientes) {
+    const std::vector<Json> sinClientes;
+    const std::vector<Json>& clientes = _clientes ? *_clientes : sinClientes;
+    entradas.reserve(static_cast<int>(clientes.size()));
+    for (const Json& c : clientes) {
         EntradaLista e;
         e.clave = comoTexto(c, "id");
         FilaLista& f = e.fila;
-        f.inicio = FilaLista::Inicio::avatar;
-        f.titulo = comoTexto(c, "nombre");
-        f.inicial = inicial(f.titulo);
+        f.titulo = acotarTexto(comoTexto(c, "nombre"));
         if (const QString sub = subtitulo(c); !sub.isEmpty())
-            f.lineas.push_back({sub, Tone::Muted});
-        if (_seleccion)
+            f.lineas.push_back({acotarTexto(sub), Tone::Muted});
+        if (_seleccion) {
+            // A check box row: the name and the subtitle, nothing more.
             f.marca = _seleccion->contains(e.clave) ? FilaLista::Marca::marcada : FilaLista::Marca::sinMarcar;
-        else if (owner::booleano(c, "activo") == false)
-            f.etiqueta = QStringLiteral("Inactivo");
+        } else {
+            f.inicio = FilaLista::Inicio::avatar;
+            f.inicial = inicial(f.titulo);
+            if (owner::booleano(c, "activo") == false)
+                f.etiqueta = QStringLiteral("Inactivo");
+        }
         entradas.push_back(std::move(e));
     }
     if (_vacio)
@@ -248,7 +262,7 @@ QCoro::Task<> ClientesScreen::mover() {
             if (owner::booleano(r, "activo") != true)
                 continue;
             const QString rutaId = comoTexto(r, "id");
-            auto* fila = new ListRow(comoTexto(r, "nombre"));
+            auto* fila = new ListRow(acotarTexto(comoTexto(r, "nombre")));
             fila->setObjectName(QStringLiteral("ruta-") + rutaId);
             fila->setClickable(true);
             connect(fila, &ListRow::clicked, dialogo, [dialogo, rutaId] { dialogo->accept(rutaId); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
@@ -24,6 +25,7 @@ class ClientesScreen : public Screen {
     Q_OBJECT
 public:
     using Json = nlohmann::ordered_json;
+    using Clientes = std::shared_ptr<const std::vector<Json>>;
 
     explicit ClientesScreen(QWidget* parent = nullptr);
 
@@ -51,12 +53,12 @@ private:
     QString _busqueda;
     std::optional<QStringList> _seleccion;
     bool _ocupado = false;
-    std::vector<Json> _clientes;
+    Clientes _clientes;
     TextField* _campo = nullptr;
     QPushButton* _cambiarRuta = nullptr;
     QPushButton* _cancelar = nullptr;
     QPushButton* _flotante = nullptr;
-    AsyncView<std::vector<Json>>* _vista = nullptr;
+    AsyncView<Clientes>* _vista = nullptr;
     ModeloLista* _modelo = nullptr;
     QPointer<QWidget> _areaLista; // the page that scrolls the list
     QPointer<Lista> _lista;

@@ -4,20 +4,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "data/api/ruta_api.h"
 #include "errors.h"
 #include "services.h"
+#include "ui/ancho_lectura.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/tutorial.h"
@@ -36,7 +37,6 @@ namespace {
 
 using Json = EquipoScreen::Json;
 
-constexpr int kIcono = 24;
 constexpr int kIconoEliminar = 40;
 constexpr int kClaveMinima = 8;
 constexpr char16_t kIconoRuta = 0xf184;
@@ -330,16 +330,32 @@ std::function<void(bool)> EquipoScreen::_marcaOcupado() {
     };
 }
 
+QString EquipoScreen::cobradorMostrado(const Json& ruta, const std::vector<Json>& cobradores) {
+    const QString id = comoTexto(ruta, "cobrador_id");
+    if (!id.isEmpty())
+        for (const Json& c : cobradores)
+            if (comoTexto(c, "id") == id)
+                return comoTexto(c, "nombre");
+    return QStringLiteral("Sin cobrador (usted)");
+}
+
 QWidget* EquipoScreen::_construir(const Datos& d) {
     _datos = d;
     _ocupado = false;
     const bool solo = trabajaSolo();
     const bool dueno = owner::esDueno();
-    Scroll scroll = makeScroll(nullptr, Space::s);
-    scroll.area->setObjectName(QStringLiteral("equipoContenido"));
-    QVBoxLayout* col = scroll.column;
+    _cobradores = cobradoresActivos(d.usuarios);
+    _rutasFila.clear();
+    _usuariosFila.clear();
+
+    // The page is made around its content while it is empty and goes into its scroll area once
+    // that has its place: it is styled once, there.
+    auto* area = new PaginaDesplazable;
+    area->setObjectName(QStringLiteral("equipoContenido"));
+    auto* dentro = new QWidget;
+    auto* col = new QVBoxLayout(dentro);
+    col->setSpacing(Space::s);
     col->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
-    QWidget* dentro = scroll.area->widget();
 
     auto encabezado = [&](const QString& titulo, QPushButton* boton) {
         auto* fila = makeRow(Space::m);
@@ -348,27 +364,62 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
             fila->addWidget(boton);
         col->addLayout(fila);
     };
+    auto ayuda = [&](const QString& texto, const QString& nombre) {
+        auto* l = parrafo(texto, dentro, TextStyle::BodyMedium, Tone::Muted);
+        l->setObjectName(nombre);
+        col->addWidget(l);
+    };
+    auto lista = [&](const QString& nombre, QVector<EntradaLista> filas) {
+        auto* l = new Lista(dentro);
+        l->setObjectName(nombre);
+        l->setAjustarAlContenido(true);
+        auto* modelo = new ModeloLista(l);
+        modelo->poner(std::move(filas));
+        l->setModel(modelo);
+        col->addWidget(l);
+        return l;
+    };
+
     auto* nueva = makeButton(kIconoNuevaRuta, QStringLiteral("Nueva ruta"), ButtonVariant::Tonal, dentro);
     ClavesTutorial::equipoRuta().marcar(nueva);
     nueva->setObjectName(ClavesTutorial::equipoRuta().etiqueta());
     connect(nueva, &QPushButton::clicked, this, [this] { ejecutar(this, nuevaRuta()); });
     encabezado(QStringLiteral("Rutas"), nueva);
 
-    if (d.rutas.empty()) {
-        auto* ayuda =
-            parrafo(solo ? QStringLiteral("Cree una ruta para agrupar a sus clientes.")
-                         : QStringLiteral("Cree una ruta y asígnele un cobrador, o déjela sin cobrador "
-                                          "para trabajarla usted."),
-                    dentro, TextStyle::BodyMedium, Tone::Muted);
-        ayuda->setObjectName(QStringLiteral("ayudaRutas"));
-        col->addWidget(ayuda);
-    }
-    const std::vector<Json> cobradores = cobradoresActivos(d.usuarios);
+    if (d.rutas.empty())
+        ayuda(solo ? QStringLiteral("Cree una ruta para agrupar a sus clientes.")
+                   : QStringLiteral("Cree una ruta y asígnele un cobrador, o déjela sin cobrador para "
+                                    "trabajarla usted."),
+              QStringLiteral("ayudaRutas"));
+    QVector<EntradaLista> rutas;
+    rutas.reserve(static_cast<int>(d.rutas.size()));
     for (bool activas : {true, false})
-        for (const Json& r : d.rutas)
-            if ((owner::booleano(r, "activo") == true) == activas)
-                col->addWidget(_filaRuta(r, cobradores, solo, dentro));
+        for (const Json& r : d.rutas) {
+            const bool activa = owner::booleano(r, "activo") == true;
+            if (activa != activas)
+                continue;
+            EntradaLista e{comoTexto(r, "id"), {}, false, {}};
+            FilaLista& f = e.fila;
+            f.inicio = FilaLista::Inicio::icono;
+            f.icono = kIconoRuta;
+            f.titulo = comoTexto(r, "nombre");
+            f.apagada = !activa;
+            if (!activa)
+                f.lineas = {{QStringLiteral("Desactivada")}};
+            if (activa && !solo) {
+                f.elector = cobradorMostrado(r, _cobradores);
+                f.anchoElector = kAnchoSelector;
+            }
+            f.accion = QStringLiteral("Opciones de la ruta");
+            f.iconoAccion = Glyph::moreVert;
+            rutas.push_back(std::move(e));
+            _rutasFila.push_back(r);
+        }
+    _listaRutas = lista(QStringLiteral("rutas"), std::move(rutas));
+    connect(_listaRutas, &Lista::accionada, this, &EquipoScreen::_menuRuta);
+    connect(_listaRutas, &Lista::electorPulsado, this, &EquipoScreen::_elegirCobrador);
 
+    _listaCobradores = nullptr;
     if (!solo) {
         col->addWidget(makeDivider(dentro));
         QPushButton* agregar = nullptr;
@@ -380,106 +431,54 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
             connect(agregar, &QPushButton::clicked, this, [this] { ejecutar(this, nuevoCobrador()); });
         }
         encabezado(QStringLiteral("Cobradores"), agregar);
-        bool alguno = false;
-        for (const Json& u : d.usuarios)
-            if (comoTexto(u, "rol") != QLatin1String("dueno")) {
-                col->addWidget(_filaUsuario(u, dentro));
-                alguno = true;
+        QVector<EntradaLista> usuarios;
+        usuarios.reserve(static_cast<int>(d.usuarios.size()));
+        for (const Json& u : d.usuarios) {
+            if (comoTexto(u, "rol") == QLatin1String("dueno"))
+                continue;
+            EntradaLista e{comoTexto(u, "id"), {}, false, {}};
+            FilaLista& f = e.fila;
+            f.inicio = FilaLista::Inicio::icono;
+            f.icono = kIconoCaminante;
+            f.titulo = comoTexto(u, "nombre");
+            f.apagada = owner::booleano(u, "activo") != true;
+            f.lineas = {{subtitulo(u)}};
+            if (dueno) {
+                f.accion = QStringLiteral("Opciones del cobrador");
+                f.iconoAccion = Glyph::moreVert;
             }
-        if (!alguno) {
-            auto* ayuda = parrafo(QStringLiteral("Agregue a sus cobradores y asígneles una ruta."), dentro,
-                                  TextStyle::BodyMedium, Tone::Muted);
-            ayuda->setObjectName(QStringLiteral("ayudaCobradores"));
-            col->addWidget(ayuda);
+            usuarios.push_back(std::move(e));
+            _usuariosFila.push_back(u);
         }
+        if (usuarios.isEmpty())
+            ayuda(QStringLiteral("Agregue a sus cobradores y asígneles una ruta."),
+                  QStringLiteral("ayudaCobradores"));
+        _listaCobradores = lista(QStringLiteral("cobradores"), std::move(usuarios));
+        _listaCobradores->setVisible(!_usuariosFila.empty());
+        connect(_listaCobradores, &Lista::accionada, this, &EquipoScreen::_menuCobrador);
     }
     col->addStretch();
-    return scroll.area;
+    area->ponerPagina(centrarContenido(dentro));
+    return area;
 }
 
-namespace {
-
-struct Fila {
-    QFrame* marco;
-    QHBoxLayout* fin;
-};
-
-Fila filaBase(char16_t icono, const QString& titulo, const QString& subtitulo, bool apagada,
-              QWidget* parent) {
-    auto* marco = new QFrame(parent);
-    marco->setProperty("kitRole", QStringLiteral("listRow"));
-    auto* fila = new QHBoxLayout(marco);
-    fila->setContentsMargins(Space::s, Space::s, Space::s, Space::s);
-    fila->setSpacing(Space::m);
-    fila->addWidget(
-        new IconView(icono, kIcono, apagada ? &ColorRoles::outline : &ColorRoles::onSurfaceVariant, marco));
-    auto* textos = new QVBoxLayout;
-    textos->setSpacing(0);
-    auto* t = makeLabel(titulo, TextStyle::BodyLarge, apagada ? Tone::Muted : Tone::Normal, marco);
-    t->setObjectName(QStringLiteral("titulo"));
-    textos->addWidget(t);
-    if (!subtitulo.isEmpty()) {
-        auto* s = makeLabel(subtitulo, TextStyle::BodySmall, Tone::Muted, marco);
-        s->setObjectName(QStringLiteral("subtitulo"));
-        textos->addWidget(s);
-    }
-    fila->addLayout(textos, 1);
-    auto* fin = new QHBoxLayout;
-    fin->setSpacing(Space::s);
-    fila->addLayout(fin);
-    return {marco, fin};
-}
-
-QMenu* botonMenu(const QString& tooltip, const QString& nombre, QFrame* marco, QHBoxLayout* fin) {
-    auto* boton = new QToolButton(marco);
-    boton->setObjectName(QStringLiteral("boton-") + nombre);
-    boton->setIcon(glyphIcon(Glyph::moreVert));
-    boton->setIconSize({kIcono, kIcono});
-    setPlainToolTip(boton, tooltip);
-    boton->setAccessibleName(tooltip);
-    auto* menu = new QMenu(boton);
-    menu->setObjectName(nombre);
-    QObject::connect(boton, &QToolButton::clicked, menu,
-                     [boton, menu] { menu->popup(boton->mapToGlobal(QPoint(0, boton->height()))); });
-    fin->addWidget(boton);
-    return menu;
-}
-
-} // namespace
-
-QWidget* EquipoScreen::_filaRuta(const Json& r, const std::vector<Json>& cobradores, bool solo,
-                                 QWidget* parent) {
-    const QString id = comoTexto(r, "id");
+void EquipoScreen::_menuRuta(const QModelIndex& fila) {
+    if (_ocupado || !fila.isValid() || fila.row() >= int(_rutasFila.size()))
+        return;
+    const Json r = _rutasFila[fila.row()];
     const bool activa = owner::booleano(r, "activo") == true;
-    Fila f = filaBase(kIconoRuta, comoTexto(r, "nombre"), activa ? QString() : QStringLiteral("Desactivada"),
-                      !activa, parent);
-    f.marco->setObjectName(QStringLiteral("ruta-") + id);
-    if (activa && !solo) {
-        auto* elegir = new QComboBox(f.marco);
-        elegir->setObjectName(QStringLiteral("cobradorRuta"));
-        elegir->setFixedWidth(kAnchoSelector);
-        elegir->addItem(QStringLiteral("Sin cobrador (usted)"), QString());
-        for (const Json& c : cobradores)
-            elegir->addItem(comoTexto(c, "nombre"), comoTexto(c, "id"));
-        const int actual = elegir->findData(comoTexto(r, "cobrador_id"));
-        elegir->setCurrentIndex(actual < 0 ? 0 : actual);
-        connect(elegir, &QComboBox::activated, this, [this, r, elegir](int i) {
-            const QString elegido = elegir->itemData(i).toString();
-            ejecutar(this, asignar(r, elegido.isEmpty() ? std::nullopt : std::optional(elegido)));
-        });
-        f.fin->addWidget(elegir);
-    }
-    QMenu* menu =
-        botonMenu(QStringLiteral("Opciones de la ruta"), QStringLiteral("menuRuta"), f.marco, f.fin);
-    menu->addAction(QStringLiteral("Renombrar"))->setData(QStringLiteral("renombrar"));
+    auto* menu = new Menu(this);
+    menu->setObjectName(QStringLiteral("menuRuta"));
+    menu->agregar(QStringLiteral("Renombrar"), QStringLiteral("renombrar"));
     if (activa)
-        menu->addAction(QStringLiteral("Desactivar ruta"))->setData(QStringLiteral("desactivar"));
+        menu->agregar(QStringLiteral("Desactivar ruta"), QStringLiteral("desactivar"));
     else
-        menu->addAction(QStringLiteral("Activar ruta"))->setData(QStringLiteral("activar"));
+        menu->agregar(QStringLiteral("Activar ruta"), QStringLiteral("activar"));
     if (owner::esDueno())
-        menu->addAction(QStringLiteral("Eliminar ruta"))->setData(QStringLiteral("eliminar"));
-    connect(menu, &QMenu::triggered, this, [this, r](QAction* a) {
-        const QString v = a->data().toString();
+        menu->agregar(QStringLiteral("Eliminar ruta"), QStringLiteral("eliminar"), true);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    connect(menu, &Menu::elegida, this, [this, r](const QVariant& valor) {
+        const QString v = valor.toString();
         if (v == QLatin1String("renombrar"))
             ejecutar(this, renombrar(r));
         else if (v == QLatin1String("desactivar"))
@@ -489,27 +488,47 @@ QWidget* EquipoScreen::_filaRuta(const Json& r, const std::vector<Json>& cobrado
         else if (v == QLatin1String("eliminar"))
             ejecutar(this, eliminarRuta(r));
     });
-    return f.marco;
+    abrirMenu(menu, _listaRutas->viewport(), _listaRutas->rectAccion(fila));
 }
 
-QWidget* EquipoScreen::_filaUsuario(const Json& u, QWidget* parent) {
-    const bool activo = owner::booleano(u, "activo") == true;
-    Fila f = filaBase(kIconoCaminante, comoTexto(u, "nombre"), subtitulo(u), !activo, parent);
-    f.marco->setObjectName(QStringLiteral("usuario-") + comoTexto(u, "id"));
-    if (!owner::esDueno())
-        return f.marco;
-    QMenu* menu =
-        botonMenu(QStringLiteral("Opciones del cobrador"), QStringLiteral("menuCobrador"), f.marco, f.fin);
-    menu->addAction(QStringLiteral("Editar nombre o usuario"))->setData(QStringLiteral("editar"));
-    menu->addAction(QStringLiteral("Sueldo"))->setData(QStringLiteral("sueldo"));
-    menu->addAction(QStringLiteral("Cambiar clave"))->setData(QStringLiteral("clave"));
-    if (activo)
-        menu->addAction(QStringLiteral("Desactivar (cierra sus sesiones)"))
-            ->setData(QStringLiteral("desactivar"));
+void EquipoScreen::_elegirCobrador(const QModelIndex& fila) {
+    if (_ocupado || !fila.isValid() || fila.row() >= int(_rutasFila.size()))
+        return;
+    const Json r = _rutasFila[fila.row()];
+    QVector<OpcionElector> opciones{{QStringLiteral("Sin cobrador (usted)"), QString()}};
+    QString actual;
+    const QString id = comoTexto(r, "cobrador_id");
+    for (const Json& c : _cobradores) {
+        opciones.push_back({acotarTexto(comoTexto(c, "nombre")), comoTexto(c, "id")});
+        if (comoTexto(c, "id") == id)
+            actual = id;
+    }
+    // The option the chooser shows is the current one: choosing it again sends nothing.
+    Menu* elector = abrirElector(
+        _listaRutas->viewport(), _listaRutas->rectElector(fila), opciones, actual,
+        [this, r](const QVariant& v) {
+            const QString elegido = v.toString();
+            ejecutar(this, asignar(r, elegido.isEmpty() ? std::nullopt : std::optional(elegido)));
+        });
+    elector->setObjectName(QStringLiteral("cobradorRuta"));
+}
+
+void EquipoScreen::_menuCobrador(const QModelIndex& fila) {
+    if (_ocupado || !owner::esDueno() || !fila.isValid() || fila.row() >= int(_usuariosFila.size()))
+        return;
+    const Json u = _usuariosFila[fila.row()];
+    auto* menu = new Menu(this);
+    menu->setObjectName(QStringLiteral("menuCobrador"));
+    menu->agregar(QStringLiteral("Editar nombre o usuario"), QStringLiteral("editar"));
+    menu->agregar(QStringLiteral("Sueldo"), QStringLiteral("sueldo"));
+    menu->agregar(QStringLiteral("Cambiar clave"), QStringLiteral("clave"));
+    if (owner::booleano(u, "activo") == true)
+        menu->agregar(QStringLiteral("Desactivar (cierra sus sesiones)"), QStringLiteral("desactivar"));
     else
-        menu->addAction(QStringLiteral("Activar"))->setData(QStringLiteral("activar"));
-    connect(menu, &QMenu::triggered, this, [this, u](QAction* a) {
-        const QString v = a->data().toString();
+        menu->agregar(QStringLiteral("Activar"), QStringLiteral("activar"));
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    connect(menu, &Menu::elegida, this, [this, u](const QVariant& valor) {
+        const QString v = valor.toString();
         if (v == QLatin1String("editar"))
             ejecutar(this, editar(u));
         else if (v == QLatin1String("sueldo"))
@@ -521,7 +540,7 @@ QWidget* EquipoScreen::_filaUsuario(const Json& u, QWidget* parent) {
         else if (v == QLatin1String("activar"))
             ejecutar(this, cambiarActivo(u, true));
     });
-    return f.marco;
+    abrirMenu(menu, _listaCobradores->viewport(), _listaCobradores->rectAccion(fila));
 }
 
 QCoro::Task<> EquipoScreen::nuevaRuta() {
@@ -639,14 +658,8 @@ QCoro::Task<> EquipoScreen::asignar(Json ruta, std::optional<QString> cobradorId
     } catch (...) {
         if (!self)
             co_return;
+        // The chooser never showed the choice: it still shows what the server holds.
         _ponerOcupado(false);
-        // The chooser shows again what the server holds.
-        if (QWidget* c = _vista->contenido())
-            if (auto* fila = c->findChild<QWidget*>(QStringLiteral("ruta-") + comoTexto(ruta, "id")))
-                if (auto* elegir = fila->findChild<QComboBox*>(QStringLiteral("cobradorRuta"))) {
-                    const int i = elegir->findData(comoTexto(ruta, "cobrador_id"));
-                    elegir->setCurrentIndex(i < 0 ? 0 : i);
-                }
         showError(this, std::current_exception());
         co_return;
     }

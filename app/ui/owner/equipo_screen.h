@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "ui/kit/async_view.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/screen.h"
 
 class QWidget;
@@ -34,6 +36,12 @@ public:
     bool ocupado() const { return _ocupado; }
     const std::optional<Datos>& datos() const { return _datos; }
     AsyncViewBase* vista() const { return _vista; }
+    // The lists of the page on screen (none before the first load; the collectors' when the
+    // owner works alone neither). A row's key is the record's id.
+    Lista* listaRutas() const { return _listaRutas; }
+    Lista* listaCobradores() const { return _listaCobradores; }
+    // "Sin cobrador (usted)" or the route's collector among `cobradores`, as its chooser shows it.
+    static QString cobradorMostrado(const Json& ruta, const std::vector<Json>& cobradores);
 
     // Active and with no collector.
     static std::vector<Json> rutasLibres(const std::vector<Json>& rutas);
@@ -57,8 +65,9 @@ public:
 
 private:
     QWidget* _construir(const Datos& datos);
-    QWidget* _filaRuta(const Json& ruta, const std::vector<Json>& cobradores, bool solo, QWidget* parent);
-    QWidget* _filaUsuario(const Json& usuario, QWidget* parent);
+    void _menuRuta(const QModelIndex& fila);
+    void _elegirCobrador(const QModelIndex& fila);
+    void _menuCobrador(const QModelIndex& fila);
     void _recargar();
     void _ponerOcupado(bool ocupado);
     std::function<void(bool)> _marcaOcupado();
@@ -66,6 +75,12 @@ private:
     bool _ocupado = false;
     std::optional<Datos> _datos;
     AsyncView<Datos>* _vista = nullptr;
+    // The records behind the rows, in the rows' order.
+    std::vector<Json> _rutasFila;
+    std::vector<Json> _usuariosFila;
+    std::vector<Json> _cobradores;
+    QPointer<Lista> _listaRutas;
+    QPointer<Lista> _listaCobradores;
 };
 
 } // namespace tamarel

@@ -6,10 +6,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
 
 #include "data/api/api_client.h"
 #include "services.h"
@@ -58,6 +60,7 @@ namespace {
 
 constexpr int kPaginaCapital = 1;
 constexpr int kPaginaClientes = 2;
+constexpr int kPaginaEquipo = 3;
 constexpr int kPaginaCaja = 4;
 constexpr int kPaginaSoporte = 5;
 constexpr int kIcono = 24;
@@ -66,6 +69,7 @@ constexpr int kAltoDestino = 64;
 constexpr int kPildoraAncho = 56;
 constexpr int kPildoraAlto = 32;
 constexpr int kEtiqueta = 12;
+constexpr qreal kTrazoContorno = 2; // the rim of an outlined icon
 
 std::function<QDateTime()>& reloj() {
     static std::function<QDateTime()> r = [] { return QDateTime::currentDateTimeUtc(); };
@@ -87,6 +91,14 @@ char16_t iconoDe(int index) {
     default:
         return owner::Icono::supportAgent;
     }
+}
+
+// The font draws every page icon filled; where it has no outlined twin, the outline is the filled
+// glyph's contour stroked.
+std::optional<char16_t> contornoDe(int index) {
+    if (index == 2)
+        return owner::Icono::peopleOutline;
+    return std::nullopt;
 }
 
 bool trabajaSolo() {
@@ -146,9 +158,9 @@ protected:
             p.setPen(QPen(Theme::color(&ColorRoles::primary), 1));
             p.drawRoundedRect(pildora, kPildoraAlto / 2.0, kPildoraAlto / 2.0);
         }
-        p.setFont(Theme::iconFont(kIcono));
-        p.setPen(Theme::color(sel ? &ColorRoles::onSecondaryContainer : &ColorRoles::onSurfaceVariant));
-        p.drawText(pildora, Qt::AlignCenter, QString(QChar(iconoDe(_index))));
+        OwnerShell::pintarIcono(
+            p, pildora, _index, sel,
+            Theme::color(sel ? &ColorRoles::onSecondaryContainer : &ColorRoles::onSurfaceVariant));
         if (_conEtiqueta || sel) {
             p.setFont(Theme::textFont(kEtiqueta, sel ? QFont::Bold : QFont::Medium));
             p.setPen(Theme::color(sel ? &ColorRoles::onSurface : &ColorRoles::onSurfaceVariant));
@@ -301,6 +313,38 @@ std::optional<OwnerShell::Recordatorio> OwnerShell::recordatorioPara(const QDate
     return r;
 }
 
+void OwnerShell::pintarIcono(QPainter& p, const QRectF& rect, int index, bool seleccionado,
+                             const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont fuente = Theme::iconFont(kIcono);
+    const std::optional<char16_t> contorno = seleccionado ? std::nullopt : contornoDe(index);
+    if (seleccionado || contorno) {
+        p.setFont(fuente);
+        p.setPen(color);
+        p.drawText(rect, Qt::AlignCenter, QString(QChar(contorno.value_or(iconoDe(index)))));
+    } else {
+        // The filled glyph hollowed out: its solid areas keep a rim, its thin lines stay whole.
+        static std::map<int, QPainterPath> anillos;
+        auto it = anillos.find(index);
+        if (it == anillos.end()) {
+            const QString glifo(QChar(iconoDe(index)));
+            const QFontMetricsF fm(fuente);
+            QPainterPath glifoPath;
+            // Placed where drawText with Qt::AlignCenter puts the filled one, around (0, 0).
+            glifoPath.addText(-fm.horizontalAdvance(glifo) / 2, (fm.ascent() - fm.descent()) / 2, fuente,
+                              glifo);
+            QPainterPathStroker borde;
+            borde.setWidth(kTrazoContorno * 2);
+            const QPainterPath dentro = glifoPath.subtracted(borde.createStroke(glifoPath));
+            it = anillos.emplace(index, glifoPath.subtracted(dentro).simplified()).first;
+        }
+        p.translate(rect.center());
+        p.fillPath(it->second, color);
+    }
+    p.restore();
+}
+
 void OwnerShell::_construir() {
     AppBar* bar = appBar();
     auto* cuenta = new QToolButton(bar);
@@ -385,9 +429,12 @@ void OwnerShell::resizeEvent(QResizeEvent* event) {
 void OwnerShell::showEvent(QShowEvent* event) {
     Screen::showEvent(event);
     if (_tutorialAlMostrar) {
-        _tutorialAlMostrar = false;
-        // Once the show has finished, so that the targets are on screen.
-        QTimer::singleShot(0, this, &OwnerShell::_mostrarTutorial);
+        // Once the show has finished, so that the targets are on screen; until then the tour is
+        // still due, and the closing reminder keeps waiting for it.
+        QTimer::singleShot(0, this, [this] {
+            _tutorialAlMostrar = false;
+            _mostrarTutorial();
+        });
     }
 }
 
@@ -398,7 +445,7 @@ QWidget* OwnerShell::iconoDestino(int index) const {
 QWidget* OwnerShell::_page() {
     const PaginasDueno& p = paginasDueno();
     QPointer<OwnerShell> self(this);
-    switch (_pagina) {
+    switch (_paginaConstruida) {
     case 0:
         return p.metricas ? p.metricas() : paginaNoDisponible(QStringLiteral("El resumen"));
     case 1:
@@ -418,18 +465,27 @@ QWidget* OwnerShell::_page() {
     }
 }
 
-void OwnerShell::_reconstruir() {
+void OwnerShell::_reconstruir(bool paginaNueva) {
     const bool solo = trabajaSolo();
     appBar()->setTitle(nombre(_pagina, solo));
     const auto v = visibles(solo);
     _rielNav->poner(v, _pagina, solo);
     _barraNav->poner(v, _pagina, solo);
-    if (_paginaActual) {
-        _columnaPagina->removeWidget(_paginaActual);
-        _paginaActual->deleteLater();
+    // The page shown stays, with its own state (a search, a selection, a scroll), unless another
+    // one is wanted: another index, or the cash box of another collector.
+    const int mostrada = _pagina < 0 || _pagina > kPaginaSoporte ? kPaginaSoporte : _pagina;
+    paginaNueva = paginaNueva || !_paginaActual || mostrada != _paginaConstruida ||
+                  (mostrada == kPaginaCaja && _cobradorCaja != _cajaConstruida);
+    if (paginaNueva) {
+        if (_paginaActual) {
+            _columnaPagina->removeWidget(_paginaActual);
+            _paginaActual->deleteLater();
+        }
+        _paginaConstruida = mostrada;
+        _cajaConstruida = _cobradorCaja;
+        _paginaActual = _page();
+        _columnaPagina->addWidget(_paginaActual, 1);
     }
-    _paginaActual = _page();
-    _columnaPagina->addWidget(_paginaActual, 1);
     _reconstruirAviso();
 }
 
@@ -473,20 +529,26 @@ void OwnerShell::_reconstruirAviso() {
 }
 
 void OwnerShell::ir(int index) {
-    _pagina = index < 0 || index > kPaginaSoporte ? kPaginaSoporte : index;
+    // An index outside the pages shows the support page with no destination selected.
+    _pagina = index;
     _reconstruir();
 }
 
 void OwnerShell::_onModo() {
     ++_cambiosModo;
     const auto v = visibles(trabajaSolo());
-    if (std::find(v.begin(), v.end(), _pagina) == v.end())
+    if (_pagina == kPaginaCaja && std::find(v.begin(), v.end(), _pagina) == v.end())
         _pagina = 0;
-    _reconstruir();
+    // The team page is built for one work mode; every other page keeps its state.
+    _reconstruir(_pagina == kPaginaEquipo);
     // Steps built for the other mode would point at a collector or a cash box that is not there
     // (the server's answer often comes after a first tour has started).
     if (_tutorial->activo() && _tutorialSolo != trabajaSolo())
         _mostrarTutorial();
+}
+
+bool OwnerShell::_tutorialDebido() const {
+    return _tutorialPorSaber || _tutorialAlMostrar || _tutorial->activo();
 }
 
 void OwnerShell::tick() {
@@ -544,6 +606,9 @@ QCoro::Task<> OwnerShell::revisarCierre() {
     Services* s = Services::instance();
     if (_revisando || !s || s->trabajaSolo.value())
         co_return;
+    // The tour's cards and the reminder never stack: the reminder waits for the tour to end.
+    if (_tutorialDebido())
+        co_return;
     const auto r = recordatorioPara(reloj()());
     if (!r || _claves.contains(r->clave))
         co_return;
@@ -553,6 +618,11 @@ QCoro::Task<> OwnerShell::revisarCierre() {
         std::vector<Json> pendientes = co_await std::move(lectura);
         if (!self)
             co_return;
+        if (_tutorialDebido()) {
+            // Asked again once the tour ends.
+            _revisando = false;
+            co_return;
+        }
         _claves.insert(r->clave);
         if (r->tarde)
             _claves.insert(r->claveUnaHora);
@@ -571,8 +641,8 @@ QCoro::Task<> OwnerShell::revisarCierre() {
                                    : QStringLiteral("Estas cajas de hoy todavía no están cerradas:"),
             TextStyle::BodyMedium, Tone::Normal, dialogo));
         for (const Json& p : pendientes) {
-            auto* l = makeLabel(QStringLiteral("• ") + owner::comoTexto(p, "nombre"), TextStyle::Strong,
-                                Tone::Normal, dialogo);
+            auto* l = makeLabel(QStringLiteral("• ") + acotarTexto(owner::comoTexto(p, "nombre")),
+                                TextStyle::Strong, Tone::Normal, dialogo);
             l->setObjectName(QStringLiteral("cajaPendiente"));
             dialogo->content()->addWidget(l);
         }
@@ -584,19 +654,31 @@ QCoro::Task<> OwnerShell::revisarCierre() {
                            [dialogo] { dialogo->accept(false); });
         dialogo->addAction(QStringLiteral("Ir a la caja"), ButtonVariant::Filled,
                            [dialogo] { dialogo->accept(true); });
+        _avisoAbierto = true;
         auto respuesta = showModalFor<bool>(this, dialogo);
         const std::optional<bool> ir = co_await std::move(respuesta);
         if (!self)
             co_return;
+        _avisoAbierto = false;
         if (ir == true) {
+            // A dialog the page left behind would stand over the cash box.
+            if (QWidget* w = window())
+                for (ModalPanel* panel : w->findChildren<ModalPanel*>())
+                    panel->dismiss();
             _cobradorCaja = owner::texto(pendientes.front(), "id");
             this->ir(kPaginaCaja);
+        }
+        if (_tutorialTrasAviso) {
+            _tutorialTrasAviso = false;
+            _mostrarTutorial();
         }
     } catch (...) {
         // No key is recorded: the next tick asks again.
     }
-    if (self)
+    if (self) {
         _revisando = false;
+        _avisoAbierto = false;
+    }
 }
 
 QCoro::Task<> OwnerShell::_salir() {
@@ -622,19 +704,29 @@ QCoro::Task<> OwnerShell::_tutorialSiPrimeraVez() {
     if (!s || !s->usuario)
         co_return;
     bool pendiente = false;
+    _tutorialPorSaber = true;
     try {
         auto consulta = EstadoTutorial::pendiente(*s->db, s->usuario->id);
         pendiente = co_await std::move(consulta);
     } catch (...) {
-        co_return; // without the store the tour simply does not show
+        // Without the store the tour simply does not show.
     }
-    if (self && pendiente)
+    if (!self)
+        co_return;
+    _tutorialPorSaber = false;
+    if (pendiente)
         _mostrarTutorial();
+    else
+        ejecutar(this, revisarCierre());
 }
 
 void OwnerShell::_mostrarTutorial() {
     if (!isVisible()) {
         _tutorialAlMostrar = true;
+        return;
+    }
+    if (_avisoAbierto) {
+        _tutorialTrasAviso = true;
         return;
     }
     QPointer<OwnerShell> self(this);
@@ -665,6 +757,8 @@ void OwnerShell::_finTutorial() {
     _tutorial->setPasos(std::nullopt);
     if (_capital && owner::booleano(*_capital, "configurado") == false)
         ir(kPaginaCapital);
+    // A reminder held back by the tour comes now.
+    ejecutar(this, revisarCierre());
 }
 
 } // namespace tamarel

@@ -13,6 +13,7 @@
 
 class QHBoxLayout;
 class QMenu;
+class QPainter;
 class QTimer;
 class QVBoxLayout;
 
@@ -83,6 +84,9 @@ public:
     int respuestasModo() const { return _respuestasModo; }
     QMenu* menuUsuario() const { return _menu; }
     TutorialHost* tutorial() const { return _tutorial; }
+    // Paints a page's icon: outlined, and filled while its page is selected.
+    static void pintarIcono(QPainter& p, const QRectF& rect, int index, bool seleccionado,
+                            const QColor& color);
     // The icon of a page's destination in the layout shown; null when the page has none.
     QWidget* iconoDestino(int index) const;
 
@@ -92,7 +96,7 @@ protected:
 
 private:
     void _construir();
-    void _reconstruir();
+    void _reconstruir(bool paginaNueva = false);
     void _reconstruirAviso();
     void _onModo();
     void _aplicarAncho();
@@ -100,9 +104,14 @@ private:
     QCoro::Task<> _tutorialSiPrimeraVez();
     void _mostrarTutorial();
     void _finTutorial();
+    // The tour shows, or is about to.
+    bool _tutorialDebido() const;
     QWidget* _page();
 
     int _pagina = 0;
+    // The page widget shown was built for this index (0 to 5) and, on the cash box, this collector.
+    int _paginaConstruida = -1;
+    std::optional<QString> _cajaConstruida;
     std::optional<QString> _cobradorCaja;
     QTimer* _timer = nullptr;
     QSet<QString> _claves;
@@ -130,6 +139,9 @@ private:
     TutorialHost* _tutorial = nullptr;
     bool _tutorialAlMostrar = false; // asked for while the shell was not on screen
     bool _tutorialSolo = false;      // the work mode the steps shown were built for
+    bool _tutorialPorSaber = false;  // the store has not yet said whether the tour is due
+    bool _avisoAbierto = false;      // the closing reminder is on screen
+    bool _tutorialTrasAviso = false; // a tour asked for while the reminder shows
 };
 
 } // namespace tamarel

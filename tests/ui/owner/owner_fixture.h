@@ -75,11 +75,12 @@ protected:
                       [reply, status](const Request&) { return Response::json(reply, status); });
     }
 
-    // A route that holds its reply until `soltar` is called (or 10 s pass), so that a test can look
-    // at a screen while its request is unanswered.
+    // A route that holds its reply until `soltar` is called (or 60 s pass, longer than any wait of
+    // a test on a loaded machine), so that a test can look at a screen while its request is
+    // unanswered.
     void retener(const std::string& method, const std::string& pattern, Response reply) {
         server->route(method, pattern, [this, reply](const Request&) {
-            for (int i = 0; i < 1000 && !_suelto; ++i)
+            for (int i = 0; i < 6000 && !_suelto; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return reply;
         });

@@ -31,6 +31,9 @@ protected:
             return;
         s->usuario = test::runTask(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
     }
+    // Every step waits on the state it needs, with room for a machine loaded by other builds: the
+    // limit is only reached when something is wrong.
+    template <class F> static bool esperar(F cond) { return esperarQue(std::move(cond), 120000); }
     ModalPanel* panel() const {
         for (ModalPanel* p : ventana->findChildren<ModalPanel*>())
             if (p->isVisible())
@@ -60,32 +63,43 @@ protected:
 TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed) {
     auto* equipo = new EquipoScreen;
     nav->open(equipo);
-    ASSERT_TRUE(esperarQue([&] { return equipo->datos().has_value(); }));
+    ASSERT_TRUE(esperar([&] { return equipo->datos().has_value(); }));
 
     QTest::mouseClick(equipo->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoRuta")),
                       Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("texto") != nullptr; }));
+    ASSERT_TRUE(esperar([&] { return enPanel<TextField>("texto") != nullptr; }));
     enPanel<TextField>("texto")->setText(QStringLiteral("Oriente"));
     QTest::mouseClick(botonPanel(QStringLiteral("Aceptar")), Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([&] { return panel() == nullptr && rutaLlamada("Oriente"); }));
+    ASSERT_TRUE(esperar([&] { return panel() == nullptr && rutaLlamada("Oriente"); }));
     const std::string rutaId = (*rutaLlamada("Oriente"))["id"].get<std::string>();
-    ASSERT_TRUE(esperarQue([&] {
-        return equipo->datos() && equipo->vista()->contenido() &&
-               equipo->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoCobrador"));
-    }));
+    // The page's reload after the new route, not the page it replaces: the new collector's dialog
+    // offers the routes of the last load.
+    auto cargadaConRuta = [&] {
+        if (!equipo->datos() || equipo->vista()->estado() != AsyncViewBase::Estado::Listo ||
+            !equipo->vista()->contenido() ||
+            !equipo->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoCobrador")))
+            return false;
+        for (const Json& r : equipo->datos()->rutas)
+            if (r.value("id", std::string()) == rutaId)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(esperar(cargadaConRuta));
 
     QTest::mouseClick(equipo->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoCobrador")),
                       Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("clave") != nullptr; }));
+    ASSERT_TRUE(esperar([&] { return enPanel<TextField>("clave") != nullptr; }));
     enPanel<TextField>("nombre")->setText(QStringLiteral("Camila Torres"));
     enPanel<TextField>("usuario")->setText(QStringLiteral("Camila"));
     enPanel<TextField>("clave")->setText(QStringLiteral("oriente-2026"));
     auto* ruta = enPanel<QComboBox>("ruta");
     ASSERT_TRUE(ruta);
-    ruta->setCurrentIndex(ruta->findData(QString::fromStdString(rutaId)));
+    const int oriente = ruta->findData(QString::fromStdString(rutaId));
+    ASSERT_GE(oriente, 0) << "the new route is offered";
+    ruta->setCurrentIndex(oriente);
     QTest::mouseClick(botonPanel(QStringLiteral("Crear")), Qt::LeftButton);
-    ASSERT_TRUE(esperarQue(
-        [&] { return panel() == nullptr && (*rutaLlamada("Oriente"))["cobrador_id"].is_string(); }));
+    ASSERT_TRUE(
+        esperar([&] { return panel() == nullptr && (*rutaLlamada("Oriente"))["cobrador_id"].is_string(); }));
 
     const Json cliente =
         test::runTask(s->api->post(QStringLiteral("/clientes"), Json{{"id", owner::nuevoId().toStdString()},
@@ -99,20 +113,19 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
     auto* detalle = new ClienteDetalleScreen(cliente);
     nav->open(detalle);
     ASSERT_TRUE(
-        esperarQue([&] { return detalle->findChild<QWidget*>(QStringLiteral("sinCreditos")) != nullptr; }));
+        esperar([&] { return detalle->findChild<QWidget*>(QStringLiteral("sinCreditos")) != nullptr; }));
     QTest::mouseClick(detalle->findChild<QPushButton*>(QStringLiteral("nuevoCredito")), Qt::LeftButton);
     CreditoFormScreen* form = nullptr;
-    ASSERT_TRUE(esperarQue(
+    ASSERT_TRUE(esperar(
         [&] { return (form = qobject_cast<CreditoFormScreen*>(nav->top())) && form->previewAlDia(); }));
     const Json preview = *form->preview();
     const std::string creditoId = form->idNuevo().toStdString();
     QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("principal")), Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([&] { return botonPanel(QStringLiteral("Crear crédito")) != nullptr; }));
+    ASSERT_TRUE(esperar([&] { return botonPanel(QStringLiteral("Crear crédito")) != nullptr; }));
     QTest::mouseClick(botonPanel(QStringLiteral("Crear crédito")), Qt::LeftButton);
     const QString fila = QString::fromStdString(creditoId);
-    ASSERT_TRUE(esperarQue([&] {
-        return nav->top() == detalle && filaDe(detalle, "creditos", fila).isValid();
-    })) << "the client's credits reload once the form closes with true";
+    ASSERT_TRUE(esperar([&] { return nav->top() == detalle && filaDe(detalle, "creditos", fila).isValid(); }))
+        << "the client's credits reload once the form closes with true";
 
     ApiClient calle(std::make_shared<platform::MemorySecureStorage>(), server.baseUrlQ());
     test::runTask(calle.login(QStringLiteral("camila"), QStringLiteral("oriente-2026")));
@@ -135,12 +148,12 @@ TEST_F(CaminoEquipo, ARouteACollectorAndACreditReachTheCollectorsPullAsPreviewed
 
     tocarFila(detalle, "creditos", fila);
     CreditoAdminScreen* admin = nullptr;
-    ASSERT_TRUE(esperarQue(
-        [&] { return (admin = qobject_cast<CreditoAdminScreen*>(nav->top())) && admin->credito(); }));
-    ASSERT_TRUE(esperarQue(
-        [&] { return admin->findChild<QPushButton*>(QStringLiteral("editarCredito")) != nullptr; }));
+    ASSERT_TRUE(
+        esperar([&] { return (admin = qobject_cast<CreditoAdminScreen*>(nav->top())) && admin->credito(); }));
+    ASSERT_TRUE(
+        esperar([&] { return admin->findChild<QPushButton*>(QStringLiteral("editarCredito")) != nullptr; }));
     QTest::mouseClick(admin->findChild<QPushButton*>(QStringLiteral("editarCredito")), Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([&] {
+    ASSERT_TRUE(esperar([&] {
         auto* edicion = qobject_cast<CreditoFormScreen*>(nav->top());
         return edicion && edicion->editando() && edicion->previewAlDia() && *edicion->preview() == preview;
     })) << "the edit form opens on the stored terms";

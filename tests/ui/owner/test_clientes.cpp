@@ -1,10 +1,13 @@
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 #include <stdexcept>
 
 #include "owner_fixture.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/cliente_form_screen.h"
 #include "ui/owner/clientes_screen.h"
@@ -92,9 +95,16 @@ TEST_F(ClientesTest, InactiveChipShowsOnlyInTheNormalMode) {
     EXPECT_EQ(pintada(fila(c, "c-1")).etiqueta, QString());
     EXPECT_EQ(pintada(fila(c, "c-1")).lineas.value(0).texto, QStringLiteral("123 · Belén"));
     EXPECT_EQ(pintada(fila(c, "c-3")).marca, FilaLista::Marca::ninguna);
+    EXPECT_EQ(pintada(fila(c, "c-1")).inicio, FilaLista::Inicio::avatar);
+    EXPECT_TRUE(c->findChild<Lista*>(QStringLiteral("clientes"))->divisores())
+        << "thin dividers between rows";
     c->cambiarModo(true);
     EXPECT_EQ(pintada(fila(c, "c-3")).etiqueta, QString());
     EXPECT_EQ(pintada(fila(c, "c-3")).marca, FilaLista::Marca::sinMarcar);
+    // A check box row: the name and the subtitle, no avatar.
+    EXPECT_EQ(pintada(fila(c, "c-1")).inicio, FilaLista::Inicio::ninguno);
+    EXPECT_EQ(pintada(fila(c, "c-1")).titulo, QStringLiteral("Ana"));
+    EXPECT_EQ(pintada(fila(c, "c-1")).lineas.value(0).texto, QStringLiteral("123 · Belén"));
 }
 
 TEST_F(ClientesTest, ATapOpensTheClientAndInTheSelectionModeChecksIt) {
@@ -173,14 +183,10 @@ protected:
             nav->open(new Screen); // the form is pushed over another page, as in the program
         auto* f = new ClienteFormScreen(std::move(c));
         nav->open(f);
-        // Until the reply is applied the chooser holds only what the form knew: wait for the routes
-        // (the free one, "r-2") or for the failure's message.
-        if (!esperarQue([this, f] {
-                auto* rutas = f->findChild<QComboBox*>(QStringLiteral("ruta"));
-                return (rutas && rutas->findData(QStringLiteral("r-2")) >= 0) || !snacks().isEmpty();
-            }))
+        // Until the reply is applied the chooser holds only what the form knew. A message still
+        // showing from an earlier form says nothing about this one: wait for this form's read.
+        if (!esperarQue([f] { return f->rutasLeidas(); }))
             throw std::runtime_error("the routes never loaded");
-        vueltas();
         return f;
     }
     void escribir(QWidget* f, const char* campo, const QString& texto) {
@@ -251,7 +257,81 @@ TEST_F(FormTest, AnEditKeepsTheClientsRouteEvenWhenTheListCannotShowIt) {
         EXPECT_EQ(body["rutaId"], c.ruta) << c.nombre;
         EXPECT_TRUE(body["documento"].is_null()) << c.nombre;
         EXPECT_EQ(body.size(), 7u);
-        EXPECT_TRUE(esperarQue([this, f] { return nav->top() != f; }, 3000)) << c.nombre;
+        EXPECT_TRUE(esperarQue([this, f] { return nav->top() != f; })) << c.nombre;
+    }
+}
+
+// A record with texts far longer than any screen shows (a hostile or broken server).
+Json clienteLargo() {
+    Json c = cliente("c-9", "");
+    for (const char* key : {"nombre", "documento", "direccion", "barrio", "notas"})
+        c[key] = std::string(5000, key[0]) + "fin";
+    return c;
+}
+
+TEST_F(FormTest, LongStoredTextsShowCutAndGoBackWholeUnlessEdited) {
+    const Json largo = clienteLargo();
+    ClienteFormScreen* f = abrirForm(largo);
+    for (const char* key : {"nombre", "documento", "direccion", "barrio"}) {
+        const QString shown = f->findChild<TextField*>(QString::fromLatin1(key))->text();
+        EXPECT_LE(shown.size(), kTextoMostradoMaximo) << key;
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << key;
+    }
+    EXPECT_LE(f->findChild<QPlainTextEdit*>(QStringLiteral("notas"))->toPlainText().size(),
+              kTextoMostradoMaximo);
+
+    escribir(f, "barrio", QStringLiteral("Centro"));
+    responder("PATCH", "/clientes/c-9", Json::object());
+    clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
+    ASSERT_TRUE(esperarQue([this] { return server->count("PATCH", "/clientes/c-9") == 1; }));
+    const Json body = server->requests("PATCH", "/clientes/c-9").front().json();
+    for (const char* key : {"nombre", "documento", "direccion", "notas"})
+        EXPECT_EQ(body[key], largo[key]) << key << ": untouched, sent back whole";
+    EXPECT_EQ(body["barrio"], "Centro");
+}
+
+TEST_F(ClientesTest, LongStoredTextsReachTheListAndTheDetailCut) {
+    responder("GET", "/clientes", Json::array({clienteLargo()}));
+    auto* c = new ClientesScreen;
+    nav->resetTo(c);
+    ASSERT_TRUE(esperarQue([c] { return fila(c, "c-9").isValid(); }));
+    EXPECT_LE(pintada(fila(c, "c-9")).titulo.size(), kTextoMostradoMaximo);
+    EXPECT_LE(pintada(fila(c, "c-9")).lineas.value(0).texto.size(), kTextoMostradoMaximo);
+
+    responder("GET", "/creditos", Json::array());
+    auto* d = new ClienteDetalleScreen(clienteLargo());
+    nav->open(d);
+    vueltas();
+    EXPECT_LE(d->appBar()->title().size(), kTextoMostradoMaximo);
+    for (QLabel* l : d->findChildren<QLabel*>())
+        EXPECT_LE(l->text().size(), kTextoMostradoMaximo) << l->text().left(20).toStdString();
+    EXPECT_EQ(d->cliente(), clienteLargo()) << "the record keeps the whole texts";
+}
+
+TEST_F(FormTest, TheRouteAndTheNotesFloatTheirLabelsInTheOutlineAsTheOtherFields) {
+    ClienteFormScreen* f = abrirForm(cliente("c-1", "Ana"));
+    ventana->grab(); // laid out
+    struct Caso {
+        const char* campo;
+        const char* editor;
+        QString etiqueta;
+    };
+    for (const Caso& c :
+         {Caso{"campoRuta", "ruta", QStringLiteral("Ruta")},
+          Caso{"campoNotas", "notas", QStringLiteral("Notas (referencias, negocio, etc.)")}}) {
+        auto* campo = f->findChild<QWidget*>(QString::fromLatin1(c.campo));
+        ASSERT_TRUE(campo) << c.campo;
+        auto* editor = campo->findChild<QWidget*>(QString::fromLatin1(c.editor));
+        ASSERT_TRUE(editor) << c.campo;
+        EXPECT_EQ(editor->accessibleName(), c.etiqueta);
+        for (QLabel* l : f->findChildren<QLabel*>())
+            EXPECT_FALSE(l->text() == c.etiqueta && l->parentWidget() != campo) << "a label above the box";
+        auto* etiqueta = campo->findChild<QLabel*>(QStringLiteral("etiquetaCampo"));
+        ASSERT_TRUE(etiqueta) << c.campo;
+        EXPECT_EQ(etiqueta->text(), c.etiqueta);
+        // The label straddles the outline's top edge, as a floated label does.
+        EXPECT_LT(etiqueta->geometry().top(), editor->geometry().top()) << c.campo;
+        EXPECT_GT(etiqueta->geometry().bottom(), editor->geometry().top()) << c.campo;
     }
 }
 
@@ -318,6 +398,55 @@ TEST_F(DetalleTest, ReactivatingBringsBackTheNewCreditButtonInPlace) {
     EXPECT_EQ(server->requests("PATCH", "/clientes/c-3").front().json(), (Json{{"activo", true}}));
     EXPECT_FALSE(d->findChild<QWidget*>(QStringLiteral("clienteDesactivado")));
     EXPECT_TRUE(d->findChild<QPushButton*>(QStringLiteral("nuevoCredito"))->isVisibleTo(d));
+}
+
+TEST_F(DetalleTest, WhileTheClientsStateChangesNothingStartsFromIt) {
+    // Each step confirms the dialog that the action opens.
+    auto confirmarCon = [this](const QString& boton) {
+        ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
+        if (auto* campo = enPanel<TextField>("confirmacion"))
+            campo->setText(QStringLiteral("ELIMINAR"));
+        for (QPushButton* b : panel()->findChildren<QPushButton*>())
+            if (b->text() == boton)
+                clic(b);
+    };
+    struct Caso {
+        const char* nombre;
+        const char* metodo;
+        const char* ruta;
+        std::function<void(ClienteDetalleScreen*)> iniciar;
+    };
+    const Caso casos[] = {{"deactivation", "PATCH", "/clientes/c-1",
+                           [&](ClienteDetalleScreen* d) {
+                               ejecutar(d, d->cambiarActivo(false));
+                               confirmarCon(QStringLiteral("Desactivar"));
+                           }},
+                          {"delete", "POST", "/clientes/c-1/eliminar", [&](ClienteDetalleScreen* d) {
+                               ejecutar(d, d->eliminar());
+                               confirmarCon(QStringLiteral("Eliminar cliente"));
+                           }}};
+    for (const Caso& c : casos) {
+        ClienteDetalleScreen* d = abrirDetalle(cliente("c-1", "Ana"));
+        auto suelto = std::make_shared<std::atomic<bool>>(false);
+        server->route(c.metodo, c.ruta, [suelto](const Request&) {
+            for (int i = 0; i < 6000 && !*suelto; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return Response::error(409, "x", "No se pudo.");
+        });
+        server->clearRequests();
+        c.iniciar(d);
+        ASSERT_TRUE(esperarQue([&] { return server->count(c.metodo, c.ruta) == 1; })) << c.nombre;
+        EXPECT_TRUE(d->ocupado()) << c.nombre;
+        EXPECT_FALSE(d->findChild<QToolButton*>(QStringLiteral("editarCliente"))->isEnabled()) << c.nombre;
+        EXPECT_FALSE(d->findChild<QPushButton*>(QStringLiteral("nuevoCredito"))->isEnabled()) << c.nombre;
+        ejecutar(d, d->editar());
+        vueltas();
+        EXPECT_EQ(nav->top(), d) << c.nombre << ": no form opens meanwhile";
+        *suelto = true;
+        ASSERT_TRUE(esperarQue([d] { return !d->ocupado(); })) << c.nombre;
+        EXPECT_TRUE(d->findChild<QToolButton*>(QStringLiteral("editarCliente"))->isEnabled()) << c.nombre;
+        EXPECT_TRUE(d->findChild<QPushButton*>(QStringLiteral("nuevoCredito"))->isEnabled()) << c.nombre;
+    }
 }
 
 TEST_F(DetalleTest, ARefusedDeactivationKeepsTheRecordAndItsTextsArePlain) {

@@ -2,10 +2,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
+#include <QMenu>
 
 #include "owner_fixture.h"
 #include "ui/kit/format.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/equipo_screen.h"
@@ -68,13 +69,61 @@ protected:
         EXPECT_TRUE(esperarQue([e] { return e->datos().has_value(); }));
         return e;
     }
-    template <class T = QWidget> T* en(EquipoScreen* e, const QString& fila, const char* nombre) {
-        QWidget* c = e->vista()->contenido();
-        QWidget* f = c ? c->findChild<QWidget*>(fila) : nullptr;
-        return f ? f->findChild<T*>(QString::fromLatin1(nombre)) : nullptr;
+    // The route's or the collector's row, by the record's id.
+    static QModelIndex fila(Lista* l, const QString& id) {
+        if (!l)
+            return {};
+        auto* m = qobject_cast<ModeloLista*>(l->model());
+        const int i = m ? m->fila(id) : -1;
+        return i < 0 ? QModelIndex() : m->index(i, 0);
     }
-    QMenu* menu(EquipoScreen* e, const QString& fila, const char* nombre) {
-        return en<QMenu>(e, fila, nombre);
+    static FilaLista lo(Lista* l, const QString& id) {
+        return fila(l, id).data(RolLista::fila).value<FilaLista>();
+    }
+    static QStringList claves(Lista* l) {
+        QStringList c;
+        for (int i = 0; l && i < l->model()->rowCount(); ++i)
+            c << l->model()->index(i, 0).data(RolLista::clave).toString();
+        return c;
+    }
+    // Clicks the row's menu button or its chooser and gives the popup that opens.
+    QMenu* abrirEn(Lista* l, const QString& id, bool elector = false) {
+        const QModelIndex i = fila(l, id);
+        const QRect r = elector ? l->rectElector(i) : l->rectAccion(i);
+        if (r.isEmpty())
+            return nullptr;
+        l->scrollTo(i);
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+        QMenu* m = nullptr;
+        esperarQue([&] { return (m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
+        return m;
+    }
+    QMenu* menu(EquipoScreen* e, const QString& id, const char* nombre) {
+        Lista* l =
+            QLatin1String(nombre) == QLatin1String("menuRuta") ? e->listaRutas() : e->listaCobradores();
+        QMenu* m = abrirEn(l, id);
+        EXPECT_TRUE(!m || m->objectName() == QLatin1String(nombre));
+        return m;
+    }
+    // The entries of the menu that opens, and the menu closed again.
+    QStringList entradasDe(EquipoScreen* e, const QString& id, const char* nombre) {
+        QMenu* m = menu(e, id, nombre);
+        if (!m)
+            return {};
+        QStringList t = entradas(m);
+        m->close();
+        return t;
+    }
+    // Clicks an entry where the menu shows it.
+    static bool tocar(QMenu* m, const QString& texto) {
+        if (!m)
+            return false;
+        for (QAction* a : m->actions())
+            if (a->text() == texto) {
+                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(a).center());
+                return true;
+            }
+        return false;
     }
     QPushButton* botonPanel(const QString& texto) const {
         if (ModalPanel* p = panel())
@@ -97,35 +146,37 @@ protected:
 TEST_F(EquipoTest, ListsActiveRoutesFirstWithChoosersAndTheCollectorsWithTheirSalary) {
     EquipoScreen* e = abrir();
     QWidget* c = e->vista()->contenido();
-    QStringList orden;
-    for (QWidget* w : c->findChildren<QWidget*>())
-        if (w->objectName().startsWith(QStringLiteral("ruta-")))
-            orden << w->objectName();
-    EXPECT_EQ(orden, (QStringList{"ruta-r 1/ñ", "ruta-r-2", "ruta-r-4", "ruta-r-3"}));
-
-    auto* centro = en<QComboBox>(e, QStringLiteral("ruta-r 1/ñ"), "cobradorRuta");
-    ASSERT_TRUE(centro);
-    EXPECT_EQ(centro->count(), 2) << "only active collectors are offered";
-    EXPECT_EQ(centro->itemText(0), QStringLiteral("Sin cobrador (usted)"));
-    EXPECT_EQ(centro->currentText(), QStringLiteral("Luis <b>Ríos</b>"));
-    EXPECT_EQ(en<QComboBox>(e, QStringLiteral("ruta-r-4"), "cobradorRuta")->currentIndex(), 0)
+    Lista* rutas = e->listaRutas();
+    ASSERT_TRUE(rutas);
+    EXPECT_EQ(claves(rutas), (QStringList{"r 1/ñ", "r-2", "r-4", "r-3"}));
+    EXPECT_EQ(lo(rutas, QStringLiteral("r 1/ñ")).elector, QStringLiteral("Luis <b>Ríos</b>"));
+    EXPECT_EQ(lo(rutas, QStringLiteral("r-4")).elector, QStringLiteral("Sin cobrador (usted)"))
         << "a route whose collector is inactive shows the owner";
-    EXPECT_FALSE(en<QComboBox>(e, QStringLiteral("ruta-r-3"), "cobradorRuta"));
-    EXPECT_EQ(en<QLabel>(e, QStringLiteral("ruta-r-3"), "subtitulo")->text(), QStringLiteral("Desactivada"));
-    EXPECT_EQ(entradas(menu(e, QStringLiteral("ruta-r-3"), "menuRuta")),
+    EXPECT_TRUE(lo(rutas, QStringLiteral("r-3")).elector.isEmpty());
+    EXPECT_EQ(lo(rutas, QStringLiteral("r-3")).lineas.value(0).texto, QStringLiteral("Desactivada"));
+    EXPECT_TRUE(lo(rutas, QStringLiteral("r-3")).apagada);
+
+    QMenu* elector = abrirEn(rutas, QStringLiteral("r 1/ñ"), true);
+    ASSERT_TRUE(elector);
+    EXPECT_EQ(entradas(elector), (QStringList{"Sin cobrador (usted)", "Luis <b>Ríos</b>"}))
+        << "only active collectors are offered";
+    EXPECT_TRUE(elector->actions().at(1)->isChecked());
+    elector->close();
+    EXPECT_EQ(entradasDe(e, QStringLiteral("r-3"), "menuRuta"),
               (QStringList{"Renombrar", "Activar ruta", "Eliminar ruta"}));
-    EXPECT_EQ(entradas(menu(e, QStringLiteral("ruta-r-2"), "menuRuta")),
+    EXPECT_EQ(entradasDe(e, QStringLiteral("r-2"), "menuRuta"),
               (QStringList{"Renombrar", "Desactivar ruta", "Eliminar ruta"}));
 
-    auto* luis = en<QLabel>(e, QStringLiteral("usuario-u 1/ñ"), "titulo");
-    EXPECT_EQ(luis->textFormat(), Qt::PlainText);
-    EXPECT_EQ(en<QLabel>(e, QStringLiteral("usuario-u 1/ñ"), "subtitulo")->text(),
+    Lista* cobradores = e->listaCobradores();
+    ASSERT_TRUE(cobradores);
+    EXPECT_EQ(claves(cobradores), (QStringList{"u 1/ñ", "u-3"})) << "the owner is not listed";
+    EXPECT_EQ(lo(cobradores, QStringLiteral("u 1/ñ")).lineas.value(0).texto,
               QStringLiteral("luis · sueldo ") + pesos(1300000) + QStringLiteral(" quincenal"));
-    EXPECT_EQ(en<QLabel>(e, QStringLiteral("usuario-u-3"), "subtitulo")->text(),
+    EXPECT_EQ(lo(cobradores, QStringLiteral("u-3")).lineas.value(0).texto,
               QStringLiteral("pedro · inactivo"));
-    EXPECT_EQ(entradas(menu(e, QStringLiteral("usuario-u-3"), "menuCobrador")),
+    EXPECT_TRUE(lo(cobradores, QStringLiteral("u-3")).apagada);
+    EXPECT_EQ(entradasDe(e, QStringLiteral("u-3"), "menuCobrador"),
               (QStringList{"Editar nombre o usuario", "Sueldo", "Cambiar clave", "Activar"}));
-    EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("usuario-u-dueno")));
     EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
 }
 
@@ -133,17 +184,48 @@ TEST_F(EquipoTest, OtherRolesAndWorkingAloneSeeLess) {
     entrarComo("socio");
     EquipoScreen* e = abrir();
     QWidget* c = e->vista()->contenido();
-    EXPECT_EQ(entradas(menu(e, QStringLiteral("ruta-r-2"), "menuRuta")),
+    EXPECT_EQ(entradasDe(e, QStringLiteral("r-2"), "menuRuta"),
               (QStringList{"Renombrar", "Desactivar ruta"}));
     EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
-    EXPECT_FALSE(menu(e, QStringLiteral("usuario-u-3"), "menuCobrador"));
+    EXPECT_TRUE(
+        e->listaCobradores()->rectAccion(fila(e->listaCobradores(), QStringLiteral("u-3"))).isEmpty());
 
     test::runTask(s->guardarModo(true));
     EquipoScreen* solo = abrir();
     QWidget* cs = solo->vista()->contenido();
-    EXPECT_FALSE(cs->findChild<QComboBox*>(QStringLiteral("cobradorRuta")));
-    EXPECT_FALSE(cs->findChild<QWidget*>(QStringLiteral("usuario-u-3")));
+    EXPECT_TRUE(lo(solo->listaRutas(), QStringLiteral("r-2")).elector.isEmpty());
+    EXPECT_FALSE(solo->listaCobradores());
     EXPECT_FALSE(cs->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
+}
+
+TEST_F(EquipoTest, TheRouteChooserReadsWholeAndChoosingWhatItShowsSendsNothing) {
+    EquipoScreen* e = abrir();
+    Lista* rutas = e->listaRutas();
+    // "Sin cobrador (usted)" at the chooser's width of 180 and in a wider one.
+    const QModelIndex norte = fila(rutas, QStringLiteral("r-2"));
+    EXPECT_EQ(rutas->rectElector(norte).width(), EquipoScreen::kAnchoSelector);
+    for (int ancho : {EquipoScreen::kAnchoSelector, 260}) {
+        FilaLista f = lo(rutas, QStringLiteral("r-2"));
+        ASSERT_EQ(f.elector, QStringLiteral("Sin cobrador (usted)"));
+        f.anchoElector = ancho;
+        EXPECT_EQ(PintorFila::textosCortados(f, rutas->visualRect(norte).width()), QStringList{}) << ancho;
+    }
+
+    struct Caso {
+        const char* ruta;
+        const char* elige;
+    };
+    for (const Caso& c : {Caso{"r 1/ñ", "Luis <b>Ríos</b>"}, Caso{"r-2", "Sin cobrador (usted)"},
+                          Caso{"r-4", "Sin cobrador (usted)"}}) {
+        SCOPED_TRACE(c.ruta);
+        ASSERT_TRUE(tocar(abrirEn(rutas, QString::fromUtf8(c.ruta), true), QString::fromUtf8(c.elige)));
+        ASSERT_TRUE(esperarQue([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_FALSE(e->ocupado()) << "nothing went out";
+    }
+    // Another collector is sent, and it is the only write.
+    ASSERT_TRUE(tocar(abrirEn(rutas, QStringLiteral("r-2"), true), QStringLiteral("Luis <b>Ríos</b>")));
+    ASSERT_TRUE(esperarQue([&] { return !escrituras().empty() && !e->ocupado(); }));
+    EXPECT_EQ(escrituras(), std::vector<std::string>{R"(PATCH /rutas/r-2 {"cobradorId":"u 1/ñ"})"});
 }
 
 TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
@@ -159,7 +241,7 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
         clic(botonPanel(boton));
     };
     auto elegirEn = [this](EquipoScreen* e, const char* fila, const char* nombre, const char* entrada) {
-        ASSERT_TRUE(elegir(menu(e, QString::fromUtf8(fila), nombre), QString::fromUtf8(entrada)));
+        ASSERT_TRUE(tocar(menu(e, QString::fromUtf8(fila), nombre), QString::fromUtf8(entrada)));
     };
     auto confirmarCon = [this](const char* boton) {
         ASSERT_TRUE(esperarQue([&] { return botonPanel(QString::fromUtf8(boton)) != nullptr; }));
@@ -174,7 +256,7 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
          R"(POST /rutas {"nombre":"Barrio Sur"})", nullptr},
         {"rename",
          [&](EquipoScreen* e) {
-             elegirEn(e, "ruta-r 1/ñ", "menuRuta", "Renombrar");
+             elegirEn(e, "r 1/ñ", "menuRuta", "Renombrar");
              ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("texto") != nullptr; }));
              EXPECT_EQ(enPanel<TextField>("texto")->text(), QStringLiteral("Centro"));
              escribir(QStringLiteral("Centro 2"), QStringLiteral("Aceptar"));
@@ -182,35 +264,33 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
          R"(PATCH /rutas/r%201%2F%C3%B1 {"nombre":"Centro 2"})", nullptr},
         {"deactivate route",
          [&](EquipoScreen* e) {
-             elegirEn(e, "ruta-r 1/ñ", "menuRuta", "Desactivar ruta");
+             elegirEn(e, "r 1/ñ", "menuRuta", "Desactivar ruta");
              confirmarCon("Desactivar");
          },
          R"(PATCH /rutas/r%201%2F%C3%B1 {"activo":false})", "Ruta desactivada"},
-        {"activate route", [&](EquipoScreen* e) { elegirEn(e, "ruta-r-3", "menuRuta", "Activar ruta"); },
+        {"activate route", [&](EquipoScreen* e) { elegirEn(e, "r-3", "menuRuta", "Activar ruta"); },
          R"(PATCH /rutas/r-3 {"activo":true})", "Ruta activada. Asígnele un cobrador."},
         {"delete route",
          [&](EquipoScreen* e) {
-             elegirEn(e, "ruta-r-3", "menuRuta", "Eliminar ruta");
+             elegirEn(e, "r-3", "menuRuta", "Eliminar ruta");
              confirmarCon("Eliminar");
          },
          R"(POST /rutas/r-3/eliminar {"confirmacion":"ELIMINAR"})", "Ruta eliminada"},
         {"assign",
          [&](EquipoScreen* e) {
-             auto* c = en<QComboBox>(e, QStringLiteral("ruta-r-2"), "cobradorRuta");
-             c->setCurrentIndex(1);
-             emit c->activated(1);
+             ASSERT_TRUE(tocar(abrirEn(e->listaRutas(), QStringLiteral("r-2"), true),
+                               QStringLiteral("Luis <b>Ríos</b>")));
          },
          R"(PATCH /rutas/r-2 {"cobradorId":"u 1/ñ"})", nullptr},
         {"unassign",
          [&](EquipoScreen* e) {
-             auto* c = en<QComboBox>(e, QStringLiteral("ruta-r 1/ñ"), "cobradorRuta");
-             c->setCurrentIndex(0);
-             emit c->activated(0);
+             ASSERT_TRUE(tocar(abrirEn(e->listaRutas(), QStringLiteral("r 1/ñ"), true),
+                               QStringLiteral("Sin cobrador (usted)")));
          },
          R"(PATCH /rutas/r%201%2F%C3%B1 {"cobradorId":null})", nullptr},
         {"salary",
          [&](EquipoScreen* e) {
-             elegirEn(e, "usuario-u-3", "menuCobrador", "Sueldo");
+             elegirEn(e, "u-3", "menuCobrador", "Sueldo");
              ASSERT_TRUE(esperarQue([&] { return enPanel<PesosField>("sueldo") != nullptr; }));
              EXPECT_FALSE(botonPanel(QStringLiteral("Quitar sueldo"))) << "nothing to remove";
              enPanel<PesosField>("sueldo")->setText(QStringLiteral("900000"));
@@ -220,7 +300,7 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
          R"(PATCH /usuarios/u-3 {"sueldo":900000,"sueldoFrecuencia":"quincenal"})", "Sueldo guardado"},
         {"salary removed",
          [&](EquipoScreen* e) {
-             elegirEn(e, "usuario-u 1/ñ", "menuCobrador", "Sueldo");
+             elegirEn(e, "u 1/ñ", "menuCobrador", "Sueldo");
              ASSERT_TRUE(esperarQue([&] { return enPanel<PesosField>("sueldo") != nullptr; }));
              EXPECT_EQ(enPanel<PesosField>("sueldo")->monto(), 1300000);
              confirmarCon("Quitar sueldo");
@@ -229,7 +309,7 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
          "Sueldo quitado"},
         {"new password, hidden and as typed",
          [&](EquipoScreen* e) {
-             elegirEn(e, "usuario-u-3", "menuCobrador", "Cambiar clave");
+             elegirEn(e, "u-3", "menuCobrador", "Cambiar clave");
              ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("texto") != nullptr; }));
              EXPECT_EQ(enPanel<TextField>("texto")->edit()->echoMode(), QLineEdit::Password);
              enPanel<TextField>("texto")->setText(QStringLiteral("corta78 "));
@@ -240,17 +320,14 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
          },
          R"(PATCH /usuarios/u-3 {"clave":" clave 123 "})",
          "Clave cambiada. Sus sesiones abiertas se cerraron."},
-        {"activate collector",
-         [&](EquipoScreen* e) { elegirEn(e, "usuario-u-3", "menuCobrador", "Activar"); },
+        {"activate collector", [&](EquipoScreen* e) { elegirEn(e, "u-3", "menuCobrador", "Activar"); },
          R"(PATCH /usuarios/u-3 {"activo":true})", nullptr},
         {"deactivate collector",
-         [&](EquipoScreen* e) {
-             elegirEn(e, "usuario-u 1/ñ", "menuCobrador", "Desactivar (cierra sus sesiones)");
-         },
+         [&](EquipoScreen* e) { elegirEn(e, "u 1/ñ", "menuCobrador", "Desactivar (cierra sus sesiones)"); },
          R"(PATCH /usuarios/u%201%2F%C3%B1 {"activo":false})", nullptr},
         {"edit sends only what changed",
          [&](EquipoScreen* e) {
-             elegirEn(e, "usuario-u-3", "menuCobrador", "Editar nombre o usuario");
+             elegirEn(e, "u-3", "menuCobrador", "Editar nombre o usuario");
              ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("usuario") != nullptr; }));
              enPanel<TextField>("usuario")->setText(QStringLiteral(" Pedro.Gil "));
              confirmarCon("Guardar");
@@ -273,7 +350,7 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
 
 TEST_F(EquipoTest, AnEmptySalaryIsRefusedAndNothingIsSent) {
     EquipoScreen* e = abrir();
-    ASSERT_TRUE(elegir(menu(e, QStringLiteral("usuario-u-3"), "menuCobrador"), QStringLiteral("Sueldo")));
+    ASSERT_TRUE(tocar(menu(e, QStringLiteral("u-3"), "menuCobrador"), QStringLiteral("Sueldo")));
     ASSERT_TRUE(esperarQue([&] { return botonPanel(QStringLiteral("Guardar")) != nullptr; }));
     clic(botonPanel(QStringLiteral("Guardar")));
     ASSERT_TRUE(
@@ -285,13 +362,13 @@ TEST_F(EquipoTest, AnEmptySalaryIsRefusedAndNothingIsSent) {
 TEST_F(EquipoTest, AFailedAssignmentPutsTheChooserBackToTheServersValue) {
     EquipoScreen* e = abrir();
     server->script("PATCH", "/rutas/r 1/ñ", ScriptedReply::error(409, "x", "No se pudo."));
-    auto* c = en<QComboBox>(e, QStringLiteral("ruta-r 1/ñ"), "cobradorRuta");
-    c->setCurrentIndex(0);
-    emit c->activated(0);
+    server->delay("PATCH", "/rutas/r 1/ñ", std::chrono::milliseconds(300));
+    ASSERT_TRUE(tocar(abrirEn(e->listaRutas(), QStringLiteral("r 1/ñ"), true),
+                      QStringLiteral("Sin cobrador (usted)")));
     EXPECT_TRUE(e->ocupado());
     EXPECT_FALSE(e->vista()->contenido()->isEnabled()) << "no second action while the write is in flight";
     ASSERT_TRUE(esperarQue([&] { return snacks().contains(QStringLiteral("No se pudo.")); }));
-    EXPECT_EQ(c->currentText(), QStringLiteral("Luis <b>Ríos</b>"));
+    EXPECT_EQ(lo(e->listaRutas(), QStringLiteral("r 1/ñ")).elector, QStringLiteral("Luis <b>Ríos</b>"));
     EXPECT_FALSE(e->ocupado());
     EXPECT_TRUE(e->vista()->contenido()->isEnabled());
 }

@@ -1,6 +1,9 @@
 #include <QLabel>
+#include <QPainter>
 
 #include "owner_fixture.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/messages.h"
 #include "ui/login_screen.h"
 #include "ui/owner/clientes_screen.h"
 #include "ui/owner/owner_shell.h"
@@ -66,6 +69,37 @@ TEST(OwnerShellReglas, WorkingAloneHidesTheCashBoxAndRenamesTheTeam) {
     EXPECT_EQ(OwnerShell::nombre(9, false), QStringLiteral("Soporte"));
 }
 
+// The ink of a page's icon, drawn alone in black on a clear picture.
+double tinta(int index, bool seleccionado) {
+    QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        OwnerShell::pintarIcono(p, QRectF(0, 0, 48, 48), index, seleccionado, Qt::black);
+    }
+
+    double suma = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            suma += qAlpha(img.pixel(x, y)) / 255.0;
+    return suma;
+}
+
+TEST(OwnerShellReglas, EachIconIsOutlinedAndFilledOnlyWhileItsPageIsSelected) {
+    uiApp();
+    // The insights and support icons are all lines: outlined and filled are the same drawing.
+    for (int index = 0; index <= 5; ++index) {
+        const double contorno = tinta(index, false);
+        const double relleno = tinta(index, true);
+        EXPECT_GT(contorno, relleno * 0.5) << index;
+        if (index == 0 || index == 5) {
+            EXPECT_LE(contorno, relleno * 1.01) << index;
+        } else {
+            EXPECT_LT(contorno, relleno * 0.9) << index;
+        }
+    }
+}
+
 class ShellTest : public OwnerTest {
 protected:
     void SetUp() override {
@@ -91,6 +125,7 @@ protected:
     OwnerShell* abrir() {
         auto* shell = new OwnerShell;
         nav->resetTo(shell);
+        _shell = shell;
         EXPECT_TRUE(
             esperarQue([shell] { return shell->respuestasCapital() >= 1 && shell->respuestasModo() >= 1; }));
         return shell;
@@ -105,6 +140,8 @@ protected:
                 break;
             }
         ASSERT_TRUE(esperarQue([this] { return !recordatorio(); }));
+        // The answer is acted on a turn after the dialog closes: the check ends once it has been.
+        ASSERT_TRUE(esperarQue([this] { return _shell && !_shell->revisandoCierre(); }));
     }
 
     // The server's threads read the list: the test changes it under the lock only.
@@ -116,6 +153,7 @@ protected:
     std::mutex mutex;
     Json pendientes;
     QDateTime ahora = bogota(12, 0);
+    QPointer<OwnerShell> _shell;
 };
 
 TEST_F(ShellTest, AFirstCheckAt2350ShowsOnlyTheLateReminderAndRecordsBothKeys) {
@@ -219,6 +257,75 @@ TEST_F(ShellTest, WorkingAloneAsksNoReminderAndLeavesTheCashBoxPage) {
     vueltas();
     EXPECT_EQ(pedidosCierre(), 1);
     s->trabajaSolo.set(false);
+}
+
+TEST_F(ShellTest, GoingToTheCashBoxClosesTheDialogAnotherPageLeftOpen) {
+    OwnerShell* shell = abrir();
+    struct Pregunta {
+        bool respondida = false;
+        std::optional<QString> ruta;
+    };
+    auto pregunta = std::make_shared<Pregunta>();
+    [](QWidget* pagina, std::shared_ptr<Pregunta> p) -> QCoro::Task<> {
+        auto abierta = askText(pagina, QStringLiteral("Nombre"), QStringLiteral("Nueva ruta"));
+        p->ruta = co_await std::move(abierta);
+        p->respondida = true;
+    }(shell->paginaActual(), pregunta);
+    ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
+    ahora = bogota(23, 30);
+    shell->tick();
+    responderRecordatorio(QStringLiteral("Ir a la caja"));
+    EXPECT_EQ(shell->pagina(), 4);
+    ASSERT_TRUE(esperarQue([pregunta] { return pregunta->respondida; }));
+    EXPECT_FALSE(pregunta->ruta.has_value()) << "the question closes as cancelled";
+    EXPECT_FALSE(panel());
+}
+
+TEST_F(ShellTest, ThePageShownKeepsItsStateWhenChosenAgainOrTheWorkModeComes) {
+    OwnerShell* shell = abrir();
+    shell->ir(2);
+    QPointer<ClientesScreen> clientes = qobject_cast<ClientesScreen*>(shell->paginaActual());
+    ASSERT_TRUE(clientes);
+    clientes->cambiarModo(true);
+    struct Caso {
+        const char* nombre;
+        std::function<void()> accion;
+    };
+    const Caso casos[] = {
+        {"the same page chosen", [shell] { shell->ir(2); }},
+        {"its destination clicked",
+         [this, shell] { clic(shell->findChild<QAbstractButton*>(QStringLiteral("destino-2"))); }},
+        {"the work mode learned", [this] { s->trabajaSolo.set(true); }},
+        {"the work mode learned back", [this] { s->trabajaSolo.set(false); }},
+        {"a capital state read", [this, shell] {
+             responder("GET", "/capital", Json{{"configurado", false}});
+             test::runTask(shell->revisarCapital());
+         }}};
+    for (const Caso& c : casos) {
+        c.accion();
+        vueltas();
+        ASSERT_TRUE(clientes) << c.nombre;
+        EXPECT_EQ(shell->paginaActual(), clientes.data()) << c.nombre;
+        EXPECT_TRUE(clientes->seleccionando()) << c.nombre;
+    }
+    shell->ir(3);
+    EXPECT_TRUE(esperarQue([&] { return !clientes; })) << "another page is built afresh";
+}
+
+TEST_F(ShellTest, AnIndexOutsideThePagesShowsSupportWithNothingSelected) {
+    OwnerShell* shell = abrir();
+    for (int index : {-1, 6, 9}) {
+        shell->ir(index);
+        EXPECT_EQ(shell->paginaActual()->objectName(), QStringLiteral("soporteScreen")) << index;
+        EXPECT_EQ(shell->appBar()->title(), QStringLiteral("Soporte")) << index;
+        for (auto* d : shell->findChildren<QAbstractButton*>()) {
+            if (d->objectName().startsWith(QLatin1String("destino-"))) {
+                EXPECT_FALSE(d->isChecked()) << index << " " << d->objectName().toStdString();
+            }
+        }
+    }
+    shell->ir(5);
+    EXPECT_TRUE(shell->findChild<QAbstractButton*>(QStringLiteral("destino-5"))->isChecked());
 }
 
 TEST_F(ShellTest, TheLayoutSwitchesToTheRailAt760) {

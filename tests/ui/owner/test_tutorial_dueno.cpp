@@ -225,6 +225,33 @@ TEST_F(TutorialDuenoTest, AWorkModeLearnedAfterTheTourStartedRebuildsItsSteps) {
     s->trabajaSolo.set(false);
 }
 
+TEST_F(TutorialDuenoTest, TheClosingReminderAndTheTourNeverStand) {
+    // 23:30 in Bogotá, one cash box still open.
+    OwnerShell::setReloj([] { return QDateTime(QDate(2026, 3, 11), QTime(4, 30), Qt::UTC); });
+    responder("GET", "/cierres/pendientes", Json::array({Json{{"id", "u-1"}, {"nombre", "Ana"}}}));
+    auto recordatorio = [this] { return ventana->findChild<Dialog*>(QStringLiteral("recordatorioCierre")); };
+
+    // The first sign-in: the reminder waits until the tour is over.
+    OwnerShell* shell = abrir();
+    ASSERT_TRUE(esperarQue([shell] { return mostrando(shell); }));
+    vueltas(50);
+    shell->tick();
+    vueltas(50);
+    EXPECT_FALSE(recordatorio()) << "not over the welcome card";
+    boton(shell, "Omitir tutorial")->click();
+    ASSERT_TRUE(esperarQue([&] { return recordatorio() && recordatorio()->isVisible(); }));
+
+    // A replay asked while the reminder shows waits until it is answered.
+    repetir();
+    vueltas(50);
+    EXPECT_FALSE(shell->tutorial()->activo());
+    for (QPushButton* b : recordatorio()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Más tarde"))
+            clic(b);
+    ASSERT_TRUE(esperarQue([shell] { return mostrando(shell); }));
+    EXPECT_FALSE(recordatorio());
+}
+
 TEST_F(TutorialDuenoTest, SeeingTheTourAgainFromTheSettings) {
     marcarVisto();
     OwnerShell* shell = abrir();
