@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyleOptionMenuItem>
+#include <QTimer>
 #include <algorithm>
 
 #include "ui/kit/theme.h"
@@ -38,13 +40,24 @@ void ajustarLista(QComboBox* combo, QWidget* contenedor) {
     int filas = 0;
     for (int i = 0, n = combo->count(); i < n; ++i)
         filas += vista->sizeHintForRow(i);
-    // The frame, margins and scroll arrows around the rows, as Qt laid them out.
+    // The frame, margins and scroll arrows around the rows, as Qt lays them out.
+    if (QLayout* capa = contenedor->layout())
+        capa->activate();
     const int extraAlto = std::max(0, contenedor->height() - vista->viewport()->height());
     const int extraAncho = std::max(0, contenedor->width() - vista->viewport()->width());
     const int ancho = std::max(combo->width(), vista->sizeHintForColumn(0) + extraAncho);
     const QRect lugar =
         lugarEmergente(QSize(ancho, filas + extraAlto), enGlobal(combo, combo->rect()), ventanaDe(combo));
     contenedor->setGeometry(lugar);
+    // The view takes its new height now, before Qt scrolls it to the current row; a list that
+    // was scrolled while it was still short starts again at its first row.
+    if (QLayout* capa = contenedor->layout())
+        capa->activate();
+    if (filas + extraAlto <= lugar.height())
+        QTimer::singleShot(0, vista, [vista = QPointer<QAbstractItemView>(vista)] {
+            if (vista)
+                vista->scrollToTop();
+        });
 }
 
 class Emergentes : public QObject {
@@ -171,6 +184,8 @@ void instalarEmergentes(QApplication& app) {
         return;
     filtro = new Emergentes(&app);
     app.installEventFilter(filtro);
+    // The sliding combo list is laid out and scrolled while hidden, before it is sized here.
+    QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
 }
 
 } // namespace tamarel

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +16,6 @@
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
-#include "ui/kit/menu.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pagina_desplazable.h"
@@ -330,23 +330,21 @@ std::function<void(bool)> EquipoScreen::_marcaOcupado() {
     };
 }
 
-QString EquipoScreen::cobradorMostrado(const Json& ruta, const std::vector<Json>& cobradores) {
-    const QString id = comoTexto(ruta, "cobrador_id");
-    if (!id.isEmpty())
-        for (const Json& c : cobradores)
-            if (comoTexto(c, "id") == id)
-                return comoTexto(c, "nombre");
-    return QStringLiteral("Sin cobrador (usted)");
-}
-
 QWidget* EquipoScreen::_construir(const Datos& d) {
     _datos = d;
     _ocupado = false;
     const bool solo = trabajaSolo();
     const bool dueno = owner::esDueno();
-    _cobradores = cobradoresActivos(d.usuarios);
     _rutasFila.clear();
     _usuariosFila.clear();
+    _opcionesCobrador = {{QStringLiteral("Sin cobrador (usted)"), QString()}};
+    QHash<QString, QString> nombreDe; // active collectors by id
+    for (const Json& u : d.usuarios)
+        if (comoTexto(u, "rol") == QLatin1String("cobrador") && owner::booleano(u, "activo") == true) {
+            const QString id = comoTexto(u, "id");
+            _opcionesCobrador.push_back({acotarTexto(comoTexto(u, "nombre")), id});
+            nombreDe.insert(id, _opcionesCobrador.back().texto);
+        }
 
     // The page is made around its content while it is empty and goes into its scroll area once
     // that has its place: it is styled once, there.
@@ -394,7 +392,8 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
     QVector<EntradaLista> rutas;
     rutas.reserve(static_cast<int>(d.rutas.size()));
     for (bool activas : {true, false})
-        for (const Json& r : d.rutas) {
+        for (int i = 0, n = int(d.rutas.size()); i < n; ++i) {
+            const Json& r = d.rutas[i];
             const bool activa = owner::booleano(r, "activo") == true;
             if (activa != activas)
                 continue;
@@ -407,13 +406,14 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
             if (!activa)
                 f.lineas = {{QStringLiteral("Desactivada")}};
             if (activa && !solo) {
-                f.elector = cobradorMostrado(r, _cobradores);
+                // A route whose collector is not an active one shows the owner.
+                f.elector = nombreDe.value(comoTexto(r, "cobrador_id"), _opcionesCobrador.front().texto);
                 f.anchoElector = kAnchoSelector;
             }
             f.accion = QStringLiteral("Opciones de la ruta");
             f.iconoAccion = Glyph::moreVert;
             rutas.push_back(std::move(e));
-            _rutasFila.push_back(r);
+            _rutasFila.push_back(i);
         }
     _listaRutas = lista(QStringLiteral("rutas"), std::move(rutas));
     connect(_listaRutas, &Lista::accionada, this, &EquipoScreen::_menuRuta);
@@ -433,7 +433,8 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
         encabezado(QStringLiteral("Cobradores"), agregar);
         QVector<EntradaLista> usuarios;
         usuarios.reserve(static_cast<int>(d.usuarios.size()));
-        for (const Json& u : d.usuarios) {
+        for (int i = 0, n = int(d.usuarios.size()); i < n; ++i) {
+            const Json& u = d.usuarios[i];
             if (comoTexto(u, "rol") == QLatin1String("dueno"))
                 continue;
             EntradaLista e{comoTexto(u, "id"), {}, false, {}};
@@ -448,7 +449,7 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
                 f.iconoAccion = Glyph::moreVert;
             }
             usuarios.push_back(std::move(e));
-            _usuariosFila.push_back(u);
+            _usuariosFila.push_back(i);
         }
         if (usuarios.isEmpty())
             ayuda(QStringLiteral("Agregue a sus cobradores y asígneles una ruta."),
@@ -463,9 +464,9 @@ QWidget* EquipoScreen::_construir(const Datos& d) {
 }
 
 void EquipoScreen::_menuRuta(const QModelIndex& fila) {
-    if (_ocupado || !fila.isValid() || fila.row() >= int(_rutasFila.size()))
+    if (_ocupado || !_datos || !fila.isValid() || fila.row() >= int(_rutasFila.size()))
         return;
-    const Json r = _rutasFila[fila.row()];
+    const Json r = _datos->rutas[_rutasFila[fila.row()]];
     const bool activa = owner::booleano(r, "activo") == true;
     auto* menu = new Menu(this);
     menu->setObjectName(QStringLiteral("menuRuta"));
@@ -492,20 +493,17 @@ void EquipoScreen::_menuRuta(const QModelIndex& fila) {
 }
 
 void EquipoScreen::_elegirCobrador(const QModelIndex& fila) {
-    if (_ocupado || !fila.isValid() || fila.row() >= int(_rutasFila.size()))
+    if (_ocupado || !_datos || !fila.isValid() || fila.row() >= int(_rutasFila.size()))
         return;
-    const Json r = _rutasFila[fila.row()];
-    QVector<OpcionElector> opciones{{QStringLiteral("Sin cobrador (usted)"), QString()}};
+    const Json r = _datos->rutas[_rutasFila[fila.row()]];
     QString actual;
     const QString id = comoTexto(r, "cobrador_id");
-    for (const Json& c : _cobradores) {
-        opciones.push_back({acotarTexto(comoTexto(c, "nombre")), comoTexto(c, "id")});
-        if (comoTexto(c, "id") == id)
+    for (const OpcionElector& o : _opcionesCobrador)
+        if (!id.isEmpty() && o.valor.toString() == id)
             actual = id;
-    }
     // The option the chooser shows is the current one: choosing it again sends nothing.
     Menu* elector = abrirElector(
-        _listaRutas->viewport(), _listaRutas->rectElector(fila), opciones, actual,
+        _listaRutas->viewport(), _listaRutas->rectElector(fila), _opcionesCobrador, actual,
         [this, r](const QVariant& v) {
             const QString elegido = v.toString();
             ejecutar(this, asignar(r, elegido.isEmpty() ? std::nullopt : std::optional(elegido)));
@@ -514,9 +512,10 @@ void EquipoScreen::_elegirCobrador(const QModelIndex& fila) {
 }
 
 void EquipoScreen::_menuCobrador(const QModelIndex& fila) {
-    if (_ocupado || !owner::esDueno() || !fila.isValid() || fila.row() >= int(_usuariosFila.size()))
+    if (_ocupado || !_datos || !owner::esDueno() || !fila.isValid() ||
+        fila.row() >= int(_usuariosFila.size()))
         return;
-    const Json u = _usuariosFila[fila.row()];
+    const Json u = _datos->usuarios[_usuariosFila[fila.row()]];
     auto* menu = new Menu(this);
     menu->setObjectName(QStringLiteral("menuCobrador"));
     menu->agregar(QStringLiteral("Editar nombre o usuario"), QStringLiteral("editar"));

@@ -9,6 +9,7 @@
 
 #include "ui/kit/async_view.h"
 #include "ui/kit/lista.h"
+#include "ui/kit/menu.h"
 #include "ui/kit/screen.h"
 
 class QWidget;
@@ -40,8 +41,6 @@ public:
     // owner works alone neither). A row's key is the record's id.
     Lista* listaRutas() const { return _listaRutas; }
     Lista* listaCobradores() const { return _listaCobradores; }
-    // "Sin cobrador (usted)" or the route's collector among `cobradores`, as its chooser shows it.
-    static QString cobradorMostrado(const Json& ruta, const std::vector<Json>& cobradores);
 
     // Active and with no collector.
     static std::vector<Json> rutasLibres(const std::vector<Json>& rutas);
@@ -75,10 +74,12 @@ private:
     bool _ocupado = false;
     std::optional<Datos> _datos;
     AsyncView<Datos>* _vista = nullptr;
-    // The records behind the rows, in the rows' order.
-    std::vector<Json> _rutasFila;
-    std::vector<Json> _usuariosFila;
-    std::vector<Json> _cobradores;
+    // The records behind the rows, in the rows' order: indices into the loaded lists, which are
+    // kept once.
+    std::vector<int> _rutasFila;
+    std::vector<int> _usuariosFila;
+    // The route chooser's options: "Sin cobrador (usted)", then the active collectors.
+    QVector<OpcionElector> _opcionesCobrador;
     QPointer<Lista> _listaRutas;
     QPointer<Lista> _listaCobradores;
 };

@@ -120,6 +120,8 @@ TEST_F(EnVentana, LaListaDeUnComboMuestraTodasSusFilasDentroDeLaVentana) {
         QComboBox combo(&ventana);
         for (const char* t : {"Asignar después", "Centro", "Barrio Norte", "La Floresta Occidental"})
             combo.addItem(QString::fromUtf8(t));
+        // The last one chosen: Qt scrolls its list to centre it.
+        combo.setCurrentIndex(combo.count() - 1);
         combo.setGeometry(c.combo);
         combo.show();
         combo.showPopup();
