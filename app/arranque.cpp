@@ -8,6 +8,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
 #include "ui/login_screen.h"
+#include "ui/owner/exportar_section.h"
 #include "ui/owner/owner_shell.h"
 
 namespace tamarel {
@@ -75,6 +76,7 @@ void ponerEnlacesDelPrograma() {
     e.espacioCobro = [] { return new HomeScreen; };
     e.espacioDueno = [] { return new OwnerShell; };
     e.ingreso = [](std::optional<QString> aviso) { return new LoginScreen(std::move(aviso)); };
+    e.seccionExportar = [] { return static_cast<QWidget*>(new ExportarSection); };
     ponerPantallasCobro();
     AsyncViewBase::setAlVencerLaSesion([](QWidget* desde) {
         Navigator* nav = desde ? Navigator::of(desde) : nullptr;

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace tamarel {
 
 class Screen;
@@ -15,6 +17,8 @@ struct Enlaces {
     std::function<Screen*()> espacioDueno; // the owner shell
     // The sign-in, with the notice a sign-out leaves (none: no notice).
     std::function<Screen*(std::optional<QString> aviso)> ingreso;
+    // The owner console's export and import section, for the settings of every role but "cobrador".
+    std::function<QWidget*()> seccionExportar;
 };
 
 Enlaces& enlaces();

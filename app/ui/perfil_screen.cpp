@@ -18,6 +18,7 @@
 #include "ui/acerca_de.h"
 #include "ui/ancho_lectura.h"
 #include "ui/editar_persona.h"
+#include "ui/enlaces.h"
 #include "ui/forma_de_trabajo.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/async_view.h"
@@ -28,7 +29,6 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/login_screen.h"
-#include "ui/owner/exportar_section.h"
 #include "ui/perfil_iconos.h"
 #include "ui/soporte_screen.h"
 
@@ -181,10 +181,11 @@ PerfilScreen::PerfilScreen(QWidget* parent) : Screen(parent), _services(Services
     _lugarExportar = new QVBoxLayout(exportar);
     _lugarExportar->setContentsMargins(0, 0, 0, 0);
     _lugarExportar->setSpacing(Space::m);
-    exportar->setVisible(dueno);
-    if (dueno) {
+    const bool exporta = rol && *rol != QLatin1String("cobrador") && enlaces().seccionExportar;
+    exportar->setVisible(exporta);
+    if (exporta) {
         _lugarExportar->addWidget(_encabezado(QStringLiteral("Exportar e importar")));
-        _lugarExportar->addWidget(new ExportarSection);
+        _lugarExportar->addWidget(enlaces().seccionExportar());
     }
     col->addWidget(exportar);
 

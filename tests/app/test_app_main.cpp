@@ -57,7 +57,7 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
 
     // The entry filled every slot through which the screens reach one another.
     const Enlaces& e = enlaces();
-    EXPECT_TRUE(e.espacioCobro && e.espacioDueno && e.ingreso);
+    EXPECT_TRUE(e.espacioCobro && e.espacioDueno && e.ingreso && e.seccionExportar);
     const PantallasCobro& p = pantallasCobro();
     const std::pair<const char*, bool> ranuras[] = {
         {"pendientes", bool(p.pendientes)},

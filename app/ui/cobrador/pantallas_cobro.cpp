@@ -33,8 +33,4 @@ void ponerPantallasCobro() {
     };
 }
 
-QString textoNoDisponible(const QString& que) {
-    return que + QStringLiteral(" todavía no está disponible en esta versión.");
-}
-
 } // namespace tamarel

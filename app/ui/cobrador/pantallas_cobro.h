@@ -28,7 +28,4 @@ PantallasCobro& pantallasCobro();
 // queue); the program calls it once at start-up.
 void ponerPantallasCobro();
 
-// "<que> todavía no está disponible en esta versión." (the owner console's pages not yet built)
-QString textoNoDisponible(const QString& que);
-
 } // namespace tamarel

@@ -12,7 +12,6 @@
 #include "data/api/ruta_api.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
-#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -25,6 +24,7 @@
 #include "ui/kit/widgets.h"
 #include "ui/owner/cliente_form_screen.h"
 #include "ui/owner/credito_admin_screen.h"
+#include "ui/owner/credito_form_screen.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 
@@ -271,17 +271,12 @@ QCoro::Task<> ClienteDetalleScreen::_abrirCredito(QString id) {
 
 QCoro::Task<> ClienteDetalleScreen::_nuevoCredito() {
     QPointer<ClienteDetalleScreen> self(this);
-    auto& form = owner::formularioCredito().abrir;
     Navigator* nav = navigator();
     if (_ocupado)
         co_return;
-    if (!form) {
-        showOk(this, textoNoDisponible(QStringLiteral("El formulario de crédito")));
-        co_return;
-    }
     if (!nav)
         co_return;
-    auto abierto = nav->pushFor<bool>(form(_cliente, std::nullopt));
+    auto abierto = nav->pushFor<bool>(new CreditoFormScreen(_cliente, std::nullopt));
     const std::optional<bool> guardado = co_await std::move(abierto);
     if (self && guardado == true) {
         recargar();

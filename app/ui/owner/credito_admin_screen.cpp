@@ -18,7 +18,6 @@
 #include "domain/checked_math.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
-#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
@@ -34,6 +33,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/campo_opciones.h"
+#include "ui/owner/credito_form_screen.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 
@@ -897,15 +897,10 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
 
 QCoro::Task<> CreditoAdminScreen::editar(Json credito) {
     QPointer<CreditoAdminScreen> self(this);
-    auto& form = owner::formularioCredito().abrir;
-    if (!form) {
-        showOk(this, textoNoDisponible(QStringLiteral("La edición del crédito")));
-        co_return;
-    }
     Navigator* nav = navigator();
     if (!nav)
         co_return;
-    auto abierto = nav->pushFor<bool>(form(Json::object(), credito));
+    auto abierto = nav->pushFor<bool>(new CreditoFormScreen(Json::object(), credito));
     const std::optional<bool> guardado = co_await std::move(abierto);
     if (self && guardado == true)
         _recargar();

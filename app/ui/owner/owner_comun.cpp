@@ -147,16 +147,6 @@ void ponerTextoFlotante(QPushButton* boton, const QString& text) {
 
 } // namespace tamarel::owner
 
-namespace tamarel::owner {
-
-FormularioCredito& formularioCredito() {
-    static FormularioCredito f{
-        [](Json c, std::optional<Json> k) -> Screen* { return new CreditoFormScreen(c, k); }};
-    return f;
-}
-
-} // namespace tamarel::owner
-
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 

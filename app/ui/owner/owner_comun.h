@@ -50,23 +50,6 @@ inline constexpr int kEspacioFlotante = 88;
 
 } // namespace tamarel::owner
 
-#include <functional>
-
-namespace tamarel {
-class Screen;
-}
-
-namespace tamarel::owner {
-
-// The credit form lives in its own unit; until it is part of the build this is unset and the
-// entries that open it say so. `credito` is none for a new credit.
-struct FormularioCredito {
-    std::function<Screen*(Json cliente, std::optional<Json> credito)> abrir;
-};
-FormularioCredito& formularioCredito();
-
-} // namespace tamarel::owner
-
 #include <QDateTime>
 #include <qcorotask.h>
 

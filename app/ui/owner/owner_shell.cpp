@@ -15,7 +15,6 @@
 
 #include "data/api/api_client.h"
 #include "services.h"
-#include "ui/cobrador/pantallas_cobro.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -34,6 +33,7 @@
 #include "ui/owner/metricas_screen.h"
 #include "ui/owner/owner_comun.h"
 #include "ui/owner/tutorial_dueno.h"
+#include "ui/perfil_screen.h"
 #include "ui/soporte_screen.h"
 #include "ui/tutorial_estado.h"
 
@@ -51,6 +51,8 @@ PaginasDueno& paginasDueno() {
             return new CajaScreen(std::move(cobradorId));
         };
         p.metricas = [] { return static_cast<Screen*>(new MetricasScreen); };
+        p.equipo = [] { return static_cast<Screen*>(new EquipoScreen); };
+        p.soporte = [] { return static_cast<Screen*>(new SoporteScreen(false)); };
         return p;
     }();
     return paginas;
@@ -104,18 +106,6 @@ std::optional<char16_t> contornoDe(int index) {
 bool trabajaSolo() {
     Services* s = Services::instance();
     return s && s->trabajaSolo.value();
-}
-
-Screen* paginaNoDisponible(const QString& que) {
-    auto* screen = new Screen;
-    screen->setObjectName(QStringLiteral("paginaNoDisponible"));
-    auto* label = makeLabel(textoNoDisponible(que), TextStyle::BodyLarge, Tone::Muted, screen);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    screen->body()->addStretch();
-    screen->body()->addWidget(label);
-    screen->body()->addStretch();
-    return screen;
 }
 
 // One destination of the rail or the bottom bar: the page's icon on a pill while selected, and
@@ -375,12 +365,8 @@ void OwnerShell::_construir() {
             ejecutar(this, _salir());
             return;
         }
-        if (auto& f = pantallasCobro().perfil) {
-            if (Navigator* nav = navigator())
-                nav->open(f());
-        } else {
-            showOk(this, textoNoDisponible(QStringLiteral("Configuración")));
-        }
+        if (Navigator* nav = navigator())
+            nav->open(new PerfilScreen);
     });
     connect(cuenta, &QToolButton::clicked, _menu, [cuenta, this] {
         _menu->popup(
@@ -447,21 +433,20 @@ QWidget* OwnerShell::_page() {
     QPointer<OwnerShell> self(this);
     switch (_paginaConstruida) {
     case 0:
-        return p.metricas ? p.metricas() : paginaNoDisponible(QStringLiteral("El resumen"));
+        return p.metricas();
     case 1:
-        return p.capital ? p.capital([self] {
+        return p.capital([self] {
             if (self)
                 ejecutar(self, self->revisarCapital());
-        })
-                         : paginaNoDisponible(QStringLiteral("El capital"));
+        });
     case 2:
         return new ClientesScreen;
     case 3:
-        return p.equipo ? p.equipo() : new EquipoScreen;
+        return p.equipo();
     case 4:
-        return p.caja ? p.caja(_cobradorCaja) : paginaNoDisponible(QStringLiteral("La caja"));
+        return p.caja(_cobradorCaja);
     default:
-        return p.soporte ? p.soporte() : new SoporteScreen(false);
+        return p.soporte();
     }
 }
 

@@ -19,8 +19,8 @@ class QVBoxLayout;
 
 namespace tamarel {
 
-// How the shell builds the pages that live in other units. An unset one shows a plain page
-// saying that it is not part of this version.
+// How the shell builds its pages: every slot is set from the start; a test may stand a page of its
+// own in one.
 struct PaginasDueno {
     std::function<Screen*()> metricas;
     std::function<Screen*(std::function<void()> onCambio)> capital;
