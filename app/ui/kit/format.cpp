@@ -129,7 +129,8 @@ std::int64_t parsePesos(const QString& texto) {
 }
 
 bool pesosDemasiadoGrandes(const QString& texto) {
-    const bool digitos = std::any_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool digitos =
+        std::any_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     return digitos && !leerPesos(texto);
 }
 

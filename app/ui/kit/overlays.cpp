@@ -433,7 +433,8 @@ QPushButton* Dialog::addAction(const QString& text, ButtonVariant variant, std::
 }
 
 QPushButton* Dialog::addCancel(const QString& text) {
-    return agregarAccion(text, ButtonVariant::Text, [this] { dismiss(); }, false);
+    return agregarAccion(
+        text, ButtonVariant::Text, [this] { dismiss(); }, false);
 }
 
 void Dialog::keyPressEvent(QKeyEvent* event) {
