@@ -439,7 +439,8 @@ QPushButton* Dialog::addCancel(const QString& text) {
 
 void Dialog::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    // The dialog's own focus child: the key came from it, whether or not the window is active.
+    auto* edit = qobject_cast<QLineEdit*>(focusWidget());
     if (enter && edit && isAncestorOf(edit) && _predeterminada) {
         int campos = 0;
         for (TextField* f : findChildren<TextField*>())
