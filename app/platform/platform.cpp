@@ -110,13 +110,6 @@ bool serverAddressAllowed(const QUrl& url) {
     return serverAddressAllowed(url, tamarel::build::kRelease);
 }
 
-QString startFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = QDir::homePath();
-    return folder;
-}
-
 QString appSupportDir() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     // It holds the clients' data and the installers: the user's alone.

@@ -84,8 +84,8 @@ bool serverAddressAllowed(const QUrl& url, bool release);
 // The same for this build (a release build or a development build).
 bool serverAddressAllowed(const QUrl& url);
 
-// The folder where the save and open dialogs start: the user's documents folder (home when the
-// system has none).
+// The folder where the save and open dialogs start (with the Qt implementations): the user's documents folder
+// (home when the system has none).
 QString startFolder();
 
 // The application-support folder (QStandardPaths::AppDataLocation, named after the organisation and

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -87,6 +88,13 @@ QString openFilterFor(const QString& typeName, const QStringList& extensions) {
         return QStringLiteral("Todos los archivos (*)");
     const QString name = typeName.trimmed().isEmpty() ? QStringLiteral("Archivos") : typeName.trimmed();
     return name + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+QString startFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return folder;
 }
 
 void prepareFileDialog(QFileDialog& dialog) {

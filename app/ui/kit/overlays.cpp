@@ -420,11 +420,6 @@ QPushButton* Dialog::agregarAccion(const QString& text, ButtonVariant variant, s
     auto* caja = new CajaAccion(b, this);
     _actions->addWidget(caja);
     agregarCompuerta(caja);
-    const bool llena = variant == ButtonVariant::Filled;
-    if (llena || !_predeterminadaLlena) {
-        _predeterminada = b;
-        _predeterminadaLlena = llena;
-    }
     return b;
 }
 
@@ -441,17 +436,11 @@ void Dialog::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     // The dialog's own focus child: the key came from it, whether or not the window is active.
     auto* edit = qobject_cast<QLineEdit*>(focusWidget());
-    if (enter && edit && isAncestorOf(edit) && _predeterminada) {
-        int campos = 0;
-        for (TextField* f : findChildren<TextField*>())
-            if (f->isVisibleTo(this))
-                ++campos;
-        if (campos == 1) {
-            if (_predeterminada->isEnabled() && _predeterminada->isVisibleTo(this))
-                _predeterminada->click();
-            event->accept();
-            return;
-        }
+    if (enter && edit && isAncestorOf(edit) && _accionEnter) {
+        if (_accionEnter->isEnabled() && _accionEnter->isVisibleTo(this))
+            _accionEnter->click();
+        event->accept();
+        return;
     }
     ModalPanel::keyPressEvent(event);
 }

@@ -60,8 +60,7 @@ private:
 };
 
 // The Material alert dialog: title, content, and actions at the bottom right. Every action but
-// the cancel reads the content, so it is disabled while a field of the content is invalid. With a
-// single text field, Enter in it presses the filled action (the last action when none is filled).
+// the cancel reads the content, so it is disabled while a field of the content is invalid.
 class Dialog : public ModalPanel {
     Q_OBJECT
 public:
@@ -74,6 +73,9 @@ public:
     QPushButton* addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick);
     // A text button that closes the dialog with nothing.
     QPushButton* addCancel(const QString& text = QStringLiteral("Cancelar"));
+    // Enter in a text field of the dialog presses `accion` while it is enabled (a one-field
+    // question such as askText's). Without one, Enter does nothing.
+    void setAccionEnter(QPushButton* accion) { _accionEnter = accion; }
     QSize sizeHint() const override;
     // Narrower than its content width (a small window), the content wraps and grows taller.
     bool hasHeightForWidth() const override { return true; }
@@ -90,8 +92,7 @@ private:
     QWidget* _contentBox;
     QScrollArea* _scroll;
     QHBoxLayout* _actions;
-    QPointer<QPushButton> _predeterminada;
-    bool _predeterminadaLlena = false;
+    QPointer<QPushButton> _accionEnter;
     int _width = 312;
     int heightAt(int contentWidth) const;
 };

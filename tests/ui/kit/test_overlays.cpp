@@ -103,40 +103,38 @@ TEST_F(Capas, askTextRecortaYExigeElMinimoYEnterAcepta) {
     EXPECT_EQ(test::runTask(task), std::optional<QString>(QStringLiteral("abc")));
 }
 
-// Enter presses the filled action of a one-field dialog only: not with two fields, not while the
-// action is disabled, and not from a focused "Cancelar".
-TEST_F(Capas, enterAceptaSoloElDialogoDeUnCampo) {
+// Enter presses the action a dialog names for it (askText's "Aceptar"), only while it is enabled
+// and not from a focused "Cancelar"; a dialog that names none (closing a day) ignores Enter.
+TEST_F(Capas, enterPulsaLaAccionQueElDialogoNombra) {
     struct Case {
         const char* caso;
-        int campos;
+        bool nombrada;
         bool habilitado;
         bool enCancelar;
         bool acepta;
     };
     const Case cases[] = {
-        {"un campo", 1, true, false, true},
-        {"dos campos", 2, true, false, false},
-        {"acción deshabilitada", 1, false, false, false},
-        {"foco en Cancelar", 1, true, true, false},
+        {"nombrada", true, true, false, true},
+        {"sin nombrar", false, true, false, false},
+        {"deshabilitada", true, false, false, false},
+        {"foco en Cancelar", true, true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caso);
         auto* d = new Dialog(QStringLiteral("Nueva ruta"));
-        TextField* primero = nullptr;
-        for (int i = 0; i < c.campos; ++i) {
-            auto* f = new TextField(QStringLiteral("Nombre"));
-            primero = primero ? primero : f;
-            d->content()->addWidget(f);
-        }
-        d->setInitialFocus(primero->edit());
+        auto* campo = new TextField(QStringLiteral("Nombre"));
+        d->content()->addWidget(campo);
+        d->setInitialFocus(campo->edit());
         QPushButton* cancelar = d->addCancel();
         QPushButton* aceptar =
             d->addAction(QStringLiteral("Crear"), ButtonVariant::Filled, [d] { d->accept(1); });
+        if (c.nombrada)
+            d->setAccionEnter(aceptar);
         aceptar->setEnabled(c.habilitado);
         auto task = showModal(&v.window, d);
         v.window.activateWindow();
-        ASSERT_TRUE(test::waitUntil([&] { return d->focusWidget() == primero->edit(); }));
-        QTest::keyClicks(primero->edit(), QStringLiteral("Centro"));
+        ASSERT_TRUE(test::waitUntil([&] { return d->focusWidget() == campo->edit(); }));
+        QTest::keyClicks(campo->edit(), QStringLiteral("Centro"));
         if (c.enCancelar)
             cancelar->setFocus();
         QTest::keyClick(d->focusWidget(), Qt::Key_Return);

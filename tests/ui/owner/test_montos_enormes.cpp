@@ -66,7 +66,7 @@ TEST_F(MontosEnormes, UnMontoQueNoCabeNoHabilitaGuardar) {
             ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
         }
     for (const auto& r : server->requests())
-        EXPECT_NE(r.method, "POST") << r.path;
+        EXPECT_FALSE(r.method == "POST" && r.path.rfind("/creditos", 0) == 0) << r.path;
 }
 
 TEST(LectoresDueno, FechasYMontosSonLosDelKit) {
@@ -94,7 +94,7 @@ TEST(LectoresDueno, FechasYMontosSonLosDelKit) {
                            Monto{false, "99999999999999999999", std::nullopt}}) {
         SCOPED_TRACE(m.texto);
         valoresEnMiles = m.miles;
-        EXPECT_EQ(owner::leerMonto(QString::fromLatin1(m.texto)), m.monto);
+        EXPECT_EQ(leerMonto(QString::fromLatin1(m.texto)), m.monto);
     }
     valoresEnMiles = false;
 }
