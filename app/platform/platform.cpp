@@ -64,9 +64,9 @@ QCoro::Task<std::optional<QString>> saveFile(QByteArray bytes, QString suggested
                                       std::move(mimeType));
 }
 
-QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) {
+QCoro::Task<std::optional<QString>> pickFile(QString typeName, QStringList extensions) {
     FilePicker& picker = current<FilePicker, QtFilePicker>(registry().filePicker);
-    co_return co_await picker.pickFile(std::move(extensions));
+    co_return co_await picker.pickFile(std::move(typeName), std::move(extensions));
 }
 
 QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) {

@@ -26,9 +26,10 @@ public:
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
-    // Lets the user choose one existing file whose extension is one of `extensions` (without dots,
-    // e.g. {"xlsx", "csv"}); an empty list allows any file. Gives the chosen path or nothing.
-    virtual QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) = 0;
+    // Lets the user choose one existing file of the type named `typeName` ("Excel"), whose
+    // extension is one of `extensions` (without dots, e.g. {"xlsx"}); an empty list allows any
+    // file. Gives the chosen path or nothing.
+    virtual QCoro::Task<std::optional<QString>> pickFile(QString typeName, QStringList extensions) = 0;
 };
 
 class PdfPrinter {
@@ -69,7 +70,7 @@ public:
 
 QCoro::Task<std::optional<QString>> saveFile(QByteArray bytes, QString suggestedName, QString extension,
                                              QString mimeType);
-QCoro::Task<std::optional<QString>> pickFile(QStringList extensions);
+QCoro::Task<std::optional<QString>> pickFile(QString typeName, QStringList extensions);
 QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName);
 QCoro::Task<bool> openLink(QUrl url);
 void copyToClipboard(const QString& text);
@@ -82,6 +83,10 @@ void exitProgram(int code);
 bool serverAddressAllowed(const QUrl& url, bool release);
 // The same for this build (a release build or a development build).
 bool serverAddressAllowed(const QUrl& url);
+
+// The folder where the save and open dialogs start (with the Qt implementations): the user's documents folder
+// (home when the system has none).
+QString startFolder();
 
 // The application-support folder (QStandardPaths::AppDataLocation, named after the organisation and
 // application of the host's version record), created when missing.

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cstdlib>
@@ -75,7 +77,7 @@ QString saveFilterFor(const QString& extension, const QString& mimeType) {
     return pattern;
 }
 
-QString openFilterFor(const QStringList& extensions) {
+QString openFilterFor(const QString& typeName, const QStringList& extensions) {
     QStringList patterns;
     for (const QString& e : extensions) {
         const QString ext = withoutDot(e);
@@ -84,7 +86,35 @@ QString openFilterFor(const QStringList& extensions) {
     }
     if (patterns.isEmpty())
         return QStringLiteral("Todos los archivos (*)");
-    return QStringLiteral("Archivos (") + patterns.join(u' ') + u')';
+    const QString name = typeName.trimmed().isEmpty() ? QStringLiteral("Archivos") : typeName.trimmed();
+    return name + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
+
+QString startFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return folder;
+}
+
+void prepareFileDialog(QFileDialog& dialog) {
+    dialog.setDirectory(startFolder());
+    // The program's style sheet shapes its own buttons (pill-shaped, their height set in code); on
+    // the dialog's plain buttons and labels it would leave them about 14 px high and cut headings.
+    dialog.setStyleSheet(QStringLiteral(
+        "QPushButton { min-height: 36px; min-width: 96px; padding: 0px 16px; border-radius: 18px; }"
+        "QToolButton { min-height: 28px; min-width: 28px; }"
+        "QLabel { font-size: 14px; }"
+        "QLineEdit, QComboBox { min-height: 32px; font-size: 14px; }"
+        "QHeaderView::section { min-height: 28px; padding: 0px 8px; }"));
+    dialog.ensurePolished();
+    QSize size = dialog.sizeHint().expandedTo(QSize(760, 520));
+    dialog.setMinimumSize(dialog.minimumSizeHint().expandedTo(QSize(560, 400)));
+    if (const QScreen* screen = dialog.screen()) {
+        const QSize room = screen->availableGeometry().size() * 9 / 10;
+        size = size.boundedTo(room).expandedTo(dialog.minimumSize().boundedTo(room));
+    }
+    dialog.resize(size);
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
@@ -103,8 +133,7 @@ QCoro::Task<std::optional<QString>> QtFileSaver::saveFile(QByteArray bytes, QStr
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(saveFilterFor(extension, mimeType));
     dialog->setDefaultSuffix(withoutDot(extension));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog->setDirectory(folder);
+    prepareFileDialog(*dialog);
     dialog->selectFile(suggestedName);
     const std::optional<QString> path = co_await chosenFile(dialog);
     if (path)
@@ -112,11 +141,12 @@ QCoro::Task<std::optional<QString>> QtFileSaver::saveFile(QByteArray bytes, QStr
     co_return path;
 }
 
-QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QStringList extensions) {
+QCoro::Task<std::optional<QString>> QtFilePicker::pickFile(QString typeName, QStringList extensions) {
     QPointer<QFileDialog> dialog = new QFileDialog(dialogParent(), QStringLiteral("Elegir archivo"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(openFilterFor(extensions));
+    dialog->setNameFilter(openFilterFor(typeName, extensions));
+    prepareFileDialog(*dialog);
     co_return co_await chosenFile(dialog);
 }
 

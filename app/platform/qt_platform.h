@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+class QFileDialog;
 class QPdfDocument;
 class QPrinter;
 
@@ -17,7 +18,7 @@ public:
 
 class QtFilePicker : public FilePicker {
 public:
-    QCoro::Task<std::optional<QString>> pickFile(QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> pickFile(QString typeName, QStringList extensions) override;
 };
 
 class QtPdfPrinter : public PdfPrinter {
@@ -52,7 +53,11 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The dialog's name filter for a file type: "<MIME comment> (*.ext)" or "*.ext" when unknown.
 QString saveFilterFor(const QString& extension, const QString& mimeType);
-// The open dialog's name filter for a list of extensions.
-QString openFilterFor(const QStringList& extensions);
+// The open dialog's name filter for a type and its extensions: "Excel (*.xlsx)".
+QString openFilterFor(const QString& typeName, const QStringList& extensions);
+
+// Readies a file dialog of ours: it starts in startFolder() and is sized for its content, with
+// buttons and headings of their natural size whatever the application's style sheet says.
+void prepareFileDialog(QFileDialog& dialog);
 
 } // namespace tamarel::platform

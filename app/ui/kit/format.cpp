@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 #include <array>
 
 namespace tamarel {
@@ -40,7 +41,7 @@ const std::array<const char*, 12> kMeses = {"ene", "feb", "mar", "abr", "may", "
                                             "jul", "ago", "sep", "oct", "nov", "dic"};
 
 // Reads a run of ASCII digits into `out`; false when empty or too big for 64 bits.
-bool leerEntero(const QString& digitos, std::uint64_t& out) {
+bool leerDigitos(const QString& digitos, std::uint64_t& out) {
     if (digitos.isEmpty())
         return false;
     std::uint64_t v = 0;
@@ -84,15 +85,15 @@ QString pesosCampo(std::int64_t monto) {
     return signo + texto;
 }
 
-std::int64_t parsePesos(const QString& texto) {
+std::optional<std::int64_t> leerPesos(const QString& texto) {
     if (!valoresEnMiles) {
         QString digitos;
         for (QChar c : texto)
             if (c >= u'0' && c <= u'9')
                 digitos += c;
         std::uint64_t v = 0;
-        if (!leerEntero(digitos, v) || v > static_cast<std::uint64_t>(INT64_MAX))
-            return 0;
+        if (!leerDigitos(digitos, v) || v > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
         return static_cast<std::int64_t>(v);
     }
     // Thousands: the first "," is the decimal mark, any further one is dropped. The number is
@@ -107,10 +108,10 @@ std::int64_t parsePesos(const QString& texto) {
         }
     }
     if (entera.isEmpty() && fraccion.isEmpty())
-        return 0;
+        return std::nullopt;
     std::uint64_t parteEntera = 0;
-    if (!entera.isEmpty() && !leerEntero(entera, parteEntera))
-        return 0;
+    if (!entera.isEmpty() && !leerDigitos(entera, parteEntera))
+        return std::nullopt;
     std::uint64_t milesimas = 0;
     for (int i = 0; i < 3; ++i)
         milesimas = milesimas * 10 + (i < fraccion.size() ? fraccion[i].unicode() - u'0' : 0);
@@ -119,8 +120,41 @@ std::int64_t parsePesos(const QString& texto) {
         ++milesimas;
     constexpr auto kMax = static_cast<std::uint64_t>(INT64_MAX);
     if (parteEntera > (kMax - milesimas) / 1000)
-        return 0;
+        return std::nullopt;
     return static_cast<std::int64_t>(parteEntera * 1000 + milesimas);
+}
+
+std::int64_t parsePesos(const QString& texto) {
+    return leerPesos(texto).value_or(0);
+}
+
+bool pesosDemasiadoGrandes(const QString& texto) {
+    const bool digitos =
+        std::any_of(texto.begin(), texto.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digitos && !leerPesos(texto);
+}
+
+std::optional<std::int64_t> leerEntero(const QString& texto) {
+    QStringView t = QStringView(texto).trimmed();
+    const bool negativo = t.startsWith(u'-');
+    if (negativo)
+        t = t.mid(1);
+    if (t.isEmpty())
+        return std::nullopt;
+    std::uint64_t v = 0;
+    for (QChar c : t) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const auto d = static_cast<std::uint64_t>(c.unicode() - u'0');
+        // The most negative value has one more unit than the most positive.
+        const std::uint64_t tope = static_cast<std::uint64_t>(INT64_MAX) + (negativo ? 1 : 0);
+        if (v > (tope - d) / 10)
+            return std::nullopt;
+        v = v * 10 + d;
+    }
+    if (negativo)
+        return v == 0 ? 0 : -static_cast<std::int64_t>(v - 1) - 1;
+    return static_cast<std::int64_t>(v);
 }
 
 std::vector<FiltroTexto> formatoPesos() {

@@ -19,8 +19,20 @@ QString pesos(std::int64_t monto);
 QString pesosCompletos(std::int64_t monto);
 // The text to put into a money field for editing: no grouping, "," as the decimal mark.
 QString pesosCampo(std::int64_t monto);
-// A money field's text as whole pesos; 0 when nothing can be read or the value does not fit.
+// The one reader of typed money: a money field's text as whole pesos in the current mode (in
+// thousands mode the first "," is the decimal mark and the pesos are rounded half away from zero).
+// Characters other than digits and, in thousands mode, "," are ignored. None when the text holds no
+// digit or the amount does not fit in 64 bits: such a text is no amount, never 0.
+std::optional<std::int64_t> leerPesos(const QString& texto);
+// leerPesos, with 0 for a text that gives none.
 std::int64_t parsePesos(const QString& texto);
+// Whether the text holds digits whose amount does not fit in 64 bits.
+bool pesosDemasiadoGrandes(const QString& texto);
+
+// The one reader of a typed whole number: an optional "-" and ASCII digits, blanks allowed only
+// around it. None for anything else (an empty text, "1 5", "1\0", "+3", "1.5") or a number that does
+// not fit in 64 bits.
+std::optional<std::int64_t> leerEntero(const QString& texto);
 
 // An input filter: given the text that the user produced, the text that the field keeps.
 using FiltroTexto = std::function<QString(const QString&)>;

@@ -10,7 +10,10 @@ QDate hoyBogota();
 // Fixes "today" for tests and the gallery; nothing restores the clock.
 void fijarHoy(std::optional<QDate> dia);
 
-// An ISO calendar date ("2024-03-05") as a date; invalid when it is not one.
+// The one reader of an ISO calendar date: exactly four digits, "-", two digits, "-", two digits,
+// naming a day that exists ("2024-02-29" does, "2026-02-29", "2026-13-01" and "2026/03/10" do not).
+std::optional<QDate> leerFechaIso(const QString& texto);
+// leerFechaIso, with an invalid date for a text that gives none.
 QDate fechaDeIso(const QString& iso);
 QString isoDeFecha(const QDate& fecha);
 

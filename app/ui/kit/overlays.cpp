@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -15,6 +17,7 @@
 
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
+#include "ui/kit/text_field.h"
 
 namespace tamarel {
 
@@ -257,6 +260,24 @@ void ModalPanel::close(std::optional<QVariant> value) {
     emit closed();
 }
 
+void ModalPanel::agregarCompuerta(QWidget* w) {
+    _compuertas.append(w);
+    w->setEnabled(camposValidos(this));
+}
+
+void ModalPanel::revisarCampos() {
+    const bool validos = camposValidos(this);
+    for (const QPointer<QWidget>& w : std::as_const(_compuertas))
+        if (w)
+            w->setEnabled(validos);
+}
+
+void ModalPanel::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    // A field may have been filled, or hidden, before the panel was shown.
+    revisarCampos();
+}
+
 bool ModalPanel::focusNextPrevChild(bool next) {
     QList<QWidget*> chain;
     for (QWidget* w : findChildren<QWidget*>())
@@ -360,18 +381,68 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     return ModalPanel::eventFilter(watched, event);
 }
 
-QPushButton* Dialog::addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick) {
+namespace {
+// The box that holds a dialog's action: disabled while a field is invalid, so that the action's own
+// enabled state, which its screen sets, stays untouched. It shows and hides with its action.
+class CajaAccion : public QWidget {
+public:
+    CajaAccion(QPushButton* accion, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("cajaAccion"));
+        auto* fila = new QHBoxLayout(this);
+        fila->setContentsMargins(0, 0, 0, 0);
+        accion->setParent(this);
+        fila->addWidget(accion);
+        accion->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent)
+            show();
+        else if (event->type() == QEvent::HideToParent)
+            hide();
+        return QWidget::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+QPushButton* Dialog::agregarAccion(const QString& text, ButtonVariant variant, std::function<void()> onClick,
+                                   bool leeCampos) {
     QPushButton* b = makeButton(text, variant, this);
     connect(b, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
         if (onClick)
             onClick();
     });
-    _actions->addWidget(b);
+    if (!leeCampos) {
+        _actions->addWidget(b);
+        return b;
+    }
+    auto* caja = new CajaAccion(b, this);
+    _actions->addWidget(caja);
+    agregarCompuerta(caja);
     return b;
 }
 
+QPushButton* Dialog::addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick) {
+    return agregarAccion(text, variant, std::move(onClick), true);
+}
+
 QPushButton* Dialog::addCancel(const QString& text) {
-    return addAction(text, ButtonVariant::Text, [this] { dismiss(); });
+    return agregarAccion(
+        text, ButtonVariant::Text, [this] { dismiss(); }, false);
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // The dialog's own focus child: the key came from it, whether or not the window is active.
+    auto* edit = qobject_cast<QLineEdit*>(focusWidget());
+    if (enter && edit && isAncestorOf(edit) && _accionEnter) {
+        if (_accionEnter->isEnabled() && _accionEnter->isVisibleTo(this))
+            _accionEnter->click();
+        event->accept();
+        return;
+    }
+    ModalPanel::keyPressEvent(event);
 }
 
 BottomSheet::BottomSheet(QWidget* parent) : ModalPanel(parent) {

@@ -36,21 +36,31 @@ public:
 
     std::shared_ptr<Completion> completion() const { return _done; }
 
+    // Checks the kit text fields inside again: while one holds a text it cannot take (an amount
+    // too big, a text too long), the actions that read them stay disabled. The fields call it.
+    void revisarCampos();
+
 signals:
     void closed();
 
 protected:
     // Tab stays inside the panel while it is open.
     bool focusNextPrevChild(bool next) override;
+    void showEvent(QShowEvent* event) override;
+    // `w` (an action, or the box around one) is disabled while a field is invalid. Its children
+    // keep whatever enabled state their owner gives them.
+    void agregarCompuerta(QWidget* w);
 
 private:
     void close(std::optional<QVariant> value);
     std::shared_ptr<Completion> _done = std::make_shared<Completion>();
     QPointer<QWidget> _initialFocus;
+    QList<QPointer<QWidget>> _compuertas;
     bool _dismissible = true;
 };
 
-// The Material alert dialog: title, content, and actions at the bottom right.
+// The Material alert dialog: title, content, and actions at the bottom right. Every action but
+// the cancel reads the content, so it is disabled while a field of the content is invalid.
 class Dialog : public ModalPanel {
     Q_OBJECT
 public:
@@ -63,6 +73,9 @@ public:
     QPushButton* addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick);
     // A text button that closes the dialog with nothing.
     QPushButton* addCancel(const QString& text = QStringLiteral("Cancelar"));
+    // Enter in a text field of the dialog presses `accion` while it is enabled (a one-field
+    // question such as askText's). Without one, Enter does nothing.
+    void setAccionEnter(QPushButton* accion) { _accionEnter = accion; }
     QSize sizeHint() const override;
     // Narrower than its content width (a small window), the content wraps and grows taller.
     bool hasHeightForWidth() const override { return true; }
@@ -70,12 +83,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QPushButton* agregarAccion(const QString& text, ButtonVariant variant, std::function<void()> onClick,
+                               bool leeCampos);
     QVBoxLayout* _content;
     QWidget* _contentBox;
     QScrollArea* _scroll;
     QHBoxLayout* _actions;
+    QPointer<QPushButton> _accionEnter;
     int _width = 312;
     int heightAt(int contentWidth) const;
 };

@@ -23,10 +23,21 @@ void PesosField::tomarModo() {
     setSuffix(valoresEnMiles ? QStringLiteral("mil") : QString());
     setFilters(formatoPesos());
     edit()->setInputMethodHints(valoresEnMiles ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
+    // The same digits may fit in one mode and not in the other.
+    revisar();
 }
 
 std::int64_t PesosField::monto() const {
     return parsePesos(text());
+}
+std::optional<std::int64_t> PesosField::montoLeido() const {
+    return leerPesos(text());
+}
+
+QString PesosField::problemaDe(const QString& text) const {
+    if (pesosDemasiadoGrandes(text))
+        return QStringLiteral("El monto es demasiado grande.");
+    return TextField::problemaDe(text);
 }
 void PesosField::setMonto(std::int64_t monto) {
     setText(pesosCampo(monto));

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 
 #include "ui/kit/text_field.h"
 
@@ -10,17 +11,23 @@ namespace tamarel {
 class SegmentedChoice;
 
 // The money field: prefix "$ ", suffix "mil" in thousands mode, the filters of formatoPesos.
-// Read it with parsePesos (or `monto`), fill it with pesosCampo (or `setMonto`). The field follows
-// the mode when reconstruirPantallas announces a change.
+// Read it with leerPesos (or `monto`), fill it with pesosCampo (or `setMonto`). An amount that does
+// not fit in 64 bits is no amount: the field says "El monto es demasiado grande." and is not valid
+// (a dialog then keeps its actions disabled). The field follows the mode when reconstruirPantallas
+// announces a change.
 class PesosField : public TextField {
     Q_OBJECT
 public:
     explicit PesosField(const QString& etiqueta, bool autofocus = false, QWidget* parent = nullptr);
+    // The amount typed; 0 without digits and also when it does not fit (then `valido` is false).
     std::int64_t monto() const;
+    // The amount typed, or none (no digits, or too big).
+    std::optional<std::int64_t> montoLeido() const;
     void setMonto(std::int64_t monto);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    QString problemaDe(const QString& text) const override;
 
 private:
     void tomarModo();

@@ -9,7 +9,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "ui/kit/icons.h"
+#include "ui/kit/overlays.h"
 #include "ui/kit/theme.h"
 
 namespace tamarel {
@@ -24,6 +27,14 @@ constexpr int kRestPx = 16;
 constexpr int kIconSide = Space::m;
 constexpr int kIconPx = 24;
 constexpr int kIconGap = Space::l;
+
+// 1000 as "1.000".
+QString agrupadoMiles(int n) {
+    QString digitos = QString::number(n);
+    for (int i = digitos.size() - 3; i > 0; i -= 3)
+        digitos.insert(i, QLatin1Char('.'));
+    return digitos;
+}
 
 void repolish(QWidget* w) {
     w->style()->unpolish(w);
@@ -61,6 +72,8 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _
     _suffix->setTextFormat(Qt::PlainText);
     _edit = new QLineEdit(_box);
     _edit->setFrame(false);
+    // QLineEdit cuts a paste at 32767 characters without a word; the field checks the length itself.
+    _edit->setMaxLength(std::numeric_limits<int>::max());
     _edit->setAccessibleName(label);
     row->addWidget(_prefix);
     row->addWidget(_edit, 1);
@@ -93,6 +106,7 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _
         emit edited(kept);
     });
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString& t) {
+        revisar();
         refresh();
         emit textChanged(t);
     });
@@ -160,10 +174,38 @@ void TextField::setSupportText(const QString& text) {
 
 void TextField::setErrorText(const QString& text) {
     _error = text;
-    setProperty("hasError", _error.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
-    _support->style()->unpolish(_support);
-    _support->style()->polish(_support);
     refresh();
+}
+
+void TextField::setLongitudMaxima(int maximo) {
+    _maximo = maximo;
+    revisar();
+    refresh();
+}
+
+QString TextField::problemaDe(const QString& text) const {
+    if (text.size() <= _maximo)
+        return {};
+    return QStringLiteral("El texto es demasiado largo: escriba hasta %1 caracteres (tiene %2).")
+        .arg(agrupadoMiles(_maximo), agrupadoMiles(text.size()));
+}
+
+void TextField::revisar() {
+    const QString p = problemaDe(_edit->text());
+    if (p == _problema)
+        return;
+    const bool antes = _problema.isEmpty();
+    _problema = p;
+    refresh();
+    if (antes != _problema.isEmpty()) {
+        emit validezCambio(_problema.isEmpty());
+        // The dialog around the field, if any, holds its actions while a field is invalid.
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* panel = qobject_cast<ModalPanel*>(w)) {
+                panel->revisarCampos();
+                break;
+            }
+    }
 }
 
 void TextField::setAlignment(Qt::Alignment alignment) {
@@ -194,7 +236,15 @@ void TextField::refresh() {
     _prefix->setVisible(up && !_prefix->text().isEmpty());
     _suffix->setVisible(up && !_suffix->text().isEmpty());
     _edit->setPlaceholderText(up || _label.isEmpty() ? _hint : QString());
-    const QString line = _error.isEmpty() ? _supportText : _error;
+    // The field's own refusal comes first: the screen's message assumes a text the field can take.
+    const QString error = _problema.isEmpty() ? _error : _problema;
+    const QString hasError = error.isEmpty() ? QStringLiteral("false") : QStringLiteral("true");
+    if (property("hasError").toString() != hasError) {
+        setProperty("hasError", hasError);
+        _support->style()->unpolish(_support);
+        _support->style()->polish(_support);
+    }
+    const QString line = error.isEmpty() ? _supportText : error;
     _support->setText(line);
     _support->setVisible(!line.isEmpty());
     updateGeometry();
@@ -216,7 +266,7 @@ void TextField::paintBox(QWidget* box) {
     QPainter p(box);
     p.setRenderHint(QPainter::Antialiasing);
     const bool focus = _edit->hasFocus();
-    const bool error = !_error.isEmpty();
+    const bool error = !_error.isEmpty() || !_problema.isEmpty();
     const bool up = floated();
     QColor border = error ? c.error : focus ? c.primary : c.outline;
     QColor labelColor = error ? c.error : focus ? c.primary : c.onSurfaceVariant;
@@ -261,6 +311,15 @@ void TextField::paintBox(QWidget* box) {
                        fm.elidedText(_label, Qt::ElideRight, rest.width()));
         }
     }
+}
+
+bool camposValidos(const QWidget* ambito) {
+    if (!ambito)
+        return true;
+    for (const TextField* f : ambito->findChildren<TextField*>())
+        if (!f->valido() && f->isVisibleTo(ambito))
+            return false;
+    return true;
 }
 
 } // namespace tamarel

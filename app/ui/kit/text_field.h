@@ -12,6 +12,9 @@ namespace tamarel {
 
 class IconView;
 
+// The longest text a kit text field takes by default; longer, the field refuses it.
+inline constexpr int kTextoEscritoMaximo = kTextoMostradoMaximo;
+
 // The Material outlined text field: an optional leading icon, a label that floats into the outline,
 // optional prefix and suffix, a hint while focused and empty, and a supporting or error line below. Input
 // filters run on every edit and decide what the field keeps.
@@ -42,6 +45,15 @@ public:
     // Focus on the editor.
     void focusEdit();
 
+    // A text longer than this is kept whole but refused: the field says so and is not valid.
+    void setLongitudMaxima(int maximo);
+    int longitudMaxima() const { return _maximo; }
+    // Whether the field holds a text it can take. An invalid field shows why under the box, and a
+    // dialog keeps every action but its cancel disabled while one of its fields is invalid.
+    bool valido() const { return _problema.isEmpty(); }
+    // Why the text cannot be taken ("El texto es demasiado largo…"), or empty.
+    QString problema() const { return _problema; }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -50,9 +62,14 @@ signals:
     void textChanged(const QString& text);
     // A change typed by the user, after the filters (the field's onChanged).
     void edited(const QString& text);
+    void validezCambio(bool valido);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Why `text` cannot be taken, or empty. Subclasses add their own reasons; call `revisar` when
+    // the answer may have changed for a reason other than the text.
+    virtual QString problemaDe(const QString& text) const;
+    void revisar();
 
 private:
     friend class FieldBox;
@@ -70,8 +87,14 @@ private:
     QString _hint;
     QString _supportText;
     QString _error;
+    QString _problema;
+    int _maximo = kTextoEscritoMaximo;
     std::vector<FiltroTexto> _filters;
     bool _filtering = false;
 };
+
+// Whether every kit text field inside `ambito` that shows with it holds a text it can take. A form
+// that is not a dialog keeps its action disabled while this is false (re-check on `validezCambio`).
+bool camposValidos(const QWidget* ambito);
 
 } // namespace tamarel

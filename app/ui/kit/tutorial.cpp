@@ -1,15 +1,19 @@
 #include "ui/kit/tutorial.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,9 +144,71 @@ protected:
         p.setBrush(Theme::color(&ColorRoles::surface));
         p.drawRoundedRect(rect(), kRadioTarjeta, kRadioTarjeta);
     }
+
+    // Tab and Shift+Tab go round the card's own buttons, never out to the page.
+    bool focusNextPrevChild(bool next) override {
+        QList<QWidget*> cadena;
+        for (QWidget* w : findChildren<QWidget*>())
+            if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                cadena.append(w);
+        if (cadena.isEmpty())
+            return true;
+        const int i = static_cast<int>(cadena.indexOf(QApplication::focusWidget()));
+        const int n = static_cast<int>(cadena.size());
+        const int j = i < 0 ? 0 : (i + (next ? 1 : n - 1)) % n;
+        cadena[j]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
 };
 
+// Whether `w` is `ancestro` or lies inside it.
+bool dentroDe(const QWidget* w, const QWidget* ancestro) {
+    return w && ancestro && (w == ancestro || ancestro->isAncestorOf(w));
+}
+
 } // namespace
+
+// The layer that pulses: an opaque band around the hole (the ring and the arrow), drawn over a
+// picture of the page. Being opaque and masked to the band, its repaints stop at it: the page under
+// it, and the target in the hole, are not repainted by the pulse.
+class CapaPulso : public QWidget {
+public:
+    explicit CapaPulso(TutorialHost* host) : QWidget(host), _host(host) {
+        setObjectName(QStringLiteral("pulsoTutorial"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    // The page as it shows now without the tour, in the host's coordinates.
+    void fotografiar(QWidget* pagina) {
+        const qreal dpr = pagina->devicePixelRatioF();
+        _foto = QImage(pagina->size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        _foto.setDevicePixelRatio(dpr);
+        _foto.fill(Theme::color(&ColorRoles::surface));
+        pagina->render(&_foto, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        for (QObject* o : pagina->children()) {
+            auto* hijo = qobject_cast<QWidget*>(o);
+            if (!hijo || hijo == _host || hijo->isWindow() || !hijo->isVisibleTo(pagina))
+                continue;
+            hijo->render(&_foto, hijo->pos(), QRegion(), QWidget::DrawChildren);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const qreal dpr = _foto.devicePixelRatio();
+        p.drawImage(QRectF(rect()), _foto, QRectF(QPointF(pos()) * dpr, QSizeF(size()) * dpr));
+        p.translate(-pos());
+        p.setRenderHint(QPainter::Antialiasing);
+        _host->pintarPulso(p, _host->_pulso());
+    }
+
+private:
+    TutorialHost* _host;
+    QImage _foto;
+};
 
 TutorialHost::TutorialHost(QWidget* pagina, std::function<void()> alTerminar)
     : QWidget(pagina), _pagina(pagina), _alTerminar(std::move(alTerminar)), _medicion(new QTimer(this)),
@@ -165,9 +231,11 @@ TutorialHost::TutorialHost(QWidget* pagina, std::function<void()> alTerminar)
     connect(_cuadro, &QTimer::timeout, this, [this] {
         if (_medido)
             _medir(true);
-        update();
+        if (Theme::animationsEnabled() && _capa->isVisible())
+            _capa->update();
     });
 
+    _capa = new CapaPulso(this);
     _tarjeta = new Tarjeta(this);
     auto* col = new QVBoxLayout(_tarjeta);
     col->setContentsMargins(20, 16, 12, 8);
@@ -234,11 +302,33 @@ TutorialHost::TutorialHost(QWidget* pagina, std::function<void()> alTerminar)
 
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         _tarjeta->update();
+        if (_pasos)
+            _prepararCapa();
         update();
     });
 }
 
-TutorialHost::~TutorialHost() = default;
+TutorialHost::~TutorialHost() {
+    _vigilar(false);
+}
+
+void TutorialHost::_vigilar(bool activo) {
+    if (activo) {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ahora) {
+            // Focus that lands on the page (a screen may set it; a click cannot) goes back to the
+            // card, once Qt has finished moving it.
+            if (_pasos && dentroDe(ahora, _pagina) && !dentroDe(ahora, this))
+                QTimer::singleShot(0, this, [this] {
+                    if (_pasos && !dentroDe(QApplication::focusWidget(), this))
+                        _primario->setFocus(Qt::OtherFocusReason);
+                });
+        });
+    } else {
+        qApp->removeEventFilter(this);
+        disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    }
+}
 
 QString TutorialHost::etiquetaPaso(int i, int n) {
     if (i == 0)
@@ -255,11 +345,15 @@ void TutorialHost::setPasos(std::optional<std::vector<PasoTutorial>> pasos) {
         _medicion->stop();
         _cuadro->stop();
         _hueco.reset();
+        _capa->hide();
+        _vigilar(false);
         hide();
         return;
     }
-    if (empezar)
+    if (empezar) {
+        _vigilar(true);
         _entrar(0);
+    }
 }
 
 void TutorialHost::_entrar(int i) {
@@ -361,7 +455,43 @@ void TutorialHost::_colocar() {
     const QRectF r = g::tarjeta(area, h, alto);
     _tarjeta->setGeometry(r.toRect());
     _tarjeta->raise();
+    _prepararCapa();
     update();
+}
+
+void TutorialHost::_prepararCapa() {
+    auto* capa = static_cast<CapaPulso*>(_capa);
+    if (!_hueco || !_pagina || !isVisible()) {
+        capa->hide();
+        return;
+    }
+    // The band that the ring and the arrow cover over a whole pulse.
+    const QRectF h = g::hueco(*_hueco);
+    QRectF banda = g::anillo(h, 1).adjusted(-4, -4, 4, 4);
+    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const g::Flecha f = g::flecha(rectTarjeta(), h, t);
+        QPolygonF puntos;
+        puntos << f.inicio << f.control << f.fin << f.punta1 << f.punta2;
+        banda |= puntos.boundingRect().adjusted(-6, -6, 6, 6);
+    }
+    const QRect geometria = banda.toAlignedRect() & rect();
+    if (geometria.isEmpty()) {
+        capa->hide();
+        return;
+    }
+    // The hole stays the live page; the card lies above and needs nothing from below.
+    QPainterPath agujero;
+    agujero.addRoundedRect(h.adjusted(1, 1, -1, -1), kRadioHueco, kRadioHueco);
+    QRegion mascara(geometria);
+    mascara -= QRegion(agujero.toFillPolygon().toPolygon());
+    mascara -= QRegion(_tarjeta->geometry());
+    mascara.translate(-geometria.topLeft());
+    capa->setGeometry(geometria);
+    capa->setMask(mascara);
+    capa->fotografiar(_pagina);
+    capa->show();
+    capa->stackUnder(_tarjeta);
+    capa->update();
 }
 
 void TutorialHost::_terminar() {
@@ -403,6 +533,18 @@ bool TutorialHost::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == _pagina && event->type() == QEvent::ChildAdded && _pasos)
         raise();
+    // The page's own shortcuts are part of the page: they wait while the tour shows.
+    if (_pasos && event->type() == QEvent::Shortcut) {
+        QWidget* duenoAtajo = nullptr;
+        if (auto* atajo = qobject_cast<QShortcut*>(watched))
+            duenoAtajo = qobject_cast<QWidget*>(atajo->parent());
+        else if (auto* accion = qobject_cast<QAction*>(watched))
+            for (QObject* o : accion->associatedObjects())
+                if (auto* w = qobject_cast<QWidget*>(o); w && dentroDe(w, _pagina) && !dentroDe(w, this))
+                    duenoAtajo = w;
+        if (dentroDe(duenoAtajo, _pagina) && !dentroDe(duenoAtajo, this))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -424,16 +566,34 @@ void TutorialHost::paintEvent(QPaintEvent*) {
     QColor negro(Qt::black);
     negro.setAlphaF(static_cast<float>(kOscuridad));
     p.fillPath(oscuro, negro);
-    if (!h)
+    // The ring and the arrow belong to the pulse layer; only when it has no room are they drawn here.
+    if (!h || _capa->isVisible())
         return;
+    pintarPulso(p, t);
+}
 
-    const QRectF anillo = g::anillo(*h, t);
+void TutorialHost::pintarPulso(QPainter& p, double t) const {
+    if (!_hueco)
+        return;
+    const QRectF h = g::hueco(*_hueco);
+    // The pulse layer paints over a picture of the page: it dims it as the host dims the page.
+    if (_capa->isVisible()) {
+        QPainterPath oscuro;
+        oscuro.setFillRule(Qt::OddEvenFill);
+        oscuro.addRect(QRectF(_capa->geometry()));
+        oscuro.addRoundedRect(h, kRadioHueco, kRadioHueco);
+        QColor negro(Qt::black);
+        negro.setAlphaF(static_cast<float>(kOscuridad));
+        p.fillPath(oscuro, negro);
+    }
+
+    const QRectF anillo = g::anillo(h, t);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(ambar(0.9 - 0.4 * t), 3));
     const double radio = kRadioHueco + 3 * t + 2;
     p.drawRoundedRect(anillo, radio, radio);
 
-    const g::Flecha f = g::flecha(rectTarjeta(), *h, t);
+    const g::Flecha f = g::flecha(rectTarjeta(), h, t);
     QPainterPath curva(f.inicio);
     curva.quadTo(f.control, f.fin);
     p.setPen(QPen(ambar(), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

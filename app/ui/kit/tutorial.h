@@ -12,6 +12,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -80,9 +81,13 @@ Flecha flecha(const QRectF& tarjeta, const QRectF& h, double t);
 
 } // namespace geometria_tutorial
 
+class CapaPulso;
+
 // Covers `pagina` (as a child that follows its size) with the guided tour while it has steps: the
 // dimmed page with a rounded hole around the current target, a pulsing ring, a curved arrow and
-// the step card. Nothing of the page can be used while the tour shows.
+// the step card. Nothing of the page can be used while the tour shows: clicks, the keyboard focus
+// and the page's shortcuts stay with the card. The pulse repaints only its own opaque layer around
+// the hole (over a picture of the page taken when the step or the layout changes), never the page.
 class TutorialHost : public QWidget {
     Q_OBJECT
 public:
@@ -105,6 +110,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Draws the ring and the arrow for the pulse value t, in this widget's coordinates.
+    void pintarPulso(QPainter& p, double t) const;
+    friend class CapaPulso;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -115,6 +123,8 @@ private:
     void _colocar();
     void _terminar();
     void _siguiente();
+    void _prepararCapa();
+    void _vigilar(bool activo);
     double _pulso() const;
 
     QPointer<QWidget> _pagina;
@@ -127,6 +137,7 @@ private:
     QTimer* _cuadro;
     QElapsedTimer _reloj;
 
+    QWidget* _capa;
     QWidget* _tarjeta;
     QScrollArea* _textos;
     QLabel* _etiqueta;

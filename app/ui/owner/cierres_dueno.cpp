@@ -73,13 +73,9 @@ std::vector<FilaDesglose> desgloseDueno(const Json& datos) {
 }
 
 std::optional<std::int64_t> leerMonto(const QString& texto) {
-    const std::int64_t v = parsePesos(texto);
-    if (v != 0)
-        return v;
-    for (QChar c : texto)
-        if (c >= u'1' && c <= u'9')
-            return std::nullopt;
-    return 0;
+    if (pesosDemasiadoGrandes(texto))
+        return std::nullopt;
+    return parsePesos(texto);
 }
 
 RevisionCuenta revisarCuenta(const QString& efectivo, const QString& enCuentas, std::int64_t esperado) {

@@ -19,7 +19,8 @@ namespace tamarel {
 // The rows of "Lo que dice la app" for the data of GET /capital/cierre; their total is "esperado".
 std::vector<FilaDesglose> desgloseDueno(const nlohmann::ordered_json& datos);
 
-// A typed money amount; none when its digits do not fit in 64 bits (parsePesos would read 0).
+// A typed money amount as the kit reads it (0 for a text without digits); none when it does not
+// fit in 64 bits.
 std::optional<std::int64_t> leerMonto(const QString& texto);
 
 // The live check of a count against the expected amount, in checked arithmetic.

@@ -210,9 +210,9 @@ std::optional<Json> CreditoFormScreen::terminosDe(const Campos& c) {
         t["fechaInicio"] = c.fecha.toStdString();
         return t;
     }
-    bool ok = false;
-    const int cuotas = c.cuotas.trimmed().toInt(&ok);
-    if (!ok || cuotas <= 0 || c.dias.empty())
+    const std::optional<std::int64_t> n = leerEntero(c.cuotas);
+    const int cuotas = n && *n > 0 && *n <= std::numeric_limits<int>::max() ? static_cast<int>(*n) : 0;
+    if (cuotas <= 0 || c.dias.empty())
         return std::nullopt;
     t["cuotas"] = cuotas;
     t["frecuencia"] = c.frecuencia.toStdString();

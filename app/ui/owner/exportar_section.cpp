@@ -220,7 +220,7 @@ QCoro::Task<> ExportarSection::_guardarExcel(QString ruta, QString nombre) {
 
 QCoro::Task<> ExportarSection::_importar() {
     QPointer<ExportarSection> self(this);
-    auto eleccion = platform::pickFile({kXlsx});
+    auto eleccion = platform::pickFile(QStringLiteral("Excel"), {kXlsx});
     const std::optional<QString> ruta = co_await std::move(eleccion);
     if (!self || !ruta || ruta->isEmpty())
         co_return;

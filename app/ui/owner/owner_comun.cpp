@@ -4,6 +4,7 @@
 
 #include "domain/schedule.h"
 #include "services.h"
+#include "ui/kit/hoy.h"
 #include "ui/owner/credito_form_screen.h"
 
 namespace tamarel::owner {
@@ -81,13 +82,9 @@ QString nuevoId() {
 }
 
 std::optional<std::int64_t> diaDe(const QString& fecha) {
-    if (fecha.size() < 10)
+    if (!leerFechaIso(fecha.left(10)))
         return std::nullopt;
-    try {
-        return dayNumber(fecha.left(10).toStdString());
-    } catch (...) {
-        return std::nullopt;
-    }
+    return dayNumber(fecha.left(10).toStdString());
 }
 
 } // namespace tamarel::owner

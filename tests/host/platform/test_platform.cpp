@@ -16,6 +16,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -148,10 +149,73 @@ TEST(QtFilePicker, GivesTheChosenFileOrNothing) {
     const QString file = dir.filePath(QStringLiteral("clientes.csv"));
     writeFileAtomically(file, QByteArray("a,b"));
     answerFileDialog(dir.path(), QStringLiteral("clientes.csv"));
-    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringList{QStringLiteral("xlsx"), QStringLiteral("csv")})),
+    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringLiteral("Hojas de cálculo"),
+                                              QStringList{QStringLiteral("xlsx"), QStringLiteral("csv")})),
               file);
     answerFileDialog(dir.path(), QString());
-    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringList{QStringLiteral("csv")})), std::nullopt);
+    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringLiteral("CSV"), QStringList{QStringLiteral("csv")})),
+              std::nullopt);
+}
+
+// How the save and open dialogs open: in the documents folder (not the process's working folder),
+// with the type asked for, big enough for their content and with buttons of a usable height even
+// under the program's style sheet, which gives plain buttons no height of their own.
+TEST(FileDialogs, OpenInTheDocumentsFolderSizedForTheirContent) {
+    app();
+    resetToDefaults();
+    const QString hoja = qApp->styleSheet();
+    qApp->setStyleSheet(
+        QStringLiteral("QPushButton { border-radius: 20px; padding: 0px 24px; font-size: 14px; }"));
+    struct Seen {
+        QString folder;
+        QStringList filters;
+        QSize size, minimum;
+        int lowestButton = 0;
+    };
+    auto observe = [](Seen* seen) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, seen] {
+            QFileDialog* dialog = visibleFileDialog();
+            if (!dialog)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            seen->folder = dialog->directory().absolutePath();
+            seen->filters = dialog->nameFilters();
+            seen->size = dialog->size();
+            seen->minimum = dialog->minimumSize();
+            seen->lowestButton = INT_MAX;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible())
+                    seen->lowestButton = std::min(seen->lowestButton, b->height());
+            dialog->reject();
+        });
+        poll->start(10);
+    };
+    const QString documents = QDir(startFolder()).absolutePath();
+    ASSERT_NE(documents, QDir::currentPath()) << "the test would not tell the two folders apart";
+
+    Seen save;
+    observe(&save);
+    EXPECT_EQ(tamarel::test::runTask(saveFile(QByteArray("x"), QStringLiteral("tamarel"),
+                                              QStringLiteral("pdf"), QStringLiteral("application/pdf"))),
+              std::nullopt);
+    Seen open;
+    observe(&open);
+    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringLiteral("Excel"), {QStringLiteral("xlsx")})),
+              std::nullopt);
+
+    EXPECT_EQ(open.filters, QStringList{QStringLiteral("Excel (*.xlsx)")});
+    for (const Seen* s : {&save, &open}) {
+        EXPECT_EQ(s->folder.toStdString(), documents.toStdString());
+        EXPECT_GE(s->minimum.width(), 560);
+        EXPECT_GE(s->minimum.height(), 400);
+        EXPECT_GE(s->size.width(), s->minimum.width());
+        EXPECT_GE(s->size.height(), s->minimum.height());
+        EXPECT_GE(s->lowestButton, 32);
+    }
+    qApp->setStyleSheet(hoja);
+    resetToDefaults();
 }
 
 TEST(QtPdfPrinter, RefusesBytesThatAreNoPdfBeforeAskingAnything) {
@@ -221,9 +285,12 @@ TEST(DialogFilters, NameTheTypeAndItsExtensions) {
               QStringLiteral("(*.pdf)"));
     EXPECT_EQ(saveFilterFor(QStringLiteral("xyz"), QStringLiteral("application/x-desconocido")),
               QStringLiteral("*.xyz"));
-    EXPECT_EQ(openFilterFor(QStringList{QStringLiteral("xlsx"), QStringLiteral(".csv")}),
-              QStringLiteral("Archivos (*.xlsx *.csv)"));
-    EXPECT_EQ(openFilterFor(QStringList{}), QStringLiteral("Todos los archivos (*)"));
+    EXPECT_EQ(openFilterFor(QStringLiteral("Excel"), {QStringLiteral("xlsx")}),
+              QStringLiteral("Excel (*.xlsx)"));
+    EXPECT_EQ(openFilterFor(QStringLiteral("Hojas"), {QStringLiteral("xlsx"), QStringLiteral(".csv")}),
+              QStringLiteral("Hojas (*.xlsx *.csv)"));
+    EXPECT_EQ(openFilterFor(QString(), {QStringLiteral("pdf")}), QStringLiteral("Archivos (*.pdf)"));
+    EXPECT_EQ(openFilterFor(QStringLiteral("Excel"), {}), QStringLiteral("Todos los archivos (*)"));
 }
 
 TEST(ProgramVersion, IsTheRecordsVersionUpToThePlus) {

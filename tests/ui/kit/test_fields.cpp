@@ -4,6 +4,7 @@
 
 #include "kit_test.h"
 #include "ui/kit/format.h"
+#include "ui/kit/kit_avisos.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/widgets.h"
@@ -59,6 +60,67 @@ TEST_F(Campos, setMontoEscribeElTextoDeEdicionSinAvisarComoEdicion) {
     campo.edit()->setCursorPosition(3);
     QTest::keyClicks(campo.edit(), QStringLiteral("5"));
     EXPECT_EQ(editados, QStringList{QStringLiteral("1,55")});
+}
+
+// An amount that does not fit is kept as typed and refused: the field says so and is not valid.
+TEST_F(Campos, unMontoQueNoCabeSeRechazaConSuMensaje) {
+    struct Case {
+        bool miles;
+        const char* tecleado;
+        bool valido;
+    };
+    const Case cases[] = {
+        {false, "9223372036854775807", true},  {false, "99999999999999999999", false},
+        {true, "999999999999999", true},       {true, "9999999999999999", false},
+        {true, "9223372036854775,808", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tecleado);
+        valoresEnMiles = c.miles;
+        PesosField campo(QStringLiteral("Monto"));
+        QTest::keyClicks(campo.edit(), QString::fromUtf8(c.tecleado));
+        EXPECT_EQ(campo.text(), QString::fromUtf8(c.tecleado));
+        EXPECT_EQ(campo.valido(), c.valido);
+        EXPECT_EQ(campo.problema(), c.valido ? QString() : QStringLiteral("El monto es demasiado grande."));
+        EXPECT_EQ(campo.montoLeido().has_value(), c.valido);
+        bool mensaje = false;
+        for (QLabel* l : campo.findChildren<QLabel*>())
+            mensaje |= l->isVisibleTo(&campo) && l->text() == QStringLiteral("El monto es demasiado grande.");
+        EXPECT_EQ(mensaje, !c.valido);
+    }
+    // The same digits fit in whole pesos and not in thousands: the field follows the mode.
+    valoresEnMiles = false;
+    PesosField campo(QStringLiteral("Monto"));
+    campo.setText(QStringLiteral("9999999999999999"));
+    EXPECT_TRUE(campo.valido());
+    valoresEnMiles = true;
+    emit KitAvisos::instance().reconstruir();
+    EXPECT_FALSE(campo.valido());
+}
+
+// A pasted text longer than the field takes is kept whole, never cut, and refused with a message.
+TEST_F(Campos, unTextoDemasiadoLargoSeRechazaSinCortarlo) {
+    TextField campo(QStringLiteral("Notas"));
+    std::vector<bool> validez;
+    QObject::connect(&campo, &TextField::validezCambio, [&](bool v) { validez.push_back(v); });
+    const QString documento = QStringLiteral("x").repeated(100 * 1024);
+    campo.edit()->insert(documento);
+    EXPECT_EQ(campo.text().size(), documento.size());
+    EXPECT_FALSE(campo.valido());
+    EXPECT_EQ(campo.problema(),
+              QStringLiteral("El texto es demasiado largo: escriba hasta 1.000 caracteres (tiene 102.400)."));
+    campo.setText(QStringLiteral("x").repeated(kTextoEscritoMaximo));
+    EXPECT_TRUE(campo.valido());
+    campo.setLongitudMaxima(10);
+    EXPECT_FALSE(campo.valido());
+    EXPECT_EQ(validez, (std::vector<bool>{false, true, false}));
+    // A message of the screen's own waits behind the field's refusal.
+    campo.setErrorText(QStringLiteral("Escriba un nombre."));
+    campo.setText(QStringLiteral("Ana"));
+    bool propio = false;
+    for (QLabel* l : campo.findChildren<QLabel*>())
+        propio |= l->text() == QStringLiteral("Escriba un nombre.");
+    EXPECT_TRUE(propio);
 }
 
 TEST_F(Campos, montoConSignoAvisaElSignoElegido) {

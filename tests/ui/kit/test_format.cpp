@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "kit_test.h"
 #include "ui/kit/format.h"
+#include "ui/kit/hoy.h"
 #include "ui/kit/messages.h"
 
 using namespace tamarel;
@@ -86,6 +87,87 @@ TEST(Dinero, parsePesosEnAmbosModos) {
         SCOPED_TRACE(c.texto);
         Miles m(c.miles);
         EXPECT_EQ(parsePesos(QString::fromUtf8(c.texto)), c.monto);
+    }
+}
+
+// The one money reader: a text without digits, or whose amount does not fit in 64 bits, is no
+// amount (parsePesos reads both as 0).
+TEST(Lectores, pesosQueNoCabenNoSonMonto) {
+    struct Case {
+        bool miles;
+        const char* texto;
+        std::optional<std::int64_t> monto;
+        bool demasiado;
+    };
+    const Case cases[] = {
+        {false, "$ 1.234", 1234, false},
+        {false, "", std::nullopt, false},
+        {false, "$ ", std::nullopt, false},
+        {false, "9223372036854775807", INT64_MAX, false},
+        {false, "9223372036854775808", std::nullopt, true},
+        {false, "99999999999999999999", std::nullopt, true},
+        {true, ",", std::nullopt, false},
+        {true, ",5", 500, false},
+        {true, "0,0004", 0, false},
+        {true, "0,0005", 1, false},
+        {true, "999999999999999", 999999999999999000, false},
+        {true, "9223372036854775,808", std::nullopt, true},
+        {true, "9999999999999999", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texto);
+        Miles m(c.miles);
+        EXPECT_EQ(leerPesos(QString::fromUtf8(c.texto)), c.monto);
+        EXPECT_EQ(pesosDemasiadoGrandes(QString::fromUtf8(c.texto)), c.demasiado);
+        EXPECT_EQ(parsePesos(QString::fromUtf8(c.texto)), c.monto.value_or(0));
+    }
+}
+
+TEST(Lectores, enteroEstricto) {
+    struct Case {
+        QString texto;
+        std::optional<std::int64_t> valor;
+    };
+    const Case cases[] = {
+        {QStringLiteral("24"), 24},
+        {QStringLiteral(" 7 "), 7},
+        {QStringLiteral("-4"), -4},
+        {QStringLiteral("007"), 7},
+        {QStringLiteral("9223372036854775807"), INT64_MAX},
+        {QStringLiteral("-9223372036854775808"), INT64_MIN},
+        {QStringLiteral("9223372036854775808"), std::nullopt},
+        {QStringLiteral(""), std::nullopt},
+        {QStringLiteral("-"), std::nullopt},
+        {QString::fromUtf16(u"1\0 5", 4), std::nullopt},
+        {QStringLiteral("1 5"), std::nullopt},
+        {QStringLiteral("+3"), std::nullopt},
+        {QStringLiteral("1.5"), std::nullopt},
+        {QStringLiteral("12a"), std::nullopt},
+        {QString::fromUtf8("\u0663"), std::nullopt}, // an Arabic-Indic three
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texto.toStdString());
+        EXPECT_EQ(leerEntero(c.texto), c.valor);
+    }
+}
+
+TEST(Lectores, fechaIsoEstricta) {
+    struct Case {
+        const char* texto;
+        std::optional<QDate> fecha;
+    };
+    const Case cases[] = {
+        {"2024-02-29", QDate(2024, 2, 29)}, {"2026-03-10", QDate(2026, 3, 10)},
+        {"2026-02-29", std::nullopt},       {"2026-04-31", std::nullopt},
+        {"2026-13-01", std::nullopt},       {"2026-00-10", std::nullopt},
+        {"2026-03-00", std::nullopt},       {"2026/03/10", std::nullopt},
+        {"2026-3-10", std::nullopt},        {"2026-03-10T00:00:00Z", std::nullopt},
+        {" 2026-03-10", std::nullopt},      {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(leerFechaIso(QString::fromUtf8(c.texto)), c.fecha);
+        EXPECT_EQ(fechaDeIso(QString::fromUtf8(c.texto)), c.fecha.value_or(QDate()));
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
     EXPECT_EQ(test::runTask(task), std::optional<QVariant>(QStringLiteral("instalar")));
 }
 
-TEST_F(Capas, askTextRecortaYExigeElMinimoSinAceptarConEnter) {
+TEST_F(Capas, askTextRecortaYExigeElMinimoYEnterAcepta) {
     auto task = askText(&v.window, QStringLiteral("Motivo"), QStringLiteral("Anular pago de $ 5.000"),
                         {.minLength = 3});
     auto* campo = v.find<TextField>(QStringLiteral("askTextField"));
@@ -95,12 +95,87 @@ TEST_F(Capas, askTextRecortaYExigeElMinimoSinAceptarConEnter) {
     QTest::keyClicks(campo->edit(), QStringLiteral(" ab "));
     boton(&v.window, QStringLiteral("Aceptar"))->click();
     EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "accepted below the minimum";
+    QTest::keyClick(campo->edit(), Qt::Key_Return);
+    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter accepted below the minimum";
     campo->edit()->setCursorPosition(3);
     QTest::keyClicks(campo->edit(), QStringLiteral("c"));
     QTest::keyClick(campo->edit(), Qt::Key_Return);
-    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter accepted the dialog";
-    boton(&v.window, QStringLiteral("Aceptar"))->click();
     EXPECT_EQ(test::runTask(task), std::optional<QString>(QStringLiteral("abc")));
+}
+
+// Enter presses the action a dialog names for it (askText's "Aceptar"), only while it is enabled
+// and not from a focused "Cancelar"; a dialog that names none (closing a day) ignores Enter.
+TEST_F(Capas, enterPulsaLaAccionQueElDialogoNombra) {
+    struct Case {
+        const char* caso;
+        bool nombrada;
+        bool habilitado;
+        bool enCancelar;
+        bool acepta;
+    };
+    const Case cases[] = {
+        {"nombrada", true, true, false, true},
+        {"sin nombrar", false, true, false, false},
+        {"deshabilitada", true, false, false, false},
+        {"foco en Cancelar", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caso);
+        auto* d = new Dialog(QStringLiteral("Nueva ruta"));
+        auto* campo = new TextField(QStringLiteral("Nombre"));
+        d->content()->addWidget(campo);
+        d->setInitialFocus(campo->edit());
+        QPushButton* cancelar = d->addCancel();
+        QPushButton* aceptar =
+            d->addAction(QStringLiteral("Crear"), ButtonVariant::Filled, [d] { d->accept(1); });
+        if (c.nombrada)
+            d->setAccionEnter(aceptar);
+        aceptar->setEnabled(c.habilitado);
+        auto task = showModal(&v.window, d);
+        v.window.activateWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return d->focusWidget() == campo->edit(); }));
+        QTest::keyClicks(campo->edit(), QStringLiteral("Centro"));
+        if (c.enCancelar)
+            cancelar->setFocus();
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(test::waitUntil([&] { return task.isReady(); }, 300), c.acepta);
+        if (!task.isReady())
+            d->dismiss();
+        EXPECT_EQ(test::runTask(task).has_value(), c.acepta);
+    }
+}
+
+// A field that cannot take its text holds every action but the cancel, whatever the screen's own
+// check says, and gives them back as the screen left them once the text is taken.
+TEST_F(Capas, unCampoInvalidoDeshabilitaLasAccionesDelDialogo) {
+    auto* d = new Dialog(QStringLiteral("Nota"));
+    auto* campo = new TextField(QStringLiteral("Nota"));
+    campo->setLongitudMaxima(5);
+    d->content()->addWidget(campo);
+    QPushButton* cancelar = d->addCancel();
+    QPushButton* otra = d->addAction(QStringLiteral("Borrar"), ButtonVariant::Text, [] {});
+    QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
+    auto task = showModal(&v.window, d);
+    campo->setText(QStringLiteral("demasiado"));
+    guardar->setEnabled(true); // the screen's own check passes
+    EXPECT_FALSE(guardar->isEnabled());
+    EXPECT_FALSE(otra->isEnabled());
+    EXPECT_TRUE(cancelar->isEnabled());
+    campo->setText(QStringLiteral("bien"));
+    EXPECT_TRUE(guardar->isEnabled());
+    guardar->setEnabled(false); // the screen's own check fails: the field does not override it
+    campo->setText(QStringLiteral("largo!"));
+    campo->setText(QStringLiteral("ok"));
+    EXPECT_FALSE(guardar->isEnabled());
+    EXPECT_TRUE(otra->isEnabled());
+    // A hidden field does not hold the dialog.
+    campo->setText(QStringLiteral("demasiado"));
+    EXPECT_FALSE(otra->isEnabled());
+    campo->hide();
+    d->revisarCampos();
+    EXPECT_TRUE(otra->isEnabled());
+    d->dismiss();
+    test::runTask(task);
 }
 
 TEST_F(Capas, escapeEnElCampoDeAskTextCancela) {

@@ -1,7 +1,9 @@
 // The guided tour: where its card, hole, ring and arrow go, and how the host walks its steps.
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
+#include <map>
 
 #include "kit_test.h"
 #include "ui/kit/tutorial.h"
@@ -209,6 +211,68 @@ TEST_F(HostTest, LaPaginaDebajoNoSePuedeTocar) {
         std::vector<PasoTutorial>{{objetivoDe(b), QStringLiteral("Paso B"), QStringLiteral("x"), {}}});
     QWidget* bajoElPunto = pagina.childAt(b->geometry().center());
     EXPECT_TRUE(bajoElPunto == host || host->isAncestorOf(bajoElPunto));
+}
+
+// The pulse repaints the tour's own layer only: a page child, the target in the hole included, is
+// not painted again while the ring pulses.
+TEST_F(HostTest, ElPulsoNoVuelveAPintarLaPagina) {
+    struct Contador : QObject {
+        std::map<QObject*, int> pintadas;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++pintadas[o];
+            return false;
+        }
+    } contador;
+    Theme::setAnimationsEnabled(true);
+    host->setPasos(
+        std::vector<PasoTutorial>{{objetivoDe(b), QStringLiteral("Paso B"), QStringLiteral("x"), {}}});
+    ASSERT_TRUE(waitUntil([this] { return host->objetivo().has_value(); }));
+    QWidget* capa = host->findChild<QWidget*>(QStringLiteral("pulsoTutorial"));
+    QTest::qWait(100);
+    for (QObject* o : {static_cast<QObject*>(a), static_cast<QObject*>(b)})
+        o->installEventFilter(&contador);
+    if (capa)
+        capa->installEventFilter(&contador);
+    QTest::qWait(1000);
+    Theme::setAnimationsEnabled(false);
+    EXPECT_LE(contador.pintadas[a], 1) << "a page child away from the target";
+    EXPECT_LE(contador.pintadas[b], 1) << "the target in the hole";
+    ASSERT_NE(capa, nullptr);
+    EXPECT_GE(contador.pintadas[capa], 3) << "the ring no longer pulses";
+}
+
+// Nothing of the page answers the keyboard while the guide shows: Tab goes round the card, Space
+// on the highlighted element does not reach it, focus set on the page goes back to the card, and
+// the page's shortcuts wait.
+TEST_F(HostTest, ElTecladoSeQuedaEnLaTarjeta) {
+    int clics = 0, atajos = 0;
+    QObject::connect(b, &QPushButton::clicked, [&] { ++clics; });
+    auto* atajo = new QShortcut(QKeySequence(Qt::Key_F5), &pagina);
+    QObject::connect(atajo, &QShortcut::activated, [&] { ++atajos; });
+    host->setPasos(
+        std::vector<PasoTutorial>{{{}, QStringLiteral("Intro"), QStringLiteral("x"), {}},
+                                  {objetivoDe(b), QStringLiteral("Paso B"), QStringLiteral("x"), {}}});
+    boton("Empezar")->click();
+    ASSERT_TRUE(waitUntil([this] { return host->objetivo().has_value(); }));
+    pagina.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pagina));
+    boton("Terminar")->setFocus();
+    for (bool adelante : {true, false})
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), adelante ? Qt::Key_Tab : Qt::Key_Backtab);
+            EXPECT_TRUE(host->tarjeta()->isAncestorOf(QApplication::focusWidget()))
+                << (adelante ? "Tab " : "Shift+Tab ") << i;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        }
+    EXPECT_EQ(clics, 0);
+    b->setFocus();
+    EXPECT_TRUE(waitUntil([this] { return host->tarjeta()->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(atajos, 0);
+    host->setPasos(std::nullopt);
+    QTest::keyClick(&pagina, Qt::Key_F5);
+    EXPECT_EQ(atajos, 1) << "the page's shortcut after the guide";
 }
 
 TEST_F(HostTest, EnUnaVentanaPequenaLaTarjetaYSusBotonesCaben) {

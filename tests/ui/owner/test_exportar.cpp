@@ -41,7 +41,7 @@ private:
 class FakePicker : public platform::FilePicker {
 public:
     explicit FakePicker(Plataforma* p) : _p(p) {}
-    QCoro::Task<std::optional<QString>> pickFile(QStringList) override {
+    QCoro::Task<std::optional<QString>> pickFile(QString, QStringList) override {
         // A copy: the task's result is moved out of what co_return names.
         std::optional<QString> elegido = _p->archivo;
         co_return elegido;
