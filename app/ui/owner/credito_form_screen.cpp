@@ -702,7 +702,8 @@ QCoro::Task<> CreditoFormScreen::simular() {
     if (!t) {
         _preview.reset();
         _previewTerminos.reset();
-        _error = QString::fromUtf8(kIncompleto);
+        // A filled field whose amount does not fit says so itself; the form does not call it empty.
+        _error = _capital->valido() ? QString::fromUtf8(kIncompleto) : _capital->problema();
         _refrescar();
         co_return;
     }

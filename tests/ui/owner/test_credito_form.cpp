@@ -314,6 +314,18 @@ TEST_F(CreditoFormTest, IncompleteTermsAndRefusalsShowInTheCardAndKeepTheButtonO
     EXPECT_FALSE(principal->isEnabled());
 }
 
+// Every term filled, the amount too large to read: the card says that, not that terms are missing.
+TEST_F(CreditoFormTest, AnAmountTooLargeIsNamedAsSuchNotAsMissing) {
+    CreditoFormScreen* f = abrir();
+    ASSERT_TRUE(esperarQue([&] { return f->previewAlDia(); }));
+    const int antes = simulaciones();
+    f->findChild<PesosField*>(QStringLiteral("capital"))->setText(QStringLiteral("99999999999999999999"));
+    ASSERT_TRUE(esperarQue([&] { return f->error().has_value(); }));
+    EXPECT_EQ(*f->error(), QStringLiteral("El monto es demasiado grande."));
+    EXPECT_EQ(simulaciones(), antes);
+    EXPECT_FALSE(f->findChild<QPushButton*>(QStringLiteral("principal"))->isEnabled());
+}
+
 TEST_F(CreditoFormTest, CreateConfirmsWithThePreviewAndKeepsOneIdAcrossAnOfflineRetry) {
     CreditoFormScreen* f = abrir();
     ASSERT_TRUE(esperarQue([&] {

@@ -39,7 +39,7 @@ protected:
 TEST_F(MontosEnormes, UnMontoQueNoCabeNoHabilitaGuardar) {
     auto* c = new CreditoAdminScreen(QStringLiteral("k1"));
     nav->resetTo(c);
-    ASSERT_TRUE(esperarQue([c] { return c->credito().has_value(); }));
+    ASSERT_TRUE(esperarQue([c] { return c->credito() != nullptr; }));
     struct Caso {
         bool miles;
         const char* grande;
