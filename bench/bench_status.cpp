@@ -1,4 +1,4 @@
-// How the status engine grows: six credit shapes, each at two sizes, the larger with ten times the
+// How the status engine grows: eight credit shapes, each at two sizes, the larger with ten times the
 // installments (or months), payments and adjustments. A linear engine takes about ten times as
 // long; the goal is at most 11 times for every shape. Both sizes of every shape are timed in
 // interleaved rounds (the order alternates), after a warm-up; the medians are compared.
