@@ -473,21 +473,32 @@ std::unique_ptr<Almacen> almacenClientes(int filas) {
 
 // ---- opening and painting ----
 
-// Counts the paints of every widget of one screen.
+// Counts the paints of every widget of one screen, and those of the frames that began once the
+// screen had its data (`listo` is asked when the window starts a frame).
 class Pinturas : public QObject {
 public:
     QPointer<QWidget> raiz;
+    std::function<bool()> listo;
     int cuenta = 0;
+    int conDatos = 0;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint && raiz && o->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(o);
-            if (w == raiz || raiz->isAncestorOf(w))
-                ++cuenta;
+        if (!raiz || !o->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::UpdateRequest && w == raiz->window()) {
+            _marco = listo && listo();
+        } else if (e->type() == QEvent::Paint && (w == raiz || raiz->isAncestorOf(w))) {
+            ++cuenta;
+            if (_marco)
+                ++conDatos;
         }
         return false;
     }
+
+private:
+    bool _marco = false;
 };
 
 struct Entorno {
@@ -555,6 +566,7 @@ bool hastaPintada(Entorno& e, int antes) {
 
 void cerrar(Entorno& e) {
     e.pinturas.raiz = nullptr;
+    e.pinturas.listo = nullptr;
     e.nav->resetTo(new Screen);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -705,7 +717,11 @@ Resultado medir(Entorno& e, const Pagina& p, const std::vector<int>& tamanos) {
             if (!raiz)
                 return -1;
             e.pinturas.raiz = raiz;
-            if (!hasta([&] { return cargaDe(raiz) == Carga::error || p.lista(raiz); }, limiteCarga()) ||
+            e.pinturas.conDatos = 0;
+            e.pinturas.listo = [&p, raiz] { return cargaDe(raiz) == Carga::lista && p.lista(raiz); };
+            // Until a frame that began with the data has painted the page, then the layout settles.
+            if (!hasta([&] { return cargaDe(raiz) == Carga::error || e.pinturas.conDatos > 0; },
+                       limiteCarga()) ||
                 cargaDe(raiz) == Carga::error) {
                 for (AsyncViewBase* v : raiz->findChildren<AsyncViewBase*>())
                     std::fprintf(stderr, "loader %s: %s%s\n", qPrintable(v->objectName()),
@@ -715,9 +731,8 @@ Resultado medir(Entorno& e, const Pagina& p, const std::vector<int>& tamanos) {
                                  v->isVisible() ? "" : " (hidden)");
                 return -1;
             }
-            // The data is on screen once the page has painted after it came.
-            if (!hastaPintada(e, e.pinturas.cuenta))
-                return -1;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double ms = msDesde(t);
             if (memoria)
                 *memoria = enUso() - antes;
