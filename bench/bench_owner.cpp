@@ -1,18 +1,21 @@
 // The owner's pages, and the collector's own cash box and client picker, on the offscreen platform,
-// each over a business of 50, 500 and 5,000 rows (the top size is the first argument, or
-// BENCH_OWNER_FILAS; BENCH_OWNER_PAGINAS picks pages by name, comma-separated; BENCH_OWNER_RONDAS
-// sets the rounds). The replies are the demo business's own, computed once per size and then
-// served as they are on loopback, so that a page is timed against what the client itself must do:
-// each figure is set against the same HTTP GETs plus JSON parse in the same process (for the
-// collector's pages, against the store read), in interleaved rounds, and the medians are compared:
-//   - opening: a new page until every loader on it has its data and the page has been painted
-//     (goal <= 1.5x at 5,000 rows);
+// each over a business of 50, 500 and 5,000 rows. The replies are the demo business's own,
+// computed once per size and then served as they are on loopback, so that a page is timed against
+// what the client itself must do: each figure is set against the same HTTP GETs plus JSON parse in
+// the same process (for the collector's pages, against the store read), in interleaved rounds, and
+// the medians are compared:
+//   - opening: a new page until a frame that began with its data on it has painted it and the
+//     layout has settled (goal <= 1.5x at the largest size);
 //   - the memory the open page holds per row beyond what the parsed reply holds (goal <= 2 KB),
 //     the slope between the smallest and the largest size;
-//   - a scroll step (one wheel notch on the page's list) and a keystroke in the clients search, until
-//     painted (goal <= 0.2x).
-// Pages are found by class or object name and their lists through the kit's list or the page's
-// scroll area, never through the widgets of single rows.
+//   - a scroll step (one wheel notch on the page's list) and a keystroke in the clients search,
+//     until painted (goal <= 0.2x).
+// Pages are found by class or object name and their lists through the page's scroll areas, never
+// through the widgets of single rows.
+// The largest size is the first argument, or BENCH_OWNER_FILAS (5,000 by default);
+// BENCH_OWNER_PAGINAS picks pages by name, comma-separated; BENCH_OWNER_RONDAS sets the rounds of a
+// page whose first opening takes under 5 s (slower ones get two, or one past 20 s); a page not
+// loaded after BENCH_OWNER_LIMITE_S seconds (300) is reported as not opened.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDate>
