@@ -1,4 +1,4 @@
-// How the status engine grows: six credit shapes, each at two sizes, the larger with ten times the
+// How the status engine grows: eight credit shapes, each at two sizes, the larger with ten times the
 // installments (or months), payments and adjustments. A linear engine takes about ten times as
 // long; the goal is at most 11 times for every shape. Both sizes of every shape are timed in
 // interleaved rounds (the order alternates), after a warm-up; the medians are compared.
@@ -110,6 +110,26 @@ StoredCredit matured(int n) {
             std::nullopt, planOf(m, 250000 * n)};
 }
 
+// A daily credit long past its maturity without adjustments: `cuotas` installments, the last one
+// `overdueDays` before today, every third installment paid on its day and nothing paid since.
+StoredCredit longOverdue(int cuotas, int overdueDays) {
+    const MaturityTerms m = daily(cuotas, overdueDays);
+    std::vector<Installment> plan = planOf(m, 3000000);
+    std::vector<Payment> paid;
+    for (std::size_t k = 2; k < plan.size(); k += 3) {
+        paid.push_back({"p" + std::to_string(100000 + k), plan[k].valor, plan[k].fecha, false});
+    }
+    return {{}, std::nullopt, m, std::move(paid), std::nullopt, std::move(plan)};
+}
+
+StoredCredit longOverdueShort(int n) {
+    return longOverdue(15 * n, 100 * n);
+}
+
+StoredCredit longOverdueLong(int n) {
+    return longOverdue(60 * n, 150 * n);
+}
+
 // Weekly declining plan with holidays skipped, adjusted, matured.
 StoredCredit weeklyAdjustedMatured(int n) {
     const std::string start = addDays(kToday, -(std::int64_t{12} * n * 7 + 30 * n));
@@ -165,6 +185,8 @@ int main() {
     add("congelado", frozen);
     add("vencido", matured);
     add("semanal, ajustes, vencido", weeklyAdjustedMatured);
+    add("vencido 100 días, 15 cuotas", longOverdueShort);
+    add("vencido 150 días, 60 cuotas", longOverdueLong);
 
     constexpr int kSmallCalls = 2000;
     constexpr int kLargeCalls = 200;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The allocation steps shared by the plain, interest-only and maturity computations.
@@ -23,7 +24,8 @@ std::vector<CountedPayment> countedPayments(const std::vector<Payment>& payments
 class Allocation {
 public:
     Allocation() = default;
-    explicit Allocation(const std::vector<Installment>& installments);
+    // Room is made for `extra` rows beyond the installments, for rows appended later.
+    explicit Allocation(const std::vector<Installment>& installments, std::size_t extra = 0);
 
     void reserve(std::size_t rows) { _rows.reserve(rows); }
     void append(Installment installment);
@@ -47,5 +49,10 @@ private:
 
 // Classifies the rows on day `today` and fills the overdue figures, `daysInArrears` and `next`.
 void classify(CreditStatus& status, std::int64_t today);
+
+// The status of a plain credit whose payments have been poured into `allocation`, `surplus` being
+// what no row took.
+CreditStatus plainStatus(Allocation&& allocation, std::int64_t surplus, std::string_view today,
+                         std::int64_t t);
 
 } // namespace tamarel::detail

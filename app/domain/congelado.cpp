@@ -34,7 +34,15 @@ CreditStatus unfrozen(const std::vector<Adjustment>& sorted, std::string_view to
     if (quieto) {
         return quietoStatus(*quieto, payments, today, sorted);
     }
-    return creditStatus(effective(installments, payments, today, sorted, maturity), payments, today);
+    if (!maturity) {
+        return creditStatus(sorted.empty() ? installments
+                                           : applyAdjustments(installments, payments, sorted, today),
+                            payments, today);
+    }
+    if (sorted.empty()) {
+        return maturedStatus(installments, *maturity, payments, today);
+    }
+    return maturedStatus(applyAdjustments(installments, payments, sorted, today), *maturity, payments, today);
 }
 
 struct FrozenDebts {

@@ -34,8 +34,8 @@ std::vector<CountedPayment> countedPayments(const std::vector<Payment>& payments
     return out;
 }
 
-Allocation::Allocation(const std::vector<Installment>& installments) {
-    _rows.reserve(installments.size());
+Allocation::Allocation(const std::vector<Installment>& installments, std::size_t extra) {
+    _rows.reserve(installments.size() + extra);
     for (const Installment& i : installments) {
         _rows.push_back(InstallmentStatus::of(i));
     }
@@ -108,6 +108,24 @@ void classify(CreditStatus& status, std::int64_t today) {
     status.daysInArrears = firstOverdue ? money::sub(today, *firstOverdue) : 0;
 }
 
+CreditStatus plainStatus(Allocation&& allocation, std::int64_t surplus, std::string_view today,
+                         std::int64_t t) {
+    CreditStatus s;
+    s.today = std::string(today);
+    s.installments = std::move(allocation.rows());
+    std::int64_t paid = 0;
+    for (const InstallmentStatus& row : s.installments) {
+        paid = money::add(paid, row.paid);
+        s.interestCollected = money::add(s.interestCollected, row.interestPaid);
+        s.capitalCollected = money::add(s.capitalCollected, row.capitalPaid);
+        s.balance = money::add(s.balance, row.pending);
+    }
+    s.surplus = surplus;
+    s.totalPaid = money::add(paid, surplus);
+    classify(s, t);
+    return s;
+}
+
 } // namespace detail
 
 bool paymentBefore(const Payment& a, const Payment& b) {
@@ -169,21 +187,7 @@ CreditStatus creditStatus(const std::vector<Installment>& installments, const st
     for (const detail::CountedPayment& p : detail::countedPayments(payments, t)) {
         surplus = money::add(surplus, allocation.pour(p.payment->monto, p.payment->fecha));
     }
-
-    CreditStatus s;
-    s.today = std::string(today);
-    s.installments = std::move(allocation.rows());
-    std::int64_t paid = 0;
-    for (const InstallmentStatus& row : s.installments) {
-        paid = money::add(paid, row.paid);
-        s.interestCollected = money::add(s.interestCollected, row.interestPaid);
-        s.capitalCollected = money::add(s.capitalCollected, row.capitalPaid);
-        s.balance = money::add(s.balance, row.pending);
-    }
-    s.surplus = surplus;
-    s.totalPaid = money::add(paid, surplus);
-    detail::classify(s, t);
-    return s;
+    return detail::plainStatus(std::move(allocation), surplus, today, t);
 }
 
 } // namespace tamarel

@@ -38,6 +38,98 @@ std::int64_t periodInterest(std::int64_t unpaidCapital, const MaturityTerms& ter
     return money::roundedInterest(unpaidCapital, terms.tasaBps, base, terms.unidadRedondeo);
 }
 
+namespace {
+
+// The plan's rows with the installments earned after maturity up to day `t` appended, and every
+// counted payment poured, in payment order, where one allocation over the whole extended plan
+// would place it: a period's interest is on the capital unpaid at the previous due date, so the
+// payments are poured as that date moves forward, and what a payment leaves once every row is
+// paid waits, in payment order, for the next appended row. `surplus` gets what is left in the end.
+detail::Allocation allocateAfterMaturity(const std::vector<Installment>& installments,
+                                         const MaturityTerms& terms, const std::vector<Payment>& payments,
+                                         std::int64_t t, std::int64_t& surplus) {
+    std::vector<std::int64_t> days;
+    auto first = days.end();
+    auto end = days.end();
+    std::int64_t last = 0;
+    if (!installments.empty() && terms.tasaBps > 0) {
+        last = dayNumber(installments.back().fecha);
+        if (last < t) {
+            const std::int64_t length = periodLength(terms.frecuencia);
+            const std::int64_t periods = (t - last + length - 1) / length;
+            const std::int64_t count = std::int64_t{terms.cuotas} + std::min(periods + 2, kMaxExtraDates);
+            if (count > std::numeric_limits<int>::max()) {
+                throw ScheduleError("invalid-installments", "El número de cuotas debe estar entre 1 y 1000.");
+            }
+            CreditTerms dateTerms;
+            dateTerms.fechaInicio = terms.fechaInicio;
+            dateTerms.cuotas = static_cast<int>(count);
+            dateTerms.frecuencia = terms.frecuencia;
+            dateTerms.diasCobro = terms.diasCobro;
+            dateTerms.saltaFestivos = terms.saltaFestivos;
+            days = dueDays(dateTerms);
+            first = std::upper_bound(days.begin(), days.end(), last);
+            end = std::upper_bound(first, days.end(), t);
+        }
+    }
+
+    const std::vector<detail::CountedPayment> counted = detail::countedPayments(payments, t);
+    detail::Allocation rows(installments, static_cast<std::size_t>(end - first));
+    std::vector<std::int64_t> rests(counted.size());
+    std::vector<std::size_t> waiting; // payments with something left, in payment order
+    std::size_t firstWaiting = 0;
+    std::size_t nextPayment = 0;
+    auto pourNext = [&] {
+        const Payment& p = *counted[nextPayment].payment;
+        rests[nextPayment] = rows.pour(p.monto, p.fecha);
+        if (p.monto >= 1 && rests[nextPayment] >= 1) {
+            waiting.push_back(nextPayment);
+        }
+        ++nextPayment;
+    };
+
+    if (first != end) {
+        std::int64_t capital = 0;
+        for (const Installment& i : installments) {
+            capital = money::add(capital, i.capital);
+        }
+        std::int64_t previous = last;
+        for (auto day = first; day != end; ++day) {
+            while (nextPayment < counted.size() && counted[nextPayment].day <= previous) {
+                pourNext();
+            }
+            const std::int64_t unpaid = money::sub(capital, rows.capitalPaid());
+            if (unpaid < 1) {
+                break;
+            }
+            const std::int64_t interest = periodInterest(unpaid, terms);
+            if (interest < 1) {
+                break;
+            }
+            rows.append(
+                {static_cast<int>(rows.rows().size()) + 1, isoFromDayNumber(*day), 0, interest, interest});
+            for (; firstWaiting < waiting.size(); ++firstWaiting) {
+                const std::size_t k = waiting[firstWaiting];
+                rests[k] = rows.pour(rests[k], counted[k].payment->fecha);
+                if (rests[k] >= 1) {
+                    break;
+                }
+            }
+            previous = *day;
+        }
+    }
+    while (nextPayment < counted.size()) {
+        pourNext();
+    }
+    surplus = 0;
+    for (const std::int64_t rest : rests) {
+        surplus = money::add(surplus, rest);
+    }
+    return rows;
+}
+
+} // namespace
+
 std::vector<Installment> extendAfterMaturity(const std::vector<Installment>& installments,
                                              const MaturityTerms& terms, const std::vector<Payment>& payments,
                                              std::string_view today) {
@@ -49,95 +141,22 @@ std::vector<Installment> extendAfterMaturity(const std::vector<Installment>& ins
     if (last >= t) {
         return installments;
     }
-    const std::int64_t length = periodLength(terms.frecuencia);
-    const std::int64_t periods = (t - last + length - 1) / length;
-    const std::int64_t count = std::int64_t{terms.cuotas} + std::min(periods + 2, kMaxExtraDates);
-    if (count > std::numeric_limits<int>::max()) {
-        throw ScheduleError("invalid-installments", "El número de cuotas debe estar entre 1 y 1000.");
-    }
-    CreditTerms dateTerms;
-    dateTerms.fechaInicio = terms.fechaInicio;
-    dateTerms.cuotas = static_cast<int>(count);
-    dateTerms.frecuencia = terms.frecuencia;
-    dateTerms.diasCobro = terms.diasCobro;
-    dateTerms.saltaFestivos = terms.saltaFestivos;
-
-    // Each period's interest is on the capital unpaid at the previous due date. Payments are
-    // poured in as that date moves forward; what finds nothing open waits for the next
-    // appended installment, exactly as a fresh allocation over the longer plan would place it.
-    // The rows being paid hold only amounts, so the plan's copy is the one large allocation.
-    const std::vector<std::int64_t> days = dueDays(dateTerms);
-    const auto first = std::upper_bound(days.begin(), days.end(), last);
-    const auto end = std::upper_bound(first, days.end(), t);
-    struct Row {
-        std::int64_t valor;
-        std::int64_t interes;
-        std::int64_t paid = 0;
-        std::int64_t interestPaid = 0;
-    };
-    std::vector<Row> rows;
-    rows.reserve(installments.size() + static_cast<std::size_t>(end - first));
-    std::int64_t capital = 0;
-    for (const Installment& i : installments) {
-        capital = money::add(capital, i.capital);
-        rows.push_back({i.valor, i.interes});
-    }
-    std::size_t firstOpen = 0;
-    std::int64_t capitalPaid = 0;
-    auto pour = [&](std::int64_t amount) {
-        while (firstOpen < rows.size() && rows[firstOpen].valor - rows[firstOpen].paid < 1) {
-            ++firstOpen;
-        }
-        for (std::size_t k = firstOpen; k < rows.size() && amount >= 1; ++k) {
-            Row& row = rows[k];
-            const std::int64_t pending = row.valor - row.paid;
-            if (pending < 1) {
-                continue;
-            }
-            const std::int64_t m = std::min(amount, pending);
-            const std::int64_t interestOpen =
-                std::max<std::int64_t>(0, money::sub(row.interes, row.interestPaid));
-            const std::int64_t toInterest = std::min(m, interestOpen);
-            row.interestPaid = money::add(row.interestPaid, toInterest);
-            row.paid = money::add(row.paid, m);
-            capitalPaid = money::add(capitalPaid, m - toInterest);
-            amount -= m;
-        }
-        return amount;
-    };
-
+    std::int64_t surplus = 0;
+    const detail::Allocation rows = allocateAfterMaturity(installments, terms, payments, t, surplus);
     std::vector<Installment> out;
-    out.reserve(rows.capacity());
-    out = installments;
-    const std::vector<detail::CountedPayment> counted = detail::countedPayments(payments, t);
-    std::size_t nextPayment = 0;
-    std::int64_t waiting = 0;
-    std::int64_t previous = last;
-    for (auto day = first; day != end; ++day) {
-        for (; nextPayment < counted.size() && counted[nextPayment].day <= previous; ++nextPayment) {
-            const std::int64_t monto = counted[nextPayment].payment->monto;
-            const std::int64_t rest = pour(monto);
-            if (monto >= 1) {
-                waiting = money::add(waiting, rest);
-            }
-        }
-        const std::int64_t unpaid = money::sub(capital, capitalPaid);
-        if (unpaid < 1) {
-            break;
-        }
-        const std::int64_t interest = periodInterest(unpaid, terms);
-        if (interest < 1) {
-            break;
-        }
-        // Only the installments appended are written as text.
-        rows.push_back({interest, interest});
-        out.push_back({static_cast<int>(out.size()) + 1, isoFromDayNumber(*day), 0, interest, interest});
-        if (waiting >= 1) {
-            waiting = pour(waiting);
-        }
-        previous = *day;
+    out.reserve(rows.rows().size());
+    for (const InstallmentStatus& row : rows.rows()) {
+        out.push_back(row.installment);
     }
     return out;
+}
+
+CreditStatus maturedStatus(const std::vector<Installment>& installments, const MaturityTerms& terms,
+                           const std::vector<Payment>& payments, std::string_view today) {
+    const std::int64_t t = dayNumber(today);
+    std::int64_t surplus = 0;
+    detail::Allocation rows = allocateAfterMaturity(installments, terms, payments, t, surplus);
+    return detail::plainStatus(std::move(rows), surplus, today, t);
 }
 
 } // namespace tamarel

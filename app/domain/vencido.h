@@ -32,6 +32,12 @@ std::vector<Installment> extendAfterMaturity(const std::vector<Installment>& ins
                                              const MaturityTerms& terms, const std::vector<Payment>& payments,
                                              std::string_view today);
 
+// creditStatus of extendAfterMaturity's installments for the same payments and day, computed in
+// one allocation: the payments are poured as the periods are appended, exactly where a fresh
+// allocation over the whole extended plan would place them.
+CreditStatus maturedStatus(const std::vector<Installment>& installments, const MaturityTerms& terms,
+                           const std::vector<Payment>& payments, std::string_view today);
+
 // One period's interest on the unpaid capital; a flat credit's period rate is its whole rate
 // divided by its number of installments.
 std::int64_t periodInterest(std::int64_t unpaidCapital, const MaturityTerms& terms);

@@ -1,6 +1,7 @@
 // Interest after maturity: one interest-only installment per period while capital is unpaid.
 #include "domain/vencido.h"
 #include "engine_fixtures.h"
+#include "status_reference.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -225,6 +226,53 @@ TEST(ExtendAfterMaturity, GeneratedCreditsGainOnlyInterestPeriodsUpToToday) {
         extended += extended_.size() > base.size() ? 1 : 0;
     }
     EXPECT_GT(extended, 100) << "the generated credits must exercise the extension";
+}
+
+TEST(MaturedStatus, AgreesWithAFreshStatusOverTheExtendedPlan) {
+    // Daily credits long past maturity with payments before, during and after the extension:
+    // overpayments whose rest reaches appended rows, several payments of one day, annulled and
+    // later ones, amounts of 0, and odd stored rows of value 0.
+    std::mt19937 rng(20250317);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int reachedAppended = 0;
+    for (int round = 0; round < 3000; ++round) {
+        MaturityTerms m = kFlat;
+        m.metodo = pick(0, 1) ? "flat" : "declining";
+        m.tasaBps = pick(1, 3000);
+        m.cuotas = pick(1, 10);
+        m.frecuencia = pick(0, 3) ? "daily" : "weekly";
+        m.saltaFestivos = pick(0, 1) == 1;
+        m.unidadRedondeo = pick(0, 1) ? 1 : 100;
+        std::vector<Installment> base;
+        try {
+            base = plan(m, pick(1, 20) * 1000);
+        } catch (const ScheduleError&) {
+            continue;
+        }
+        if (pick(0, 4) == 0) {
+            base[static_cast<std::size_t>(pick(0, m.cuotas - 1))].valor = 0;
+        }
+        std::vector<Payment> payments;
+        for (int k = pick(0, 12); k > 0; --k) {
+            const int kind = pick(0, 9);
+            const std::int64_t monto = kind == 0 ? 0 : kind == 1 ? pick(20, 60) * 1000 : pick(1, 40) * 50;
+            payments.push_back(pago("p" + std::to_string(pick(0, 30)), monto,
+                                    addDays(m.fechaInicio, pick(0, 120)), pick(0, 9) == 0));
+        }
+        const std::string today = addDays(base.back().fecha, pick(0, 100));
+        SCOPED_TRACE(testing::Message() << "round " << round << " today " << today);
+        const std::vector<Installment> extended = referenceExtendAfterMaturity(base, m, payments, today);
+        const CreditStatus expected = creditStatus(extended, payments, today);
+        ASSERT_EQ(maturedStatus(base, m, payments, today), expected);
+        ASSERT_EQ(extendAfterMaturity(base, m, payments, today), extended);
+        for (std::size_t k = base.size(); k < expected.installments.size(); ++k) {
+            if (expected.installments[k].paid > 0) {
+                ++reachedAppended;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(reachedAppended, 300) << "payments must reach the installments after maturity";
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 
@@ -32,24 +32,30 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     setObjectName(QStringLiteral("elegirClienteScreen"));
     appBar()->setTitle(QStringLiteral("¿A quién le presta?"));
     body()->setContentsMargins(0, 0, 0, 0);
+    // The clients are read while the page is made.
+    auto lectura = _services->repo->clientes(std::string());
 
-    auto* pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("scrollContent"));
-    auto* col = new QVBoxLayout(pagina);
+    // The page is made around the content while it is empty, and it goes into its scroll area
+    // once that is styled in its place: every widget is made where it stays and styled once.
+    _scroll = new PaginaDesplazable(this);
+    auto* contenido = new QWidget;
+    QWidget* pagina = centrarContenido(contenido);
+    contenido->setObjectName(QStringLiteral("scrollContent"));
+    auto* col = new QVBoxLayout(contenido);
     col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
     col->setSpacing(Space::m);
 
-    _campo = new TextField(QString(), pagina);
+    _campo = new TextField(QString(), contenido);
     _campo->setObjectName(QStringLiteral("buscar"));
     _campo->setHint(QStringLiteral("Nombre o cédula"));
     connect(_campo, &TextField::textChanged, this, [this](const QString& t) { _buscar(t); });
     auto* busqueda = makeRow(Space::m);
-    busqueda->addWidget(new IconView(Glyph::search, kIconoBuscar, &ColorRoles::onSurfaceVariant, pagina));
+    busqueda->addWidget(new IconView(Glyph::search, kIconoBuscar, &ColorRoles::onSurfaceVariant, contenido));
     busqueda->addWidget(_campo, 1);
     col->addLayout(busqueda);
 
     _modelo = new ModeloLista(this);
-    _lista = new Lista(pagina);
+    _lista = new Lista(contenido);
     _lista->setObjectName(QStringLiteral("clientes"));
     _lista->setAjustarAlContenido(true);
     _lista->setModel(_modelo);
@@ -57,37 +63,54 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     col->addWidget(_lista);
     col->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(centrarContenido(pagina));
-    body()->addWidget(scroll);
+    _scroll->ponerPagina(pagina);
+    // Shown with the first answer, so that the first frame of the page already holds the clients
+    // and the page is laid out once.
+    _scroll->hide();
+    body()->addWidget(_scroll);
     setFocusProxy(_campo->edit());
+    _esperar(QString(), std::move(lectura));
 
-    _buscar(QString());
 }
 
 void ElegirClienteScreen::showEvent(QShowEvent* event) {
     Screen::showEvent(event);
-    if (!_enfocado) {
+    _enfocar();
+}
+
+void ElegirClienteScreen::_descubrir() {
+    if (!_scroll->isVisibleTo(this)) {
+        _scroll->show();
+        _enfocar();
+    }
+}
+
+void ElegirClienteScreen::_enfocar() {
+    if (!_enfocado && isVisible() && _scroll->isVisibleTo(this)) {
         _enfocado = true;
         _campo->focusEdit();
     }
 }
 
-QCoro::Task<> ElegirClienteScreen::_buscar(QString texto) {
+void ElegirClienteScreen::_buscar(QString texto) {
+    auto lectura = _services->repo->clientes(texto.trimmed().toStdString());
+    _esperar(std::move(texto), std::move(lectura));
+}
+
+QCoro::Task<> ElegirClienteScreen::_esperar(QString texto, QCoro::Task<std::vector<ClienteLocal>> lectura) {
     QPointer<ElegirClienteScreen> self(this);
     _ultimo = texto;
     try {
-        std::vector<ClienteLocal> clientes =
-            co_await _services->repo->clientes(texto.trimmed().toStdString());
+        std::vector<ClienteLocal> clientes = co_await std::move(lectura);
         // Only the answer to what is typed now: an older search that ends late is dropped.
         if (!self || texto != _ultimo)
             co_return;
         _mostrar(std::move(clientes));
     } catch (...) {
-        if (self && texto == _ultimo)
+        if (self && texto == _ultimo) {
+            _descubrir();
             showError(this, std::current_exception());
+        }
     }
 }
 
@@ -112,6 +135,7 @@ void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
     }
     _modelo->poner(std::move(entradas));
     _filas = static_cast<int>(_clientes.size());
+    _descubrir();
     emit mostrado();
 }
 

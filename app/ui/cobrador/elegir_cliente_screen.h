@@ -11,6 +11,7 @@ namespace tamarel {
 
 class Lista;
 class ModeloLista;
+class PaginaDesplazable;
 class Services;
 class TextField;
 
@@ -29,19 +30,25 @@ signals:
     void mostrado();
 
 protected:
-    // The search field takes the focus when the picker first shows.
+    // The search field takes the focus when the picker first shows its clients.
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<> _buscar(QString texto);
+    void _buscar(QString texto);
+    // Shows the answer of `lectura`, the search for `texto`, unless a newer search was typed.
+    QCoro::Task<> _esperar(QString texto, QCoro::Task<std::vector<ClienteLocal>> lectura);
     void _mostrar(std::vector<ClienteLocal> clientes);
     void _elegir(const ClienteLocal& cliente);
+    // Shows the page (the search and the list) once the first search has answered, either way.
+    void _descubrir();
+    void _enfocar();
 
     Services* _services;
     QString _ultimo;
     int _filas = 0;
     bool _enfocado = false;
     std::vector<ClienteLocal> _clientes; // behind the rows, in their order
+    PaginaDesplazable* _scroll = nullptr;
     TextField* _campo = nullptr;
     ModeloLista* _modelo = nullptr;
     Lista* _lista = nullptr;
