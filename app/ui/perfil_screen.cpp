@@ -181,7 +181,8 @@ PerfilScreen::PerfilScreen(QWidget* parent) : Screen(parent), _services(Services
     _lugarExportar = new QVBoxLayout(exportar);
     _lugarExportar->setContentsMargins(0, 0, 0, 0);
     _lugarExportar->setSpacing(Space::m);
-    const bool exporta = rol && *rol != QLatin1String("cobrador") && enlaces().seccionExportar;
+    const bool exporta =
+        rol && !rol->isEmpty() && *rol != QLatin1String("cobrador") && enlaces().seccionExportar;
     exportar->setVisible(exporta);
     if (exporta) {
         _lugarExportar->addWidget(_encabezado(QStringLiteral("Exportar e importar")));

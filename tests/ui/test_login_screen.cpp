@@ -122,7 +122,7 @@ TEST_F(LoginTest, UnaRespuestaDeFormaInesperadaSeAvisaSinEscapar) {
     ASSERT_FALSE(login.isNull());
     EXPECT_TRUE(esperarQue([this] {
         for (QLabel* l : ventana->findChildren<QLabel*>())
-            if (l->text() == QStringLiteral("Ocurrió un error inesperado."))
+            if (l->text() == QStringLiteral("La respuesta del servidor no tiene la forma esperada."))
                 return true;
         return false;
     }));

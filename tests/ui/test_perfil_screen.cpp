@@ -101,6 +101,7 @@ protected:
 struct Rol {
     const char* rol;
     bool dueno;
+    bool exporta; // every role but the collector's, an empty one failing closed
 };
 
 class PerfilPorRol : public PerfilTest, public ::testing::WithParamInterface<Rol> {};
@@ -113,8 +114,8 @@ TEST_P(PerfilPorRol, SoloElDuenoTieneSusSecciones) {
     EXPECT_EQ(p->findChild<QToolButton*>("editarMisDatos") != nullptr, dueno);
     EXPECT_EQ(p->findChild<FormaDeTrabajo*>() != nullptr, dueno);
     EXPECT_EQ(p->findChild<QWidget*>("zonaPeligro") != nullptr, dueno);
-    EXPECT_EQ(p->findChild<QWidget*>("lugarExportar")->isVisible(), dueno);
-    if (dueno) {
+    EXPECT_EQ(p->findChild<QWidget*>("lugarExportar")->isVisible(), GetParam().exporta);
+    if (GetParam().exporta) {
         QLayout* lugar = p->findChild<QWidget*>("lugarExportar")->layout();
         auto* titulo = qobject_cast<QLabel*>(lugar->itemAt(0)->widget());
         ASSERT_TRUE(titulo);
@@ -129,8 +130,9 @@ TEST_P(PerfilPorRol, SoloElDuenoTieneSusSecciones) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, PerfilPorRol,
-                         ::testing::Values(Rol{"dueno", true}, Rol{"cobrador", false}, Rol{"", false},
-                                           Rol{"Dueno", false}, Rol{"admin", false}));
+                         ::testing::Values(Rol{"dueno", true, true}, Rol{"cobrador", false, false},
+                                           Rol{"", false, false}, Rol{"Dueno", false, true},
+                                           Rol{"admin", false, true}));
 
 TEST_F(PerfilTest, LaTarjetaMuestraElPerfilDelServidor) {
     sesionCobrador();

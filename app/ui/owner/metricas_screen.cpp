@@ -119,7 +119,7 @@ QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::ve
     }
     for (std::size_t r = 0; r < filas.size(); ++r)
         for (int c = 0; c < filas[r].size(); ++c)
-            g->addWidget(makeLabel(filas[r][c], TextStyle::BodyMedium, Tone::Normal, w),
+            g->addWidget(makeLabel(acotarTexto(filas[r][c]), TextStyle::BodyMedium, Tone::Normal, w),
                          static_cast<int>(r) + 1, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     g->setColumnStretch(0, 1);
     return new Lateral(w, parent);
@@ -500,8 +500,8 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
     };
     QList<QWidget*> tarjetas = {
         new Kpi(QStringLiteral("Plata en la calle"), pesos(monto(cartera, "capitalPendiente")),
-                comoTexto(cartera, "creditosActivos") + QStringLiteral(" créditos activos"), Tone::Normal, {},
-                pagina),
+                acotarTexto(comoTexto(cartera, "creditosActivos"), 40) + QStringLiteral(" créditos activos"),
+                Tone::Normal, {}, pagina),
         new Kpi(QStringLiteral("Por cobrar"), pesos(monto(cartera, "saldoTotal")),
                 QStringLiteral("Con ") + pesos(monto(cartera, "interesPendiente")) +
                     QStringLiteral(" de intereses"),

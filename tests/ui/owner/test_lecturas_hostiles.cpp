@@ -177,7 +177,8 @@ protected:
             }
             EXPECT_LE(texto.size(), kMasLargo)
                 << caso << ": " << w->metaObject()->className() << " " << w->objectName().toStdString()
-                << " shows " << texto.size() << " characters";
+                << " shows " << texto.size() << " characters, ending \"" << texto.right(60).toStdString()
+                << "\"";
             EXPECT_FALSE(texto.contains(QStringLiteral("json.exception")))
                 << caso << ": " << texto.left(200).toStdString();
         }
