@@ -58,7 +58,8 @@ bool leerDigitos(const QString& digitos, std::uint64_t& out) {
 } // namespace
 
 QString pesosCompletos(std::int64_t monto) {
-    return QStringLiteral("$ ") + (monto < 0 ? QStringLiteral("-") : QString()) + agrupado(magnitud(monto));
+    return QStringLiteral("$\u00A0") + (monto < 0 ? QStringLiteral("-") : QString()) +
+           agrupado(magnitud(monto));
 }
 
 QString pesos(std::int64_t monto) {
@@ -70,7 +71,7 @@ QString pesos(std::int64_t monto) {
     if (!frac.isEmpty())
         texto += QLatin1Char(',') + frac;
     // "#,##0.###" rounds -0,0001 to "-0"; whole pesos never give a nonzero amount below 0,001 mil.
-    return QStringLiteral("$ ") + (monto < 0 ? QStringLiteral("-") : QString()) + texto;
+    return QStringLiteral("$\u00A0") + (monto < 0 ? QStringLiteral("-") : QString()) + texto;
 }
 
 QString pesosCampo(std::int64_t monto) {
@@ -251,7 +252,7 @@ QString pesosConSigno(std::int64_t monto) {
     const QString signo = monto < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
     // pesos() of the magnitude; the most negative amount has no positive counterpart in 64 bits.
     const std::int64_t abs = monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto);
-    return signo + QLatin1Char(' ') + pesos(abs);
+    return signo + QChar(0x00A0) + pesos(abs);
 }
 
 QString acotarTexto(const QString& texto, int maximo) {

@@ -257,7 +257,7 @@ QWidget* CreditoAdminScreen::_construir(Registro registro) {
                  pesos(entero(d, "total").value_or(0)));
         if (maduradas > 0)
             dato(c, QStringLiteral("Intereses por vencimiento (%1)").arg(maduradas),
-                 sumaCabe ? QStringLiteral("+ ") + pesos(sumaMaduradas) : kNoCabe, true, "maduradas");
+                 sumaCabe ? QStringLiteral("+\u00A0") + pesos(sumaMaduradas) : kNoCabe, true, "maduradas");
         dato(c, QStringLiteral("Saldo"), pesos(balance), false, "saldo");
     }
     dato(c, QStringLiteral("Pagado"), pesos(entero(ec, "totalPaid").value_or(0)), false, "pagado");

@@ -71,7 +71,7 @@ TEST_F(CaminoCobrador, UnPagoRegistradoLlegaAlServidorYElBadgeQuedaLimpio) {
     const std::string k1 = demo->creditoDe("María Fernanda Gómez");
     const std::int64_t saldoAntes = demo->saldo(k1);
     pagarLoPropuesto(home, k1, QStringLiteral("60000"));
-    EXPECT_TRUE(esperarQue([this] { return hayTexto(QStringLiteral("Pago de $ 60.000 registrado")); }));
+    EXPECT_TRUE(esperarQue([this] { return hayTexto(QStringLiteral("Pago de $\u00A060.000 registrado")); }));
 
     ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/pagos") == 1 && !s->sync->running(); }));
     const Json body = server->requests("POST", "/pagos").front().json();

@@ -94,15 +94,15 @@ TEST_F(CaminoPrestamo, PrestarLlegaUnaVezAlServidorYLuegoSeRenuevaConElSaldoDesc
     QTest::mouseClick(detalle->findChild<QPushButton*>(QStringLiteral("renovar")), Qt::LeftButton);
     auto* renovar = enTope<PrestarScreen>();
     ASSERT_TRUE(esperarQue([renovar] { return renovar->cargado(); }));
-    EXPECT_TRUE(textos(renovar).contains(
-        QStringLiteral("Héctor Fabio Londoño debe $ 120.000. Ese saldo se descuenta del nuevo préstamo.")));
+    EXPECT_TRUE(textos(renovar).contains(QStringLiteral(
+        "Héctor Fabio Londoño debe $\u00A0120.000. Ese saldo se descuenta del nuevo préstamo.")));
     TextField* monto = renovar->findChild<TextField*>(QStringLiteral("monto"));
     monto->edit()->selectAll();
     QTest::keyClicks(monto->edit(), QStringLiteral("200000"));
     confirmar();
     // The credit detail closes with the lending screen.
     ASSERT_EQ(enTope<HomeScreen>(), home);
-    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 80.000.")));
+    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $\u00A080.000.")));
     ASSERT_TRUE(
         esperarQue([this] { return server->count("POST", "/creditos") == 2 && !s->sync->running(); }));
     const Json renovacion = server->requests("POST", "/creditos").back().json();

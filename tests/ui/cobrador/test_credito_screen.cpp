@@ -81,11 +81,11 @@ TEST_F(CreditoTest, CreditoEnMoraMuestraSusCifrasYAcciones) {
     EXPECT_EQ(c->appBar()->title(), QStringLiteral("María Fernanda Gómez"));
     const QStringList t = textos(c);
     EXPECT_TRUE(t.contains(QStringLiteral("En mora (4 cuota(s), 4 día(s))")));
-    EXPECT_TRUE(t.contains(QStringLiteral("$ 48.000")));
+    EXPECT_TRUE(t.contains(QStringLiteral("$\u00A048.000")));
     EXPECT_TRUE(t.contains(QStringLiteral("Tel. 3001234567")));
     EXPECT_TRUE(t.contains(QStringLiteral("Cra 45 # 12-30, San Javier")));
     EXPECT_TRUE(t.contains(QStringLiteral("Próximas cuotas")));
-    EXPECT_TRUE(t.contains(QStringLiteral("$ 200.000 → $ 240.000")));
+    EXPECT_TRUE(t.contains(QStringLiteral("$\u00A0200.000 → $\u00A0240.000")));
     EXPECT_EQ(c->findChild<QWidget*>(QStringLiteral("pagos"))
                   ->findChildren<QWidget*>(QStringLiteral("pago"))
                   .size(),

@@ -71,12 +71,12 @@ TEST(LineasCredito, LugarCongeladoYMora) {
     k.barrio = "Belén";
     k.direccion = "";
     EXPECT_EQ(lineasCredito(k),
-              QStringList({QStringLiteral("Belén"), QStringLiteral("Mora: $ 24.000 · 9 día(s)")}));
+              QStringList({QStringLiteral("Belén"), QStringLiteral("Mora: $\u00A024.000 · 9 día(s)")}));
     k.direccion = "Calle 1";
     k.status.frozenSince = "2026-02-20";
     k.status.overdueAmount = 0;
-    EXPECT_EQ(lineasCredito(k),
-              QStringList({QStringLiteral("Belén · Calle 1"), QStringLiteral("Congelado: debe $ 48.000")}));
+    EXPECT_EQ(lineasCredito(k), QStringList({QStringLiteral("Belén · Calle 1"),
+                                             QStringLiteral("Congelado: debe $\u00A048.000")}));
 }
 
 TEST(FilaCredito, AvatarLineasYMontosDeCadaFila) {
@@ -99,19 +99,20 @@ TEST(FilaCredito, AvatarLineasYMontosDeCadaFila) {
     const std::vector<Caso> casos{
         {QStringLiteral("A"),
          true,
-         {{QStringLiteral("Belén"), Tone::Muted}, {QStringLiteral("Mora: $ 24.000 · 9 día(s)"), Tone::Error}},
-         QStringLiteral("$ 36.000"),
-         QStringLiteral("Saldo $ 48.000")},
+         {{QStringLiteral("Belén"), Tone::Muted},
+          {QStringLiteral("Mora: $\u00A024.000 · 9 día(s)"), Tone::Error}},
+         QStringLiteral("$\u00A036.000"),
+         QStringLiteral("Saldo $\u00A048.000")},
         {QStringLiteral("P"),
          false,
          {{QStringLiteral("Calle 1"), Tone::Muted}},
-         QStringLiteral("$ 12.000"),
-         QStringLiteral("Saldo $ 36.000")},
+         QStringLiteral("$\u00A012.000"),
+         QStringLiteral("Saldo $\u00A036.000")},
         {QString(),
          false,
-         {{QStringLiteral("Congelado: debe $ 12.000"), Tone::Primary}},
-         QStringLiteral("$ 12.000"),
-         QStringLiteral("Saldo $ 12.000")},
+         {{QStringLiteral("Congelado: debe $\u00A012.000"), Tone::Primary}},
+         QStringLiteral("$\u00A012.000"),
+         QStringLiteral("Saldo $\u00A012.000")},
     };
     ASSERT_EQ(modelo.rowCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -129,9 +130,9 @@ TEST(FilaCredito, AvatarLineasYMontosDeCadaFila) {
         EXPECT_EQ(f.valor, casos[i].valor);
         EXPECT_EQ(f.detalle, casos[i].detalle);
     }
-    EXPECT_EQ(
-        modelo.index(0).data(Qt::AccessibleTextRole).toString(),
-        QStringLiteral("ana lucía, Belén, Mora: $ 24.000 · 9 día(s), Por cobrar $ 36.000, Saldo $ 48.000"));
+    EXPECT_EQ(modelo.index(0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("ana lucía, Belén, Mora: $\u00A024.000 · 9 día(s), Por cobrar $\u00A036.000, "
+                             "Saldo $\u00A048.000"));
     EXPECT_EQ(modelo.congelados(), 1);
 }
 
@@ -216,7 +217,7 @@ TEST_F(HomeTest, AbreSincronizandoYMuestraElDia) {
     EXPECT_GE(server->count("GET", "/sync"), 1);
 
     EXPECT_EQ(buscar<QLabel>("clientesHoy")->text(), QStringLiteral("4"));
-    EXPECT_EQ(buscar<QLabel>("cobradoHoy")->text(), QStringLiteral("$ 12.000"));
+    EXPECT_EQ(buscar<QLabel>("cobradoHoy")->text(), QStringLiteral("$\u00A012.000"));
     auto* congelados = buscar<QPushButton>("filtroCongelados");
     EXPECT_TRUE(congelados->isVisible());
     EXPECT_EQ(congelados->text(), QStringLiteral("Congelados (1)"));
@@ -320,7 +321,7 @@ TEST_F(HomeTest, AlmacenVacioMuestraCerosYElTextoDeSincronizar) {
     HomeScreen* home = abrirHome();
     ASSERT_TRUE(esperarQue([this] { return buscar<QLabel>("clientesHoy")->isVisible(); }));
     EXPECT_TRUE(home->visibles().empty());
-    EXPECT_EQ(buscar<QLabel>("cobradoHoy")->text(), QStringLiteral("$ 0"));
+    EXPECT_EQ(buscar<QLabel>("cobradoHoy")->text(), QStringLiteral("$\u00A00"));
     EXPECT_EQ(buscar<QLabel>("clientesHoy")->text(), QStringLiteral("0"));
     EXPECT_FALSE(buscar<QPushButton>("filtroCongelados")->isVisible());
     EXPECT_EQ(buscar<QLabel>("vacio")->text(),

@@ -78,13 +78,13 @@ TEST_F(MiCajaTest, LaCifraIncluyeLoQueElCelularNoHaEnviado) {
     // Not cash: left out of the box.
     test::runTask(s->repo->registrarPago(jorge, kHoy, "nequi", 1000, DiaDemo::kCobradorId));
     abrirCaja();
-    EXPECT_EQ(texto("figura"), QStringLiteral("$ 65.000"));
-    EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $ 15.000 cobrados sin sincronizar"));
+    EXPECT_EQ(texto("figura"), QStringLiteral("$\u00A065.000"));
+    EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $\u00A015.000 cobrados sin sincronizar"));
     using F = std::tuple<QString, QString, QString>;
     EXPECT_EQ(filas("locales"), (std::vector<F>{{QStringLiteral("Cobro en efectivo"),
-                                                 QStringLiteral("+$ 20.000"), QStringLiteral("primary")},
+                                                 QStringLiteral("+$\u00A020.000"), QStringLiteral("primary")},
                                                 {QStringLiteral("Gasto: Gasolina"),
-                                                 QStringLiteral("−$ 5.000"), QStringLiteral("error")}}));
+                                                 QStringLiteral("−$\u00A05.000"), QStringLiteral("error")}}));
     EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("El dueño cierra la caja"));
 }
 
@@ -93,7 +93,7 @@ TEST_F(MiCajaTest, LoQueSaleYEntraPorIgualNoDaLineaDeIncluye) {
     test::runTask(s->repo->registrarPago(jorge, kHoy, "efectivo", 5000, DiaDemo::kCobradorId));
     test::runTask(s->repo->registrarGasto("Comida", kHoy, 5000, std::nullopt, DiaDemo::kCobradorId));
     abrirCaja();
-    EXPECT_EQ(texto("figura"), QStringLiteral("$ 50.000"));
+    EXPECT_EQ(texto("figura"), QStringLiteral("$\u00A050.000"));
     EXPECT_FALSE(buscarEnTope<QLabel>("incluye")->isVisibleTo(nav->top()));
     EXPECT_EQ(filas("locales").size(), 2u);
 }
@@ -105,14 +105,15 @@ TEST_F(MiCajaTest, DiaCerradoYMovimientosDelServidor) {
                               Json{{"tipo", "traslado"}, {"monto", -3000}}}),
                  Json{{"diferencia", -3000}, {"esperado", 50000}, {"contado", 47000}}));
     abrirCaja();
-    EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("Caja cerrada: faltaron $ 3.000"));
-    EXPECT_EQ(texto("cierreTexto"), QStringLiteral("Debía tener $ 50.000 · contó $ 47.000"));
+    EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("Caja cerrada: faltaron $\u00A03.000"));
+    EXPECT_EQ(texto("cierreTexto"), QStringLiteral("Debía tener $\u00A050.000 · contó $\u00A047.000"));
     using F = std::tuple<QString, QString, QString>;
-    EXPECT_EQ(filas("movimientos"),
-              (std::vector<F>{
-                  {QStringLiteral("Base recibida"), QStringLiteral("+$ 50.000"), QStringLiteral("primary")},
-                  {QStringLiteral("Cobro en efectivo"), QStringLiteral("−$ 0"), QStringLiteral("error")},
-                  {QStringLiteral("Ajuste"), QStringLiteral("−$ 3.000"), QStringLiteral("error")}}));
+    EXPECT_EQ(
+        filas("movimientos"),
+        (std::vector<F>{
+            {QStringLiteral("Base recibida"), QStringLiteral("+$\u00A050.000"), QStringLiteral("primary")},
+            {QStringLiteral("Cobro en efectivo"), QStringLiteral("−$\u00A00"), QStringLiteral("error")},
+            {QStringLiteral("Ajuste"), QStringLiteral("−$\u00A03.000"), QStringLiteral("error")}}));
     EXPECT_TRUE(filas("locales").empty());
 }
 
@@ -137,18 +138,19 @@ TEST_P(MontosDelServidor, SeMuestranComoElServidorLosMando) {
               (std::vector<F>{{QStringLiteral("Cobro en efectivo"), QString::fromUtf8(c.fila),
                                QString::fromLatin1(c.tono)}}));
     EXPECT_EQ(texto("cierreTitulo"), QString::fromUtf8(c.cierre));
-    EXPECT_EQ(texto("cierreTexto"), QStringLiteral("Debía tener $ 50.000 · contó $ 47.000"));
+    EXPECT_EQ(texto("cierreTexto"), QStringLiteral("Debía tener $\u00A050.000 · contó $\u00A047.000"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, MontosDelServidor,
-    ::testing::Values(MontoDelServidor{5000, "+$ 5.000", "primary", "Caja cerrada: sobraron $ 5.000"},
-                      MontoDelServidor{5000.0, "+$ 5.000", "primary", "Caja cerrada: sobraron $ 5.000"},
-                      MontoDelServidor{-3000.0, "−$ 3.000", "error", "Caja cerrada: faltaron $ 3.000"},
-                      MontoDelServidor{0.0, "−$ 0", "error", "Caja cerrada: cuadró exacto"},
-                      MontoDelServidor{2500.5, "2500.5", "normal", "Caja cerrada: diferencia 2500.5"},
-                      MontoDelServidor{"5000", "\"5000\"", "normal", "Caja cerrada: diferencia \"5000\""},
-                      MontoDelServidor{nullptr, "null", "normal", "Caja cerrada: diferencia null"}));
+    ::testing::Values(
+        MontoDelServidor{5000, "+$\u00A05.000", "primary", "Caja cerrada: sobraron $\u00A05.000"},
+        MontoDelServidor{5000.0, "+$\u00A05.000", "primary", "Caja cerrada: sobraron $\u00A05.000"},
+        MontoDelServidor{-3000.0, "−$\u00A03.000", "error", "Caja cerrada: faltaron $\u00A03.000"},
+        MontoDelServidor{0.0, "−$\u00A00", "error", "Caja cerrada: cuadró exacto"},
+        MontoDelServidor{2500.5, "2500.5", "normal", "Caja cerrada: diferencia 2500.5"},
+        MontoDelServidor{"5000", "\"5000\"", "normal", "Caja cerrada: diferencia \"5000\""},
+        MontoDelServidor{nullptr, "null", "normal", "Caja cerrada: diferencia null"}));
 
 TEST_F(MiCajaTest, SinReporteDeHoyPideSincronizarYMuestraLoPendiente) {
     Json ayer = diaDeHoy(90000, Json::array({Json{{"tipo", "cobro"}, {"monto", 10000}}}),
@@ -158,7 +160,7 @@ TEST_F(MiCajaTest, SinReporteDeHoyPideSincronizarYMuestraLoPendiente) {
     test::runTask(s->repo->registrarGasto("Recargas", kHoy, 2000, std::nullopt, DiaDemo::kCobradorId));
     abrirCaja();
     EXPECT_EQ(texto("figura"), QStringLiteral("Sincronice para ver"));
-    EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $ 2.000 gastados/prestados sin sincronizar"));
+    EXPECT_EQ(texto("incluye"), QStringLiteral("Incluye $\u00A02.000 gastados/prestados sin sincronizar"));
     EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("El dueño cierra la caja"));
     EXPECT_EQ(texto("sinMovimientos"), QStringLiteral("Sin movimientos sincronizados."));
     EXPECT_EQ(filas("locales").size(), 1u);
@@ -167,10 +169,10 @@ TEST_F(MiCajaTest, SinReporteDeHoyPideSincronizarYMuestraLoPendiente) {
 TEST_F(MiCajaTest, CadaReporteDelSyncRecargaLaCaja) {
     caja(diaDeHoy(50000));
     abrirCaja();
-    EXPECT_EQ(texto("figura"), QStringLiteral("$ 50.000"));
+    EXPECT_EQ(texto("figura"), QStringLiteral("$\u00A050.000"));
     test::runTask(s->repo->registrarPago(jorge, kHoy, "efectivo", 7000, DiaDemo::kCobradorId));
     test::runTask(s->sync->refreshCounts());
-    EXPECT_TRUE(esperarQue([this] { return texto("figura") == QStringLiteral("$ 57.000"); }));
+    EXPECT_TRUE(esperarQue([this] { return texto("figura") == QStringLiteral("$\u00A057.000"); }));
 }
 
 TEST_F(MiCajaTest, GirarLaRuedaArribaDelTodoSincronizaYTraeLaCajaDelServidor) {
@@ -183,7 +185,7 @@ TEST_F(MiCajaTest, GirarLaRuedaArribaDelTodoSincronizaYTraeLaCajaDelServidor) {
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(vista, &rueda);
     EXPECT_TRUE(esperarQue([this, antes] { return server->count("GET", "/sync") == antes + 1; }));
-    EXPECT_TRUE(esperarQue([this] { return texto("figura").startsWith(QStringLiteral("$ ")); }));
+    EXPECT_TRUE(esperarQue([this] { return texto("figura").startsWith(QStringLiteral("$\u00A0")); }));
 }
 
 TEST_F(MiCajaTest, ElIndicadorDeTirarHaciaAbajoDuraLoQueDuraLaSincronizacion) {
@@ -246,7 +248,7 @@ TEST_F(GastoTest, EnMilesSeGuardaElMontoEnPesosYUnaNotaEnBlancoNoViaja) {
     server->script("POST", "/gastos", ScriptedReply::error(503, "x", "En mantenimiento"));
     guardar(g);
     ASSERT_TRUE(esperarQue([this] { return ventana->findChild<GastoSheet*>() == nullptr; }));
-    EXPECT_TRUE(haySnack(QStringLiteral("Gasto de $ 12,5 registrado")));
+    EXPECT_TRUE(haySnack(QStringLiteral("Gasto de $\u00A012,5 registrado")));
     ASSERT_TRUE(esperarQue([this] { return !s->sync->running(); }));
     const auto gastos = outbox("gasto");
     ASSERT_EQ(gastos.size(), 1u);

@@ -49,16 +49,17 @@ TEST(ExplicacionQuieto, RepartePrimeroIntereses) {
     CreditStatus s;
     s.balance = 650000;
     s.capitalPending = 500000;
-    EXPECT_EQ(PagoSheet::explicacion(s, 200000).toStdString(),
-              "$ 150.000 a intereses y $ 50.000 a capital (baja el interés desde el mes siguiente)");
-    EXPECT_EQ(PagoSheet::explicacion(s, 100000).toStdString(), "$ 100.000 a intereses");
+    EXPECT_EQ(
+        PagoSheet::explicacion(s, 200000).toStdString(),
+        "$\u00A0150.000 a intereses y $\u00A050.000 a capital (baja el interés desde el mes siguiente)");
+    EXPECT_EQ(PagoSheet::explicacion(s, 100000).toStdString(), "$\u00A0100.000 a intereses");
     EXPECT_EQ(PagoSheet::explicacion(s, 0).toStdString(),
               "Primero se pagan los intereses; lo que sobre baja el capital.");
     s.balance = 500000;
     EXPECT_EQ(PagoSheet::explicacion(s, 0).toStdString(),
               "No debe intereses ahora: lo que pague se abona a capital.");
     EXPECT_EQ(PagoSheet::explicacion(s, 40000).toStdString(),
-              "$ 40.000 a capital (baja el interés desde el mes siguiente)");
+              "$\u00A040.000 a capital (baja el interés desde el mes siguiente)");
 }
 
 class PagoSheetTest : public CobroTest {
@@ -106,7 +107,7 @@ TEST_F(PagoSheetTest, MontoVacioOMayorQueElSaldoSeRechazaEnLaHoja) {
     auto* boton = sheet->findChild<QPushButton*>(QStringLiteral("registrar"));
     auto* error = sheet->findChild<QLabel*>(QStringLiteral("error"));
     EXPECT_EQ(monto->text(), QStringLiteral("12000"));
-    EXPECT_EQ(boton->text(), QStringLiteral("Registrar $ 12.000"));
+    EXPECT_EQ(boton->text(), QStringLiteral("Registrar $\u00A012.000"));
 
     struct Caso {
         QString texto;
@@ -116,7 +117,7 @@ TEST_F(PagoSheetTest, MontoVacioOMayorQueElSaldoSeRechazaEnLaHoja) {
         {QString(), QStringLiteral("Escriba un monto.")},
         {QStringLiteral("0"), QStringLiteral("Escriba un monto.")},
         // 20 installments of 12.000, two of them paid: 216.000 owed.
-        {QStringLiteral("216001"), QStringLiteral("El pago supera el saldo ($ 216.000).")},
+        {QStringLiteral("216001"), QStringLiteral("El pago supera el saldo ($\u00A0216.000).")},
     };
     for (const Caso& c : casos) {
         monto->setText(c.texto);
@@ -195,7 +196,7 @@ TEST_F(PagoSheetTest, CreditoCongeladoAbreVacio) {
               QStringLiteral("Registrar"));
     // Frozen with 8 of its 20 installments of 12.000 paid.
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("resumenPago"))->text(),
-              QStringLiteral("Crédito congelado: debe $ 144.000"));
+              QStringLiteral("Crédito congelado: debe $\u00A0144.000"));
 }
 
 TEST_F(PagoSheetTest, QuietoOfreceSoloInteresesYCancelarTodo) {
@@ -209,18 +210,19 @@ TEST_F(PagoSheetTest, QuietoOfreceSoloInteresesYCancelarTodo) {
     EXPECT_EQ(monto->text(), QStringLiteral("75000")) << "the interest owed is proposed";
     auto* todo = sheet->findChild<QPushButton*>(QStringLiteral("cancelarTodo"));
     ASSERT_NE(todo, nullptr);
-    EXPECT_EQ(todo->text(), QStringLiteral("Cancelar todo ($ 575.000)"));
+    EXPECT_EQ(todo->text(), QStringLiteral("Cancelar todo ($\u00A0575.000)"));
     QTest::mouseClick(todo, Qt::LeftButton);
     EXPECT_EQ(monto->text(), QStringLiteral("575000"));
-    EXPECT_EQ(explicacion->text(),
-              QStringLiteral(
-                  "$ 75.000 a intereses y $ 500.000 a capital (baja el interés desde el mes siguiente)"));
+    EXPECT_EQ(
+        explicacion->text(),
+        QStringLiteral(
+            "$\u00A075.000 a intereses y $\u00A0500.000 a capital (baja el interés desde el mes siguiente)"));
 
     auto* solo = sheet->findChild<QPushButton*>(QStringLiteral("soloIntereses"));
     ASSERT_NE(solo, nullptr) << "interest is owed, so the chip is there";
     QTest::mouseClick(solo, Qt::LeftButton);
     EXPECT_EQ(monto->text(), QStringLiteral("75000"));
-    EXPECT_EQ(explicacion->text(), QStringLiteral("$ 75.000 a intereses"));
+    EXPECT_EQ(explicacion->text(), QStringLiteral("$\u00A075.000 a intereses"));
 }
 
 TEST_F(PagoSheetTest, EnMilesCincoSonCincoMilPesos) {
@@ -231,7 +233,7 @@ TEST_F(PagoSheetTest, EnMilesCincoSonCincoMilPesos) {
     auto* boton = sheet->findChild<QPushButton*>(QStringLiteral("registrar"));
     monto->edit()->clear();
     QTest::keyClicks(monto->edit(), QStringLiteral("5"));
-    EXPECT_EQ(boton->text(), QStringLiteral("Registrar $ 5"));
+    EXPECT_EQ(boton->text(), QStringLiteral("Registrar $\u00A05"));
     QTest::mouseClick(boton, Qt::LeftButton);
     ASSERT_TRUE(esperarQue([this] { return cierre->cerrado; }));
     EXPECT_EQ(cierre->resultado, true);

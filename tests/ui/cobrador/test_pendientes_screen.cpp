@@ -21,7 +21,7 @@ TEST(TituloEntrada, UnPagoIlegibleMuestraSuTipo) {
         const char* titulo;
     };
     const Caso casos[] = {
-        {"pago", R"({"id":"p","monto":20000})", "Pago de $ 20.000"},
+        {"pago", R"({"id":"p","monto":20000})", "Pago de $\u00A020.000"},
         {"pago", "{", "pago"},
         {"pago", R"({"id":"p"})", "pago"},
         {"pago", R"({"monto":"20000"})", "pago"},
@@ -106,8 +106,8 @@ TEST_F(PendientesTest, LosRechazadosVanPrimeroConElTextoDelServidorEnTextoPlano)
         tarjetas(),
         (std::vector<T>{
             {QStringLiteral("gasto"), QStringLiteral("Rechazado: <b>Fecha</b> de un día cerrado"), true},
-            {QStringLiteral("Pago de $ 12.000"), QStringLiteral("Esperando conexión"), false},
-            {QStringLiteral("Pago de $ 3.000"), QStringLiteral("Esperando conexión"), false}}));
+            {QStringLiteral("Pago de $\u00A012.000"), QStringLiteral("Esperando conexión"), false},
+            {QStringLiteral("Pago de $\u00A03.000"), QStringLiteral("Esperando conexión"), false}}));
     EXPECT_FALSE(buscarEnTope<QLabel>("vacio")->isVisibleTo(nav->top()));
 
     // A tap on a row's texts, or Enter on a waiting row, retries nothing.

@@ -102,8 +102,8 @@ TEST_F(PrestarTest, SinCondicionesGuardadasAbreConLosValoresDeSiempre) {
         EXPECT_EQ(buscarEnTope<QPushButton>(qPrintable(QStringLiteral("dia%1").arg(dia)))->isChecked(),
                   dia <= 6);
     EXPECT_EQ(buscarEnTope<QComboBox>("redondeo")->currentText(), QStringLiteral("$ 100"));
-    EXPECT_EQ(texto("total"), QStringLiteral("$ 120.000"));
-    EXPECT_EQ(texto("cuotasTexto"), QStringLiteral("24 cuotas de $ 5.000"));
+    EXPECT_EQ(texto("total"), QStringLiteral("$\u00A0120.000"));
+    EXPECT_EQ(texto("cuotasTexto"), QStringLiteral("24 cuotas de $\u00A05.000"));
     EXPECT_EQ(texto("fechasTexto"), QStringLiteral("Desde el 11 mar hasta el 10 abr"));
     EXPECT_TRUE(boton()->isEnabled());
     EXPECT_FALSE(buscarEnTope<QLabel>("entregar")->isVisible());
@@ -125,13 +125,13 @@ TEST_F(PrestarTest, DosPulsacionesSeguidasRegistranUnSoloPrestamo) {
     EXPECT_FALSE(boton()->isEnabled());
     Dialog* d = dialogo();
     EXPECT_EQ(titulo(d), QStringLiteral("Confirmar préstamo"));
-    EXPECT_TRUE(textos(d).contains(
-        QStringLiteral("Héctor Fabio Londoño recibe $ 100.000 y paga $ 120.000 en 24 cuotas de $ 5.000.\n\n"
-                       "Entregue en efectivo: $ 100.000.")));
+    EXPECT_TRUE(textos(d).contains(QStringLiteral(
+        "Héctor Fabio Londoño recibe $\u00A0100.000 y paga $\u00A0120.000 en 24 cuotas de $\u00A05.000.\n\n"
+        "Entregue en efectivo: $\u00A0100.000.")));
     pulsar(d, QStringLiteral("Confirmar"));
     ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
     EXPECT_EQ(resultado(), QVariant(true));
-    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 100.000.")));
+    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $\u00A0100.000.")));
     EXPECT_EQ(outbox("credito").size(), 1u);
 }
 
@@ -159,10 +159,10 @@ TEST_F(PrestarTest, LaRenovacionEsperaElSaldoAnteriorParaDejarRenovar) {
     EXPECT_TRUE(boton()->isEnabled());
     EXPECT_EQ(boton()->text(), QStringLiteral("Renovar"));
     EXPECT_EQ(buscarEnTope<QWidget>("fecha"), nullptr);
-    EXPECT_TRUE(textos(p).contains(
-        QStringLiteral("Héctor Fabio Londoño debe $ 120.000. Ese saldo se descuenta del nuevo préstamo.")));
+    EXPECT_TRUE(textos(p).contains(QStringLiteral(
+        "Héctor Fabio Londoño debe $\u00A0120.000. Ese saldo se descuenta del nuevo préstamo.")));
     escribir("monto", QStringLiteral("150000"));
-    EXPECT_EQ(texto("entregar"), QStringLiteral("Entregar en efectivo: $ 30.000"));
+    EXPECT_EQ(texto("entregar"), QStringLiteral("Entregar en efectivo: $\u00A030.000"));
 }
 
 TEST_F(PrestarTest, UnSaldoAnteriorQueNoSePudoLeerSeLeeAlPulsarRenovar) {
@@ -177,8 +177,9 @@ TEST_F(PrestarTest, UnSaldoAnteriorQueNoSePudoLeerSeLeeAlPulsarRenovar) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(titulo(d), QStringLiteral("Confirmar renovación"));
     EXPECT_EQ(p->saldoAnterior(), 120000);
-    EXPECT_TRUE(
-        textos(d).join(QStringLiteral("\n")).contains(QStringLiteral("Entregue en efectivo: $ 30.000.")));
+    EXPECT_TRUE(textos(d)
+                    .join(QStringLiteral("\n"))
+                    .contains(QStringLiteral("Entregue en efectivo: $\u00A030.000.")));
 }
 
 TEST_F(PrestarTest, LaConfirmacionLeeElSaldoAnteriorOtraVez) {
@@ -190,11 +191,11 @@ TEST_F(PrestarTest, LaConfirmacionLeeElSaldoAnteriorOtraVez) {
     Dialog* d = pedirConfirmacion();
     EXPECT_EQ(titulo(d), QStringLiteral("Confirmar renovación"));
     const QString texto = textos(d).filter(QStringLiteral("recibe")).value(0);
-    EXPECT_TRUE(texto.contains(QStringLiteral("Se descuenta el saldo anterior de $ 100.000.")));
-    EXPECT_TRUE(texto.contains(QStringLiteral("Entregue en efectivo: $ 50.000.")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Se descuenta el saldo anterior de $\u00A0100.000.")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Entregue en efectivo: $\u00A050.000.")));
     pulsar(d, QStringLiteral("Confirmar"));
     ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
-    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 50.000.")));
+    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $\u00A050.000.")));
     const auto creditos = outbox("credito");
     ASSERT_EQ(creditos.size(), 2u);
     EXPECT_EQ(Json::parse(creditos.back().payload)["renovacion"]["saldoAnterior"], 100000);
@@ -204,10 +205,10 @@ TEST_F(PrestarTest, UnaRenovacionQueNoCubreElSaldoSeRechazaAntesDeTodoDialogo) {
     renovar(prestamoDe120000());
     escribir("monto", QStringLiteral("50000"));
     auto* entregar = buscarEnTope<QLabel>("entregar");
-    EXPECT_EQ(entregar->text(), QStringLiteral("Entregar en efectivo: $ 0"));
+    EXPECT_EQ(entregar->text(), QStringLiteral("Entregar en efectivo: $\u00A00"));
     EXPECT_EQ(entregar->property("tone").toString(), QStringLiteral("error"));
     QTest::mouseClick(boton(), Qt::LeftButton);
-    EXPECT_TRUE(haySnack(QStringLiteral("El préstamo debe cubrir el saldo anterior de $ 120.000.")));
+    EXPECT_TRUE(haySnack(QStringLiteral("El préstamo debe cubrir el saldo anterior de $\u00A0120.000.")));
     EXPECT_EQ(dialogo(), nullptr);
     EXPECT_TRUE(boton()->isEnabled());
     EXPECT_EQ(outbox("credito").size(), 1u);
@@ -280,7 +281,7 @@ TEST_F(PrestarTest, SiFallaGuardarLasCondicionesElPrestamoQuedaYLaPantallaSeCier
     pulsar(pedirConfirmacion(), QStringLiteral("Confirmar"));
     ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
     EXPECT_EQ(resultado(), QVariant(true));
-    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $ 100.000.")));
+    EXPECT_TRUE(haySnack(QStringLiteral("Préstamo registrado. Entregue $\u00A0100.000.")));
     EXPECT_EQ(outbox("credito").size(), 1u);
     EXPECT_FALSE(test::runTask(s->db->getMeta("condiciones")).has_value());
 }
@@ -323,17 +324,16 @@ TEST_F(PrestarTest, DespuesDeUnQuietoLasCondicionesGuardanTambienElPlan) {
     pulsar(buscarEnTope<QWidget>("modo"), QStringLiteral("Préstamo quieto"));
     ASSERT_TRUE(p->forma().quieto);
     escribir("tasaQuieto", QStringLiteral("10"));
-    EXPECT_EQ(texto("interesMes"), QStringLiteral("$ 10.000"));
+    EXPECT_EQ(texto("interesMes"), QStringLiteral("$\u00A010.000"));
     EXPECT_EQ(texto("primerPago"),
               QStringLiteral("Primer pago de intereses: 10 abr, y luego el mismo día de cada mes."));
     Dialog* d = pedirConfirmacion();
-    EXPECT_TRUE(
-        textos(d)
-            .filter(QStringLiteral("recibe"))
-            .value(0)
-            .startsWith(QStringLiteral(
-                "Héctor Fabio Londoño recibe $ 100.000 y paga $ 10.000 de intereses cada mes, desde el 10 "
-                "abr.")));
+    EXPECT_TRUE(textos(d)
+                    .filter(QStringLiteral("recibe"))
+                    .value(0)
+                    .startsWith(QStringLiteral("Héctor Fabio Londoño recibe $\u00A0100.000 y paga "
+                                               "$\u00A010.000 de intereses cada mes, desde el 10 "
+                                               "abr.")));
     pulsar(d, QStringLiteral("Confirmar"));
     ASSERT_TRUE(esperarQue([this] { return cerrada(); }));
     const Json guardadas = Json::parse(*test::runTask(s->db->getMeta("condiciones")));

@@ -99,13 +99,14 @@ TEST(Cierre, resultadoEnPresenteYPasado) {
         const char* texto;
     };
     const Case cases[] = {
-        {0, false, "Cuadra exacto"},       {0, true, "Cuadró exacto"},      {-5000, false, "Faltan $ 5.000"},
-        {-5000, true, "Faltaron $ 5.000"}, {2000, false, "Sobran $ 2.000"}, {2000, true, "Sobraron $ 2.000"},
+        {0, false, "Cuadra exacto"},           {0, true, "Cuadró exacto"},
+        {-5000, false, "Faltan $\u00A05.000"}, {-5000, true, "Faltaron $\u00A05.000"},
+        {2000, false, "Sobran $\u00A02.000"},  {2000, true, "Sobraron $\u00A02.000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resultadoCierre(c.d, c.pasado), QString::fromUtf8(c.texto));
     valoresEnMiles = true;
-    EXPECT_EQ(resultadoCierre(-5000), QStringLiteral("Faltan $ 5"));
+    EXPECT_EQ(resultadoCierre(-5000), QStringLiteral("Faltan $\u00A05"));
     valoresEnMiles = false;
 }
 
@@ -117,9 +118,10 @@ TEST(Cierre, filasDelDibujoConSignoYTotal) {
     QStringList montos;
     for (QLabel* l : d.findChildren<QLabel*>(QStringLiteral("desgloseMonto")))
         montos << l->text();
-    EXPECT_EQ(montos, (QStringList{QStringLiteral("$ -1.000"), QStringLiteral("+ $ 0"),
-                                   QStringLiteral("\u2212 $ 12.000")}));
-    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("desgloseTotal"))->text(), QStringLiteral("$ -13.000"));
+    EXPECT_EQ(montos, (QStringList{QStringLiteral("$\u00A0-1.000"), QStringLiteral("+\u00A0$\u00A00"),
+                                   QStringLiteral("\u2212\u00A0$\u00A012.000")}));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("desgloseTotal"))->text(),
+              QStringLiteral("$\u00A0-13.000"));
 }
 
 class CierreDialogo : public ::testing::Test {
@@ -132,7 +134,7 @@ TEST_F(CierreDialogo, saldoNegativoAvisaYContarCeroSobra) {
     auto* nota = v.find<QLabel>(QStringLiteral("notaNegativo"));
     ASSERT_NE(nota, nullptr);
     EXPECT_TRUE(nota->text().startsWith(
-        QStringLiteral("La caja quedó en negativo: salieron $ 30.000 más de lo que entró.")));
+        QStringLiteral("La caja quedó en negativo: salieron $\u00A030.000 más de lo que entró.")));
     auto* boton = v.find<QPushButton>(QStringLiteral("confirmarCierre"));
     auto* caja = v.find<QWidget>(QStringLiteral("comparacion"));
     EXPECT_FALSE(boton->isEnabled());
@@ -144,7 +146,7 @@ TEST_F(CierreDialogo, saldoNegativoAvisaYContarCeroSobra) {
     EXPECT_TRUE(boton->isEnabled());
     EXPECT_TRUE(caja->isVisible());
     EXPECT_EQ(v.find<QLabel>(QStringLiteral("comparacionTexto"))->text(),
-              QStringLiteral("Sobran $ 30.000. Revise antes de cerrar."));
+              QStringLiteral("Sobran $\u00A030.000. Revise antes de cerrar."));
 
     // Clearing the field takes the comparison away again.
     campo->edit()->clear();

@@ -26,15 +26,15 @@ struct MoneyCase {
 
 TEST(Dinero, pesosYCampoEnAmbosModos) {
     const MoneyCase cases[] = {
-        {0, "$ 0", "$ 0", "0", "0"},
-        {500, "$ 500", "$ 0,5", "500", "0,5"},
-        {1500, "$ 1.500", "$ 1,5", "1500", "1,5"},
-        {12345, "$ 12.345", "$ 12,345", "12345", "12,345"},
-        {1000000, "$ 1.000.000", "$ 1.000", "1000000", "1000"},
-        {-2500, "$ -2.500", "$ -2,5", "-2500", "-2,5"},
-        {1234567890, "$ 1.234.567.890", "$ 1.234.567,89", "1234567890", "1234567,89"},
-        {INT64_MIN, "$ -9.223.372.036.854.775.808", "$ -9.223.372.036.854.775,808", "-9223372036854775808",
-         "-9223372036854775,808"},
+        {0, "$\u00A00", "$\u00A00", "0", "0"},
+        {500, "$\u00A0500", "$\u00A00,5", "500", "0,5"},
+        {1500, "$\u00A01.500", "$\u00A01,5", "1500", "1,5"},
+        {12345, "$\u00A012.345", "$\u00A012,345", "12345", "12,345"},
+        {1000000, "$\u00A01.000.000", "$\u00A01.000", "1000000", "1000"},
+        {-2500, "$\u00A0-2.500", "$\u00A0-2,5", "-2500", "-2,5"},
+        {1234567890, "$\u00A01.234.567.890", "$\u00A01.234.567,89", "1234567890", "1234567,89"},
+        {INT64_MIN, "$\u00A0-9.223.372.036.854.775.808", "$\u00A0-9.223.372.036.854.775,808",
+         "-9223372036854775808", "-9223372036854775,808"},
     };
     for (const MoneyCase& c : cases) {
         SCOPED_TRACE(c.monto);
@@ -60,7 +60,7 @@ TEST(Dinero, parsePesosEnAmbosModos) {
         std::int64_t monto;
     };
     const Case cases[] = {
-        {false, "$ 1.234", 1234},
+        {false, "$\u00A01.234", 1234},
         {false, "", 0},
         {false, ",", 0},
         {false, "-5000", 5000},
@@ -100,7 +100,7 @@ TEST(Lectores, pesosQueNoCabenNoSonMonto) {
         bool demasiado;
     };
     const Case cases[] = {
-        {false, "$ 1.234", 1234, false},
+        {false, "$\u00A01.234", 1234, false},
         {false, "", std::nullopt, false},
         {false, "$ ", std::nullopt, false},
         {false, "9223372036854775807", INT64_MAX, false},
@@ -172,9 +172,9 @@ TEST(Lectores, fechaIsoEstricta) {
 }
 
 TEST(Dinero, elModoSeLeeEnCadaLlamada) {
-    EXPECT_EQ(pesos(1500), QStringLiteral("$ 1.500"));
+    EXPECT_EQ(pesos(1500), QStringLiteral("$\u00A01.500"));
     Miles m(true);
-    EXPECT_EQ(pesos(1500), QStringLiteral("$ 1,5"));
+    EXPECT_EQ(pesos(1500), QStringLiteral("$\u00A01,5"));
 }
 
 TEST(Dinero, filtrosDeLosCamposDeDinero) {
@@ -272,8 +272,8 @@ TEST(Mensajes, errorTextPorTipoDeError) {
     EXPECT_EQ(of(OfflineException()),
               QStringLiteral("Sin conexión con el servidor. Revise internet e intente de nuevo."));
     EXPECT_EQ(of(SessionExpiredException()), QStringLiteral("La sesión venció. Inicie sesión de nuevo."));
-    EXPECT_EQ(of(ArgumentError("El monto debe ser de al menos $ 1.")),
-              QStringLiteral("El monto debe ser de al menos $ 1."));
+    EXPECT_EQ(of(ArgumentError("El monto debe ser de al menos $\u00A01.")),
+              QStringLiteral("El monto debe ser de al menos $\u00A01."));
     EXPECT_EQ(of(std::out_of_range("Cuota fuera de rango")), QStringLiteral("Cuota fuera de rango"));
     EXPECT_EQ(of(std::logic_error("estado")), QStringLiteral("Ocurrió un error inesperado."));
     EXPECT_EQ(of(std::runtime_error("formato")), QStringLiteral("Ocurrió un error inesperado."));
@@ -282,9 +282,9 @@ TEST(Mensajes, errorTextPorTipoDeError) {
 }
 
 TEST(Dinero, conSigno) {
-    EXPECT_EQ(pesosConSigno(5000), QStringLiteral("+ $ 5.000"));
-    EXPECT_EQ(pesosConSigno(0), QStringLiteral("+ $ 0"));
-    EXPECT_EQ(pesosConSigno(-5000), QStringLiteral("\u2212 $ 5.000"));
+    EXPECT_EQ(pesosConSigno(5000), QStringLiteral("+\u00A0$\u00A05.000"));
+    EXPECT_EQ(pesosConSigno(0), QStringLiteral("+\u00A0$\u00A00"));
+    EXPECT_EQ(pesosConSigno(-5000), QStringLiteral("\u2212\u00A0$\u00A05.000"));
 }
 
 } // namespace

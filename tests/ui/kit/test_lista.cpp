@@ -46,8 +46,9 @@ public:
         case RolLista::actua:
             return clave == QLatin1String("beto") ? QVariant(false) : QVariant();
         case Qt::AccessibleTextRole:
-            return clave == QLatin1String("ana") ? QVariant(QStringLiteral("Ana, Mora: $ 24.000 · 9 día(s)"))
-                                                 : QVariant();
+            return clave == QLatin1String("ana")
+                       ? QVariant(QStringLiteral("Ana, Mora: $\u00A024.000 · 9 día(s)"))
+                       : QVariant();
         case RolLista::fila: {
             FilaLista f;
             f.inicio = FilaLista::Inicio::avatar;
@@ -55,8 +56,8 @@ public:
             f.titulo = clave;
             for (int i = 0; i < lineas(index.row()); ++i)
                 f.lineas.push_back({QStringLiteral("línea %1").arg(i + 1)});
-            f.valor = QStringLiteral("$ 12.000");
-            f.detalle = QStringLiteral("Saldo $ 48.000");
+            f.valor = QStringLiteral("$\u00A012.000");
+            f.detalle = QStringLiteral("Saldo $\u00A048.000");
             return QVariant::fromValue(f);
         }
         default:
@@ -182,8 +183,8 @@ TEST(PintorFila, ElTextoCortadoVaEnteroAlToolTip) {
     f.inicio = FilaLista::Inicio::avatar;
     f.titulo = QStringLiteral("María Fernanda Gómez de la Santísima Trinidad");
     f.lineas = {{QStringLiteral("San Javier · Cra 45 # 12-30"), Tone::Muted}};
-    f.valor = QStringLiteral("$ 60.000");
-    f.detalle = QStringLiteral("Saldo $ 180.000");
+    f.valor = QStringLiteral("$\u00A060.000");
+    f.detalle = QStringLiteral("Saldo $\u00A0180.000");
     EXPECT_TRUE(PintorFila::textosCortados(f, 1200).isEmpty());
     EXPECT_EQ(PintorFila::textosCortados(f, 420), QStringList{f.titulo});
     EXPECT_EQ(PintorFila::textosCortados(f, 300), (QStringList{f.titulo, f.lineas[0].texto}));
@@ -295,7 +296,7 @@ TEST_F(ConAcciones, LaMarcaCambiaSinRecargarYSeOyeComoCasilla) {
 TEST(PintorFila, LaEtiquetaYElBotonLeQuitanSitioAlTexto) {
     FilaLista f;
     f.titulo = QStringLiteral("María Fernanda Gómez");
-    f.valor = QStringLiteral("$ 60.000");
+    f.valor = QStringLiteral("$\u00A060.000");
     ASSERT_TRUE(PintorFila::textosCortados(f, 380).isEmpty());
     f.etiqueta = QStringLiteral("Inactivo");
     f.accion = QStringLiteral("Reintentar");
@@ -310,7 +311,8 @@ TEST_F(ListaTest, CadaFilaDiceSuTextoAccesible) {
     QAccessibleInterface* vista = QAccessible::queryAccessibleInterface(lista);
     ASSERT_NE(vista, nullptr);
     ASSERT_GE(vista->childCount(), 3);
-    EXPECT_EQ(vista->child(0)->text(QAccessible::Name), QStringLiteral("Ana, Mora: $ 24.000 · 9 día(s)"));
+    EXPECT_EQ(vista->child(0)->text(QAccessible::Name),
+              QStringLiteral("Ana, Mora: $\u00A024.000 · 9 día(s)"));
     EXPECT_EQ(vista->child(2)->text(QAccessible::Name), QStringLiteral("carla"));
 }
 

@@ -87,7 +87,7 @@ TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
 }
 
 TEST_F(Capas, askTextRecortaYExigeElMinimoYEnterAcepta) {
-    auto task = askText(&v.window, QStringLiteral("Motivo"), QStringLiteral("Anular pago de $ 5.000"),
+    auto task = askText(&v.window, QStringLiteral("Motivo"), QStringLiteral("Anular pago de $\u00A05.000"),
                         {.minLength = 3});
     auto* campo = v.find<TextField>(QStringLiteral("askTextField"));
     ASSERT_NE(campo, nullptr);
@@ -250,7 +250,7 @@ TEST_F(Capas, elSnackBarQuedaEncimaDelBotonDeAbajoDeLaPagina) {
 
     auto snack = [&] { return v.find<QWidget>(QStringLiteral("snack")); };
     auto arribaDelBoton = [&] { return boton->mapTo(&v.window, QPoint(0, 0)).y(); };
-    showOk(&v.window, QStringLiteral("Pago de $ 12.000 registrado"));
+    showOk(&v.window, QStringLiteral("Pago de $\u00A012.000 registrado"));
     ASSERT_NE(snack(), nullptr);
     EXPECT_EQ(snack()->geometry().bottom() + 1, v.window.height() - Space::l) << "a page without one";
     // Back on the page with the button, while the bar still shows.

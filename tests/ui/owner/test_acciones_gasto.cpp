@@ -56,7 +56,7 @@ TEST_F(GastoTest, DismissingTheSheetChangesNothing) {
     Resultado fin = abrir();
     ASSERT_TRUE(esperarQue([this] { return fila("editar") != nullptr; }));
     EXPECT_EQ(fila("cabeza")->findChild<QLabel*>(QStringLiteral("rowTitle"))->text(),
-              QStringLiteral("Parqueadero de $ 12.000"));
+              QStringLiteral("Parqueadero de $\u00A012.000"));
     EXPECT_EQ(fila("cabeza")->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(),
               fechaLarga(QStringLiteral("2026-03-09")) + QStringLiteral(" · Andrés · Centro"));
     QLabel* eliminar = fila("eliminar")->findChild<QLabel*>(QStringLiteral("rowTitle"));
@@ -115,7 +115,7 @@ TEST_F(GastoTest, TheEditKeepsTheOwnersInputUntilTheAmountIsValidAndSendsANullNo
     ASSERT_TRUE(esperarQue([&] { return fin->has_value(); }));
     EXPECT_EQ(fin->value(), CambioGasto::editado);
     EXPECT_TRUE(
-        esperarQue([this] { return snacks().contains(QStringLiteral("Gasto actualizado: $ 15.000")); }));
+        esperarQue([this] { return snacks().contains(QStringLiteral("Gasto actualizado: $\u00A015.000")); }));
     const auto envios = server->requests("POST", "/gastos/g 1/ñ/editar");
     ASSERT_EQ(envios.size(), 2u);
     EXPECT_EQ(envios[1].target, "/gastos/g%201%2F%C3%B1/editar");
@@ -131,9 +131,10 @@ TEST_F(GastoTest, DeletingAsksAndReportsTheDeletion) {
     ASSERT_TRUE(esperarQue([this] { return enPanel<QPushButton>("confirmar") != nullptr; }));
     bool texto = false;
     for (QLabel* l : panel()->findChildren<QLabel*>())
-        texto |= l->text() ==
-                 QStringLiteral("Parqueadero de $ 12.000 del ") + fechaLarga(QStringLiteral("2026-03-09")) +
-                     QStringLiteral(". El dinero vuelve a la caja de Andrés. No se puede deshacer.");
+        texto |=
+            l->text() == QStringLiteral("Parqueadero de $\u00A012.000 del ") +
+                             fechaLarga(QStringLiteral("2026-03-09")) +
+                             QStringLiteral(". El dinero vuelve a la caja de Andrés. No se puede deshacer.");
     EXPECT_TRUE(texto);
     clic(enPanel<QPushButton>("confirmar"));
     ASSERT_TRUE(esperarQue([&] { return fin->has_value(); }));

@@ -134,7 +134,7 @@ TEST_F(CajaTest, CancelledPairsHideBehindTheirToggleAndNullNotesShowNothing) {
     EXPECT_FALSE(filaDe(c, "a1"));
     ASSERT_TRUE(filaDe(c, "a2"));
     EXPECT_TRUE(filaDe(c, "a2")->lineas.isEmpty());
-    EXPECT_EQ(filaDe(c, "a2")->valor, QStringLiteral("\u2212$ 5.000"));
+    EXPECT_EQ(filaDe(c, "a2")->valor, QStringLiteral("\u2212$\u00A05.000"));
     EXPECT_EQ(filaDe(c, "a2")->tonoValor, Tone::Error);
     EXPECT_FALSE(filaDe(c, "a2")->tituloTachado);
     auto* ver = c->findChild<QPushButton*>(QStringLiteral("verCancelados"));
@@ -146,7 +146,7 @@ TEST_F(CajaTest, CancelledPairsHideBehindTheirToggleAndNullNotesShowNothing) {
     EXPECT_TRUE(filaDe(c, "b1")->tituloTachado);
     ASSERT_EQ(filaDe(c, "b1")->lineas.size(), 1);
     EXPECT_EQ(filaDe(c, "b1")->lineas[0].texto, QStringLiteral("corregido"));
-    EXPECT_EQ(filaDe(c, "b1")->valor, QStringLiteral("+$ 20.000"));
+    EXPECT_EQ(filaDe(c, "b1")->valor, QStringLiteral("+$\u00A020.000"));
     EXPECT_EQ(filaDe(c, "b1")->tonoValor, Tone::Primary);
     EXPECT_EQ(filaDe(c, "a1")->lineas[0].texto, QStringLiteral("Corrección: error"));
     EXPECT_EQ(ver->text(), QStringLiteral("Ocultar los movimientos que se cancelan entre sí"));
@@ -166,7 +166,7 @@ TEST_F(CajaTest, ATappedRowRunsItsOwnMovementAndOnlyRowsThatDoSomethingAct) {
     emit lista->activada(indice("e1"));
     ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("motivo") != nullptr; }));
     EXPECT_EQ(panel()->findChild<QLabel*>()->text(),
-              QStringLiteral("Corregir: entregado al dueño de $ 20.000"));
+              QStringLiteral("Corregir: entregado al dueño de $\u00A020.000"));
     panel()->dismiss();
     ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
     // Another role cannot touch a corrected movement or an adjustment that corrects one.
@@ -232,7 +232,8 @@ TEST_F(CajaTest, APastDayHasNoActionsButItsClosingCanBeRedone) {
     ASSERT_TRUE(c->findChild<QWidget*>(QStringLiteral("cierreCard")));
     EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("cerradoPor")));
     EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("avisoRehacer"))) << "75.000 now, 80.000 when closed";
-    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("resultado"))->text(), QStringLiteral("Faltaron $ 5.000"));
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("resultado"))->text(),
+              QStringLiteral("Faltaron $\u00A05.000"));
 
     clic(c->findChild<QPushButton*>(QStringLiteral("rehacer")));
     ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
@@ -337,10 +338,10 @@ TEST_F(CajaTest, TheNewMovementDialogWaitsForAnAmountAndSendsItsSign) {
     EXPECT_FALSE(confirmar()->isEnabled());
     enPanel<PesosField>("monto")->setText(QStringLiteral("3000"));
     EXPECT_EQ(enPanel<QLabel>("pasaDe")->text(),
-              QStringLiteral("La caja del cobrador pasa de $ 75.000 a $ 78.000."));
+              QStringLiteral("La caja del cobrador pasa de $\u00A075.000 a $\u00A078.000."));
     enPanel<MontoConSigno>("montoConSigno")->findChild<SegmentedChoice*>()->button(true)->click();
     EXPECT_EQ(enPanel<QLabel>("pasaDe")->text(),
-              QStringLiteral("La caja del cobrador pasa de $ 75.000 a $ 72.000."));
+              QStringLiteral("La caja del cobrador pasa de $\u00A075.000 a $\u00A072.000."));
     enPanel<TextField>("nota")->setText(QStringLiteral(" Billete roto "));
     clic(confirmar());
     ASSERT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Movimiento guardado")); }));
@@ -382,12 +383,12 @@ TEST_F(CajaTest, CorrectionsSendTheTypedAmountWithItsSignOrOnlyTheMotive) {
         QString ok;
     };
     const Caso casos[] = {
-        {"a2", QStringLiteral("Corregir: ajuste de $ -5.000"), "3000", "/caja/movimientos/a2/corregir",
+        {"a2", QStringLiteral("Corregir: ajuste de $\u00A0-5.000"), "3000", "/caja/movimientos/a2/corregir",
          Json{{"motivo", "Era menos"}, {"montoNuevo", -3000}}, QStringLiteral("Movimiento corregido")},
-        {"e1", QStringLiteral("Corregir: entregado al dueño de $ 20.000"), "15000",
+        {"e1", QStringLiteral("Corregir: entregado al dueño de $\u00A020.000"), "15000",
          "/caja/movimientos/e1/corregir", Json{{"motivo", "Era menos"}, {"montoNuevo", 15000}},
          QStringLiteral("Movimiento corregido")},
-        {"e1", QStringLiteral("Corregir: entregado al dueño de $ 20.000"), "",
+        {"e1", QStringLiteral("Corregir: entregado al dueño de $\u00A020.000"), "",
          "/caja/movimientos/e1/corregir", Json{{"motivo", "Era menos"}},
          QStringLiteral("Movimiento cancelado")},
     };
@@ -432,8 +433,8 @@ TEST_F(CajaTest, TheDayIsClosedOnceWithTheCountedAmount) {
     EXPECT_TRUE(c->ocupado());
     EXPECT_FALSE(cerrar->isEnabled());
     QTest::mouseClick(cerrar, Qt::LeftButton);
-    ASSERT_TRUE(
-        esperarQue([this] { return snacks().contains(QStringLiteral("Caja cerrada: faltaron $ 5.000")); }));
+    ASSERT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("Caja cerrada: faltaron $\u00A05.000")); }));
     EXPECT_EQ(server->requests("POST", "/cierres")[0].json(),
               (Json{{"cobradorId", "c/1&x"}, {"fecha", "2026-03-10"}, {"contado", 70000}}));
     ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));

@@ -111,10 +111,11 @@ TEST_F(CapitalTest, ANegativeBaseAndAShortfallAskForTheMissingMoney) {
     CapitalScreen* c = abrir();
     auto* tarjeta = c->findChild<QWidget*>(QStringLiteral("tarjetaBase"));
     EXPECT_EQ(tarjeta->property("variant").toString(), QStringLiteral("error"));
-    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("disponible"))->text(), QStringLiteral("\u2212$ 100.000"));
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("disponible"))->text(),
+              QStringLiteral("\u2212$\u00A0100.000"));
     auto* agregar = c->findChild<QPushButton*>(QStringLiteral("agregarFaltante"));
     ASSERT_TRUE(agregar);
-    EXPECT_EQ(agregar->text(), QStringLiteral("Agregar $ 120.000"));
+    EXPECT_EQ(agregar->text(), QStringLiteral("Agregar $\u00A0120.000"));
     clic(agregar);
     ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("valor") != nullptr; }));
     EXPECT_EQ(panel()->findChild<QLabel*>()->text(), QStringLiteral("Agregar base"));
@@ -169,8 +170,8 @@ TEST_F(CapitalTest, SalaryAndMovementRowsSayWhatTheServerSent) {
     auto linea = [c](const char* id) {
         return fila(c, "sueldos", QString::fromLatin1(id)).lineas.value(0).texto;
     };
-    EXPECT_EQ(linea("u1"), QStringLiteral("$ 1.300.000 mensual · sin pagos aún"));
-    EXPECT_EQ(linea("u2"), QStringLiteral("$ 650.000 quincenal · último pago 22 feb · próximo 9 mar"));
+    EXPECT_EQ(linea("u1"), QStringLiteral("$\u00A01.300.000 mensual · sin pagos aún"));
+    EXPECT_EQ(linea("u2"), QStringLiteral("$\u00A0650.000 quincenal · último pago 22 feb · próximo 9 mar"));
     EXPECT_EQ(linea("u3"), QStringLiteral("Sin sueldo configurado (Equipo → Sueldo)"));
     EXPECT_EQ(fila(c, "sueldos", QStringLiteral("u1")).etiqueta, QStringLiteral("Por pagar"));
     EXPECT_TRUE(fila(c, "sueldos", QStringLiteral("u2")).etiqueta.isEmpty());
@@ -179,7 +180,7 @@ TEST_F(CapitalTest, SalaryAndMovementRowsSayWhatTheServerSent) {
     const FilaLista prestamo = fila(c, "historial", QStringLiteral("m1"));
     EXPECT_EQ(prestamo.titulo, QStringLiteral("Préstamo a Ana <b>Gómez</b>"));
     EXPECT_EQ(prestamo.lineas.value(0).texto, QStringLiteral("8 mar · prestó Andrés"));
-    EXPECT_EQ(prestamo.valor, QStringLiteral("\u2212$ 300.000"));
+    EXPECT_EQ(prestamo.valor, QStringLiteral("\u2212$\u00A0300.000"));
     EXPECT_EQ(prestamo.tonoValor, Tone::Error);
     EXPECT_TRUE(prestamo.accion.isEmpty()) << "a loan is not deleted here";
     const FilaLista retiro = fila(c, "historial", QStringLiteral("m2"));
@@ -221,7 +222,8 @@ TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
     EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("agregarBase"))->isEnabled())
         << "the page's actions wait for the write";
     QTest::mouseClick(si, Qt::LeftButton);
-    ASSERT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Sueldo pagado: $ 650.000")); }));
+    ASSERT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("Sueldo pagado: $\u00A0650.000")); }));
     const auto envios = server->requests("POST", "/sueldos");
     ASSERT_EQ(envios.size(), 2u);
     EXPECT_EQ(envios[0].json()["id"], envios[1].json()["id"]);
@@ -258,8 +260,8 @@ TEST_F(CapitalTest, EachActionSendsItsPathAndBodyAndARefusalKeepsTheDialog) {
     ASSERT_TRUE(panel());
     EXPECT_EQ(enPanel<PesosField>("valor")->text(), QStringLiteral("250000"));
     clic(confirmar());
-    ASSERT_TRUE(
-        esperarQue([this] { return snacks().contains(QStringLiteral("Retiro registrado: $ 250.000")); }));
+    ASSERT_TRUE(esperarQue(
+        [this] { return snacks().contains(QStringLiteral("Retiro registrado: $\u00A0250.000")); }));
     const auto envios = server->requests("POST", "/capital/movimientos");
     ASSERT_EQ(envios.size(), 2u);
     EXPECT_EQ(envios[1].json(), (Json{{"id", envios[0].json()["id"]},
@@ -320,7 +322,7 @@ TEST_F(CapitalTest, AReloadDuringAWriteKeepsTheActionsDisabled) {
 
     soltar();
     ASSERT_TRUE(
-        esperarQue([this] { return snacks().contains(QStringLiteral("Retiro registrado: $ 1.000")); }));
+        esperarQue([this] { return snacks().contains(QStringLiteral("Retiro registrado: $\u00A01.000")); }));
     ASSERT_TRUE(esperarQue([c] {
         QWidget* p = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCapital"))->contenido();
         auto* b = p ? p->findChild<QPushButton*>(QStringLiteral("agregarBase")) : nullptr;
@@ -344,7 +346,7 @@ TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
                            ->findChildren<QWidget*>(QStringLiteral("cierreDueno"));
     EXPECT_EQ(filas.size(), 10);
     EXPECT_EQ(filas[0]->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(),
-              QStringLiteral("Contó $ 100.000 de $ 100.000"));
+              QStringLiteral("Contó $\u00A0100.000 de $\u00A0100.000"));
 
     clic(c->findChild<QPushButton*>(QStringLiteral("hacerCierre")));
     ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("efectivo") != nullptr; }));
@@ -364,9 +366,11 @@ TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
     const Caso casos[] = {
         {"1500000", "", QStringLiteral("Cuadra exacto"), true},
         {"1000000", "499000",
-         QStringLiteral("Faltan $ 1.000. Revise si falta registrar un cobro, un préstamo o un gasto."), true},
+         QStringLiteral("Faltan $\u00A01.000. Revise si falta registrar un cobro, un préstamo o un gasto."),
+         true},
         {"1500000", "2000",
-         QStringLiteral("Sobran $ 2.000. Revise si falta registrar un cobro, un préstamo o un gasto."), true},
+         QStringLiteral("Sobran $\u00A02.000. Revise si falta registrar un cobro, un préstamo o un gasto."),
+         true},
         {"9223372036854775807", "1", QStringLiteral("El valor es demasiado grande: revise lo que escribió."),
          false},
         {"99999999999999999999", "", QStringLiteral("El valor es demasiado grande: revise lo que escribió."),
@@ -389,7 +393,7 @@ TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
         [this, guardar] { return server->count("POST", "/capital/cierres") == 1 && guardar->isEnabled(); }));
     clic(guardar);
     ASSERT_TRUE(esperarQue(
-        [this] { return snacks().contains(QStringLiteral("Cierre guardado: Faltaron $ 1.000")); }));
+        [this] { return snacks().contains(QStringLiteral("Cierre guardado: Faltaron $\u00A01.000")); }));
     const auto envios = server->requests("POST", "/capital/cierres");
     ASSERT_EQ(envios.size(), 2u);
     EXPECT_EQ(envios[1].json(), (Json{{"id", envios[0].json()["id"]},

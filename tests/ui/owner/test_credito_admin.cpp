@@ -202,16 +202,16 @@ TEST(CreditoReglas, MaturedInstallmentsCompareCalendarDays) {
 TEST_F(CreditoTest, SummaryRowsAndInstallmentsComeFromTheStatement) {
     CreditoAdminScreen* c = abrir();
     EXPECT_EQ(texto(c, "cliente"), QStringLiteral("Ana <b>Gómez</b>"));
-    EXPECT_EQ(texto(c, "maduradas"), QStringLiteral("+ $ 3.000"));
-    EXPECT_EQ(texto(c, "saldo"), QStringLiteral("$ 100.000"));
-    EXPECT_EQ(texto(c, "mora"), QStringLiteral("$ 18.000"));
+    EXPECT_EQ(texto(c, "maduradas"), QStringLiteral("+\u00A0$\u00A03.000"));
+    EXPECT_EQ(texto(c, "saldo"), QStringLiteral("$\u00A0100.000"));
+    EXPECT_EQ(texto(c, "mora"), QStringLiteral("$\u00A018.000"));
     const QStringList t = textos(c);
     EXPECT_TRUE(t.contains(QStringLiteral("Intereses por vencimiento (1)")));
     EXPECT_TRUE(t.contains(QStringLiteral("En mora (2 cuotas, 10 días)")));
     EXPECT_TRUE(t.contains(QStringLiteral("Cuota 1 · 30 jun")));
     EXPECT_TRUE(t.contains(QStringLiteral("Interés por vencimiento 2 · 1 jul")));
-    EXPECT_TRUE(t.contains(QStringLiteral("$ 15.000 de $ 20.000")));
-    EXPECT_TRUE(t.contains(QStringLiteral("$ 30.000 → $ 25.000")));
+    EXPECT_TRUE(t.contains(QStringLiteral("$\u00A015.000 de $\u00A020.000")));
+    EXPECT_TRUE(t.contains(QStringLiteral("$\u00A030.000 → $\u00A025.000")));
     EXPECT_TRUE(t.contains(QStringLiteral("20 jun · <i>Rosa</i>"))) << "\"Sin motivo\" is left out";
     for (QLabel* l : c->findChildren<QLabel*>())
         EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
@@ -452,7 +452,7 @@ TEST_F(CreditoTest, APaymentsMenuOpensAtItsRowAndStartsTheChosenAction) {
     ASSERT_TRUE(elegir(menu, QStringLiteral("Anular (queda tachado)")));
     ASSERT_TRUE(esperarQue(
         [this] { return panel() && panel()->objectName() == QStringLiteral("dialogoAnularPago"); }));
-    EXPECT_TRUE(textos(panel()).contains(QStringLiteral("Anular pago de $ 5.000")));
+    EXPECT_TRUE(textos(panel()).contains(QStringLiteral("Anular pago de $\u00A05.000")));
 }
 
 TEST_F(CreditoTest, OfficePaymentTodaySendsTheMomentAndAnEarlierDaySendsNoonInBogota) {
@@ -560,12 +560,12 @@ TEST_F(CreditoTest, EachActionSendsItsEncodedPathAndBody) {
          Json{{"motivo", "Error de registro"}}, "Crédito anulado"},
         {"congelar", [](CreditoAdminScreen* c) { ejecutar(c, c->congelar()); },
          [&] { escribir("motivo", "Viaje"); }, "/creditos/k%201%2F%C3%B1/congelar",
-         Json{{"motivo", "Viaje"}, {"fecha", "2026-03-10"}}, "Crédito congelado. Debe $ 345.000."},
+         Json{{"motivo", "Viaje"}, {"fecha", "2026-03-10"}}, "Crédito congelado. Debe $\u00A0345.000."},
         {"descongelar", [](CreditoAdminScreen* c) { ejecutar(c, c->descongelar()); }, [] {},
          "/creditos/k%201%2F%C3%B1/descongelar", Json::object(), "Crédito descongelado"},
         {"ajustar", [](CreditoAdminScreen* c) { ejecutar(c, c->ajustar(QStringLiteral("total"), 100000)); },
          [&] { escribir("valor", "0"); }, "/creditos/k%201%2F%C3%B1/ajustar", Json{{"nuevoSaldo", 0}},
-         "Deuda modificada: $ 100.000 → $ 0"},
+         "Deuda modificada: $\u00A0100.000 → $\u00A00"},
     };
     for (const auto& caso : casos) {
         ponerRespuesta(Json{{"estadoCuenta", Json{{"balance", 345000}}}, {"antes", 100000}, {"despues", 0}});
@@ -639,19 +639,19 @@ TEST_F(CreditoTest, AdjustingReadsTheTypedAmountInEitherModeAndSendsTheMotiveOnl
     };
     const Caso casos[] = {
         {false, "total", 100000, "100000", "", "", 0, ""},
-        {false, "total", 100000, "80000", "Rebaja de $ 20.000: sale primero de los intereses pendientes.",
-         "nuevoSaldo", 80000, ""},
-        {false, "total", 100000, "120000", "Aumento de $ 20.000: se cuenta como interés.", "nuevoSaldo",
+        {false, "total", 100000, "80000",
+         "Rebaja de $\u00A020.000: sale primero de los intereses pendientes.", "nuevoSaldo", 80000, ""},
+        {false, "total", 100000, "120000", "Aumento de $\u00A020.000: se cuenta como interés.", "nuevoSaldo",
          120000, " Acuerdo "},
-        {false, "capital", 50000, "0", "Rebaja de $ 50.000.", "nuevoCapital", 0, "  "},
-        {false, "interes", 2000, "2500", "Aumento de $ 500.", "nuevoInteresMes", 2500, ""},
+        {false, "capital", 50000, "0", "Rebaja de $\u00A050.000.", "nuevoCapital", 0, "  "},
+        {false, "interes", 2000, "2500", "Aumento de $\u00A0500.", "nuevoInteresMes", 2500, ""},
         {true, "total", 100000, "100", "", "", 0, ""},
-        {true, "total", 100000, "150", "Aumento de $ 50: se cuenta como interés.", "nuevoSaldo", 150000,
+        {true, "total", 100000, "150", "Aumento de $\u00A050: se cuenta como interés.", "nuevoSaldo", 150000,
          "Acuerdo"},
-        {true, "total", 100000, "80,5", "Rebaja de $ 19,5: sale primero de los intereses pendientes.",
+        {true, "total", 100000, "80,5", "Rebaja de $\u00A019,5: sale primero de los intereses pendientes.",
          "nuevoSaldo", 80500, ""},
-        {true, "capital", 50000, "60", "Aumento de $ 10.", "nuevoCapital", 60000, ""},
-        {true, "interes", 2000, "0", "Rebaja de $ 2.", "nuevoInteresMes", 0, ""},
+        {true, "capital", 50000, "60", "Aumento de $\u00A010.", "nuevoCapital", 60000, ""},
+        {true, "interes", 2000, "0", "Rebaja de $\u00A02.", "nuevoInteresMes", 0, ""},
     };
     CreditoAdminScreen* c = abrir();
     for (const auto& caso : casos) {

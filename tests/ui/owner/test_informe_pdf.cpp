@@ -18,11 +18,11 @@ TEST(InformeFormato, AmountsPercentagesAndRatios) {
         const char* texto;
     };
     for (const Monto& c : std::initializer_list<Monto>{
-             {0, "$ 0"},
-             {1500, "$ 1.500"},
-             {-3000, "-$ 3.000"},
-             {INT64_MAX, "$ 9.223.372.036.854.775.807"},
-             {INT64_MIN, "-$ 9.223.372.036.854.775.808"},
+             {0, "$\u00A00"},
+             {1500, "$\u00A01.500"},
+             {-3000, "-$\u00A03.000"},
+             {INT64_MAX, "$\u00A09.223.372.036.854.775.807"},
+             {INT64_MIN, "-$\u00A09.223.372.036.854.775.808"},
          })
         EXPECT_EQ(informe::p(c.valor), QString::fromUtf8(c.texto)) << c.valor;
 
@@ -85,7 +85,7 @@ Json base() {
 
 TEST(InformeConclusiones, EachThresholdAtAndAroundItsLimit) {
     const QString utilidadCero =
-        QStringLiteral("El periodo deja una utilidad de $ 0 (intereses cobrados menos gastos).");
+        QStringLiteral("El periodo deja una utilidad de $\u00A00 (intereses cobrados menos gastos).");
     struct Caso {
         const char* nombre;
         std::function<void(Json&)> cambio;
@@ -105,7 +105,8 @@ TEST(InformeConclusiones, EachThresholdAtAndAroundItsLimit) {
              m["recaudo"]["total"] = 3120000;
              m["recaudo"]["cumplimientoBps"] = 8999;
          },
-         {QStringLiteral("Recaudo bajo: se cobró el 90,0 % de lo esperado ($ 3.120.000 de $ 3.600.000)."),
+         {QStringLiteral(
+              "Recaudo bajo: se cobró el 90,0 % de lo esperado ($\u00A03.120.000 de $\u00A03.600.000)."),
           utilidadCero}},
         {"arrears at 10 %",
          [](Json& m) {
@@ -121,11 +122,12 @@ TEST(InformeConclusiones, EachThresholdAtAndAroundItsLimit) {
              m["cartera"]["creditosEnMora"] = 7;
          },
          {QStringLiteral(
-              "Atención a la mora: 10,0 % de la cartera está vencida ($ 1.265.000 en 7 créditos)."),
+              "Atención a la mora: 10,0 % de la cartera está vencida ($\u00A01.265.000 en 7 créditos)."),
           utilidadCero}},
         {"a loss",
          [](Json& m) { m["utilidad"] = -45000; },
-         {QStringLiteral("El periodo deja pérdida: los gastos superan los intereses cobrados en $ 45.000.")}},
+         {QStringLiteral(
+             "El periodo deja pérdida: los gastos superan los intereses cobrados en $\u00A045.000.")}},
         {"expenses against interest",
          [](Json& m) {
              m["recaudo"]["intereses"] = 3;
@@ -147,7 +149,7 @@ TEST(InformeConclusiones, EachThresholdAtAndAroundItsLimit) {
         {"closing differences short",
          [](Json& m) { m["porCobrador"][0]["diferenciaCierres"] = -3000; },
          {utilidadCero,
-          QStringLiteral("Los cierres de caja suman una diferencia de -$ 3.000. Revise las cajas que "
+          QStringLiteral("Los cierres de caja suman una diferencia de -$\u00A03.000. Revise las cajas que "
                          "no cuadraron.")}},
     };
     for (const Caso& c : casos) {

@@ -96,7 +96,7 @@ TEST_F(MetricasTest, CardsTablesAndTheOverdueListWithoutEnMora) {
         EXPECT_EQ(l->textFormat(), Qt::PlainText);
     }
     EXPECT_TRUE(textos.contains(QStringLiteral("7 créditos · índice 12,5 %")));
-    EXPECT_TRUE(textos.contains(QStringLiteral("de $ 3.600.000 esperados · 86,7 %")));
+    EXPECT_TRUE(textos.contains(QStringLiteral("de $\u00A03.600.000 esperados · 86,7 %")));
     EXPECT_TRUE(textos.contains(QStringLiteral("<b>Carlos</b>")));
     EXPECT_TRUE(textos.contains(QStringLiteral("Gastos por categoría")));
 
@@ -107,7 +107,7 @@ TEST_F(MetricasTest, CardsTablesAndTheOverdueListWithoutEnMora) {
     QStringList lista;
     for (QLabel* l : nav->currentWidget()->findChildren<QLabel*>())
         lista << l->text();
-    EXPECT_TRUE(lista.contains(QStringLiteral("0 crédito(s) · saldo total de ellos $ 0")));
+    EXPECT_TRUE(lista.contains(QStringLiteral("0 crédito(s) · saldo total de ellos $\u00A00")));
     EXPECT_TRUE(lista.contains(QStringLiteral("Nadie está en mora.")));
 }
 
@@ -128,8 +128,8 @@ TEST_F(MetricasTest, ChipsAskAgainAndTheExpenseListHidesEmptyParts) {
         esperarQue([&] { return nav->currentWidget()->objectName() == QLatin1String("listaGastos"); }));
     EXPECT_TRUE(textos().contains(QStringLiteral("2 gasto(s) · toque uno para editarlo o eliminarlo")));
     EXPECT_EQ(filas(gastos()),
-              (QStringList{QStringLiteral("Gasolina | 2 mar 2026 · Carlos Pérez · Moto | $ 120.000"),
-                           QStringLiteral("Almuerzo | 5 mar 2026 | $ 65.000")}));
+              (QStringList{QStringLiteral("Gasolina | 2 mar 2026 · Carlos Pérez · Moto | $\u00A0120.000"),
+                           QStringLiteral("Almuerzo | 5 mar 2026 | $\u00A065.000")}));
 }
 
 TEST_F(MetricasTest, TheOverdueRowsOpenTheirCredit) {
@@ -141,9 +141,10 @@ TEST_F(MetricasTest, TheOverdueRowsOpenTheirCredit) {
     auto* lista = actual()->findChild<Lista*>(QStringLiteral("listaCreditosMora"));
     const QStringList f = filas(lista);
     ASSERT_GE(f.size(), 2);
-    EXPECT_EQ(f[0], QStringLiteral(
-                        "Ana Ríos | 4 cuota(s) vencida(s) · 9 día(s) de mora | Saldo del crédito $ 380.000 | "
-                        "$ 160.000"));
+    EXPECT_EQ(f[0],
+              QStringLiteral(
+                  "Ana Ríos | 4 cuota(s) vencida(s) · 9 día(s) de mora | Saldo del crédito $\u00A0380.000 | "
+                  "$\u00A0160.000"));
     EXPECT_TRUE(f[1].startsWith(QStringLiteral("Cliente | "))) << "a row without a name";
     tocarFila(lista, 0);
     ASSERT_TRUE(esperarQue([&] { return actual()->objectName() == QLatin1String("creditoAdmin"); }));
@@ -182,7 +183,7 @@ TEST_F(MetricasTest, TheExpensesPageFollowsItsActionsWithOneHeader) {
     EXPECT_EQ(t.count(QStringLiteral("1 gasto(s) · toque uno para editarlo o eliminarlo")), 1);
     EXPECT_EQ(t.filter(QStringLiteral("gasto(s) ·")).size(), 1);
     EXPECT_EQ(t.filter(QStringLiteral("Total del ")).size(), 1);
-    EXPECT_EQ(t.count(QStringLiteral("$ 65.000")), 1);
+    EXPECT_EQ(t.count(QStringLiteral("$\u00A065.000")), 1);
 
     // The last one goes: the header counts nothing and the page says so.
     responder("GET", "/gastos/g-2",
@@ -202,7 +203,7 @@ TEST_F(MetricasTest, TheExpensesPageFollowsItsActionsWithOneHeader) {
         esperarQue([&] { return textos().contains(QStringLiteral("No hay gastos en este periodo.")); }));
     EXPECT_EQ(textos().filter(QStringLiteral("gasto(s) ·")),
               QStringList{QStringLiteral("0 gasto(s) · toque uno para editarlo o eliminarlo")});
-    EXPECT_TRUE(textos().contains(QStringLiteral("$ 0")));
+    EXPECT_TRUE(textos().contains(QStringLiteral("$\u00A00")));
 }
 
 } // namespace

@@ -346,7 +346,7 @@ TEST_F(ShellTest, BannerLeadsToTheCapitalPageWhereItIsNotShown) {
     auto* texto = shell->findChild<QLabel*>(QStringLiteral("textoAviso"));
     ASSERT_TRUE(texto);
     EXPECT_EQ(texto->text(),
-              QStringLiteral("Los préstamos superaron la base en $ 231.000. Agregue lo que falta."));
+              QStringLiteral("Los préstamos superaron la base en $\u00A0231.000. Agregue lo que falta."));
     clic(shell->findChild<QPushButton*>(QStringLiteral("botonAviso")));
     EXPECT_EQ(shell->pagina(), 1);
     EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("avisoCapital")));
