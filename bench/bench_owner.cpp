@@ -78,6 +78,7 @@
 #include "ui/owner/equipo_screen.h"
 #include "ui/owner/metricas_screen.h"
 #include "ui/owner/owner_comun.h"
+#include "ui/owner/reloj_dueno.h"
 
 using namespace tamarel;
 using Json = nlohmann::ordered_json;

@@ -14,6 +14,7 @@
 #include "ui/kit/theme.h"
 #include "ui/owner/owner_comun.h"
 #include "ui/owner/owner_shell.h"
+#include "ui/owner/reloj_dueno.h"
 
 namespace tamarel::gallery {
 

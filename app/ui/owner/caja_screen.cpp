@@ -27,6 +27,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/acciones_gasto.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/owner_comun.h"
 
 namespace tamarel {

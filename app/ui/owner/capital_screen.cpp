@@ -27,6 +27,7 @@
 #include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/cierres_dueno.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/filas_json.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"

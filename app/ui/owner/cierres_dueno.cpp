@@ -19,6 +19,7 @@
 #include "ui/kit/resultado_cuenta.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/owner_comun.h"
 
 namespace tamarel {

@@ -22,9 +22,11 @@
 #include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_form_screen.h"
 #include "ui/owner/credito_admin_screen.h"
 #include "ui/owner/credito_form_screen.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 

@@ -19,6 +19,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/cliente_form_screen.h"
 #include "ui/owner/iconos_owner.h"

@@ -34,8 +34,10 @@
 #include "ui/kit/widgets.h"
 #include "ui/owner/campo_opciones.h"
 #include "ui/owner/credito_form_screen.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
+#include "ui/owner/reloj_dueno.h"
 
 namespace tamarel {
 

@@ -23,6 +23,7 @@
 #include "ui/kit/text_field.h"
 #include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 

@@ -14,6 +14,7 @@
 #include "ui/kit/hoy.h"
 #include "ui/kit/navigator.h"
 #include "ui/owner/owner_comun.h"
+#include "ui/owner/reloj_dueno.h"
 
 // The owner's roads end to end: the demo business on 2026-03-10 over loopback, a fresh registry
 // (not signed in) against it and a main window with the navigator.

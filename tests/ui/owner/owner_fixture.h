@@ -22,6 +22,7 @@
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/owner/owner_comun.h"
+#include "ui/owner/reloj_dueno.h"
 
 // The owner console on the offscreen platform: a fake server whose routes each test sets, a fresh
 // registry signed in as the owner, a main window with the navigator and a fixed day.

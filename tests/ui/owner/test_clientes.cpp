@@ -8,6 +8,7 @@
 #include "owner_fixture.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
+#include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/cliente_form_screen.h"
 #include "ui/owner/clientes_screen.h"
