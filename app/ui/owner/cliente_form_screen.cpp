@@ -134,6 +134,7 @@ ClienteFormScreen::ClienteFormScreen(std::optional<Json> cliente, QWidget* paren
         if (_cliente)
             campo->setText(mostrado(guardado(key)));
         _campos[key] = campo;
+        connect(campo, &TextField::validezCambio, this, [this] { _revisarGuardar(); });
         col->addWidget(campo);
     }
     _campos["documento"]->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -232,13 +233,18 @@ Json ClienteFormScreen::valores() const {
 
 void ClienteFormScreen::_ponerGuardando(bool guardando) {
     _guardando = guardando;
-    _guardar->setEnabled(!guardando);
+    _revisarGuardar();
+}
+
+void ClienteFormScreen::_revisarGuardar() {
+    if (_guardar)
+        _guardar->setEnabled(!_guardando && camposValidos(this));
 }
 
 QCoro::Task<> ClienteFormScreen::guardar() {
     QPointer<ClienteFormScreen> self(this);
     Services* s = Services::instance();
-    if (!s || _guardando)
+    if (!s || _guardando || !camposValidos(this))
         co_return;
     const Json v = valores();
     if (v["nombre"].is_null()) {

@@ -39,6 +39,8 @@ private:
     std::optional<QString> guardado(const char* key) const;
     void _ponerRutas(const std::vector<Json>& rutas);
     void _ponerGuardando(bool guardando);
+    // "Guardar" acts only while nothing is in flight and every field holds what it can send.
+    void _revisarGuardar();
 
     std::optional<Json> _cliente;
     QString _idNuevo;

@@ -232,6 +232,22 @@ TEST_F(FormTest, ANameOfSpacesSendsNothing) {
     EXPECT_EQ(server->count("POST", "/clientes"), 0);
 }
 
+// A pasted document is refused whole, never cut and sent: "Guardar" waits until the field is fixed.
+TEST_F(FormTest, AnOverlongFieldKeepsGuardarOffUntilItIsFixed) {
+    ClienteFormScreen* f = abrirForm(std::nullopt);
+    escribir(f, "nombre", QStringLiteral("Nora"));
+    auto* guardar = f->findChild<QPushButton*>(QStringLiteral("guardar"));
+    ASSERT_TRUE(guardar->isEnabled());
+    const QString documento(100'000, QLatin1Char('x'));
+    escribir(f, "direccion", documento);
+    EXPECT_EQ(f->findChild<TextField*>(QStringLiteral("direccion"))->text().size(), documento.size());
+    EXPECT_FALSE(guardar->isEnabled());
+    clic(guardar);
+    escribir(f, "direccion", QStringLiteral("Calle 5"));
+    EXPECT_TRUE(guardar->isEnabled());
+    EXPECT_EQ(server->count("POST", "/clientes"), 0);
+}
+
 TEST_F(FormTest, AnEditKeepsTheClientsRouteEvenWhenTheListCannotShowIt) {
     struct Caso {
         const char* nombre;
