@@ -377,10 +377,11 @@ TEST(ChunkedReplies, ACutBeforeTheLastChunkIsOfflineNeverASuccess) {
             const std::string caso =
                 std::string(c.nombre) + ", closed after " + std::to_string(pausa.count());
             const std::string esperado = c.bytes ? c.enviado : Json::parse(c.enviado, nullptr, false).dump();
-            if (c.lectura == Lectura::sinConexion)
+            if (c.lectura == Lectura::sinConexion) {
                 EXPECT_FALSE(leido) << caso;
-            else if (c.lectura == Lectura::completa || leido)
+            } else if (c.lectura == Lectura::completa || leido) {
                 EXPECT_EQ(leido, esperado) << caso;
+            }
         }
     }
 }
