@@ -928,6 +928,34 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
     _recargar();
 }
 
+// Sends a closing or its redo and tells whether the server refused it, so that the owner can
+// correct what was typed; after a success or a lost reply the day is read again.
+QCoro::Task<bool> CajaScreen::_enviarCierre(QString ruta, Json body, QString hecho) {
+    QPointer<CajaScreen> self(this);
+    _ponerOcupado(true);
+    try {
+        auto respuesta = std::make_shared<Json>();
+        auto envio = enviar(std::move(ruta), std::move(body), respuesta);
+        co_await std::move(envio);
+        if (!self)
+            co_return false;
+        showOk(this, hecho + resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
+        _recargarOcupado();
+        co_return false;
+    } catch (...) {
+        if (!self)
+            co_return false;
+        showError(this, std::current_exception());
+        // The server names the closing: after a lost reply only a reload tells whether it is there.
+        if (perdida(std::current_exception())) {
+            _recargarOcupado();
+            co_return false;
+        }
+        _ponerOcupado(false);
+        co_return true;
+    }
+}
+
 QCoro::Task<> CajaScreen::cerrarDia() {
     QPointer<CajaScreen> self(this);
     if (!_caja || !_cobrador || _ocupado)
@@ -942,36 +970,16 @@ QCoro::Task<> CajaScreen::cerrarDia() {
         const std::optional<std::int64_t> contado = co_await std::move(dialogo);
         if (!self || !contado || _ocupado)
             co_return;
-        _ponerOcupado(true);
-        bool otraVez = false;
-        try {
-            auto respuesta = std::make_shared<Json>();
-            Json body;
-            body["cobradorId"] = _cobrador->toStdString();
-            body["fecha"] = _dia.toStdString();
-            body["contado"] = *contado;
-            auto envio = enviar(QStringLiteral("/cierres"), std::move(body), respuesta);
-            co_await std::move(envio);
-            if (!self)
-                co_return;
-            showOk(this, QStringLiteral("Caja cerrada: ") +
-                             resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
-            _recargarOcupado();
-        } catch (...) {
-            if (!self)
-                co_return;
-            showError(this, std::current_exception());
-            // The server names the closing: after a lost reply only a reload tells whether it is there.
-            if (perdida(std::current_exception())) {
-                _recargarOcupado();
-            } else {
-                _ponerOcupado(false);
-                rechazado = *contado;
-                otraVez = true;
-            }
-        }
-        if (!otraVez)
+        Json body;
+        body["cobradorId"] = _cobrador->toStdString();
+        body["fecha"] = _dia.toStdString();
+        body["contado"] = *contado;
+        auto envio =
+            _enviarCierre(QStringLiteral("/cierres"), std::move(body), QStringLiteral("Caja cerrada: "));
+        const bool rehusado = co_await std::move(envio);
+        if (!self || !rehusado)
             co_return;
+        rechazado = *contado;
     }
 }
 
@@ -999,34 +1007,17 @@ QCoro::Task<> CajaScreen::rehacer() {
         const std::optional<QString> motivo = co_await std::move(pregunta);
         if (!self || !motivo || _ocupado)
             co_return;
-        _ponerOcupado(true);
-        try {
-            auto respuesta = std::make_shared<Json>();
-            Json body;
-            body["contado"] = *contado;
-            body["motivo"] = motivo->toStdString();
-            auto envio = enviar(QStringLiteral("/cierres/") + codificarSegmento(comoTexto(cierre, "id")) +
-                                    QStringLiteral("/rehacer"),
-                                std::move(body), respuesta);
-            co_await std::move(envio);
-            if (!self)
-                co_return;
-            showOk(this, QStringLiteral("Cierre rehecho: ") +
-                             resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
-            _recargarOcupado();
+        Json body;
+        body["contado"] = *contado;
+        body["motivo"] = motivo->toStdString();
+        auto envio = _enviarCierre(QStringLiteral("/cierres/") + codificarSegmento(comoTexto(cierre, "id")) +
+                                       QStringLiteral("/rehacer"),
+                                   std::move(body), QStringLiteral("Cierre rehecho: "));
+        const bool rehusado = co_await std::move(envio);
+        if (!self || !rehusado)
             co_return;
-        } catch (...) {
-            if (!self)
-                co_return;
-            showError(this, std::current_exception());
-            if (perdida(std::current_exception())) {
-                _recargarOcupado();
-                co_return;
-            }
-            _ponerOcupado(false);
-            rechazado = *contado;
-            motivoRechazado = *motivo;
-        }
+        rechazado = *contado;
+        motivoRechazado = *motivo;
     }
 }
 

@@ -66,6 +66,7 @@ private:
     void _recargar();
     // After a write whose record the server names: the page loads again and stays busy until then.
     void _recargarOcupado();
+    QCoro::Task<bool> _enviarCierre(QString ruta, Json body, QString hecho);
     void _ponerOcupado(bool ocupado);
     std::function<void(bool)> _ocupadoFn();
     std::vector<FilaDesglose> _filas() const { return _desglose; }
