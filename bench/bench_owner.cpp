@@ -258,6 +258,30 @@ void negocioCaja(devserver::Negocio& n, int filas) {
     }
 }
 
+// A credit record as the demo business keeps it; callers change what their page needs.
+Json creditoSembrado(std::string id, std::string cliente, std::int64_t capital, std::string fechaInicio) {
+    return Json{{"id", std::move(id)},
+                {"cliente_id", std::move(cliente)},
+                {"capital", capital},
+                {"metodo", "flat"},
+                {"tasa_bps", 2000},
+                {"num_cuotas", 20},
+                {"frecuencia", "daily"},
+                {"fecha_inicio", std::move(fechaInicio)},
+                {"total", 120000},
+                {"interes_total", 20000},
+                {"estado", "pagado"},
+                {"credito_anterior_id", nullptr},
+                {"version", 1},
+                {"unidad_redondeo", 100},
+                {"congelado_desde", nullptr},
+                {"dias_cobro", {1, 2, 3, 4, 5, 6}},
+                {"salta_festivos", true},
+                {"motivo_congelado", nullptr},
+                {"motivo_anulacion", nullptr},
+                {"entregado", capital}};
+}
+
 // The capital's history: `filas` base movements, loans and expenses each.
 void negocioCapital(devserver::Negocio& n, int filas) {
     for (int i = 0; i < filas; ++i) {
@@ -269,26 +293,8 @@ void negocioCapital(devserver::Negocio& n, int filas) {
                    {"fecha", fecha},
                    {"nota", i % 4 == 0 ? Json("Base del mes") : Json(nullptr)}});
         poner(n, n.creditos,
-              Json{{"id", "kc-" + std::to_string(i)},
-                   {"cliente_id", "c-0" + std::to_string(1 + i % 9)},
-                   {"capital", 100000 + (i % 10) * 50000},
-                   {"metodo", "flat"},
-                   {"tasa_bps", 2000},
-                   {"num_cuotas", 20},
-                   {"frecuencia", "daily"},
-                   {"fecha_inicio", fecha},
-                   {"total", 120000},
-                   {"interes_total", 20000},
-                   {"estado", "pagado"},
-                   {"credito_anterior_id", nullptr},
-                   {"version", 1},
-                   {"unidad_redondeo", 100},
-                   {"congelado_desde", nullptr},
-                   {"dias_cobro", {1, 2, 3, 4, 5, 6}},
-                   {"salta_festivos", true},
-                   {"motivo_congelado", nullptr},
-                   {"motivo_anulacion", nullptr},
-                   {"entregado", 100000 + (i % 10) * 50000}});
+              creditoSembrado("kc-" + std::to_string(i), "c-0" + std::to_string(1 + i % 9),
+                              100000 + (i % 10) * 50000, fecha));
         poner(n, n.gastos,
               Json{{"id", "g-c" + std::to_string(i)},
                    {"cobrador_id", devserver::Negocio::kCobradorId},
@@ -314,27 +320,13 @@ void negocioMetricas(devserver::Negocio& n, int filas) {
         t.diasCobro = {1, 2, 3, 4, 5, 6};
         t.unidadRedondeo = 100;
         const Schedule plan = buildSchedule(t);
-        poner(n, n.creditos,
-              Json{{"id", id},
-                   {"cliente_id", "c-0" + std::to_string(1 + i % 9)},
-                   {"capital", t.capital},
-                   {"metodo", "flat"},
-                   {"tasa_bps", 2000},
-                   {"num_cuotas", 10},
-                   {"frecuencia", "daily"},
-                   {"fecha_inicio", t.fechaInicio},
-                   {"total", plan.totalAmount()},
-                   {"interes_total", plan.totalInterest()},
-                   {"estado", "activo"},
-                   {"credito_anterior_id", nullptr},
-                   {"version", 1},
-                   {"unidad_redondeo", 100},
-                   {"congelado_desde", nullptr},
-                   {"dias_cobro", {1, 2, 3, 4, 5, 6}},
-                   {"salta_festivos", false},
-                   {"motivo_congelado", nullptr},
-                   {"motivo_anulacion", nullptr},
-                   {"entregado", t.capital}});
+        Json credito = creditoSembrado(id, "c-0" + std::to_string(1 + i % 9), t.capital, t.fechaInicio);
+        credito["num_cuotas"] = 10;
+        credito["total"] = plan.totalAmount();
+        credito["interes_total"] = plan.totalInterest();
+        credito["estado"] = "activo";
+        credito["salta_festivos"] = false;
+        poner(n, n.creditos, std::move(credito));
         n.cuotas[id] = plan.installments;
         poner(n, n.gastos,
               Json{{"id", "g-m" + std::to_string(i)},
@@ -390,28 +382,15 @@ void negocioClientes(devserver::Negocio& n, int filas) {
 
 // Client c-02 with `filas` credits more.
 void negocioDetalle(devserver::Negocio& n, int filas) {
-    for (int i = 0; i < filas; ++i)
-        poner(n, n.creditos,
-              Json{{"id", "kd-" + std::to_string(i)},
-                   {"cliente_id", "c-02"},
-                   {"capital", 100000 + (i % 10) * 50000},
-                   {"metodo", i % 5 == 4 ? "declining" : "flat"},
-                   {"tasa_bps", 2000},
-                   {"num_cuotas", 20},
-                   {"frecuencia", i % 3 ? "daily" : "weekly"},
-                   {"fecha_inicio", diaAtras(30 + i % 700)},
-                   {"total", 120000},
-                   {"interes_total", 20000},
-                   {"estado", i % 4 ? "pagado" : "anulado"},
-                   {"credito_anterior_id", nullptr},
-                   {"version", 1},
-                   {"unidad_redondeo", 100},
-                   {"congelado_desde", nullptr},
-                   {"dias_cobro", {1, 2, 3, 4, 5, 6}},
-                   {"salta_festivos", true},
-                   {"motivo_congelado", nullptr},
-                   {"motivo_anulacion", nullptr},
-                   {"entregado", 100000}});
+    for (int i = 0; i < filas; ++i) {
+        Json credito = creditoSembrado("kd-" + std::to_string(i), "c-02", 100000 + (i % 10) * 50000,
+                                       diaAtras(30 + i % 700));
+        credito["metodo"] = i % 5 == 4 ? "declining" : "flat";
+        credito["frecuencia"] = i % 3 ? "daily" : "weekly";
+        credito["estado"] = i % 4 ? "pagado" : "anulado";
+        credito["entregado"] = 100000;
+        poner(n, n.creditos, std::move(credito));
+    }
 }
 
 // ---- the collector's stores ----
