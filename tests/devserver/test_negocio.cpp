@@ -252,3 +252,38 @@ TEST_F(NegocioTest, ResetKeepsOnlyTheOwnerAndDeletionEndsEverySession) {
 }
 
 } // namespace
+
+namespace {
+
+// A table's lookups stay right after its rows are reshaped from outside: removed, replaced as a
+// whole, or appended to directly.
+TEST(TablaTest, FindsRowsByIdAfterTheirRowsAreReshaped) {
+    using tamarel::devserver::Tabla;
+    Tabla t;
+    for (int i = 0; i < 5; ++i)
+        t.put(Json{{"id", "r" + std::to_string(i)}, {"n", i}}, i);
+    ASSERT_NE(t.find("r3"), nullptr);
+
+    std::erase_if(t.filas(), [](const Tabla::Fila& f) { return f.row["n"] == 1; });
+    ASSERT_NE(t.find("r3"), nullptr);
+    EXPECT_EQ((*t.find("r3"))["n"], 3);
+    EXPECT_EQ(t.find("r1"), nullptr);
+
+    t.filas().push_back({Json{{"id", "r9"}, {"n", 9}}, 9});
+    ASSERT_NE(t.find("r9"), nullptr);
+    EXPECT_EQ((*t.find("r9"))["n"], 9);
+
+    t.put(Json{{"id", "r3"}, {"n", 33}}, 10);
+    EXPECT_EQ((*t.find("r3"))["n"], 33);
+    EXPECT_EQ(t.filas().size(), 5u) << "a put of a known id replaces its row";
+
+    t.filas() = {Tabla::Fila{Json{{"id", "r0"}, {"n", 100}}, 11}};
+    EXPECT_EQ((*t.find("r0"))["n"], 100);
+    EXPECT_EQ(t.find("r3"), nullptr);
+
+    EXPECT_TRUE(t.erase("r0"));
+    EXPECT_EQ(t.find("r0"), nullptr);
+    EXPECT_FALSE(t.erase("r0"));
+}
+
+} // namespace

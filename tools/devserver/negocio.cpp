@@ -17,11 +17,36 @@ namespace tamarel::devserver {
 using test::Request;
 using test::Response;
 
+namespace {
+bool tieneId(const Json& row, const std::string& id) {
+    if (!row.is_object())
+        return false;
+    const auto it = row.find("id");
+    return it != row.end() && it->is_string() && it->get_ref<const std::string&>() == id;
+}
+} // namespace
+
+std::ptrdiff_t Tabla::_posicion(const std::string& id) {
+    const auto it = _indice.find(id);
+    if (it != _indice.end() && it->second < _filas.size() && tieneId(_filas[it->second].row, id))
+        return static_cast<std::ptrdiff_t>(it->second);
+    // A miss or a moved row: the map is stale or the id is absent; one walk settles both.
+    _indice.clear();
+    for (std::size_t i = 0; i < _filas.size(); ++i) {
+        const Json& row = _filas[i].row;
+        if (!row.is_object())
+            continue;
+        const auto idIt = row.find("id");
+        if (idIt != row.end() && idIt->is_string())
+            _indice.emplace(idIt->get_ref<const std::string&>(), i);
+    }
+    const auto otra = _indice.find(id);
+    return otra == _indice.end() ? -1 : static_cast<std::ptrdiff_t>(otra->second);
+}
+
 Json* Tabla::find(const std::string& id) {
-    for (auto& f : _filas)
-        if (f.row.value("id", std::string()) == id)
-            return &f.row;
-    return nullptr;
+    const std::ptrdiff_t i = _posicion(id);
+    return i < 0 ? nullptr : &_filas[static_cast<std::size_t>(i)].row;
 }
 
 const Json* Tabla::find(const std::string& id) const {
@@ -30,22 +55,25 @@ const Json* Tabla::find(const std::string& id) const {
 
 void Tabla::put(Json row, std::int64_t seq) {
     const std::string id = row.value("id", std::string());
-    for (auto& f : _filas)
-        if (f.row.value("id", std::string()) == id) {
-            f = Fila{std::move(row), seq};
-            return;
-        }
+    if (const std::ptrdiff_t i = _posicion(id); i >= 0) {
+        _filas[static_cast<std::size_t>(i)] = Fila{std::move(row), seq};
+        return;
+    }
     _filas.push_back(Fila{std::move(row), seq});
+    _indice[id] = _filas.size() - 1;
 }
 
 void Tabla::touch(const std::string& id, std::int64_t seq) {
-    for (auto& f : _filas)
-        if (f.row.value("id", std::string()) == id)
-            f.seq = seq;
+    const std::ptrdiff_t i = _posicion(id);
+    if (i >= 0)
+        _filas[static_cast<std::size_t>(i)].seq = seq;
 }
 
 bool Tabla::erase(const std::string& id) {
-    return std::erase_if(_filas, [&](const Fila& f) { return f.row.value("id", std::string()) == id; }) > 0;
+    const bool hubo = std::erase_if(_filas, [&](const Fila& f) { return tieneId(f.row, id); }) > 0;
+    if (hubo)
+        _indice.clear();
+    return hubo;
 }
 
 std::vector<Json> Tabla::cambiosDesde(std::int64_t desde) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "domain/credit_status.h"
@@ -40,6 +41,11 @@ public:
     void clear() { _filas.clear(); }
 
 private:
+    // Where each id sits, so that a lookup does not walk the rows. Callers may reshape the rows
+    // through filas(), so a position is checked before it is trusted and the map is rebuilt when
+    // it no longer holds.
+    std::ptrdiff_t _posicion(const std::string& id);
+    std::unordered_map<std::string, std::size_t> _indice;
     std::vector<Fila> _filas;
 };
 
