@@ -318,13 +318,14 @@ QCoro::Task<Json> ApiClient::get(QString path) {
 }
 
 QCoro::Task<std::vector<Json>> ApiClient::getList(QString path) {
-    const Json reply = co_await _authed(Method::get, std::move(path), std::nullopt);
+    Json reply = co_await _authed(Method::get, std::move(path), std::nullopt);
     if (!reply.is_array())
         wrongShape(reply, "una lista");
     std::vector<Json> items;
     items.reserve(reply.size());
-    for (const Json& item : reply)
-        items.push_back(requireObject(item));
+    // Moved out of the reply: a list of thousands is never copied.
+    for (Json& item : reply)
+        items.push_back(requireObject(std::move(item)));
     co_return items;
 }
 

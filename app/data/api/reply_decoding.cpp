@@ -86,14 +86,20 @@ bool nestsDeeperThan(std::string_view text, int limit) {
 
 DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType) {
     DecodedReply out;
-    const std::string text = textOf(body, contentType);
+    // The usual reply is UTF-8 already: it is read where it lies, with no copy or decoding.
+    const QByteArray charset = charsetOf(contentType).toLower();
+    const bool utf8 = (charset.isEmpty() || charset == "utf-8" || charset == "utf8") && body.isValidUtf8();
+    const std::string decoded = utf8 ? std::string() : textOf(body, contentType);
+    const std::string_view text =
+        utf8 ? std::string_view(body.constData(), static_cast<std::size_t>(body.size()))
+             : std::string_view(decoded);
     if (text.empty())
         return out;
     if (nestsDeeperThan(text, kMaxReplyDepth)) {
         out.fault = DecodedReply::Fault::tooDeep;
         return out;
     }
-    Json json = Json::parse(text, nullptr, false);
+    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
     if (!json.is_discarded())
         out.json = std::move(json);
     else
