@@ -77,12 +77,13 @@ private:
 };
 
 // Loads a T with `cargar` when first shown and shows what `builder` makes of it. `builder` gets
-// the view (as context for messages), the value and the reload function.
+// the view (as context for messages), the value and the reload function; the value is handed
+// over, so a builder that keeps it takes it by value and moves it instead of copying it.
 template <class T> class AsyncView : public AsyncViewBase {
 public:
     using Cargar = std::function<QCoro::Task<T>()>;
     using Recargar = std::function<QCoro::Task<>()>;
-    using Builder = std::function<QWidget*(QWidget* context, const T& value, Recargar recargar)>;
+    using Builder = std::function<QWidget*(QWidget* context, T value, Recargar recargar)>;
 
     AsyncView(Cargar cargar, Builder builder, QWidget* parent = nullptr)
         : AsyncViewBase(parent), _cargar(std::move(cargar)), _builder(std::move(builder)) {}
@@ -99,7 +100,7 @@ protected:
                 if (view)
                     co_await view->recargar();
             };
-            mostrarContenido(_builder(this, value, std::move(reload)));
+            mostrarContenido(_builder(this, std::move(value), std::move(reload)));
         } catch (...) {
             if (!self || !isCurrent(generation))
                 co_return;

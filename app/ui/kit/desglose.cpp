@@ -9,6 +9,8 @@
 #include <array>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -68,26 +70,34 @@ std::vector<MovimientoDesglose> movimientosParaDesglose(const nlohmann::ordered_
     std::vector<MovimientoDesglose> out;
     if (movimientos.is_null())
         return out;
+    out.reserve(movimientos.size());
     for (const auto& m : movimientos) {
         MovimientoDesglose d;
-        if (m.contains("id") && m["id"].is_string())
-            d.id = m["id"].get<std::string>();
+        if (const auto id = m.find("id"); id != m.end() && id->is_string())
+            d.id = id->get<std::string>();
         d.tipo = m.at("tipo").get<std::string>();
         d.monto = m.at("monto").get<std::int64_t>();
-        if (m.contains("referencia_id") && m["referencia_id"].is_string())
-            d.referenciaId = m["referencia_id"].get<std::string>();
+        if (const auto ref = m.find("referencia_id"); ref != m.end() && ref->is_string())
+            d.referenciaId = ref->get<std::string>();
         out.push_back(std::move(d));
     }
     return out;
 }
 
 std::set<std::size_t> movimientosQueSeCancelan(const std::vector<MovimientoDesglose>& movs) {
-    std::map<std::string, std::size_t> porId;
-    for (std::size_t i = 0; i < movs.size(); ++i)
-        porId[movs[i].id] = i;
-    std::set<std::size_t> fuera;
+    // By id the last movement with it, as a later record of one id stands for it; by reference
+    // every movement that names it, in the day's order. A day of thousands is read in one pass.
+    std::unordered_map<std::string_view, std::size_t> porId;
+    std::unordered_map<std::string_view, std::vector<std::size_t>> porReferencia;
+    porId.reserve(movs.size());
     for (std::size_t i = 0; i < movs.size(); ++i) {
-        if (fuera.count(i))
+        porId[movs[i].id] = i;
+        if (movs[i].referenciaId)
+            porReferencia[*movs[i].referenciaId].push_back(i);
+    }
+    std::vector<char> fuera(movs.size(), 0);
+    for (std::size_t i = 0; i < movs.size(); ++i) {
+        if (fuera[i])
             continue;
         const MovimientoDesglose& m = movs[i];
         if (!m.referenciaId)
@@ -97,29 +107,39 @@ std::set<std::size_t> movimientosQueSeCancelan(const std::vector<MovimientoDesgl
             if (auto it = porId.find(*m.referenciaId); it != porId.end())
                 pareja = it->second;
         } else if (m.tipo == "anulacion") {
-            for (std::size_t j = 0; j < movs.size(); ++j) {
-                if (j != i && movs[j].referenciaId == m.referenciaId && !fuera.count(j)) {
+            for (const std::size_t j : porReferencia[*m.referenciaId])
+                if (j != i && !fuera[j]) {
                     pareja = j;
                     break;
                 }
-            }
         }
         // Only the first candidate is tried: one with another amount leaves m unpaired.
-        if (pareja && !fuera.count(*pareja) && seCancelan(m.monto, movs[*pareja].monto)) {
-            fuera.insert(i);
-            fuera.insert(*pareja);
+        if (pareja && !fuera[*pareja] && seCancelan(m.monto, movs[*pareja].monto)) {
+            fuera[i] = 1;
+            fuera[*pareja] = 1;
         }
     }
-    return fuera;
+    std::set<std::size_t> out;
+    for (std::size_t i = 0; i < fuera.size(); ++i)
+        if (fuera[i])
+            out.insert(out.end(), i);
+    return out;
 }
 
 std::vector<FilaDesglose> desgloseCaja(std::int64_t saldoInicial,
                                        const std::vector<MovimientoDesglose>& movs) {
-    const std::set<std::size_t> fuera = movimientosQueSeCancelan(movs);
+    return desgloseCaja(saldoInicial, movs, movimientosQueSeCancelan(movs));
+}
+
+std::vector<FilaDesglose> desgloseCaja(std::int64_t saldoInicial, const std::vector<MovimientoDesglose>& movs,
+                                       const std::set<std::size_t>& fuera) {
     std::array<std::int64_t, kTipos.size()> sumas{};
+    auto siguiente = fuera.begin();
     for (std::size_t i = 0; i < movs.size(); ++i) {
-        if (fuera.count(i))
+        if (siguiente != fuera.end() && *siguiente == i) {
+            ++siguiente;
             continue;
+        }
         std::size_t k = kTipos.size() - 1;
         for (std::size_t t = 0; t < kTipos.size(); ++t)
             if (movs[i].tipo == kTipos[t].tipo)

@@ -49,6 +49,10 @@ std::set<std::size_t> movimientosQueSeCancelan(const std::vector<MovimientoDesgl
 // "Empezó el día con", then one row per movement type with a nonzero sum, in the fixed order.
 std::vector<FilaDesglose> desgloseCaja(std::int64_t saldoInicial,
                                        const std::vector<MovimientoDesglose>& movimientos);
+// The same, for a caller that has already found the movements that cancel each other out.
+std::vector<FilaDesglose> desgloseCaja(std::int64_t saldoInicial,
+                                       const std::vector<MovimientoDesglose>& movimientos,
+                                       const std::set<std::size_t>& queSeCancelan);
 
 // The text of a closing difference: "Cuadra exacto", "Faltan $ 5.000", "Sobraron $ 2.000"...
 QString resultadoCierre(std::int64_t diferencia, bool pasado = false);

@@ -406,8 +406,8 @@ QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
             auto lectura = s->api->get(path);
             co_return co_await std::move(lectura);
         },
-        [self](QWidget*, const Json& caja, auto) -> QWidget* {
-            return self ? self->_construirDia(caja) : new QWidget;
+        [self](QWidget*, Json caja, auto) -> QWidget* {
+            return self ? self->_construirDia(std::move(caja)) : new QWidget;
         },
         columna);
     vista->setObjectName(QStringLiteral("vistaCaja"));
@@ -461,50 +461,56 @@ void CajaScreen::_llenarMovimientos() {
                       .arg(_cancelados.size()));
     if (!_caja || !_modelo)
         return;
-    const bool dueno = owner::esDueno();
     const Json& movs = (*_caja)["movimientos"];
     _filasMovimiento.clear();
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(movs.size()));
-    for (std::size_t i = 0; i < movs.size(); ++i) {
-        if (_cancelados.count(i) && !_verCancelados)
-            continue;
-        const Json& m = movs[i];
-        const QString tipo = comoTexto(m, "tipo");
-        const bool corregido = booleano(m, "corregido") == true;
-        const std::int64_t monto = entero(m, "monto").value_or(0);
-        EntradaLista e;
-        e.clave = comoTexto(m, "id");
-        e.fila.inicio = FilaLista::Inicio::icono;
-        e.fila.icono = marcaDe(tipo);
-        e.fila.titulo = acotarTexto(titulo(tipo));
-        e.fila.tituloTachado = corregido;
-        QStringList sub;
-        if (const QString nota = comoTexto(m, "nota"); !nota.isEmpty())
-            sub << acotarTexto(nota);
-        if (corregido)
-            sub << QStringLiteral("corregido");
-        if (!sub.isEmpty())
-            e.fila.lineas.push_back(LineaFila{sub.join(QStringLiteral(" · "))});
-        e.fila.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(absoluto(monto));
-        e.fila.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
-        e.actua = toquePara(m, dueno) != Toque::nada;
-        entradas.push_back(std::move(e));
-        _filasMovimiento.push_back(i);
-    }
-    _modelo->poner(std::move(entradas));
+    _filasMovimiento.reserve(movs.size());
+    for (std::size_t i = 0; i < movs.size(); ++i)
+        if (_verCancelados || !_cancelados.count(i))
+            _filasMovimiento.push_back(i);
+    // The rows are made from the day's records when they are painted.
+    const Json* lista = &movs;
+    const std::vector<std::size_t>* filas = &_filasMovimiento;
+    _modelo->poner(static_cast<int>(_filasMovimiento.size()), [lista, filas](int i) -> const Json& {
+        return (*lista)[(*filas)[static_cast<std::size_t>(i)]];
+    });
 }
 
-QWidget* CajaScreen::_construirDia(const Json& caja) {
-    const bool valido = caja.is_object() && entero(caja, "saldoInicial") && entero(caja, "saldoFinal") &&
-                        caja.contains("movimientos") && caja["movimientos"].is_array();
+FilaLista CajaScreen::filaDeMovimiento(const Json& m) {
+    const QString tipo = comoTexto(m, "tipo");
+    const bool corregido = booleano(m, "corregido") == true;
+    const std::int64_t monto = entero(m, "monto").value_or(0);
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = marcaDe(tipo);
+    f.titulo = acotarTexto(titulo(tipo));
+    f.tituloTachado = corregido;
+    QStringList sub;
+    if (const QString nota = comoTexto(m, "nota"); !nota.isEmpty())
+        sub << acotarTexto(nota);
+    if (corregido)
+        sub << QStringLiteral("corregido");
+    if (!sub.isEmpty())
+        f.lineas.push_back(LineaFila{sub.join(QStringLiteral(" · "))});
+    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(absoluto(monto));
+    f.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
+    return f;
+}
+
+QWidget* CajaScreen::_construirDia(Json leida) {
+    const bool valido = leida.is_object() && entero(leida, "saldoInicial") && entero(leida, "saldoFinal") &&
+                        leida.contains("movimientos") && leida["movimientos"].is_array();
     if (!valido)
         throw std::runtime_error("caja sin forma");
+    // The day moves into the screen: the list reads its movements where they lie, so the list of
+    // the day before lets go of them first.
+    if (_modelo)
+        _modelo->soltar();
+    _caja = std::move(leida);
+    const Json& caja = *_caja;
     const Json& movs = caja["movimientos"];
     const std::vector<MovimientoDesglose> paraDesglose = movimientosParaDesglose(movs);
-    _caja = caja;
-    _desglose = desgloseCaja(*entero(caja, "saldoInicial"), paraDesglose);
     _cancelados = movimientosQueSeCancelan(paraDesglose);
+    _desglose = desgloseCaja(*entero(caja, "saldoInicial"), paraDesglose, _cancelados);
     _acciones.clear();
     const bool hoy = _esHoy();
     const bool dueno = owner::esDueno();
@@ -628,7 +634,12 @@ QWidget* CajaScreen::_construirDia(const Json& caja) {
     _lista = new Lista(pagina);
     _lista->setObjectName(QStringLiteral("movimientos"));
     _lista->setAjustarAlContenido(true);
-    _modelo = new ModeloLista(_lista);
+    auto lineas = [](const Json& m) {
+        return comoTexto(m, "nota").isEmpty() && booleano(m, "corregido") != true ? 0 : 1;
+    };
+    auto clave = [](const Json& m) { return comoTexto(m, "id"); };
+    auto actua = [dueno](const Json& m) { return toquePara(m, dueno) != Toque::nada; };
+    _modelo = new FilasJson({&CajaScreen::filaDeMovimiento, lineas, clave, actua}, _lista);
     _lista->setModel(_modelo);
     accion(_lista);
     connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) {

@@ -12,6 +12,7 @@
 #include "ui/kit/desglose.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/screen.h"
+#include "ui/owner/filas_json.h"
 
 class QComboBox;
 class QPushButton;
@@ -33,6 +34,8 @@ public:
     static bool corregible(const Json& movimiento);
     // The title of a movement type in the list, the sheet and the correction dialog.
     static QString titulo(const QString& tipo);
+    // The list row of one movement of the day.
+    static FilaLista filaDeMovimiento(const Json& movimiento);
 
     const std::vector<Json>& cobradores() const { return _cobradores; }
     std::optional<QString> cobrador() const { return _cobrador; }
@@ -57,7 +60,7 @@ protected:
 
 private:
     QWidget* _construirInicio(const std::vector<Json>& usuarios);
-    QWidget* _construirDia(const Json& caja);
+    QWidget* _construirDia(Json caja);
     // Puts the shown movements in the list's model, with or without the cancelled pairs.
     void _llenarMovimientos();
     QCoro::Task<> _tocar(Json movimiento);
@@ -92,7 +95,7 @@ private:
     // a write in flight disables.
     QPointer<QWidget> _paginaDia;
     QPointer<Lista> _lista;
-    QPointer<ModeloLista> _modelo;
+    QPointer<FilasJson> _modelo;
     QPointer<QPushButton> _verCanceladosBoton;
     std::vector<QPointer<QWidget>> _acciones;
 };

@@ -303,8 +303,8 @@ EquipoScreen::EquipoScreen(QWidget* parent) : Screen(parent) {
                 std::rethrow_exception(fallo);
             co_return d;
         },
-        [self](QWidget*, const Datos& d, AsyncView<Datos>::Recargar) -> QWidget* {
-            return self ? self->_construir(d) : new QWidget;
+        [self](QWidget*, Datos d, AsyncView<Datos>::Recargar) -> QWidget* {
+            return self ? self->_construir(std::move(d)) : new QWidget;
         },
         this);
     _vista->setObjectName(QStringLiteral("equipoVista"));
@@ -331,8 +331,10 @@ std::function<void(bool)> EquipoScreen::_marcaOcupado() {
     };
 }
 
-QWidget* EquipoScreen::_construir(const Datos& d) {
-    _datos = d;
+QWidget* EquipoScreen::_construir(Datos leidos) {
+    // What was read moves into the screen; the rows are made from it where it lies.
+    _datos = std::move(leidos);
+    const Datos& d = *_datos;
     _ocupado = false;
     const bool solo = trabajaSolo();
     const bool dueno = owner::esDueno();

@@ -63,7 +63,7 @@ public:
     QCoro::Task<> cambiarActivo(Json usuario, bool activo);
 
 private:
-    QWidget* _construir(const Datos& datos);
+    QWidget* _construir(Datos datos);
     void _menuRuta(const QModelIndex& fila);
     void _elegirCobrador(const QModelIndex& fila);
     void _menuCobrador(const QModelIndex& fila);

@@ -61,12 +61,24 @@ Json dia(Json cierre = nullptr) {
                 {"cierre", std::move(cierre)}};
 }
 
-// The list row of movement `id`, or null while the list does not show it.
-const FilaLista* filaDe(CajaScreen* c, const char* id) {
-    auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
-    auto* modelo = lista ? qobject_cast<ModeloLista*>(lista->model()) : nullptr;
-    const int fila = modelo ? modelo->fila(QString::fromLatin1(id)) : -1;
-    return fila < 0 ? nullptr : &modelo->entrada(fila).fila;
+// The list's index of movement `id`; invalid while the list does not show it.
+QModelIndex indiceDe(Lista* lista, const char* id) {
+    QAbstractItemModel* m = lista ? lista->model() : nullptr;
+    for (int i = 0; m && i < m->rowCount(); ++i)
+        if (m->index(i, 0).data(RolLista::clave).toString() == QLatin1String(id))
+            return m->index(i, 0);
+    return {};
+}
+
+// The list row of movement `id`, or none while the list does not show it. The line count the
+// list lays the row out with is the row's own.
+std::optional<FilaLista> filaDe(CajaScreen* c, const char* id) {
+    const QModelIndex i = indiceDe(c->findChild<Lista*>(QStringLiteral("movimientos")), id);
+    if (!i.isValid())
+        return std::nullopt;
+    const FilaLista f = i.data(RolLista::fila).value<FilaLista>();
+    EXPECT_EQ(i.data(RolLista::lineas).toInt(), f.lineas.size()) << id;
+    return f;
 }
 
 class CajaTest : public OwnerTest {
@@ -158,9 +170,8 @@ TEST_F(CajaTest, ATappedRowRunsItsOwnMovementAndOnlyRowsThatDoSomethingAct) {
     entrarComo("socio");
     CajaScreen* c = abrir();
     auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
-    auto* modelo = qobject_cast<ModeloLista*>(lista->model());
-    ASSERT_TRUE(modelo);
-    auto indice = [modelo](const char* id) { return modelo->index(modelo->fila(QString::fromLatin1(id))); };
+    ASSERT_TRUE(lista);
+    auto indice = [lista](const char* id) { return indiceDe(lista, id); };
     // The cancelled pair is hidden: the second row shown is the day's fourth movement.
     ASSERT_EQ(indice("e1").row(), 1);
     emit lista->activada(indice("e1"));
@@ -198,12 +209,11 @@ TEST_F(CajaTest, ACorrectedMovementIsStruckThroughAcrossItsTitle) {
     CajaScreen* c = abrir();
     c->alternarCancelados();
     auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
-    auto* modelo = qobject_cast<ModeloLista*>(lista->model());
     ASSERT_TRUE(esperarQue([lista] { return lista->isVisible() && lista->viewport()->height() > 0; }));
     // The whole window, as it reaches the screen: the list is painted away from the origin.
     const QImage imagen = ventana->grab().toImage();
-    auto enVentana = [lista, modelo, this](const char* id) {
-        const QRect r = lista->visualRect(modelo->index(modelo->fila(QString::fromLatin1(id))));
+    auto enVentana = [lista, this](const char* id) {
+        const QRect r = lista->visualRect(indiceDe(lista, id));
         return QRect(lista->viewport()->mapTo(ventana.get(), r.topLeft()), r.size());
     };
     const QRect corregido = enVentana("b1");

@@ -80,11 +80,10 @@ TEST_F(CaminoCaja, TheCollectorsDayReachesTheOwnersBoxWhichHandsOverBaseAndClose
     EXPECT_EQ((*caja->caja())["saldoFinal"].get<std::int64_t>(), saldoAntes + 3000);
     auto* lista = caja->findChild<Lista*>(QStringLiteral("movimientos"));
     ASSERT_TRUE(lista);
-    auto* modelo = qobject_cast<ModeloLista*>(lista->model());
-    const int filaGastoCaja =
-        modelo->fila(QString::fromStdString((*movimientoDe(caja, gasto))["id"].get<std::string>()));
-    ASSERT_GE(filaGastoCaja, 0);
-    EXPECT_EQ(modelo->entrada(filaGastoCaja).fila.valor, QStringLiteral("\u2212") + pesos(9000));
+    const QModelIndex filaGastoCaja = filaDe(
+        caja, "movimientos", QString::fromStdString((*movimientoDe(caja, gasto))["id"].get<std::string>()));
+    ASSERT_TRUE(filaGastoCaja.isValid());
+    EXPECT_EQ(pintada(filaGastoCaja).valor, QStringLiteral("\u2212") + pesos(9000));
 
     // Hands over 100.000 of base.
     QTest::mouseClick(en<QPushButton>("nuevo-base"), Qt::LeftButton);
