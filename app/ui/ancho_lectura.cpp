@@ -9,8 +9,8 @@ namespace {
 constexpr int kAnchoLectura = 720;
 } // namespace
 
-QWidget* centrarContenido(QWidget* contenido) {
-    auto* pagina = new QWidget;
+QWidget* centrarContenido(QWidget* contenido, QWidget* lugar) {
+    auto* pagina = new QWidget(lugar);
     pagina->setObjectName(QStringLiteral("scrollContent"));
     auto* fila = new QHBoxLayout(pagina);
     fila->setContentsMargins(0, 0, 0, 0);

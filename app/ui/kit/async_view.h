@@ -57,6 +57,8 @@ protected:
     // The error page for a failed load: its text, and a button that fits the failure.
     void mostrarFallo(std::exception_ptr error);
     void mostrarContenido(QWidget* content);
+    // Where the content goes: its parent once shown.
+    QWidget* lugarDelContenido() const { return _contentPage; }
 
 private:
     void _alPulsarError();
@@ -77,8 +79,9 @@ private:
 };
 
 // Loads a T with `cargar` when first shown and shows what `builder` makes of it. `builder` gets
-// the view (as context for messages), the value and the reload function; the value is handed
-// over, so a builder that keeps it takes it by value and moves it instead of copying it.
+// the widget the content goes in (also the context for messages), the value and the reload
+// function. Content made as that widget's child is never moved, and a move would restyle every
+// widget in it. The value is handed over: a builder that keeps it takes it by value and moves it.
 template <class T> class AsyncView : public AsyncViewBase {
 public:
     using Cargar = std::function<QCoro::Task<T>()>;
@@ -100,7 +103,7 @@ protected:
                 if (view)
                     co_await view->recargar();
             };
-            mostrarContenido(_builder(this, std::move(value), std::move(reload)));
+            mostrarContenido(_builder(lugarDelContenido(), std::move(value), std::move(reload)));
         } catch (...) {
             if (!self || !isCurrent(generation))
                 co_return;

@@ -10,6 +10,11 @@ PaginaDesplazable::PaginaDesplazable(QWidget* parent) : QScrollArea(parent) {
 }
 
 void PaginaDesplazable::ponerPagina(QWidget* pagina) {
+    if (pagina && pagina->parentWidget() == viewport()) {
+        _pendiente.reset();
+        setWidget(pagina);
+        return;
+    }
     _pendiente.reset(pagina);
     if (testAttribute(Qt::WA_WState_Polished))
         colocar();

@@ -14,7 +14,9 @@ class PaginaDesplazable : public QScrollArea {
 public:
     explicit PaginaDesplazable(QWidget* parent = nullptr);
 
-    // Takes the page; it is in the area from the area's first styling on.
+    // Takes the page; it is in the area from the area's first styling on. A page made in place,
+    // as a child of the area's viewport (a screen's content made once the screen has its place),
+    // goes in at once: it is not moved, so it is styled once all the same.
     void ponerPagina(QWidget* pagina);
     // Puts the page in at once (a screen that shows before it is styled).
     void colocar();

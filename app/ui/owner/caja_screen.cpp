@@ -243,8 +243,8 @@ CajaScreen::CajaScreen(std::optional<QString> cobradorId, QWidget* parent)
             auto lectura = s->api->getList(QStringLiteral("/usuarios"));
             co_return co_await std::move(lectura);
         },
-        [self](QWidget*, const std::vector<Json>& u, auto) -> QWidget* {
-            return self ? self->_construirInicio(u) : new QWidget;
+        [self](QWidget* lugar, const std::vector<Json>& u, auto) -> QWidget* {
+            return self ? self->_construirInicio(lugar, u) : new QWidget;
         },
         this);
     _vistaUsuarios->setObjectName(QStringLiteral("vistaCobradores"));
@@ -340,7 +340,7 @@ bool CajaScreen::eventFilter(QObject* watched, QEvent* event) {
     return Screen::eventFilter(watched, event);
 }
 
-QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
+QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& usuarios) {
     _cobradores.clear();
     for (const Json& u : usuarios)
         if (booleano(u, "activo") == true && comoTexto(u, "rol") == QLatin1String("cobrador"))
@@ -359,7 +359,7 @@ QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
     auto* columna = new QWidget;
     // The page is made around the column while it is empty, so that nothing is moved afterwards;
     // the selector row and the day share the column's edges.
-    QWidget* raiz = centrarContenido(columna);
+    QWidget* raiz = centrarContenido(columna, lugar);
     auto* col = makeColumn(columna, Space::m);
     if (!_cobrador) {
         auto* t = parrafo(
@@ -406,8 +406,8 @@ QWidget* CajaScreen::_construirInicio(const std::vector<Json>& usuarios) {
             auto lectura = s->api->get(path);
             co_return co_await std::move(lectura);
         },
-        [self](QWidget*, Json caja, auto) -> QWidget* {
-            return self ? self->_construirDia(std::move(caja)) : new QWidget;
+        [self](QWidget* lugar, Json caja, auto) -> QWidget* {
+            return self ? self->_construirDia(lugar, std::move(caja)) : new QWidget;
         },
         columna);
     vista->setObjectName(QStringLiteral("vistaCaja"));
@@ -496,7 +496,7 @@ FilaLista CajaScreen::filaDeMovimiento(const Json& m) {
     return f;
 }
 
-QWidget* CajaScreen::_construirDia(Json leida) {
+QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
     const bool valido = leida.is_object() && entero(leida, "saldoInicial") && entero(leida, "saldoFinal") &&
                         leida.contains("movimientos") && leida["movimientos"].is_array();
     if (!valido)
@@ -523,12 +523,12 @@ QWidget* CajaScreen::_construirDia(Json leida) {
     };
 
     // Styled once, when the loader puts the area in its place (see PaginaDesplazable).
-    auto* area = new PaginaDesplazable;
+    auto* area = new PaginaDesplazable(lugar);
     area->setObjectName(QStringLiteral("paginaCaja"));
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->installEventFilter(this);
     _paginaDia = area;
-    auto* pagina = new QWidget;
+    auto* pagina = new QWidget(area->viewport());
     pagina->setObjectName(QStringLiteral("scrollContent"));
     QVBoxLayout* col = makeColumn(pagina, Space::m);
     // Room on the right for the page's scroll bar, clear of the cards' edge.
@@ -634,8 +634,14 @@ QWidget* CajaScreen::_construirDia(Json leida) {
     _lista = new Lista(pagina);
     _lista->setObjectName(QStringLiteral("movimientos"));
     _lista->setAjustarAlContenido(true);
+    // The row's line count, read from the record without making its texts: a note (any value
+    // that reads as text) or the corrected mark.
     auto lineas = [](const Json& m) {
-        return comoTexto(m, "nota").isEmpty() && booleano(m, "corregido") != true ? 0 : 1;
+        const auto nota = m.is_object() ? m.find("nota") : m.end();
+        const bool hayNota =
+            nota != m.end() && (nota->is_string() ? !nota->get_ref<const std::string&>().empty()
+                                                  : nota->is_number() || nota->is_boolean());
+        return hayNota || booleano(m, "corregido") == true ? 1 : 0;
     };
     auto clave = [](const Json& m) { return comoTexto(m, "id"); };
     auto actua = [dueno](const Json& m) { return toquePara(m, dueno) != Toque::nada; };

@@ -59,8 +59,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* _construirInicio(const std::vector<Json>& usuarios);
-    QWidget* _construirDia(Json caja);
+    // Both are made in `lugar`, their loader's place for them.
+    QWidget* _construirInicio(QWidget* lugar, const std::vector<Json>& usuarios);
+    QWidget* _construirDia(QWidget* lugar, Json caja);
     // Puts the shown movements in the list's model, with or without the cancelled pairs.
     void _llenarMovimientos();
     QCoro::Task<> _tocar(Json movimiento);
