@@ -193,9 +193,9 @@ CapitalScreen::CapitalScreen(std::function<void()> onCambio, QWidget* parent)
             (*d)["sueldos"] = std::move(l);
             co_return d;
         },
-        [self](QWidget*, const std::shared_ptr<Json>& d, auto) -> QWidget* {
+        [self](QWidget* lugar, const std::shared_ptr<Json>& d, auto) -> QWidget* {
             // The loaded record moves into the screen: the lists read it where it lies.
-            return self ? self->_construir(std::move(*d)) : new QWidget;
+            return self ? self->_construir(lugar, std::move(*d)) : new QWidget;
         },
         this);
     _vista->setObjectName(QStringLiteral("vistaCapital"));
@@ -257,7 +257,7 @@ std::function<void(bool)> CapitalScreen::_ocupadoFn() {
     };
 }
 
-QWidget* CapitalScreen::_construir(Json d) {
+QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
     // The old page's lists stop reading the old record before it goes; each page has its own.
     for (FilasJson* viejo : {_modeloSueldos.data(), _modeloHistorial.data()})
         if (viejo)
@@ -273,13 +273,13 @@ QWidget* CapitalScreen::_construir(Json d) {
     const std::int64_t faltante = entero(estado, "faltante").value_or(0);
     const bool configurado = booleano(estado, "configurado") == true;
 
-    // The page is made around its column while that is empty, each widget in its place, and goes
-    // into its scroll area when the area is styled where the loader puts it.
-    auto* area = new PaginaDesplazable;
+    // The page is made in its place, around its column while that is empty: nothing is moved
+    // afterwards, so nothing is restyled.
+    auto* area = new PaginaDesplazable(lugar);
     area->setObjectName(QStringLiteral("paginaCapital"));
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* contenido = new QWidget;
-    QWidget* pagina = centrarContenido(contenido);
+    QWidget* pagina = centrarContenido(contenido, area->viewport());
     QVBoxLayout* col = makeColumn(contenido, Space::m);
     col->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);
     auto accion = [this](QPushButton* b, const char* nombre) {

@@ -43,7 +43,7 @@ public:
     QCoro::Task<> hacerCierre();
 
 private:
-    QWidget* _construir(Json d);
+    QWidget* _construir(QWidget* lugar, Json d);
     void _recargar();
     void _ponerOcupado(bool ocupado);
     std::function<void(bool)> _ocupadoFn();

@@ -1,5 +1,7 @@
 #include "ui/owner/equipo_screen.h"
 
+#include <unordered_set>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHash>
@@ -263,6 +265,30 @@ std::vector<Json> EquipoScreen::cobradoresActivos(const std::vector<Json>& usuar
     return activos;
 }
 
+const QVector<OpcionElector>& EquipoScreen::_opciones() {
+    if (_opcionesCobrador.isEmpty() && _datos) {
+        _opcionesCobrador = {{QStringLiteral("Sin cobrador (usted)"), QString()}};
+        for (const Json& u : _datos->usuarios)
+            if (comoTexto(u, "rol") == QLatin1String("cobrador") && owner::booleano(u, "activo") == true)
+                _opcionesCobrador.push_back({acotarTexto(comoTexto(u, "nombre")), comoTexto(u, "id")});
+    }
+    return _opcionesCobrador;
+}
+
+FilaLista EquipoScreen::_filaCobrador(const Json& u) const {
+    FilaLista f;
+    f.inicio = FilaLista::Inicio::icono;
+    f.icono = kIconoCaminante;
+    f.titulo = comoTexto(u, "nombre");
+    f.apagada = owner::booleano(u, "activo") != true;
+    f.lineas = {{subtitulo(u)}};
+    if (_dueno) {
+        f.accion = QStringLiteral("Opciones del cobrador");
+        f.iconoAccion = Glyph::moreVert;
+    }
+    return f;
+}
+
 QString EquipoScreen::subtitulo(const Json& u) {
     QStringList partes{comoTexto(u, "usuario")};
     if (auto sueldo = owner::entero(u, "sueldo"))
@@ -303,8 +329,8 @@ EquipoScreen::EquipoScreen(QWidget* parent) : Screen(parent) {
                 std::rethrow_exception(fallo);
             co_return d;
         },
-        [self](QWidget*, Datos d, AsyncView<Datos>::Recargar) -> QWidget* {
-            return self ? self->_construir(std::move(d)) : new QWidget;
+        [self](QWidget* lugar, Datos d, AsyncView<Datos>::Recargar) -> QWidget* {
+            return self ? self->_construir(lugar, std::move(d)) : new QWidget;
         },
         this);
     _vista->setObjectName(QStringLiteral("equipoVista"));
@@ -331,29 +357,44 @@ std::function<void(bool)> EquipoScreen::_marcaOcupado() {
     };
 }
 
-QWidget* EquipoScreen::_construir(Datos leidos) {
+QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
     // What was read moves into the screen; the rows are made from it where it lies.
     _datos = std::move(leidos);
     const Datos& d = *_datos;
     _ocupado = false;
     const bool solo = trabajaSolo();
     const bool dueno = owner::esDueno();
+    _dueno = dueno;
     _rutasFila.clear();
     _usuariosFila.clear();
-    _opcionesCobrador = {{QStringLiteral("Sin cobrador (usted)"), QString()}};
-    QHash<QString, QString> nombreDe; // active collectors by id
-    for (const Json& u : d.usuarios)
-        if (comoTexto(u, "rol") == QLatin1String("cobrador") && owner::booleano(u, "activo") == true) {
-            const QString id = comoTexto(u, "id");
-            _opcionesCobrador.push_back({acotarTexto(comoTexto(u, "nombre")), id});
-            nombreDe.insert(id, _opcionesCobrador.back().texto);
+    _opcionesCobrador.clear();
+    // The names the routes' choosers show: only the routes' own collectors are looked up, by the
+    // record's id as it stands, so a team of thousands is read once without making their texts.
+    auto cadena = [](const Json& j, const char* k) -> const std::string* {
+        const auto it = j.is_object() ? j.find(k) : j.end();
+        return it != j.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+    };
+    QHash<QString, QString> nombreDe; // the routes' active collectors by id
+    {
+        std::unordered_set<std::string> deRutas;
+        for (const Json& r : d.rutas)
+            if (const std::string* id = cadena(r, "cobrador_id"))
+                deRutas.insert(*id);
+        for (const Json& u : d.usuarios) {
+            const std::string* id = cadena(u, "id");
+            const std::string* rol = cadena(u, "rol");
+            if (id && deRutas.count(*id) && rol && *rol == "cobrador" && owner::booleano(u, "activo") == true)
+                nombreDe.insert(QString::fromStdString(*id), acotarTexto(comoTexto(u, "nombre")));
         }
+    }
+    const QString sinCobrador = QStringLiteral("Sin cobrador (usted)");
 
-    // The page is made around its content while it is empty and goes into its scroll area once
-    // that has its place: it is styled once, there.
-    auto* area = new PaginaDesplazable;
+    // The page is made in its place, around its content while that is empty: nothing is moved
+    // afterwards, so nothing is restyled.
+    auto* area = new PaginaDesplazable(lugar);
     area->setObjectName(QStringLiteral("equipoContenido"));
     auto* dentro = new QWidget;
+    QWidget* pagina = centrarContenido(dentro, area->viewport());
     auto* col = new QVBoxLayout(dentro);
     col->setSpacing(Space::s);
     col->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
@@ -410,7 +451,7 @@ QWidget* EquipoScreen::_construir(Datos leidos) {
                 f.lineas = {{QStringLiteral("Desactivada")}};
             if (activa && !solo) {
                 // A route whose collector is not an active one shows the owner.
-                f.elector = nombreDe.value(comoTexto(r, "cobrador_id"), _opcionesCobrador.front().texto);
+                f.elector = nombreDe.value(comoTexto(r, "cobrador_id"), sinCobrador);
                 f.anchoElector = kAnchoSelector;
             }
             f.accion = QStringLiteral("Opciones de la ruta");
@@ -434,35 +475,37 @@ QWidget* EquipoScreen::_construir(Datos leidos) {
             connect(agregar, &QPushButton::clicked, this, [this] { ejecutar(this, nuevoCobrador()); });
         }
         encabezado(QStringLiteral("Cobradores"), agregar);
-        QVector<EntradaLista> usuarios;
-        usuarios.reserve(static_cast<int>(d.usuarios.size()));
+        _usuariosFila.reserve(d.usuarios.size());
         for (int i = 0, n = int(d.usuarios.size()); i < n; ++i) {
-            const Json& u = d.usuarios[i];
-            if (comoTexto(u, "rol") == QLatin1String("dueno"))
-                continue;
-            EntradaLista e{comoTexto(u, "id"), {}, false, {}};
-            FilaLista& f = e.fila;
-            f.inicio = FilaLista::Inicio::icono;
-            f.icono = kIconoCaminante;
-            f.titulo = comoTexto(u, "nombre");
-            f.apagada = owner::booleano(u, "activo") != true;
-            f.lineas = {{subtitulo(u)}};
-            if (dueno) {
-                f.accion = QStringLiteral("Opciones del cobrador");
-                f.iconoAccion = Glyph::moreVert;
-            }
-            usuarios.push_back(std::move(e));
-            _usuariosFila.push_back(i);
+            const std::string* rol = cadena(d.usuarios[i], "rol");
+            if (!rol || *rol != "dueno")
+                _usuariosFila.push_back(i);
         }
-        if (usuarios.isEmpty())
+        if (_usuariosFila.empty())
             ayuda(QStringLiteral("Agregue a sus cobradores y asígneles una ruta."),
                   QStringLiteral("ayudaCobradores"));
-        _listaCobradores = lista(QStringLiteral("cobradores"), std::move(usuarios));
+        // The collectors' rows are made from their records as they are painted.
+        _listaCobradores = new Lista(dentro);
+        _listaCobradores->setObjectName(QStringLiteral("cobradores"));
+        _listaCobradores->setAjustarAlContenido(true);
+        QPointer<EquipoScreen> self(this);
+        auto* modelo =
+            new FilasJson({[self](const Json& u) { return self ? self->_filaCobrador(u) : FilaLista(); },
+                           [](const Json&) { return 1; }, [](const Json& u) { return comoTexto(u, "id"); },
+                           [](const Json&) { return false; }},
+                          _listaCobradores);
+        const std::vector<Json>* usuarios = &d.usuarios;
+        const std::vector<int>* filas = &_usuariosFila;
+        modelo->poner(static_cast<int>(_usuariosFila.size()), [usuarios, filas](int i) -> const Json& {
+            return (*usuarios)[static_cast<std::size_t>((*filas)[static_cast<std::size_t>(i)])];
+        });
+        _listaCobradores->setModel(modelo);
+        col->addWidget(_listaCobradores);
         _listaCobradores->setVisible(!_usuariosFila.empty());
         connect(_listaCobradores, &Lista::accionada, this, &EquipoScreen::_menuCobrador);
     }
     col->addStretch();
-    area->ponerPagina(centrarContenido(dentro));
+    area->ponerPagina(pagina);
     return area;
 }
 
@@ -501,12 +544,12 @@ void EquipoScreen::_elegirCobrador(const QModelIndex& fila) {
     const Json r = _datos->rutas[_rutasFila[fila.row()]];
     QString actual;
     const QString id = comoTexto(r, "cobrador_id");
-    for (const OpcionElector& o : _opcionesCobrador)
+    for (const OpcionElector& o : _opciones())
         if (!id.isEmpty() && o.valor.toString() == id)
             actual = id;
     // The option the chooser shows is the current one: choosing it again sends nothing.
     Menu* elector = abrirElector(
-        _listaRutas->viewport(), _listaRutas->rectElector(fila), _opcionesCobrador, actual,
+        _listaRutas->viewport(), _listaRutas->rectElector(fila), _opciones(), actual,
         [this, r](const QVariant& v) {
             const QString elegido = v.toString();
             ejecutar(this, asignar(r, elegido.isEmpty() ? std::nullopt : std::optional(elegido)));

@@ -11,6 +11,7 @@
 #include "ui/kit/lista.h"
 #include "ui/kit/menu.h"
 #include "ui/kit/screen.h"
+#include "ui/owner/filas_json.h"
 
 class QWidget;
 
@@ -63,13 +64,17 @@ public:
     QCoro::Task<> cambiarActivo(Json usuario, bool activo);
 
 private:
-    QWidget* _construir(Datos datos);
+    QWidget* _construir(QWidget* lugar, Datos datos);
     void _menuRuta(const QModelIndex& fila);
     void _elegirCobrador(const QModelIndex& fila);
     void _menuCobrador(const QModelIndex& fila);
     void _recargar();
     void _ponerOcupado(bool ocupado);
     std::function<void(bool)> _marcaOcupado();
+    // The route chooser's options, made the first time a chooser opens.
+    const QVector<OpcionElector>& _opciones();
+    // A collector's list row.
+    FilaLista _filaCobrador(const Json& usuario) const;
 
     bool _ocupado = false;
     std::optional<Datos> _datos;
@@ -80,6 +85,7 @@ private:
     std::vector<int> _usuariosFila;
     // The route chooser's options: "Sin cobrador (usted)", then the active collectors.
     QVector<OpcionElector> _opcionesCobrador;
+    bool _dueno = false;
     QPointer<Lista> _listaRutas;
     QPointer<Lista> _listaCobradores;
 };

@@ -73,9 +73,10 @@ protected:
     static QModelIndex fila(Lista* l, const QString& id) {
         if (!l)
             return {};
-        auto* m = qobject_cast<ModeloLista*>(l->model());
-        const int i = m ? m->fila(id) : -1;
-        return i < 0 ? QModelIndex() : m->index(i, 0);
+        for (int i = 0; l && l->model() && i < l->model()->rowCount(); ++i)
+            if (l->model()->index(i, 0).data(RolLista::clave).toString() == id)
+                return l->model()->index(i, 0);
+        return {};
     }
     static FilaLista lo(Lista* l, const QString& id) {
         return fila(l, id).data(RolLista::fila).value<FilaLista>();
