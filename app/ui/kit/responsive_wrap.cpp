@@ -20,14 +20,22 @@ int alto(const QWidget* t, int w) {
 ResponsiveWrap::ResponsiveWrap(QList<QWidget*> children, qreal anchoMinimo, QWidget* parent)
     : QWidget(parent), _anchoMinimo(anchoMinimo) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    for (QWidget* c : children)
-        addTile(c);
+    addTiles(children);
 }
 
 void ResponsiveWrap::addTile(QWidget* tile) {
-    tile->setParent(this);
-    _tiles.append(tile);
-    tile->show();
+    addTiles({tile});
+}
+
+void ResponsiveWrap::addTiles(const QList<QWidget*>& tiles) {
+    if (tiles.isEmpty())
+        return;
+    for (QWidget* tile : tiles) {
+        if (tile->parentWidget() != this)
+            tile->setParent(this);
+        _tiles.append(tile);
+        tile->show();
+    }
     updateGeometry();
     place(width(), true);
 }

@@ -11,6 +11,9 @@ class ResponsiveWrap : public QWidget {
 public:
     ResponsiveWrap(QList<QWidget*> children, qreal anchoMinimo, QWidget* parent = nullptr);
     void addTile(QWidget* tile);
+    // Adds several and places them once. A tile made as the wrap's child is not moved, and a
+    // move restyles every widget in the tile.
+    void addTiles(const QList<QWidget*>& tiles);
 
     // The number of columns for an available width.
     static int columnas(qreal ancho, qreal anchoMinimo);

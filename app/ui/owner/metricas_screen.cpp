@@ -86,16 +86,21 @@ private:
 };
 
 // A scroll area as tall as its content that scrolls only sideways.
+// Made before its content, which is then made in place (`lugar()`) and set with `poner`: a
+// content moved in would be restyled, label by label.
 class Lateral : public QScrollArea {
 public:
-    Lateral(QWidget* w, QWidget* parent) : QScrollArea(parent) {
-        setWidget(w);
+    explicit Lateral(QWidget* parent) : QScrollArea(parent) {
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
+    QWidget* lugar() { return viewport(); }
+    void poner(QWidget* w) { setWidget(w); }
     QSize sizeHint() const override {
+        if (!widget())
+            return QScrollArea::sizeHint();
         const int barra = horizontalScrollBar()->isVisible() ? horizontalScrollBar()->sizeHint().height() : 0;
         return {widget()->sizeHint().width(), widget()->sizeHint().height() + barra};
     }
@@ -107,7 +112,8 @@ QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::ve
     if (filas.empty())
         return makeLabel(QStringLiteral("Sin datos en este periodo."), TextStyle::BodyMedium, Tone::Muted,
                          parent);
-    auto* w = new QWidget(parent);
+    auto* lateral = new Lateral(parent);
+    auto* w = new QWidget(lateral->lugar());
     w->setObjectName(nombre);
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +128,8 @@ QWidget* tabla(const QString& nombre, const QStringList& columnas, const std::ve
             g->addWidget(makeLabel(acotarTexto(filas[r][c]), TextStyle::BodyMedium, Tone::Normal, w),
                          static_cast<int>(r) + 1, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     g->setColumnStretch(0, 1);
-    return new Lateral(w, parent);
+    lateral->poner(w);
+    return lateral;
 }
 
 using Datos = std::shared_ptr<const Json>;
@@ -428,8 +435,8 @@ MetricasScreen::MetricasScreen(QWidget* parent) : Screen(parent) {
                                        QStringLiteral("&hasta=") + self->_hasta);
             co_return std::make_shared<const Json>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Datos& m, auto) -> QWidget* {
-            return self ? self->_contenido(m) : new QWidget;
+        [self](QWidget* lugar, const Datos& m, auto) -> QWidget* {
+            return self ? self->_contenido(lugar, m) : new QWidget;
         },
         this);
     vista->setObjectName(QStringLiteral("vistaMetricas"));
@@ -467,13 +474,12 @@ QCoro::Task<> MetricasScreen::_elegirRango() {
     _pintarChips();
 }
 
-QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
-    // The page is made around its column while that is empty, and goes into its scroll area once
-    // the area is styled in its place: every widget is styled once.
-    auto* area = new PaginaDesplazable;
+QWidget* MetricasScreen::_contenido(QWidget* lugar, std::shared_ptr<const Json> datos) {
+    // The page is made in its place, each widget where it stays: every widget is styled once.
+    auto* area = new PaginaDesplazable(lugar);
     area->setObjectName(QStringLiteral("paginaMetricas"));
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* pagina = new QWidget;
+    auto* pagina = new QWidget(area->viewport());
     pagina->setObjectName(QStringLiteral("scrollContent"));
     Scroll s{area, makeColumn(pagina, Space::m)};
     s.column->setContentsMargins(Space::l, Space::s, Space::l, Space::l);
@@ -498,36 +504,38 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
                 screen->recargar();
         }));
     };
+    // The cards are made in their row, which then only places them.
+    auto* fila = new ResponsiveWrap({}, 220, pagina);
     QList<QWidget*> tarjetas = {
         new Kpi(QStringLiteral("Plata en la calle"), pesos(monto(cartera, "capitalPendiente")),
                 acotarTexto(comoTexto(cartera, "creditosActivos"), 40) + QStringLiteral(" créditos activos"),
-                Tone::Normal, {}, pagina),
+                Tone::Normal, {}, fila),
         new Kpi(QStringLiteral("Por cobrar"), pesos(monto(cartera, "saldoTotal")),
                 QStringLiteral("Con ") + pesos(monto(cartera, "interesPendiente")) +
                     QStringLiteral(" de intereses"),
-                Tone::Normal, {}, pagina),
+                Tone::Normal, {}, fila),
         new Kpi(QStringLiteral("En mora"), pesos(monto(cartera, "vencido")),
                 comoTexto(cartera, "creditosEnMora") + QStringLiteral(" créditos · índice ") +
                     informe::pct(monto(cartera, "indiceMoraBps")),
-                monto(cartera, "vencido") >= 1 ? Tone::Error : Tone::Normal, abrirMora, pagina),
+                monto(cartera, "vencido") >= 1 ? Tone::Error : Tone::Normal, abrirMora, fila),
         new Kpi(QStringLiteral("Recaudo"), pesos(monto(recaudo, "total")),
                 QStringLiteral("de ") + pesos(monto(recaudo, "esperado")) + QStringLiteral(" esperados · ") +
                     informe::pct(monto(recaudo, "cumplimientoBps")),
-                Tone::Normal, {}, pagina),
+                Tone::Normal, {}, fila),
         new Kpi(QStringLiteral("Intereses cobrados"), pesos(monto(recaudo, "intereses")),
                 QStringLiteral("Capital recuperado ") + pesos(monto(recaudo, "capital")), Tone::Normal, {},
-                pagina),
+                fila),
         new Kpi(QStringLiteral("Gastos"), pesos(monto(gastos, "total")),
                 QString::number(categorias.size()) + QStringLiteral(" categoría(s)"), Tone::Normal,
-                abrirGastos, pagina),
+                abrirGastos, fila),
         new Kpi(QStringLiteral("Utilidad"), pesos(utilidad), QStringLiteral("Intereses menos gastos"),
-                utilidad < 0 ? Tone::Error : Tone::Primary, {}, pagina),
+                utilidad < 0 ? Tone::Error : Tone::Primary, {}, fila),
         new Kpi(QStringLiteral("Préstamos entregados"), pesos(monto(desembolsos, "monto")),
-                comoTexto(desembolsos, "cantidad") + QStringLiteral(" crédito(s)"), Tone::Normal, {}, pagina),
+                comoTexto(desembolsos, "cantidad") + QStringLiteral(" crédito(s)"), Tone::Normal, {}, fila),
         new Kpi(QStringLiteral("Efectivo / otros medios"),
                 enteros(pesos(monto(recaudo, "efectivo"))) + QStringLiteral(" / ") +
                     enteros(pesos(monto(recaudo, "otros"))),
-                QStringLiteral("Del recaudo"), Tone::Normal, {}, pagina),
+                QStringLiteral("Del recaudo"), Tone::Normal, {}, fila),
     };
     const QStringList nombres = {
         QStringLiteral("kpiCalle"),    QStringLiteral("kpiPorCobrar"), QStringLiteral("kpiMora"),
@@ -535,7 +543,8 @@ QWidget* MetricasScreen::_contenido(std::shared_ptr<const Json> datos) {
         QStringLiteral("kpiUtilidad"), QStringLiteral("kpiPrestamos"), QStringLiteral("kpiMedios")};
     for (int i = 0; i < tarjetas.size(); ++i)
         tarjetas[i]->setObjectName(nombres[i]);
-    s.column->addWidget(new ResponsiveWrap(tarjetas, 220, pagina));
+    fila->addTiles(tarjetas);
+    s.column->addWidget(fila);
 
     auto seccion = [&](const QString& titulo, QWidget* contenido) {
         s.column->addSpacing(Space::s);

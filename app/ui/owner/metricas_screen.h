@@ -42,7 +42,7 @@ public:
 private:
     QCoro::Task<> _elegirRango();
     void _pintarChips();
-    QWidget* _contenido(std::shared_ptr<const nlohmann::ordered_json> datos);
+    QWidget* _contenido(QWidget* lugar, std::shared_ptr<const nlohmann::ordered_json> datos);
 
     Periodo _periodo = Periodo::mes;
     QString _desde, _hasta;
