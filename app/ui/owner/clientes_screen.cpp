@@ -22,6 +22,7 @@
 #include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/cliente_form_screen.h"
+#include "ui/owner/filas_json.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
 
@@ -65,8 +66,21 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
     fila->addWidget(_cancelar);
     body()->addLayout(fila);
 
-    _modelo = new ModeloLista(this);
     QPointer<ClientesScreen> self(this);
+    // The rows are made from the clients' records as they are painted. A row has its line when
+    // one of the parts of its subtitle is there.
+    auto lineas = [](const Json& c) {
+        for (const char* key : {"documento", "barrio", "telefono"})
+            if (const auto it = c.is_object() ? c.find(key) : c.end();
+                it != c.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+                return 1;
+        return 0;
+    };
+    _modelo = new FilasJson({[self](const Json& c) { return self ? self->_fila(c) : FilaLista(); },
+                             lineas,
+                             [](const Json& c) { return comoTexto(c, "id"); },
+                             {}},
+                            this);
     _vista = new AsyncView<Clientes>(
         [self]() -> QCoro::Task<Clientes> {
             Services* s = Services::instance();
@@ -75,8 +89,8 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
             auto lectura = s->api->getList(self->rutaLectura());
             co_return std::make_shared<const std::vector<Json>>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Clientes& clientes, auto) -> QWidget* {
-            auto* contenedor = new QWidget;
+        [self](QWidget* lugar, const Clientes& clientes, auto) -> QWidget* {
+            auto* contenedor = new QWidget(lugar);
             if (!self)
                 return contenedor;
             // Shared with the loader, not copied: a business may have thousands of clients.
@@ -93,7 +107,7 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
             // the floating button. The area takes its page once it is styled in its place.
             auto* area = new PaginaDesplazable(contenedor);
             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            auto* pagina = new QWidget;
+            auto* pagina = new QWidget(area->viewport());
             pagina->setObjectName(QStringLiteral("scrollContent"));
             QVBoxLayout* columna = makeColumn(pagina, 0);
             columna->setContentsMargins(Space::s, 0, Space::s, owner::kEspacioFlotante);
@@ -167,7 +181,7 @@ void ClientesScreen::alternar(const QString& id) {
         _seleccion->append(id);
     else
         _seleccion->removeAll(id);
-    _modelo->marcar(_modelo->fila(id), marcada);
+    _modelo->refrescar(_modelo->filaDe(id));
     _pintarModo();
 }
 
@@ -193,33 +207,36 @@ void ClientesScreen::_pintarModo() {
 }
 
 void ClientesScreen::_pintarLista() {
-    QVector<EntradaLista> entradas;
-    const std::vector<Json> sinClientes;
-    const std::vector<Json>& clientes = _clientes ? *_clientes : sinClientes;
-    entradas.reserve(static_cast<int>(clientes.size()));
-    for (const Json& c : clientes) {
-        EntradaLista e;
-        e.clave = comoTexto(c, "id");
-        FilaLista& f = e.fila;
-        f.titulo = acotarTexto(comoTexto(c, "nombre"));
-        if (const QString sub = subtitulo(c); !sub.isEmpty())
-            f.lineas.push_back({acotarTexto(sub), Tone::Muted});
-        if (_seleccion) {
-            // A check box row: the name and the subtitle, nothing more.
-            f.marca = _seleccion->contains(e.clave) ? FilaLista::Marca::marcada : FilaLista::Marca::sinMarcar;
-        } else {
-            f.inicio = FilaLista::Inicio::avatar;
-            f.inicial = inicial(f.titulo);
-            if (owner::booleano(c, "activo") == false)
-                f.etiqueta = QStringLiteral("Inactivo");
-        }
-        entradas.push_back(std::move(e));
-    }
+    const bool hay = _clientes && !_clientes->empty();
     if (_vacio)
-        _vacio->setVisible(entradas.isEmpty());
+        _vacio->setVisible(!hay);
     if (_areaLista)
-        _areaLista->setVisible(!entradas.isEmpty());
-    _modelo->poner(std::move(entradas));
+        _areaLista->setVisible(hay);
+    if (!_clientes) {
+        _modelo->soltar();
+        return;
+    }
+    const Clientes clientes = _clientes;
+    _modelo->poner(static_cast<int>(clientes->size()),
+                   [clientes](int i) -> const Json& { return (*clientes)[static_cast<std::size_t>(i)]; });
+}
+
+FilaLista ClientesScreen::_fila(const Json& c) const {
+    FilaLista f;
+    f.titulo = acotarTexto(comoTexto(c, "nombre"));
+    if (const QString sub = subtitulo(c); !sub.isEmpty())
+        f.lineas.push_back({acotarTexto(sub), Tone::Muted});
+    if (_seleccion) {
+        // A check box row: the name and the subtitle, nothing more.
+        f.marca = _seleccion->contains(comoTexto(c, "id")) ? FilaLista::Marca::marcada
+                                                           : FilaLista::Marca::sinMarcar;
+    } else {
+        f.inicio = FilaLista::Inicio::avatar;
+        f.inicial = inicial(f.titulo);
+        if (owner::booleano(c, "activo") == false)
+            f.etiqueta = QStringLiteral("Inactivo");
+    }
+    return f;
 }
 
 QCoro::Task<> ClientesScreen::_abrir(Json cliente) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/kit/async_view.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/screen.h"
 
 class QLabel;
@@ -16,7 +17,7 @@ class QPushButton;
 namespace tamarel {
 
 class Lista;
-class ModeloLista;
+class FilasJson;
 class TextField;
 
 // Page 2 of the owner console: searches the business's clients, opens one, creates new ones and
@@ -47,6 +48,7 @@ private:
     void _pintarModo();
     // The rows of the loaded clients, in the mode shown.
     void _pintarLista();
+    FilaLista _fila(const Json& cliente) const;
     QCoro::Task<> _abrir(Json cliente);
     QCoro::Task<> _nuevo();
 
@@ -59,7 +61,7 @@ private:
     QPushButton* _cancelar = nullptr;
     QPushButton* _flotante = nullptr;
     AsyncView<Clientes>* _vista = nullptr;
-    ModeloLista* _modelo = nullptr;
+    FilasJson* _modelo = nullptr;
     QPointer<QWidget> _areaLista; // the page that scrolls the list
     QPointer<Lista> _lista;
     QPointer<QLabel> _vacio;

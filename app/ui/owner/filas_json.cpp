@@ -30,6 +30,11 @@ void FilasJson::refrescar() {
         emit dataChanged(index(0), index(rowCount() - 1));
 }
 
+void FilasJson::refrescar(int fila) {
+    if (fila >= 0 && fila < rowCount())
+        emit dataChanged(index(fila), index(fila));
+}
+
 const FilasJson::Json* FilasJson::registro(int fila) const {
     const int i = fila - _primera();
     return i >= 0 && i < _cuantos ? &_en(i) : nullptr;
@@ -86,9 +91,26 @@ QVariant FilasJson::data(const QModelIndex& index, int role) const {
         const FilaLista f = _forma.fila(*r);
         return f.accion.isEmpty() ? QVariant() : QVariant(f.accion);
     }
+    case Qt::CheckStateRole: {
+        if (!r)
+            return {};
+        const FilaLista::Marca marca = _forma.fila(*r).marca;
+        if (marca == FilaLista::Marca::ninguna)
+            return {};
+        return marca == FilaLista::Marca::marcada ? Qt::Checked : Qt::Unchecked;
+    }
     default:
         return {};
     }
+}
+
+Qt::ItemFlags FilasJson::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    // Checkable, so that a screen reader says whether a row is chosen.
+    const Json* r = index.isValid() ? registro(index.row()) : nullptr;
+    if (r && _forma.fila(*r).marca != FilaLista::Marca::ninguna)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
 }
 
 } // namespace tamarel

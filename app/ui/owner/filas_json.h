@@ -33,6 +33,8 @@ public:
     void soltar();
     // Rows read their records again (a record changed in place, or the model's state did).
     void refrescar();
+    // One row reads its record again.
+    void refrescar(int fila);
 
     void setEncabezado(QString titulo) { _encabezado = std::move(titulo); }
     void setVacio(QString texto) { _vacio = std::move(texto); }
@@ -43,6 +45,7 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     int _primera() const { return _encabezado.isEmpty() ? 0 : 1; }
