@@ -146,8 +146,8 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
             auto lectura = s->api->getList(QStringLiteral("/creditos?clienteId=") + codificarConsulta(id));
             co_return std::make_shared<const std::vector<Json>>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Creditos& creditos, auto) -> QWidget* {
-            return self ? self->_listaCreditos(creditos) : new QWidget;
+        [self](QWidget* lugar, const Creditos& creditos, auto) -> QWidget* {
+            return self ? self->_listaCreditos(lugar, creditos) : new QWidget;
         });
     _creditos->setObjectName(QStringLiteral("creditosCliente"));
     _creditos->setFixedHeight(kAltoCreditos);
@@ -240,18 +240,19 @@ void ClienteDetalleScreen::_ponerOcupado(bool ocupado) {
         b->setEnabled(!ocupado);
 }
 
-QWidget* ClienteDetalleScreen::_listaCreditos(const Creditos& creditosPtr) {
+QWidget* ClienteDetalleScreen::_listaCreditos(QWidget* lugar, const Creditos& creditosPtr) {
     const std::vector<Json>& creditos = *creditosPtr;
     if (creditos.empty()) {
-        auto* l =
-            makeLabel(QStringLiteral("Este cliente no tiene créditos."), TextStyle::BodyLarge, Tone::Muted);
+        auto* l = makeLabel(QStringLiteral("Este cliente no tiene créditos."), TextStyle::BodyLarge,
+                            Tone::Muted, lugar);
         l->setObjectName(QStringLiteral("sinCreditos"));
         l->setAlignment(Qt::AlignCenter);
         return l;
     }
-    // The view scrolls inside the fixed box; each load gives a new view over the one model.
+    // The view scrolls inside the fixed box; each load gives a new view over the one model, made
+    // in its place.
     _modeloCreditos->poner(creditosPtr);
-    auto* lista = new Lista;
+    auto* lista = new Lista(lugar);
     lista->setObjectName(QStringLiteral("creditos"));
     lista->setModel(_modeloCreditos);
     connect(lista, &Lista::activada, this, [this](const QModelIndex& i) {

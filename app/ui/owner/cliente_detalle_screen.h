@@ -40,7 +40,7 @@ private:
     void _construir();
     void _ponerOcupado(bool ocupado);
     // The kit's list of the client's credits.
-    QWidget* _listaCreditos(const Creditos& creditos);
+    QWidget* _listaCreditos(QWidget* lugar, const Creditos& creditos);
     QCoro::Task<> _abrirCredito(QString id);
     QCoro::Task<> _nuevoCredito();
 

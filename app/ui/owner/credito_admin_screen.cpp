@@ -135,8 +135,8 @@ CreditoAdminScreen::CreditoAdminScreen(QString creditoId, QWidget* parent)
             // Shared, not copied: the page keeps the record its rows and menus read.
             co_return std::make_shared<const Json>(co_await std::move(lectura));
         },
-        [self](QWidget*, const Registro& d, auto) -> QWidget* {
-            return self ? self->_construir(d) : new QWidget;
+        [self](QWidget* lugar, const Registro& d, auto) -> QWidget* {
+            return self ? self->_construir(lugar, d) : new QWidget;
         },
         this);
     _vista->setObjectName(QStringLiteral("vistaCredito"));
@@ -167,7 +167,7 @@ void CreditoAdminScreen::_ponerOcupado(bool ocupado) {
             w->setEnabled(!ocupado);
 }
 
-QWidget* CreditoAdminScreen::_construir(Registro registro) {
+QWidget* CreditoAdminScreen::_construir(QWidget* lugar, Registro registro) {
     _credito = std::move(registro);
     const Json& d = *_credito;
     _acciones.clear();
@@ -209,12 +209,12 @@ QWidget* CreditoAdminScreen::_construir(Registro registro) {
     const bool conRol = !owner::rolActual().isEmpty();
     const std::int64_t balance = entero(ec, "balance").value_or(0);
 
-    // The page is made around its content while both are empty and goes into the scroll area once
-    // the area has its place, so that every widget is styled once, where it stays.
-    auto* area = new PaginaDesplazable;
+    // The page is made in its place, around its content while that is empty, so that every widget
+    // is styled once, where it stays.
+    auto* area = new PaginaDesplazable(lugar);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* contenido = new QWidget;
-    QWidget* pagina = centrarContenido(contenido);
+    QWidget* pagina = centrarContenido(contenido, area->viewport());
     contenido->setObjectName(QStringLiteral("scrollContent"));
     auto* col = makeColumn(contenido, Space::m);
     col->setContentsMargins(Space::l, Space::l, Space::l, Space::xl);

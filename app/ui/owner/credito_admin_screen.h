@@ -47,7 +47,7 @@ public:
     QCoro::Task<> editar(Json credito);
 
 private:
-    QWidget* _construir(Registro registro);
+    QWidget* _construir(QWidget* lugar, Registro registro);
     // The sections that grow with the credit, each on the kit's list.
     void _filasAjustes(QWidget* contenido, QVBoxLayout* col, const Json& ajustes);
     void _filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin);
