@@ -462,17 +462,19 @@ void CajaScreen::_llenarMovimientos() {
     if (!_caja || !_modelo)
         return;
     const Json& movs = (*_caja)["movimientos"];
-    _filasMovimiento.clear();
-    _filasMovimiento.reserve(movs.size());
+    // The rows shown are changed only once the list has let go of the old ones: while it resets
+    // it still reads them (the current row's key).
+    auto filas = std::make_shared<std::vector<std::size_t>>();
+    filas->reserve(movs.size());
     for (std::size_t i = 0; i < movs.size(); ++i)
         if (_verCancelados || !_cancelados.count(i))
-            _filasMovimiento.push_back(i);
+            filas->push_back(i);
     // The rows are made from the day's records when they are painted.
     const Json* lista = &movs;
-    const std::vector<std::size_t>* filas = &_filasMovimiento;
-    _modelo->poner(static_cast<int>(_filasMovimiento.size()), [lista, filas](int i) -> const Json& {
+    _modelo->poner(static_cast<int>(filas->size()), [lista, filas](int i) -> const Json& {
         return (*lista)[(*filas)[static_cast<std::size_t>(i)]];
     });
+    _filasMovimiento = *filas;
 }
 
 FilaLista CajaScreen::filaDeMovimiento(const Json& m) {

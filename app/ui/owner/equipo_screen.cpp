@@ -358,6 +358,11 @@ std::function<void(bool)> EquipoScreen::_marcaOcupado() {
 }
 
 QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
+    // The old page's collectors list reads the old records until the page goes: it lets go of
+    // them before they are replaced.
+    if (_listaCobradores)
+        if (auto* viejo = qobject_cast<FilasJson*>(_listaCobradores->model()))
+            viejo->soltar();
     // What was read moves into the screen; the rows are made from it where it lies.
     _datos = std::move(leidos);
     const Datos& d = *_datos;

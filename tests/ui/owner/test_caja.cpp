@@ -165,6 +165,22 @@ TEST_F(CajaTest, CancelledPairsHideBehindTheirToggleAndNullNotesShowNothing) {
     EXPECT_EQ(lecturas(), 1) << "the toggle needs no new request";
 }
 
+TEST_F(CajaTest, TheKeyboardsRowStaysOnItsMovementWhenTheCancelledPairsAreToggled) {
+    servir();
+    CajaScreen* c = abrir();
+    auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
+    ASSERT_TRUE(lista);
+    // The last row shown: after the toggle more rows stand before it.
+    const QModelIndex ultima = lista->model()->index(lista->model()->rowCount() - 1, 0);
+    const QString clave = ultima.data(RolLista::clave).toString();
+    ASSERT_FALSE(clave.isEmpty());
+    lista->setCurrentIndex(ultima);
+    for (int vez = 0; vez < 2; ++vez) {
+        c->alternarCancelados();
+        EXPECT_EQ(lista->currentIndex().data(RolLista::clave).toString(), clave) << "toggle " << vez + 1;
+    }
+}
+
 TEST_F(CajaTest, ATappedRowRunsItsOwnMovementAndOnlyRowsThatDoSomethingAct) {
     servir();
     entrarComo("socio");
