@@ -18,11 +18,16 @@ using test::Request;
 using test::Response;
 
 namespace {
-bool tieneId(const Json& row, const std::string& id) {
+const std::string* idDe(const Json& row) {
     if (!row.is_object())
-        return false;
+        return nullptr;
     const auto it = row.find("id");
-    return it != row.end() && it->is_string() && it->get_ref<const std::string&>() == id;
+    return it != row.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+bool tieneId(const Json& row, const std::string& id) {
+    const std::string* propio = idDe(row);
+    return propio && *propio == id;
 }
 } // namespace
 
@@ -30,16 +35,14 @@ std::ptrdiff_t Tabla::_posicion(const std::string& id) {
     const auto it = _indice.find(id);
     if (it != _indice.end() && it->second < _filas.size() && tieneId(_filas[it->second].row, id))
         return static_cast<std::ptrdiff_t>(it->second);
-    // A miss or a moved row: the map is stale or the id is absent; one walk settles both.
+    if (it == _indice.end() && _indiceCompleto)
+        return -1;
+    // A stale map: one walk makes it again.
     _indice.clear();
-    for (std::size_t i = 0; i < _filas.size(); ++i) {
-        const Json& row = _filas[i].row;
-        if (!row.is_object())
-            continue;
-        const auto idIt = row.find("id");
-        if (idIt != row.end() && idIt->is_string())
-            _indice.emplace(idIt->get_ref<const std::string&>(), i);
-    }
+    for (std::size_t i = 0; i < _filas.size(); ++i)
+        if (const std::string* propio = idDe(_filas[i].row))
+            _indice.emplace(*propio, i);
+    _indiceCompleto = true;
     const auto otra = _indice.find(id);
     return otra == _indice.end() ? -1 : static_cast<std::ptrdiff_t>(otra->second);
 }
@@ -71,8 +74,11 @@ void Tabla::touch(const std::string& id, std::int64_t seq) {
 
 bool Tabla::erase(const std::string& id) {
     const bool hubo = std::erase_if(_filas, [&](const Fila& f) { return tieneId(f.row, id); }) > 0;
-    if (hubo)
+    if (hubo) {
+        // The rows after it moved up.
         _indice.clear();
+        _indiceCompleto = false;
+    }
     return hubo;
 }
 

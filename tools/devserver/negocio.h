@@ -36,16 +36,24 @@ public:
         Json row;
         std::int64_t seq = 0;
     };
-    std::vector<Fila>& filas() { return _filas; }
+    // The rows to reshape in place; the id map is made again at the next lookup.
+    std::vector<Fila>& filas() {
+        _indiceCompleto = false;
+        return _filas;
+    }
     const std::vector<Fila>& filas() const { return _filas; }
-    void clear() { _filas.clear(); }
+    void clear() {
+        _filas.clear();
+        _indice.clear();
+    }
 
 private:
-    // Where each id sits, so that a lookup does not walk the rows. Callers may reshape the rows
-    // through filas(), so a position is checked before it is trusted and the map is rebuilt when
-    // it no longer holds.
+    // Where each id sits, so that a lookup does not walk the rows. A position is checked before
+    // it is trusted, and the map is made again when it no longer holds or the rows were handed
+    // out to be reshaped; a complete map answers a missing id without a walk.
     std::ptrdiff_t _posicion(const std::string& id);
     std::unordered_map<std::string, std::size_t> _indice;
+    bool _indiceCompleto = true;
     std::vector<Fila> _filas;
 };
 
