@@ -462,8 +462,8 @@ void CajaScreen::_llenarMovimientos() {
     if (!_caja || !_modelo)
         return;
     const Json& movs = (*_caja)["movimientos"];
-    // The rows shown are changed only once the list has let go of the old ones: while it resets
-    // it still reads them (the current row's key).
+    // The rows shown belong to the model's reader, so the old ones stand while the list resets
+    // (it still reads the current row's key then).
     auto filas = std::make_shared<std::vector<std::size_t>>();
     filas->reserve(movs.size());
     for (std::size_t i = 0; i < movs.size(); ++i)
@@ -474,7 +474,6 @@ void CajaScreen::_llenarMovimientos() {
     _modelo->poner(static_cast<int>(filas->size()), [lista, filas](int i) -> const Json& {
         return (*lista)[(*filas)[static_cast<std::size_t>(i)]];
     });
-    _filasMovimiento = *filas;
 }
 
 FilaLista CajaScreen::filaDeMovimiento(const Json& m) {
@@ -524,7 +523,7 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
         _acciones.emplace_back(w);
     };
 
-    // Styled once, when the loader puts the area in its place (see PaginaDesplazable).
+    // Made in its place, the page in its viewport: nothing is moved afterwards, so it is styled once.
     auto* area = new PaginaDesplazable(lugar);
     area->setObjectName(QStringLiteral("paginaCaja"));
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -636,14 +635,10 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
     _lista = new Lista(pagina);
     _lista->setObjectName(QStringLiteral("movimientos"));
     _lista->setAjustarAlContenido(true);
-    // The row's line count, read from the record without making its texts: a note (any value
-    // that reads as text) or the corrected mark.
+    // The row's line count, read from the record without making its texts: a note or the
+    // corrected mark.
     auto lineas = [](const Json& m) {
-        const auto nota = m.is_object() ? m.find("nota") : m.end();
-        const bool hayNota =
-            nota != m.end() && (nota->is_string() ? !nota->get_ref<const std::string&>().empty()
-                                                  : nota->is_number() || nota->is_boolean());
-        return hayNota || booleano(m, "corregido") == true ? 1 : 0;
+        return owner::hayTexto(m, "nota") || booleano(m, "corregido") == true ? 1 : 0;
     };
     auto clave = [](const Json& m) { return comoTexto(m, "id"); };
     auto actua = [dueno](const Json& m) { return toquePara(m, dueno) != Toque::nada; };
@@ -651,9 +646,8 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
     _lista->setModel(_modelo);
     accion(_lista);
     connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) {
-        if (!_caja || i.row() < 0 || static_cast<std::size_t>(i.row()) >= _filasMovimiento.size())
-            return;
-        ejecutar(this, tocar((*_caja)["movimientos"][_filasMovimiento[static_cast<std::size_t>(i.row())]]));
+        if (const Json* m = _modelo ? _modelo->registro(i.row()) : nullptr)
+            ejecutar(this, tocar(*m));
     });
     _lista->setVisible(!movs.empty());
     col->addWidget(_lista);

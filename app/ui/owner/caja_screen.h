@@ -88,8 +88,6 @@ private:
     std::optional<Json> _caja;
     std::vector<FilaDesglose> _desglose;
     std::set<std::size_t> _cancelados;
-    // The position in the day's "movimientos" of each row of the list.
-    std::vector<std::size_t> _filasMovimiento;
     AsyncView<std::vector<Json>>* _vistaUsuarios = nullptr;
     QPointer<AsyncView<Json>> _vistaDia;
     // What the shown day is made of: its scroll area, its list, its toggle and the buttons that

@@ -71,8 +71,7 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
     // one of the parts of its subtitle is there.
     auto lineas = [](const Json& c) {
         for (const char* key : {"documento", "barrio", "telefono"})
-            if (const auto it = c.is_object() ? c.find(key) : c.end();
-                it != c.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            if (const std::string* t = owner::cadena(c, key); t && !t->empty())
                 return 1;
         return 0;
     };

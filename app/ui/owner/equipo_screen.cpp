@@ -375,19 +375,15 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
     _opcionesCobrador.clear();
     // The names the routes' choosers show: only the routes' own collectors are looked up, by the
     // record's id as it stands, so a team of thousands is read once without making their texts.
-    auto cadena = [](const Json& j, const char* k) -> const std::string* {
-        const auto it = j.is_object() ? j.find(k) : j.end();
-        return it != j.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-    };
     QHash<QString, QString> nombreDe; // the routes' active collectors by id
     {
         std::unordered_set<std::string> deRutas;
         for (const Json& r : d.rutas)
-            if (const std::string* id = cadena(r, "cobrador_id"))
+            if (const std::string* id = owner::cadena(r, "cobrador_id"))
                 deRutas.insert(*id);
         for (const Json& u : d.usuarios) {
-            const std::string* id = cadena(u, "id");
-            const std::string* rol = cadena(u, "rol");
+            const std::string* id = owner::cadena(u, "id");
+            const std::string* rol = owner::cadena(u, "rol");
             if (id && deRutas.count(*id) && rol && *rol == "cobrador" && owner::booleano(u, "activo") == true)
                 nombreDe.insert(QString::fromStdString(*id), acotarTexto(comoTexto(u, "nombre")));
         }
@@ -482,7 +478,7 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
         encabezado(QStringLiteral("Cobradores"), agregar);
         _usuariosFila.reserve(d.usuarios.size());
         for (int i = 0, n = int(d.usuarios.size()); i < n; ++i) {
-            const std::string* rol = cadena(d.usuarios[i], "rol");
+            const std::string* rol = owner::cadena(d.usuarios[i], "rol");
             if (!rol || *rol != "dueno")
                 _usuariosFila.push_back(i);
         }

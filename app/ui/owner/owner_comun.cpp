@@ -48,6 +48,24 @@ QString comoTexto(const Json& record, const char* key) {
     return {};
 }
 
+const std::string* cadena(const Json& record, const char* key) {
+    if (!record.is_object())
+        return nullptr;
+    auto it = record.find(key);
+    return it != record.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
+bool hayTexto(const Json& record, const char* key) {
+    if (!record.is_object())
+        return false;
+    auto it = record.find(key);
+    if (it == record.end())
+        return false;
+    if (it->is_string())
+        return !it->get_ref<const std::string&>().empty();
+    return it->is_number() || it->is_boolean();
+}
+
 bool esNulo(const Json& record, const char* key) {
     if (!record.is_object())
         return true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 
 // What every owner screen shares: reading server records by key, defensively, and the role checks.
 namespace tamarel::owner {
@@ -17,6 +18,10 @@ std::optional<std::int64_t> entero(const Json& record, const char* key);
 std::optional<bool> booleano(const Json& record, const char* key);
 // A text, or the number as written, or empty: for values shown as they come ("number", "por").
 QString comoTexto(const Json& record, const char* key);
+// Without making any text, for reading thousands of records: the key's text as it is stored (null
+// when it is not a text), and whether `comoTexto` would give a text that is not empty.
+const std::string* cadena(const Json& record, const char* key);
+bool hayTexto(const Json& record, const char* key);
 bool esNulo(const Json& record, const char* key); // missing or null
 // The key's list, or an empty one.
 Json lista(const Json& record, const char* key);
