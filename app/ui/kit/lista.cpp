@@ -601,12 +601,16 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
         return e.fila.accion.isEmpty() ? QVariant() : QVariant(e.fila.accion);
     case Qt::CheckStateRole:
-        if (e.fila.marca == FilaLista::Marca::ninguna)
-            return {};
-        return e.fila.marca == FilaLista::Marca::marcada ? Qt::Checked : Qt::Unchecked;
+        return estadoDeMarca(e.fila);
     default:
         return {};
     }
+}
+
+QVariant ModeloLista::estadoDeMarca(const FilaLista& fila) {
+    if (fila.marca == FilaLista::Marca::ninguna)
+        return {};
+    return fila.marca == FilaLista::Marca::marcada ? Qt::Checked : Qt::Unchecked;
 }
 
 Qt::ItemFlags ModeloLista::flags(const QModelIndex& index) const {

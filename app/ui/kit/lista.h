@@ -139,6 +139,9 @@ public:
 
     // The texts of a row as a screen reader says them, joined with commas.
     static QString textoAccesible(const FilaLista& fila);
+    // Qt::CheckStateRole of a row: none without a check box. A row with one is also checkable
+    // (Qt::ItemIsUserCheckable), so that a screen reader says whether it is chosen.
+    static QVariant estadoDeMarca(const FilaLista& fila);
 
 private:
     QVector<EntradaLista> _entradas;

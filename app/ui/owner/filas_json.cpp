@@ -91,14 +91,8 @@ QVariant FilasJson::data(const QModelIndex& index, int role) const {
         const FilaLista f = _forma.fila(*r);
         return f.accion.isEmpty() ? QVariant() : QVariant(f.accion);
     }
-    case Qt::CheckStateRole: {
-        if (!r)
-            return {};
-        const FilaLista::Marca marca = _forma.fila(*r).marca;
-        if (marca == FilaLista::Marca::ninguna)
-            return {};
-        return marca == FilaLista::Marca::marcada ? Qt::Checked : Qt::Unchecked;
-    }
+    case Qt::CheckStateRole:
+        return r ? ModeloLista::estadoDeMarca(_forma.fila(*r)) : QVariant();
     default:
         return {};
     }
@@ -106,9 +100,8 @@ QVariant FilasJson::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags FilasJson::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractListModel::flags(index);
-    // Checkable, so that a screen reader says whether a row is chosen.
     const Json* r = index.isValid() ? registro(index.row()) : nullptr;
-    if (r && _forma.fila(*r).marca != FilaLista::Marca::ninguna)
+    if (r && ModeloLista::estadoDeMarca(_forma.fila(*r)).isValid())
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
