@@ -70,7 +70,6 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     body()->addWidget(_scroll);
     setFocusProxy(_campo->edit());
     _esperar(QString(), std::move(lectura));
-
 }
 
 void ElegirClienteScreen::showEvent(QShowEvent* event) {
@@ -82,6 +81,7 @@ void ElegirClienteScreen::_descubrir() {
     if (!_scroll->isVisibleTo(this)) {
         _scroll->show();
         _enfocar();
+        asentarLoMostrado();
     }
 }
 

@@ -789,6 +789,10 @@ int Lista::heightForWidth(int ancho) const {
 
 void Lista::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
+    // Rows set while the list was hidden are laid out now, with the layout, rather than in the
+    // paint, which would ask for a second frame.
+    if (isVisible())
+        executeDelayedItemsLayout();
     // Rows that wrap change their height with the width: lay them out again at the new one.
     const int ancho = viewport()->width();
     if (ancho == _anchoMaquetado)

@@ -232,6 +232,7 @@ bool TextField::floated() const {
 }
 
 void TextField::refresh() {
+    const QSize antes = sizeHint();
     const bool up = floated();
     _prefix->setVisible(up && !_prefix->text().isEmpty());
     _suffix->setVisible(up && !_suffix->text().isEmpty());
@@ -247,7 +248,10 @@ void TextField::refresh() {
     const QString line = error.isEmpty() ? _supportText : error;
     _support->setText(line);
     _support->setVisible(!line.isEmpty());
-    updateGeometry();
+    // Only a change of height is the layout's business: a needless request lays the page out
+    // again after its first frame and paints it twice.
+    if (sizeHint() != antes)
+        updateGeometry();
     _box->update();
 }
 
