@@ -3,20 +3,107 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QScrollArea>
 #include <QStyle>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <array>
 
 #include "ui/kit/icons.h"
 
 namespace tamarel {
 
 namespace {
+
+// A label that keeps what it measured. While a page is laid out its layouts ask a wrapped label for
+// its size and its height at the same few widths again and again, and the label lays its text out
+// (shapes it) anew for every answer: on a page of figures and notes most of the layout goes there.
+// An answer holds while nothing it depends on changed.
+class EtiquetaMedida : public QLabel {
+public:
+    explicit EtiquetaMedida(QWidget* parent) : QLabel(parent) {}
+
+    QSize sizeHint() const override {
+        if (!_vigente())
+            return QLabel::sizeHint();
+        if (!_tam.isValid())
+            _tam = QLabel::sizeHint();
+        return _tam;
+    }
+    QSize minimumSizeHint() const override {
+        if (!_vigente())
+            return QLabel::minimumSizeHint();
+        if (!_minimo.isValid())
+            _minimo = QLabel::minimumSizeHint();
+        return _minimo;
+    }
+    int heightForWidth(int ancho) const override {
+        if (!_vigente())
+            return QLabel::heightForWidth(ancho);
+        for (const auto& [a, alto] : _alturas)
+            if (a == ancho)
+                return alto;
+        const int alto = QLabel::heightForWidth(ancho);
+        _alturas[_siguiente] = {ancho, alto};
+        _siguiente = (_siguiente + 1) % static_cast<int>(_alturas.size());
+        return alto;
+    }
+
+private:
+    // Everything a plain text label's measure depends on.
+    struct Forma {
+        QString texto;
+        QFont fuente;
+        QMargins margenes;
+        int alineado = 0, sangria = 0, margen = 0, marco = 0, formato = 0, interaccion = 0;
+        int anchoMaximo = 0, politica = 0;
+        bool envuelve = false;
+        bool operator==(const Forma& o) const {
+            return texto == o.texto && fuente == o.fuente && margenes == o.margenes &&
+                   alineado == o.alineado && sangria == o.sangria && margen == o.margen && marco == o.marco &&
+                   formato == o.formato && interaccion == o.interaccion && anchoMaximo == o.anchoMaximo &&
+                   politica == o.politica && envuelve == o.envuelve;
+        }
+    };
+
+    // Whether the kept answers may be used, after dropping them if the label changed. A picture or
+    // a movie is measured by the label each time.
+    bool _vigente() const {
+        if (!pixmap().isNull() || movie() || !picture().isNull())
+            return false;
+        Forma ahora{text(),
+                    font(),
+                    contentsMargins(),
+                    static_cast<int>(alignment()),
+                    indent(),
+                    margin(),
+                    frameWidth(),
+                    static_cast<int>(textFormat()),
+                    static_cast<int>(textInteractionFlags()),
+                    maximumWidth(),
+                    static_cast<int>(sizePolicy().horizontalPolicy()) << 8 |
+                        static_cast<int>(sizePolicy().verticalPolicy()),
+                    wordWrap()};
+        if (!(ahora == _forma)) {
+            _forma = std::move(ahora);
+            _tam = _minimo = QSize();
+            _alturas.fill({-2, 0});
+            _siguiente = 0;
+        }
+        return true;
+    }
+
+    mutable Forma _forma;
+    mutable QSize _tam, _minimo;
+    mutable std::array<std::pair<int, int>, 4> _alturas{{{-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}}};
+    mutable int _siguiente = 0;
+};
 
 const char* variantName(ButtonVariant v) {
     switch (v) {
@@ -77,7 +164,7 @@ QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant varia
 }
 
 QLabel* makeLabel(const QString& text, TextStyle style, Tone tone, QWidget* parent) {
-    auto* l = new QLabel(parent);
+    auto* l = new EtiquetaMedida(parent);
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     setTextStyle(l, style);
