@@ -13,7 +13,7 @@
 // Pages are found by class or object name and their lists through the page's scroll areas, never
 // through the widgets of single rows.
 // The largest size is the first argument, or BENCH_OWNER_FILAS (5,000 by default);
-// BENCH_OWNER_PAGINAS picks pages by name, comma-separated; BENCH_OWNER_RONDAS sets the rounds of a
+// BENCH_OWNER_PAGINAS picks pages by name, comma-separated; BENCH_OWNER_RONDAS sets the rounds (9) of a
 // page whose first opening takes under 5 s (slower ones get two, or one past 20 s); a page not
 // loaded after BENCH_OWNER_LIMITE_S seconds (300) is reported as not opened.
 #include <QAbstractScrollArea>
@@ -675,9 +675,11 @@ double limiteCarga() {
     return (r.isEmpty() ? 300 : r.toDouble()) * 1000;
 }
 
+// Nine by default: a page that opens in milliseconds swings by a third between single openings on
+// a shared machine, and the median of five still moved by a quarter from one run to the next.
 int rondasPedidas() {
     const QByteArray r = qgetenv("BENCH_OWNER_RONDAS");
-    return r.isEmpty() ? 5 : std::max(1, r.toInt());
+    return r.isEmpty() ? 9 : std::max(1, r.toInt());
 }
 
 Resultado medir(Entorno& e, const Pagina& p, const std::vector<int>& tamanos) {
