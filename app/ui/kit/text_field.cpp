@@ -233,6 +233,7 @@ bool TextField::floated() const {
 
 void TextField::refresh() {
     const QSize antes = sizeHint();
+    const QString lineaAntes = _support->text();
     const bool up = floated();
     _prefix->setVisible(up && !_prefix->text().isEmpty());
     _suffix->setVisible(up && !_suffix->text().isEmpty());
@@ -248,9 +249,10 @@ void TextField::refresh() {
     const QString line = error.isEmpty() ? _supportText : error;
     _support->setText(line);
     _support->setVisible(!line.isEmpty());
-    // Only a change of height is the layout's business: a needless request lays the page out
-    // again after its first frame and paints it twice.
-    if (sizeHint() != antes)
+    // Only a change of size or of the support line (which may wrap) is the layout's business: a
+    // needless request, as on every focus change, lays the page out again after its first frame
+    // and paints it twice.
+    if (sizeHint() != antes || _support->text() != lineaAntes)
         updateGeometry();
     _box->update();
 }
