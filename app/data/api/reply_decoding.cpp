@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace tamarel::api {
 
@@ -38,6 +39,37 @@ std::string utf8OrLatin1(const QByteArray& body) {
     return tieneUtf8 ? text.toStdString() : QString::fromLatin1(body).toStdString();
 }
 
+// The library's own builder, which also counts how deep the arrays and objects nest and stops the
+// parse past `limit`: counted on the way, with no pass of its own over the text.
+class BuilderWithLimit : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    BuilderWithLimit(Json& into, int limit) : json_sax_dom_parser(into, false), _limit(limit) {}
+
+    bool start_object(std::size_t elements) {
+        return _enter() && json_sax_dom_parser::start_object(elements);
+    }
+    bool end_object() {
+        --_depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t elements) { return _enter() && json_sax_dom_parser::start_array(elements); }
+    bool end_array() {
+        --_depth;
+        return json_sax_dom_parser::end_array();
+    }
+    bool tooDeep() const { return _tooDeep; }
+
+private:
+    bool _enter() {
+        _tooDeep = ++_depth > _limit;
+        return !_tooDeep;
+    }
+
+    int _limit;
+    int _depth = 0;
+    bool _tooDeep = false;
+};
+
 // JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8.
 std::string textOf(const QByteArray& body, const QByteArray& contentType) {
     const QByteArray charset = charsetOf(contentType).toLower();
@@ -48,41 +80,6 @@ std::string textOf(const QByteArray& body, const QByteArray& contentType) {
 }
 
 } // namespace
-
-bool nestsDeeperThan(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            break;
-        case '[':
-        case '{':
-            if (++depth > limit)
-                return true;
-            break;
-        case ']':
-        case '}':
-            if (depth > 0)
-                --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    return false;
-}
 
 DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType) {
     DecodedReply out;
@@ -95,15 +92,12 @@ DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType) 
              : std::string_view(decoded);
     if (text.empty())
         return out;
-    if (nestsDeeperThan(text, kMaxReplyDepth)) {
-        out.fault = DecodedReply::Fault::tooDeep;
-        return out;
-    }
-    Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (!json.is_discarded())
+    Json json;
+    BuilderWithLimit builder(json, kMaxReplyDepth);
+    if (Json::sax_parse(text.begin(), text.end(), &builder))
         out.json = std::move(json);
     else
-        out.fault = DecodedReply::Fault::invalid;
+        out.fault = builder.tooDeep() ? DecodedReply::Fault::tooDeep : DecodedReply::Fault::invalid;
     return out;
 }
 

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <cstddef>
 #include <nlohmann/json.hpp>
-#include <string_view>
 
 #include "errors.h"
 
@@ -13,8 +12,8 @@ namespace tamarel::api {
 
 using Json = nlohmann::ordered_json;
 
-// Deeper replies are refused before they are parsed: copying or printing a value recurses once per
-// level, so a reply nested thousands of levels deep would overflow the stack.
+// Deeper replies are refused as soon as the parse reaches that depth: copying or printing a value
+// recurses once per level, so a reply nested thousands of levels deep would overflow the stack.
 inline constexpr int kMaxReplyDepth = 64;
 
 // The code of the ApiException raised for a reply the client refuses to read.
@@ -22,10 +21,6 @@ inline constexpr const char* kUnreadableReply = "respuesta-invalida";
 inline constexpr const char* kTooLargeMessage = "La respuesta del servidor es demasiado grande.";
 inline constexpr const char* kTooDeepMessage = "La respuesta del servidor tiene demasiados niveles anidados.";
 inline constexpr const char* kWrongShapeMessage = "La respuesta del servidor no tiene la forma esperada.";
-
-// True when the arrays and objects of `text` nest deeper than `limit` levels. Brackets inside strings
-// do not count; the text need not be valid JSON.
-bool nestsDeeperThan(std::string_view text, int limit);
 
 // The outcome of decoding a body: the JSON, or why it was refused.
 struct DecodedReply {

@@ -14,7 +14,6 @@ using tamarel::api::DecodedReply;
 using tamarel::api::decodeReply;
 using tamarel::api::Json;
 using tamarel::api::kMaxReplyDepth;
-using tamarel::api::nestsDeeperThan;
 using tamarel::api::refusalFrom;
 
 namespace {
@@ -152,7 +151,6 @@ TEST(ReplyDecodingFuzz, DepthIsMeasuredExactlyOnValidReplies) {
     for (int i = 0; i < 3000; ++i) {
         const int depth = g.below(kMaxReplyDepth + 8);
         const std::string text = g.value(depth);
-        ASSERT_EQ(nestsDeeperThan(text, kMaxReplyDepth), depth > kMaxReplyDepth) << text.substr(0, 200);
         const DecodedReply decoded = decodeReply(QByteArray::fromStdString(text), "application/json");
         EXPECT_EQ(decoded.fault == DecodedReply::Fault::tooDeep, depth > kMaxReplyDepth);
         if (depth <= kMaxReplyDepth) {
