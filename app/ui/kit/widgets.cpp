@@ -30,18 +30,10 @@ public:
     explicit EtiquetaMedida(QWidget* parent) : QLabel(parent) {}
 
     QSize sizeHint() const override {
-        if (!_vigente())
-            return QLabel::sizeHint();
-        if (!_tam.isValid())
-            _tam = QLabel::sizeHint();
-        return _tam;
+        return _guardado(_tam, [this] { return QLabel::sizeHint(); });
     }
     QSize minimumSizeHint() const override {
-        if (!_vigente())
-            return QLabel::minimumSizeHint();
-        if (!_minimo.isValid())
-            _minimo = QLabel::minimumSizeHint();
-        return _minimo;
+        return _guardado(_minimo, [this] { return QLabel::minimumSizeHint(); });
     }
     int heightForWidth(int ancho) const override {
         if (!_vigente())
@@ -71,6 +63,14 @@ private:
                    politica == o.politica && envuelve == o.envuelve;
         }
     };
+
+    template <typename Medir> QSize _guardado(QSize& guardado, Medir medir) const {
+        if (!_vigente())
+            return medir();
+        if (!guardado.isValid())
+            guardado = medir();
+        return guardado;
+    }
 
     // Whether the kept answers may be used, after dropping them if the label changed. A picture or
     // a movie is measured by the label each time.

@@ -2,6 +2,8 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolTip>
+#include <functional>
+#include <utility>
 
 #include "kit_test.h"
 #include "ui/kit/icons.h"
@@ -76,6 +78,39 @@ TEST_F(Aspecto, cifrasGrandes) {
     EXPECT_EQ(normal, 16);
     EXPECT_EQ(QFontInfo(monto->edit()->font()).pixelSize(), 24);
     EXPECT_GE(monto->edit()->font().weight(), QFont::DemiBold);
+}
+
+// A kit label keeps its measures between a layout's asks; after any change it measures as a plain
+// label in the same state does, never as it was.
+TEST_F(Aspecto, unaEtiquetaMideComoEstaDespuesDeCadaCambio) {
+    QLabel* etiqueta = poner(makeLabel(QStringLiteral("Cobros")));
+    auto* referencia = poner(new QLabel);
+    referencia->setTextFormat(Qt::PlainText);
+    setTextStyle(referencia, TextStyle::BodyMedium);
+    etiqueta->setWordWrap(true);
+    referencia->setWordWrap(true);
+    const QString largo =
+        QStringLiteral("Préstamos entregados en efectivo a los clientes de la ruta del norte");
+    const std::pair<const char*, std::function<void(QLabel*)>> cambios[] = {
+        {"texto largo", [&](QLabel* l) { l->setText(largo); }},
+        {"letra grande", [](QLabel* l) { setTextStyle(l, TextStyle::HeadlineSmall); }},
+        {"margen", [](QLabel* l) { l->setMargin(6); }},
+        {"sin envolver", [](QLabel* l) { l->setWordWrap(false); }},
+        {"texto corto", [](QLabel* l) { l->setText(QStringLiteral("Gastos")); }},
+    };
+    for (const auto& [nombre, cambio] : cambios) {
+        // Asked before the change, so that a kept answer would be stale after it.
+        (void)etiqueta->sizeHint();
+        (void)etiqueta->heightForWidth(120);
+        cambio(etiqueta);
+        cambio(referencia);
+        QApplication::processEvents();
+        EXPECT_EQ(etiqueta->sizeHint(), referencia->sizeHint()) << nombre;
+        EXPECT_EQ(etiqueta->minimumSizeHint(), referencia->minimumSizeHint()) << nombre;
+        for (int ancho : {120, 300})
+            EXPECT_EQ(etiqueta->heightForWidth(ancho), referencia->heightForWidth(ancho))
+                << nombre << " " << ancho;
+    }
 }
 
 TEST_F(Aspecto, laAyudaEmergenteCabeEnUnaLinea) {
