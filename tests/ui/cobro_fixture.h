@@ -50,15 +50,19 @@ inline QApplication& uiApp() {
     return *app;
 }
 
+// The row with `clave` in the kit's list `l` (invalid while it is not listed).
+inline QModelIndex filaDe(const Lista* l, const QString& clave) {
+    QAbstractItemModel* m = l ? l->model() : nullptr;
+    for (int i = 0; m && i < m->rowCount(); ++i)
+        if (m->index(i, 0).data(RolLista::clave).toString() == clave)
+            return m->index(i, 0);
+    return {};
+}
+
 // The row with `clave` in the kit's list named `lista` under `raiz` (invalid while it is not listed).
 inline QModelIndex filaDe(QWidget* raiz, const char* lista, const QString& clave) {
     auto* l = raiz ? raiz->findChild<Lista*>(QString::fromLatin1(lista)) : nullptr;
-    if (!l || !l->model() || !l->isVisibleTo(raiz))
-        return {};
-    for (int i = 0; i < l->model()->rowCount(); ++i)
-        if (l->model()->index(i, 0).data(RolLista::clave).toString() == clave)
-            return l->model()->index(i, 0);
-    return {};
+    return l && l->isVisibleTo(raiz) ? filaDe(l, clave) : QModelIndex();
 }
 
 // The row a listed index shows.
@@ -82,13 +86,7 @@ inline void tocarFila(QWidget* raiz, const char* lista, const QString& clave, bo
 
 // The row of one credit in the home's list (invalid while it is not listed).
 inline QModelIndex filaCredito(QWidget* home, const std::string& creditoId) {
-    auto* lista = home->findChild<Lista*>(QStringLiteral("creditos"));
-    if (!lista)
-        return {};
-    for (int i = 0; i < lista->model()->rowCount(); ++i)
-        if (lista->model()->index(i, 0).data(RolLista::clave).toString() == QString::fromStdString(creditoId))
-            return lista->model()->index(i, 0);
-    return {};
+    return filaDe(home->findChild<Lista*>(QStringLiteral("creditos")), QString::fromStdString(creditoId));
 }
 
 // Clicks a listed credit's row as a person would.

@@ -61,22 +61,14 @@ Json dia(Json cierre = nullptr) {
                 {"cierre", std::move(cierre)}};
 }
 
-// The list's index of movement `id`; invalid while the list does not show it.
-QModelIndex indiceDe(Lista* lista, const char* id) {
-    QAbstractItemModel* m = lista ? lista->model() : nullptr;
-    for (int i = 0; m && i < m->rowCount(); ++i)
-        if (m->index(i, 0).data(RolLista::clave).toString() == QLatin1String(id))
-            return m->index(i, 0);
-    return {};
-}
-
 // The list row of movement `id`, or none while the list does not show it. The line count the
 // list lays the row out with is the row's own.
 std::optional<FilaLista> filaDe(CajaScreen* c, const char* id) {
-    const QModelIndex i = indiceDe(c->findChild<Lista*>(QStringLiteral("movimientos")), id);
+    const QModelIndex i =
+        test::filaDe(c->findChild<Lista*>(QStringLiteral("movimientos")), QString::fromLatin1(id));
     if (!i.isValid())
         return std::nullopt;
-    const FilaLista f = i.data(RolLista::fila).value<FilaLista>();
+    const FilaLista f = pintada(i);
     EXPECT_EQ(i.data(RolLista::lineas).toInt(), f.lineas.size()) << id;
     return f;
 }
@@ -187,7 +179,7 @@ TEST_F(CajaTest, ATappedRowRunsItsOwnMovementAndOnlyRowsThatDoSomethingAct) {
     CajaScreen* c = abrir();
     auto* lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
     ASSERT_TRUE(lista);
-    auto indice = [lista](const char* id) { return indiceDe(lista, id); };
+    auto indice = [lista](const char* id) { return test::filaDe(lista, QString::fromLatin1(id)); };
     // The cancelled pair is hidden: the second row shown is the day's fourth movement.
     ASSERT_EQ(indice("e1").row(), 1);
     emit lista->activada(indice("e1"));
@@ -229,7 +221,7 @@ TEST_F(CajaTest, ACorrectedMovementIsStruckThroughAcrossItsTitle) {
     // The whole window, as it reaches the screen: the list is painted away from the origin.
     const QImage imagen = ventana->grab().toImage();
     auto enVentana = [lista, this](const char* id) {
-        const QRect r = lista->visualRect(indiceDe(lista, id));
+        const QRect r = lista->visualRect(test::filaDe(lista, QString::fromLatin1(id)));
         return QRect(lista->viewport()->mapTo(ventana.get(), r.topLeft()), r.size());
     };
     const QRect corregido = enVentana("b1");

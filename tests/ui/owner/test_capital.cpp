@@ -62,14 +62,10 @@ protected:
     }
     // The row of `nombre` whose key is `clave`; its index is invalid when there is none.
     static QModelIndex indice(CapitalScreen* c, const char* nombre, const QString& clave) {
-        Lista* l = lista(c, nombre);
-        for (int i = 0; l && i < l->model()->rowCount(); ++i)
-            if (l->model()->index(i, 0).data(RolLista::clave).toString() == clave)
-                return l->model()->index(i, 0);
-        return {};
+        return filaDe(lista(c, nombre), clave);
     }
     static FilaLista fila(CapitalScreen* c, const char* nombre, const QString& clave) {
-        return indice(c, nombre, clave).data(RolLista::fila).value<FilaLista>();
+        return pintada(indice(c, nombre, clave));
     }
     static QStringList titulos(CapitalScreen* c, const char* nombre) {
         QStringList t;

@@ -70,17 +70,7 @@ protected:
         return e;
     }
     // The route's or the collector's row, by the record's id.
-    static QModelIndex fila(Lista* l, const QString& id) {
-        if (!l)
-            return {};
-        for (int i = 0; l && l->model() && i < l->model()->rowCount(); ++i)
-            if (l->model()->index(i, 0).data(RolLista::clave).toString() == id)
-                return l->model()->index(i, 0);
-        return {};
-    }
-    static FilaLista lo(Lista* l, const QString& id) {
-        return fila(l, id).data(RolLista::fila).value<FilaLista>();
-    }
+    static FilaLista lo(Lista* l, const QString& id) { return pintada(filaDe(l, id)); }
     static QStringList claves(Lista* l) {
         QStringList c;
         for (int i = 0; l && i < l->model()->rowCount(); ++i)
@@ -89,7 +79,7 @@ protected:
     }
     // Clicks the row's menu button or its chooser and gives the popup that opens.
     QMenu* abrirEn(Lista* l, const QString& id, bool elector = false) {
-        const QModelIndex i = fila(l, id);
+        const QModelIndex i = filaDe(l, id);
         const QRect r = elector ? l->rectElector(i) : l->rectAccion(i);
         if (r.isEmpty())
             return nullptr;
@@ -189,7 +179,7 @@ TEST_F(EquipoTest, OtherRolesAndWorkingAloneSeeLess) {
               (QStringList{"Renombrar", "Desactivar ruta"}));
     EXPECT_FALSE(c->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
     EXPECT_TRUE(
-        e->listaCobradores()->rectAccion(fila(e->listaCobradores(), QStringLiteral("u-3"))).isEmpty());
+        e->listaCobradores()->rectAccion(filaDe(e->listaCobradores(), QStringLiteral("u-3"))).isEmpty());
 
     test::runTask(s->guardarModo(true));
     EquipoScreen* solo = abrir();
@@ -203,7 +193,7 @@ TEST_F(EquipoTest, TheRouteChooserReadsWholeAndChoosingWhatItShowsSendsNothing) 
     EquipoScreen* e = abrir();
     Lista* rutas = e->listaRutas();
     // "Sin cobrador (usted)" at the chooser's width of 180 and in a wider one.
-    const QModelIndex norte = fila(rutas, QStringLiteral("r-2"));
+    const QModelIndex norte = filaDe(rutas, QStringLiteral("r-2"));
     EXPECT_EQ(rutas->rectElector(norte).width(), EquipoScreen::kAnchoSelector);
     for (int ancho : {EquipoScreen::kAnchoSelector, 260}) {
         FilaLista f = lo(rutas, QStringLiteral("r-2"));
