@@ -70,10 +70,14 @@ private:
     bool _tooDeep = false;
 };
 
-// JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8.
-std::string textOf(const QByteArray& body, const QByteArray& contentType) {
-    const QByteArray charset = charsetOf(contentType).toLower();
-    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8")
+// JSON's own encoding is UTF-8, so a reply that names no charset is read as UTF-8. `charset` is
+// in lower case.
+bool readAsUtf8(const QByteArray& charset) {
+    return charset.isEmpty() || charset == "utf-8" || charset == "utf8";
+}
+
+std::string textOf(const QByteArray& body, const QByteArray& charset) {
+    if (readAsUtf8(charset))
         return utf8OrLatin1(body);
     QStringDecoder decoder(charset.constData());
     return decoder.isValid() ? QString(decoder.decode(body)).toStdString() : utf8OrLatin1(body);
@@ -85,8 +89,8 @@ DecodedReply decodeReply(const QByteArray& body, const QByteArray& contentType) 
     DecodedReply out;
     // The usual reply is UTF-8 already: it is read where it lies, with no copy or decoding.
     const QByteArray charset = charsetOf(contentType).toLower();
-    const bool utf8 = (charset.isEmpty() || charset == "utf-8" || charset == "utf8") && body.isValidUtf8();
-    const std::string decoded = utf8 ? std::string() : textOf(body, contentType);
+    const bool utf8 = readAsUtf8(charset) && body.isValidUtf8();
+    const std::string decoded = utf8 ? std::string() : textOf(body, charset);
     const std::string_view text =
         utf8 ? std::string_view(body.constData(), static_cast<std::size_t>(body.size()))
              : std::string_view(decoded);

@@ -32,9 +32,12 @@ using owner::comoTexto;
 
 namespace {
 
+// The parts of a client's subtitle, in their order.
+constexpr const char* kPartesSubtitulo[] = {"documento", "barrio", "telefono"};
+
 QString subtitulo(const ClientesScreen::Json& c) {
     QStringList partes;
-    for (const char* key : {"documento", "barrio", "telefono"})
+    for (const char* key : kPartesSubtitulo)
         if (auto t = owner::texto(c, key); t && !t->isEmpty())
             partes << *t;
     return partes.join(QStringLiteral(" · "));
@@ -70,7 +73,7 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
     // The rows are made from the clients' records as they are painted. A row has its line when
     // one of the parts of its subtitle is there.
     auto lineas = [](const Json& c) {
-        for (const char* key : {"documento", "barrio", "telefono"})
+        for (const char* key : kPartesSubtitulo)
             if (const std::string* t = owner::cadena(c, key); t && !t->empty())
                 return 1;
         return 0;

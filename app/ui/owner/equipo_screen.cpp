@@ -46,6 +46,11 @@ constexpr char16_t kIconoRuta = 0xf184;
 constexpr char16_t kIconoNuevaRuta = 0xef3b;
 constexpr char16_t kIconoCaminante = 0xe536;
 
+// The chooser's first option, and what a route without an active collector shows.
+QString sinCobrador() {
+    return QStringLiteral("Sin cobrador (usted)");
+}
+
 bool trabajaSolo() {
     Services* s = Services::instance();
     return s && s->trabajaSolo.value();
@@ -267,7 +272,7 @@ std::vector<Json> EquipoScreen::cobradoresActivos(const std::vector<Json>& usuar
 
 const QVector<OpcionElector>& EquipoScreen::_opciones() {
     if (_opcionesCobrador.isEmpty() && _datos) {
-        _opcionesCobrador = {{QStringLiteral("Sin cobrador (usted)"), QString()}};
+        _opcionesCobrador = {{sinCobrador(), QString()}};
         for (const Json& u : _datos->usuarios)
             if (comoTexto(u, "rol") == QLatin1String("cobrador") && owner::booleano(u, "activo") == true)
                 _opcionesCobrador.push_back({acotarTexto(comoTexto(u, "nombre")), comoTexto(u, "id")});
@@ -388,7 +393,6 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
                 nombreDe.insert(QString::fromStdString(*id), acotarTexto(comoTexto(u, "nombre")));
         }
     }
-    const QString sinCobrador = QStringLiteral("Sin cobrador (usted)");
 
     // The page is made in its place, around its content while that is empty: nothing is moved
     // afterwards, so nothing is restyled.
@@ -452,7 +456,7 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
                 f.lineas = {{QStringLiteral("Desactivada")}};
             if (activa && !solo) {
                 // A route whose collector is not an active one shows the owner.
-                f.elector = nombreDe.value(comoTexto(r, "cobrador_id"), sinCobrador);
+                f.elector = nombreDe.value(comoTexto(r, "cobrador_id"), sinCobrador());
                 f.anchoElector = kAnchoSelector;
             }
             f.accion = QStringLiteral("Opciones de la ruta");
