@@ -287,18 +287,23 @@ int PintorFila::alturaEncabezado() {
     return Space::l + fuentes().altoEncabezado + Space::xs + Space::xs;
 }
 
-QSize PintorFila::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+PintorFila::Medida PintorFila::medir(const QModelIndex& index, int anchoFila) const {
     // The width a row asks for is the least it needs; the list gives every row its own width.
     if (esEncabezado(index))
-        return {kAvatar, alturaEncabezado()};
-    if (index.data(RolLista::envuelve).toBool()) {
-        const auto* lista = qobject_cast<const Lista*>(option.widget);
-        const int ancho = lista ? lista->anchoFilas() : option.rect.width();
-        return {kAvatar, altura(fila(index), ancho)};
-    }
+        return {alturaEncabezado(), true, false};
+    if (index.data(RolLista::envuelve).toBool())
+        return {altura(fila(index), anchoFila), true, true};
     const QVariant lineas = index.data(RolLista::lineas);
     const int n = lineas.isValid() ? lineas.toInt() : static_cast<int>(fila(index).lineas.size());
-    return {std::max(option.rect.width(), kAvatar), altura(n)};
+    return {altura(n), false, false};
+}
+
+QSize PintorFila::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* lista = qobject_cast<const Lista*>(option.widget);
+    std::optional<Medida> m = lista ? lista->medidaDe(index) : std::nullopt;
+    if (!m)
+        m = medir(index, lista ? lista->anchoFilas() : option.rect.width());
+    return {m->angosta ? kAvatar : std::max(option.rect.width(), kAvatar), m->alto};
 }
 
 void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -653,8 +658,9 @@ Lista::Lista(QWidget* parent) : QListView(parent) {
 void Lista::setModel(QAbstractItemModel* nuevo) {
     if (QAbstractItemModel* viejo = model())
         disconnect(viejo, nullptr, this, nullptr);
+    _medidasValidas = false;
     QListView::setModel(nuevo);
-    _alturaContenido = -1;
+    _medidasValidas = false;
     if (!nuevo)
         return;
     // A reload keeps the current row (the keyboard's place) by its key, without scrolling to it.
@@ -721,8 +727,7 @@ void Lista::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Lista::_alCambiarFilas() {
-    _alturaContenido = -1;
-    _envueltas = -1;
+    _medidasValidas = false;
     if (_ajustar)
         updateGeometry();
 }
@@ -738,31 +743,54 @@ int Lista::anchoFilas() const {
     return _anchoMedida >= 0 ? _anchoMedida : viewport()->width();
 }
 
-bool Lista::_hayEnvueltas() const {
-    if (_envueltas < 0) {
-        _envueltas = 0;
-        if (QAbstractItemModel* m = model())
-            for (int fila = 0, n = m->rowCount(rootIndex()); fila < n && !_envueltas; ++fila)
-                _envueltas = m->index(fila, modelColumn(), rootIndex()).data(RolLista::envuelve).toBool();
+void Lista::_medir(int ancho) const {
+    QAbstractItemModel* m = model();
+    const int n = m ? m->rowCount(rootIndex()) : 0;
+    if (_midiendo || (_medidasValidas && static_cast<int>(_medidas.size()) == n &&
+                      (_anchoContenido == ancho || !_envueltas)))
+        return;
+    auto* pintor = qobject_cast<PintorFila*>(itemDelegate());
+    _medidas.assign(static_cast<std::size_t>(n), {});
+    _alturaContenido = 0;
+    _envueltas = false;
+    _midiendo = true;
+    _anchoMedida = ancho;
+    QStyleOptionViewItem opcion;
+    initViewItemOption(&opcion);
+    for (int fila = 0; fila < n; ++fila) {
+        const QModelIndex i = m->index(fila, modelColumn(), rootIndex());
+        PintorFila::Medida& medida = _medidas[static_cast<std::size_t>(fila)];
+        if (pintor)
+            medida = pintor->medir(i, ancho);
+        else
+            medida.alto = itemDelegate()->sizeHint(opcion, i).height();
+        _alturaContenido += medida.alto;
+        _envueltas = _envueltas || medida.envuelve;
     }
-    return _envueltas > 0;
+    _anchoMedida = -1;
+    _midiendo = false;
+    _anchoContenido = ancho;
+    _medidasValidas = true;
+}
+
+std::optional<PintorFila::Medida> Lista::medidaDe(const QModelIndex& index) const {
+    if (_midiendo || !model() || index.model() != model() || index.parent() != rootIndex())
+        return std::nullopt;
+    _medir(anchoFilas());
+    if (index.row() < 0 || index.row() >= static_cast<int>(_medidas.size()))
+        return std::nullopt;
+    return _medidas[static_cast<std::size_t>(index.row())];
+}
+
+bool Lista::_hayEnvueltas() const {
+    if (!_medidasValidas)
+        _medir(anchoFilas());
+    return _envueltas;
 }
 
 int Lista::_sumarAlturas(int ancho) const {
-    if (_alturaContenido >= 0 && (_anchoContenido == ancho || !_hayEnvueltas()))
-        return _alturaContenido;
-    int total = 0;
-    if (QAbstractItemModel* m = model()) {
-        QStyleOptionViewItem opcion;
-        initViewItemOption(&opcion);
-        _anchoMedida = ancho;
-        for (int fila = 0, n = m->rowCount(rootIndex()); fila < n; ++fila)
-            total += itemDelegate()->sizeHint(opcion, m->index(fila, modelColumn(), rootIndex())).height();
-        _anchoMedida = -1;
-    }
-    _alturaContenido = total;
-    _anchoContenido = ancho;
-    return total;
+    _medir(ancho);
+    return _alturaContenido;
 }
 
 QSize Lista::sizeHint() const {

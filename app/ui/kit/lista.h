@@ -5,6 +5,8 @@
 #include <QMetaType>
 #include <QStyledItemDelegate>
 #include <QVector>
+#include <optional>
+#include <vector>
 
 #include "ui/kit/theme.h"
 
@@ -93,6 +95,16 @@ public:
     // The height of a section heading.
     static int alturaEncabezado();
 
+    // What a row needs: its height, whether it only asks for the least width (a heading or a row
+    // that wraps) and whether it wraps.
+    struct Medida {
+        int alto = 0;
+        bool angosta = false;
+        bool envuelve = false;
+    };
+    // The measure of the row `index` for rows `anchoFila` wide.
+    Medida medir(const QModelIndex& index, int anchoFila) const;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -173,6 +185,10 @@ public:
     // there (`abrirElector`).
     QRect rectElector(const QModelIndex& index) const;
     QPoint posicionRaton() const { return _raton; }
+    // The measure of a row of this list's model at the current row width: all the rows are
+    // measured in one pass and kept until the rows or that width change. None for an index of
+    // another model.
+    std::optional<PintorFila::Medida> medidaDe(const QModelIndex& index) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -202,14 +218,19 @@ private:
     QScrollArea* _pagina() const;
     bool _hayEnvueltas() const;
     int _sumarAlturas(int anchoFilas) const;
+    // Measures every row at row width `ancho`, unless they are measured for it.
+    void _medir(int ancho) const;
 
     bool _ajustar = false;
     bool _divisores = false;
-    mutable int _alturaContenido = -1; // -1: to be summed again
-    mutable int _anchoContenido = -1;  // the row width `_alturaContenido` was summed at
-    mutable int _envueltas = -1;       // whether a row wraps; -1: to be looked up again
-    mutable int _anchoMedida = -1;     // while summing a height for a width: that row width
-    int _anchoMaquetado = -1;          // the row width the rows were last laid out at
+    mutable std::vector<PintorFila::Medida> _medidas;
+    mutable bool _medidasValidas = false;
+    mutable bool _midiendo = false;
+    mutable int _alturaContenido = 0; // the sum of `_medidas`
+    mutable int _anchoContenido = -1; // the row width `_medidas` were measured at
+    mutable bool _envueltas = false;  // whether one of `_medidas` wraps
+    mutable int _anchoMedida = -1;    // while measuring for a width: that row width
+    int _anchoMaquetado = -1;         // the row width the rows were last laid out at
     QString _claveActual;
     QPoint _raton{-1, -1};
     QPoint _soltado{-1, -1};
