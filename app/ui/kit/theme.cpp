@@ -274,14 +274,14 @@ QFont Theme::textFont(int pixelSize, QFont::Weight weight) {
     return f;
 }
 
-void setTextStyle(QWidget* widget, TextStyle style) {
-    widget->setProperty("textStyle", QString::fromLatin1(styleName(style)));
-    repolish(widget);
+void setTextStyle(QLabel* label, TextStyle style) {
+    label->setProperty("textStyle", QString::fromLatin1(styleName(style)));
+    repolish(label);
 }
 
-void setTone(QWidget* widget, Tone tone) {
-    widget->setProperty("tone", QString::fromLatin1(toneName(tone)));
-    repolish(widget);
+void setTone(QLabel* label, Tone tone) {
+    label->setProperty("tone", QString::fromLatin1(toneName(tone)));
+    repolish(label);
 }
 
 QString Theme::styleSheet(const ColorRoles& c) {
@@ -304,14 +304,14 @@ QString Theme::styleSheet(const ColorRoles& c) {
           Type{"bodyMedium", 14, 400}, Type{"bodySmall", 12, 400}, Type{"labelLarge", 14, 500},
           Type{"labelMedium", 12, 500}, Type{"labelSmall", 11, 500}, Type{"strong", 14, 700},
           Type{"note", 13, 400}, Type{"total", 17, 700}, Type{"separator", 20, 400}, Type{"figure", 18, 600}})
-        rule(QStringLiteral("[textStyle=\"%1\"]").arg(QLatin1String(t.name)),
+        rule(QStringLiteral("QLabel[textStyle=\"%1\"]").arg(QLatin1String(t.name)),
              QStringLiteral("font-size:%1px; font-weight:%2;").arg(t.size).arg(t.weight));
-    rule(QStringLiteral("[tone=\"muted\"]"), QStringLiteral("color:%1;").arg(hex(c.onSurfaceVariant)));
-    rule(QStringLiteral("[tone=\"primary\"]"), QStringLiteral("color:%1;").arg(hex(c.primary)));
-    rule(QStringLiteral("[tone=\"error\"]"), QStringLiteral("color:%1;").arg(hex(c.error)));
-    rule(QStringLiteral("[tone=\"onPrimaryContainer\"]"),
+    rule(QStringLiteral("QLabel[tone=\"muted\"]"), QStringLiteral("color:%1;").arg(hex(c.onSurfaceVariant)));
+    rule(QStringLiteral("QLabel[tone=\"primary\"]"), QStringLiteral("color:%1;").arg(hex(c.primary)));
+    rule(QStringLiteral("QLabel[tone=\"error\"]"), QStringLiteral("color:%1;").arg(hex(c.error)));
+    rule(QStringLiteral("QLabel[tone=\"onPrimaryContainer\"]"),
          QStringLiteral("color:%1;").arg(hex(c.onPrimaryContainer)));
-    rule(QStringLiteral("[tone=\"onErrorContainer\"]"),
+    rule(QStringLiteral("QLabel[tone=\"onErrorContainer\"]"),
          QStringLiteral("color:%1;").arg(hex(c.onErrorContainer)));
 
     // Surfaces.

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QApplication;
+class QLabel;
 class QWidget;
 
 namespace tamarel {
@@ -125,8 +126,9 @@ private:
     ColorRoles _colors = ColorRoles::light();
 };
 
-// Gives a label (or any widget) a place on the type scale and a colour tone.
-void setTextStyle(QWidget* widget, TextStyle style);
-void setTone(QWidget* widget, Tone tone);
+// Gives a label a place on the type scale and a colour tone. Only labels: the style sheet's rules
+// for them name their type, so that no other widget is tested against them when it is styled.
+void setTextStyle(QLabel* label, TextStyle style);
+void setTone(QLabel* label, Tone tone);
 
 } // namespace tamarel
