@@ -228,6 +228,11 @@ void ponerContado(QWidget* context, std::int64_t contado) {
             campo->setText(pesosCampo(contado));
 }
 
+QString rutaDia(const QString& cobrador, const QString& dia) {
+    return QStringLiteral("/caja?cobradorId=") + codificarConsulta(cobrador) + QStringLiteral("&fecha=") +
+           codificarConsulta(dia);
+}
+
 } // namespace
 
 CajaScreen::CajaScreen(std::optional<QString> cobradorId, QWidget* parent)
@@ -249,6 +254,11 @@ CajaScreen::CajaScreen(std::optional<QString> cobradorId, QWidget* parent)
         this);
     _vistaUsuarios->setObjectName(QStringLiteral("vistaCobradores"));
     body()->addWidget(_vistaUsuarios, 1);
+    // Opened on one collector's box, whose day is read while the collectors are.
+    if (Services* s = Services::instance(); s && _preseleccion) {
+        const QString path = rutaDia(*_preseleccion, _dia);
+        _diaAnticipado.emplace(path, s->api->get(path));
+    }
 }
 
 QString CajaScreen::titulo(const QString& t) {
@@ -401,8 +411,11 @@ QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& u
             Services* s = Services::instance();
             if (!s || !self || !self->_cobrador)
                 co_return Json::object();
-            const QString path = QStringLiteral("/caja?cobradorId=") + codificarConsulta(*self->_cobrador) +
-                                 QStringLiteral("&fecha=") + codificarConsulta(self->_dia);
+            const QString path = rutaDia(*self->_cobrador, self->_dia);
+            std::optional<std::pair<QString, QCoro::Task<Json>>> anticipado;
+            anticipado.swap(self->_diaAnticipado);
+            if (anticipado && anticipado->first == path)
+                co_return co_await std::move(anticipado->second);
             auto lectura = s->api->get(path);
             co_return co_await std::move(lectura);
         },

@@ -6,6 +6,7 @@
 #include <optional>
 #include <qcorotask.h>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "ui/kit/async_view.h"
@@ -79,6 +80,9 @@ private:
     std::vector<Json> _cobradores;
     bool _cargado = false;
     std::optional<QString> _preseleccion;
+    // The day of the collector the page opens on, asked for beside the collectors: its path and
+    // its read, taken by the day's first load when it asks for that same path.
+    std::optional<std::pair<QString, QCoro::Task<Json>>> _diaAnticipado;
     std::optional<QString> _cobrador;
     QString _dia;
     bool _verCancelados = false;

@@ -119,8 +119,9 @@ TEST_F(CajaTest, OnlyActiveCollectorsAreOfferedAndTheQueryIsEncoded) {
     ASSERT_EQ(selector->count(), 2);
     EXPECT_EQ(selector->itemText(1), QStringLiteral("Luis"));
     EXPECT_EQ(server->requests("GET", "/caja").back().target, "/caja?cobradorId=c%2F1%26x&fecha=2026-03-10");
+    const int antes = lecturas();
     c->elegirCobrador(QStringLiteral("c-3"));
-    ASSERT_TRUE(esperarQue([this] { return lecturas() == 2; }));
+    ASSERT_TRUE(esperarQue([this, antes] { return lecturas() == antes + 1; }));
     EXPECT_EQ(server->requests("GET", "/caja").back().param("cobradorId"), "c-3");
 
     responder("GET", "/usuarios", Json::array({usuarios()[0]}));
@@ -129,6 +130,27 @@ TEST_F(CajaTest, OnlyActiveCollectorsAreOfferedAndTheQueryIsEncoded) {
     ASSERT_TRUE(esperarQue(
         [vacia] { return vacia->findChild<QLabel*>(QStringLiteral("sinCobradores")) != nullptr; }));
     EXPECT_FALSE(vacia->findChild<QWidget*>(QStringLiteral("vistaCaja")));
+}
+
+// Opened on one collector, the page reads that day while it reads the team, and shows it once the
+// team says the collector is active; an inactive one's day, read all the same, is never shown.
+TEST_F(CajaTest, TheChosenCollectorsDayIsReadBesideTheTeam) {
+    servir();
+    server->delay("GET", "/usuarios", std::chrono::milliseconds(300));
+    auto* c = new CajaScreen(QStringLiteral("c-3"));
+    nav->open(c);
+    ASSERT_TRUE(esperarQue([this] { return lecturas() == 1; }));
+    EXPECT_EQ(server->count("GET", "/usuarios"), 1);
+    EXPECT_FALSE(c->caja().has_value()) << "the day waits for the team";
+    ASSERT_TRUE(esperarQue([c] { return c->caja().has_value(); }));
+    EXPECT_EQ(c->cobrador(), QStringLiteral("c-3"));
+    EXPECT_EQ(lecturas(), 1) << "the day read early is the one shown";
+
+    auto* otra = new CajaScreen(QStringLiteral("c-2"));
+    nav->open(otra);
+    ASSERT_TRUE(esperarQue([otra] { return otra->caja().has_value(); }));
+    EXPECT_EQ(otra->cobrador(), QStringLiteral("c/1&x"));
+    EXPECT_EQ(server->requests("GET", "/caja").back().param("cobradorId"), "c/1&x");
 }
 
 TEST_F(CajaTest, CancelledPairsHideBehindTheirToggleAndNullNotesShowNothing) {
