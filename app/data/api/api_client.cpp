@@ -6,7 +6,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <qcorofuture.h>
@@ -82,35 +81,6 @@ bool isSuccess(int status) {
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
-
-// A large reply is read on the thread pool: the screen waiting for it stays free to draw and to
-// make what it can meanwhile, and replies asked for together are read side by side.
-constexpr qsizetype kReadAsideFrom = 64 * 1024;
-
-QCoro::Task<api::DecodedReply> decodeAside(QByteArray body, QByteArray contentType) {
-    if (body.size() < kReadAsideFrom)
-        co_return api::decodeReply(body, contentType);
-    struct Reading {
-        api::DecodedReply reply;
-        std::exception_ptr error;
-        QPromise<void> done;
-    };
-    auto reading = std::make_shared<Reading>();
-    QFuture<void> done = reading->done.future();
-    reading->done.start();
-    QThreadPool::globalInstance()->start([reading, body = std::move(body), contentType] {
-        try {
-            reading->reply = api::decodeReply(body, contentType);
-        } catch (...) {
-            reading->error = std::current_exception();
-        }
-        reading->done.finish();
-    });
-    co_await done;
-    if (reading->error)
-        std::rethrow_exception(reading->error);
-    co_return std::move(reading->reply);
-}
 
 } // namespace
 
@@ -229,7 +199,7 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
         co_return Json::object();
     if (raw.tooLarge)
         throw api::unreadableReply(raw.status, api::kTooLargeMessage);
-    api::DecodedReply decoded = co_await decodeAside(std::move(raw.body), raw.contentType);
+    api::DecodedReply decoded = api::decodeReply(raw.body, raw.contentType);
     if (decoded.fault == api::DecodedReply::Fault::tooDeep)
         throw api::unreadableReply(raw.status, api::kTooDeepMessage);
     // Qt ends a chunked reply whose connection closed before the last chunk as if it were whole; a

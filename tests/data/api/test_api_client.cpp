@@ -172,14 +172,6 @@ TEST_F(ApiClientTest, RepliesMapToResultsOrApiException) {
          "respuesta-invalida", "La respuesta del servidor tiene demasiados niveles anidados."},
         {"brackets inside texts do not count", 200, "{\"a\":\"" + std::string(100, '[') + "\\\"\"}", json,
          Json{{"a", std::string(100, '[') + "\""}}, 0, "", ""},
-        // Replies this large are read away from the screen's thread, with the same rules.
-        {"a large reply in Latin-1 is read whole", 200,
-         "{\"nombre\":\"Pe\xf1"
-         "a\",\"relleno\":\"" +
-             std::string(100000, 'x') + "\"}",
-         json, Json{{"nombre", "Peña"}, {"relleno", std::string(100000, 'x')}}, 0, "", ""},
-        {"a large text cut half-way reads as empty", 200, "{\"a\":\"" + std::string(100000, 'x'), json,
-         Json::object(), 0, "", ""},
         {"a refusal nested 100,000 levels counts as empty", 500, nested(100000), json, std::nullopt, 500,
          "error", "Error del servidor (500)."},
     };
