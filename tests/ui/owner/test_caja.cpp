@@ -140,7 +140,8 @@ TEST_F(CajaTest, TheChosenCollectorsDayIsReadBesideTheTeam) {
     auto* c = new CajaScreen(QStringLiteral("c-3"));
     nav->open(c);
     ASSERT_TRUE(esperarQue([this] { return lecturas() == 1; }));
-    EXPECT_EQ(server->count("GET", "/usuarios"), 1);
+    EXPECT_FALSE(c->findChild<QComboBox*>(QStringLiteral("selectorCobrador")))
+        << "the day is asked for before the team has answered";
     EXPECT_FALSE(c->caja().has_value()) << "the day waits for the team";
     ASSERT_TRUE(esperarQue([c] { return c->caja().has_value(); }));
     EXPECT_EQ(c->cobrador(), QStringLiteral("c-3"));
