@@ -45,6 +45,7 @@ public:
     void clear() {
         _filas.clear();
         _indice.clear();
+        _indiceCompleto = true;
     }
 
 private:

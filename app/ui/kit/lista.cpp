@@ -658,6 +658,8 @@ Lista::Lista(QWidget* parent) : QListView(parent) {
 void Lista::setModel(QAbstractItemModel* nuevo) {
     if (QAbstractItemModel* viejo = model())
         disconnect(viejo, nullptr, this, nullptr);
+    // Before: nothing asked during the swap reads the old rows' measures; after: nor does anything
+    // measured while the view still held the old model.
     _medidasValidas = false;
     QListView::setModel(nuevo);
     _medidasValidas = false;
