@@ -19,18 +19,21 @@ using namespace tamarel;
 
 namespace {
 
-// Records what the window holds when it is painted for the first time.
+// Records what the window holds when anything in it is painted for the first time: the window
+// itself is not painted where an opaque screen covers it.
 class PrimeraPintura : public QObject {
 public:
+    explicit PrimeraPintura(QWidget* ventana) : _ventana(ventana) {}
     bool pintada = false;
     bool conIngreso = false;
     QRect areaIngreso;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !pintada) {
+        if (event->type() == QEvent::Paint && !pintada && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == _ventana) {
             pintada = true;
-            auto* ventana = static_cast<QWidget*>(watched);
+            QWidget* ventana = _ventana;
             if (auto* ingreso = ventana->findChild<LoginScreen*>()) {
                 conIngreso = ingreso->isVisible();
                 areaIngreso = QRect(ingreso->mapTo(ventana, QPoint(0, 0)), ingreso->size());
@@ -38,6 +41,9 @@ protected:
         }
         return false;
     }
+
+private:
+    QWidget* _ventana;
 };
 
 TEST(PrimerCuadro, LaVentanaSePintaPorPrimeraVezConLaPantallaDeIngreso) {
@@ -48,8 +54,8 @@ TEST(PrimerCuadro, LaVentanaSePintaPorPrimeraVezConLaPantallaDeIngreso) {
     // What the host does: a hidden window, the view inside it, the window shown at the first frame.
     QWidget ventana;
     ventana.resize(800, 600);
-    PrimeraPintura primera;
-    ventana.installEventFilter(&primera);
+    PrimeraPintura primera(&ventana);
+    qApp->installEventFilter(&primera);
     std::unique_ptr<engine::ViewController> controller =
         tamarelEmbedding()->createViewController(800, 600, engine::Project{});
     ASSERT_NE(controller, nullptr);

@@ -1,5 +1,7 @@
 #include "ui/kit/screen.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "ui/kit/app_bar.h"
@@ -15,7 +17,9 @@ void reconstruirPantallas() {
 
 Screen::Screen(QWidget* parent) : QWidget(parent) {
     setProperty("kitRole", QStringLiteral("screen"));
-    setAttribute(Qt::WA_StyledBackground);
+    // The page paints its whole surface itself, so Qt paints nothing beneath it (the navigator and
+    // the window, each as large as the page) and a list scrolling on it repaints only the page.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     _outer = new QVBoxLayout(this);
     _outer->setContentsMargins(0, 0, 0, 0);
     _outer->setSpacing(0);
@@ -24,6 +28,11 @@ Screen::Screen(QWidget* parent) : QWidget(parent) {
     _body->setSpacing(Space::m);
     _outer->addLayout(_body, 1);
     connect(&KitAvisos::instance(), &KitAvisos::reconstruir, this, &Screen::recargar);
+}
+
+void Screen::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(event->rect(), Theme::color(&ColorRoles::surface));
 }
 
 AppBar* Screen::appBar() {

@@ -1,3 +1,5 @@
+#include <QHash>
+#include <QImage>
 #include <QToolButton>
 #include <qcorotask.h>
 
@@ -6,6 +8,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
+#include "ui/kit/theme.h"
 
 using namespace tamarel;
 
@@ -102,6 +105,37 @@ TEST_F(Navegacion, recargarSubeLaClave) {
     inicio->recargar();
     EXPECT_EQ(vista, 2);
     EXPECT_EQ(inicio->clave(), 2);
+}
+
+// A page covers the navigator and the window: repainting it paints nothing beneath it, and what
+// it paints is its own surface, in either scheme.
+TEST_F(Navegacion, unaPaginaSePintaSolaConSuSuperficie) {
+    struct Pinturas : QObject {
+        QHash<QObject*, int> cuenta;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++cuenta[o];
+            return false;
+        }
+    } pinturas;
+    ASSERT_TRUE(test::waitUntil([&] { return inicio->isVisible(); }));
+    QCoreApplication::processEvents();
+    qApp->installEventFilter(&pinturas);
+    inicio->repaint();
+    qApp->removeEventFilter(&pinturas);
+    EXPECT_EQ(pinturas.cuenta.value(inicio), 1);
+    EXPECT_EQ(pinturas.cuenta.value(v.nav), 0);
+    EXPECT_EQ(pinturas.cuenta.value(&v.window), 0);
+
+    for (const ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        Theme::instance().setMode(modo);
+        QCoreApplication::processEvents();
+        const QImage cuadro = inicio->grab().toImage();
+        const QPoint bajoLaBarra(inicio->width() / 2, inicio->height() - 4);
+        EXPECT_EQ(cuadro.pixelColor(bajoLaBarra), Theme::color(&ColorRoles::surface))
+            << (modo == ThemeMode::Dark ? "dark" : "light");
+    }
+    Theme::instance().setMode(ThemeMode::Light);
 }
 
 } // namespace
