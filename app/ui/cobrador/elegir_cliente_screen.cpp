@@ -15,7 +15,6 @@
 #include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
-#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 
@@ -35,14 +34,11 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     // The clients are read while the page is made.
     auto lectura = _services->repo->clientes(std::string());
 
-    // The page is made around the content while it is empty, and it goes into its scroll area
-    // once that is styled in its place: every widget is made where it stays and styled once.
-    _scroll = new PaginaDesplazable(this);
+    // The search stays on top and only the list scrolls under it: one scroll area, the list's own.
     auto* contenido = new QWidget;
-    QWidget* pagina = centrarContenido(contenido);
-    contenido->setObjectName(QStringLiteral("scrollContent"));
+    QWidget* pagina = centrarContenido(contenido, this);
     auto* col = new QVBoxLayout(contenido);
-    col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
+    col->setContentsMargins(Space::l, Space::m, Space::l, 0);
     col->setSpacing(Space::m);
 
     _campo = new TextField(QString(), contenido);
@@ -57,36 +53,18 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     _modelo = new ModeloLista(this);
     _lista = new Lista(contenido);
     _lista->setObjectName(QStringLiteral("clientes"));
-    _lista->setAjustarAlContenido(true);
     _lista->setModel(_modelo);
     connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) { _elegir(_clientes.at(i.row())); });
-    col->addWidget(_lista);
-    col->addStretch(1);
+    col->addWidget(_lista, 1);
 
-    _scroll->ponerPagina(pagina);
-    // Shown with the first answer, so that the first frame of the page already holds the clients
-    // and the page is laid out once.
-    _scroll->hide();
-    body()->addWidget(_scroll);
+    body()->addWidget(pagina);
     setFocusProxy(_campo->edit());
     _esperar(QString(), std::move(lectura));
 }
 
 void ElegirClienteScreen::showEvent(QShowEvent* event) {
     Screen::showEvent(event);
-    _enfocar();
-}
-
-void ElegirClienteScreen::_descubrir() {
-    if (!_scroll->isVisibleTo(this)) {
-        _scroll->show();
-        _enfocar();
-        asentarLoMostrado();
-    }
-}
-
-void ElegirClienteScreen::_enfocar() {
-    if (!_enfocado && isVisible() && _scroll->isVisibleTo(this)) {
+    if (!_enfocado) {
         _enfocado = true;
         _campo->focusEdit();
     }
@@ -107,10 +85,8 @@ QCoro::Task<> ElegirClienteScreen::_esperar(QString texto, QCoro::Task<std::vect
             co_return;
         _mostrar(std::move(clientes));
     } catch (...) {
-        if (self && texto == _ultimo) {
-            _descubrir();
+        if (self && texto == _ultimo)
             showError(this, std::current_exception());
-        }
     }
 }
 
@@ -135,7 +111,6 @@ void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
     }
     _modelo->poner(std::move(entradas));
     _filas = static_cast<int>(_clientes.size());
-    _descubrir();
     emit mostrado();
 }
 

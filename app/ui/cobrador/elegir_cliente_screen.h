@@ -11,7 +11,6 @@ namespace tamarel {
 
 class Lista;
 class ModeloLista;
-class PaginaDesplazable;
 class Services;
 class TextField;
 
@@ -30,7 +29,7 @@ signals:
     void mostrado();
 
 protected:
-    // The search field takes the focus when the picker first shows its clients.
+    // The search field takes the focus when the picker first shows.
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -39,16 +38,12 @@ private:
     QCoro::Task<> _esperar(QString texto, QCoro::Task<std::vector<ClienteLocal>> lectura);
     void _mostrar(std::vector<ClienteLocal> clientes);
     void _elegir(const ClienteLocal& cliente);
-    // Shows the page (the search and the list) once the first search has answered, either way.
-    void _descubrir();
-    void _enfocar();
 
     Services* _services;
     QString _ultimo;
     int _filas = 0;
     bool _enfocado = false;
     std::vector<ClienteLocal> _clientes; // behind the rows, in their order
-    PaginaDesplazable* _scroll = nullptr;
     TextField* _campo = nullptr;
     ModeloLista* _modelo = nullptr;
     Lista* _lista = nullptr;

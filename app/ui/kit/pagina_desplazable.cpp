@@ -1,6 +1,5 @@
 #include "ui/kit/pagina_desplazable.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 
 namespace tamarel {
@@ -30,13 +29,6 @@ bool PaginaDesplazable::event(QEvent* event) {
     if (event->type() == QEvent::Polish)
         colocar();
     return QScrollArea::event(event);
-}
-
-void asentarLoMostrado() {
-    // Each pass of layout can show a scroll bar, which asks for one more.
-    for (int pasada = 0; pasada < 3; ++pasada)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 } // namespace tamarel

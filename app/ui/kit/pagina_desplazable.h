@@ -28,9 +28,4 @@ private:
     std::unique_ptr<QWidget> _pendiente;
 };
 
-// Widgets just shown ask for their layout and their first paint through posted events, which come
-// after a frame already due and would paint them a second time. Called after showing a page, it
-// handles them at once, so that frame paints the page once, in its final layout.
-void asentarLoMostrado();
-
 } // namespace tamarel
