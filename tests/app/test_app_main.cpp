@@ -102,8 +102,12 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     pagina->body()->addWidget(vista);
     raiz->navigator()->open(pagina);
     ventana.show();
-    auto* boton = vista->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
-    ASSERT_TRUE(test::waitUntil([&] { return boton->isVisible(); }));
+    // The error page is made when the load fails.
+    QPushButton* boton = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        boton = vista->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
+        return boton && boton->isVisible();
+    }));
     EXPECT_EQ(boton->text(), QStringLiteral("Iniciar sesión"));
     boton->click();
     ASSERT_TRUE(

@@ -46,22 +46,6 @@ AsyncViewBase::AsyncViewBase(QWidget* parent) : QWidget(parent) {
     sp->addStretch(1);
     _pages->addWidget(_spinnerPage);
 
-    _errorPage = new QWidget(this);
-    auto* ep = makeColumn(_errorPage, Space::l);
-    ep->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
-    ep->addStretch(1);
-    _errorText = makeLabel(QString(), TextStyle::BodyLarge, Tone::Normal, _errorPage);
-    _errorText->setObjectName(QStringLiteral("asyncError"));
-    _errorText->setAlignment(Qt::AlignCenter);
-    _errorText->setWordWrap(true);
-    ep->addWidget(_errorText);
-    _retry = makeButton(QStringLiteral("Reintentar"), ButtonVariant::Outlined, _errorPage);
-    _retry->setObjectName(QStringLiteral("asyncRetry"));
-    connect(_retry, &QPushButton::clicked, this, &AsyncViewBase::_alPulsarError);
-    ep->addWidget(_retry, 0, Qt::AlignHCenter);
-    ep->addStretch(1);
-    _pages->addWidget(_errorPage);
-
     _contentPage = new QWidget(this);
     makeColumn(_contentPage, 0);
     _pages->addWidget(_contentPage);
@@ -123,7 +107,30 @@ void AsyncViewBase::_alPulsarError() {
     recargar();
 }
 
+// Made the first time a load fails: most views never show it, and it was made and styled with
+// every one of them.
+void AsyncViewBase::_hacerPaginaError() {
+    if (_errorPage)
+        return;
+    _errorPage = new QWidget(this);
+    auto* ep = makeColumn(_errorPage, Space::l);
+    ep->setContentsMargins(Space::xl, Space::xl, Space::xl, Space::xl);
+    ep->addStretch(1);
+    _errorText = makeLabel(QString(), TextStyle::BodyLarge, Tone::Normal, _errorPage);
+    _errorText->setObjectName(QStringLiteral("asyncError"));
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setWordWrap(true);
+    ep->addWidget(_errorText);
+    _retry = makeButton(QStringLiteral("Reintentar"), ButtonVariant::Outlined, _errorPage);
+    _retry->setObjectName(QStringLiteral("asyncRetry"));
+    connect(_retry, &QPushButton::clicked, this, &AsyncViewBase::_alPulsarError);
+    ep->addWidget(_retry, 0, Qt::AlignHCenter);
+    ep->addStretch(1);
+    _pages->addWidget(_errorPage);
+}
+
 void AsyncViewBase::mostrarError(const QString& texto) {
+    _hacerPaginaError();
     _estado = Estado::Error;
     _sesionVencida = false;
     _retry->setText(QStringLiteral("Reintentar"));

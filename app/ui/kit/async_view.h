@@ -62,12 +62,13 @@ protected:
 
 private:
     void _alPulsarError();
+    void _hacerPaginaError();
 
     QStackedLayout* _pages;
     QWidget* _spinnerPage;
-    QWidget* _errorPage;
-    QLabel* _errorText;
-    QPushButton* _retry;
+    QWidget* _errorPage = nullptr;
+    QLabel* _errorText = nullptr;
+    QPushButton* _retry = nullptr;
     bool _sesionVencida = false;
     QWidget* _contentPage;
     QPointer<QWidget> _content;

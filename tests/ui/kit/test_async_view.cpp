@@ -57,6 +57,15 @@ protected:
         return l && l->isVisible() ? l->text() : QString();
     }
     bool spinner() const { return view->findChild<QWidget*>(QStringLiteral("spinner"))->isVisible(); }
+    // The named part of the error page once it shows (the page is made with the first error).
+    template <class T> T* deError(const char* nombre) const {
+        T* w = nullptr;
+        test::waitUntil([&] {
+            w = view->findChild<T*>(QString::fromLatin1(nombre));
+            return w && w->isVisible();
+        });
+        return w && w->isVisible() ? w : nullptr;
+    }
 
     test::Ventana v;
     Cargas cargas;
@@ -91,8 +100,8 @@ TEST_F(Carga, laMismaClaveNoVuelveACargarUnaNuevaSi) {
 
 TEST_F(Carga, errorConReintentar) {
     cargas.terminar(0, -1);
-    auto* texto = view->findChild<QLabel*>(QStringLiteral("asyncError"));
-    ASSERT_TRUE(test::waitUntil([&] { return texto->isVisible(); }));
+    auto* texto = deError<QLabel>("asyncError");
+    ASSERT_NE(texto, nullptr);
     EXPECT_EQ(texto->text(),
               QStringLiteral("Sin conexión con el servidor. Revise internet e intente de nuevo."));
     auto* reintentar = view->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
@@ -108,8 +117,8 @@ TEST_F(Carga, conLaSesionVencidaElBotonLlevaAlIngresoEnVezDeReintentar) {
     QWidget* desde = nullptr;
     AsyncViewBase::setAlVencerLaSesion([&desde](QWidget* w) { desde = w; });
     cargas.terminar(0, kVencida);
-    auto* texto = view->findChild<QLabel*>(QStringLiteral("asyncError"));
-    ASSERT_TRUE(test::waitUntil([&] { return texto->isVisible(); }));
+    auto* texto = deError<QLabel>("asyncError");
+    ASSERT_NE(texto, nullptr);
     EXPECT_EQ(texto->text(), QStringLiteral("La sesión venció. Inicie sesión de nuevo."));
     auto* boton = view->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
     EXPECT_EQ(boton->text(), QStringLiteral("Iniciar sesión"));
@@ -132,8 +141,8 @@ TEST_F(Carga, conLaSesionVencidaElBotonLlevaAlIngresoEnVezDeReintentar) {
 
 TEST_F(Carga, sinNadieQueLleveAlIngresoLaSesionVencidaOfreceReintentar) {
     cargas.terminar(0, kVencida);
-    auto* boton = view->findChild<QPushButton*>(QStringLiteral("asyncRetry"));
-    ASSERT_TRUE(test::waitUntil([&] { return boton->isVisible(); }));
+    auto* boton = deError<QPushButton>("asyncRetry");
+    ASSERT_NE(boton, nullptr);
     EXPECT_EQ(boton->text(), QStringLiteral("Reintentar"));
 }
 
