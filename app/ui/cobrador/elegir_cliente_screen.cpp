@@ -53,6 +53,7 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     _modelo = new ModeloLista(this);
     _lista = new Lista(contenido);
     _lista->setObjectName(QStringLiteral("clientes"));
+    _lista->setFondo(&ColorRoles::surface);
     _lista->setModel(_modelo);
     connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) { _elegir(_clientes.at(i.row())); });
     col->addWidget(_lista, 1);

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -955,10 +956,22 @@ bool Lista::viewportEvent(QEvent* event) {
         _raton = {-1, -1};
         viewport()->unsetCursor();
         break;
+    case QEvent::Paint:
+        if (_fondo) {
+            QPainter p(viewport());
+            p.fillRect(static_cast<QPaintEvent*>(event)->rect(), Theme::color(_fondo));
+        }
+        break;
     default:
         break;
     }
     return QListView::viewportEvent(event);
+}
+
+void Lista::setFondo(Role fondo) {
+    _fondo = fondo;
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, fondo != nullptr);
+    viewport()->update();
 }
 
 } // namespace tamarel

@@ -174,6 +174,10 @@ public:
     // Thin dividers between rows (none next to a section heading). Off by default.
     void setDivisores(bool divisores);
     bool divisores() const { return _divisores; }
+    // The colour the list lies on, for a list that scrolls by itself on a plain surface: it paints
+    // that colour itself, so a scroll step moves what is painted and paints only the rows it
+    // uncovers. None by default: the list is see-through.
+    void setFondo(Role fondo);
     // The width the rows are measured at: the viewport's, or the one a height for a width is asked for.
     int anchoFilas() const;
 
@@ -223,6 +227,7 @@ private:
 
     bool _ajustar = false;
     bool _divisores = false;
+    Role _fondo = nullptr;
     mutable std::vector<PintorFila::Medida> _medidas;
     mutable bool _medidasValidas = false;
     mutable bool _midiendo = false;

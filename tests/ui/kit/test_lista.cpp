@@ -3,6 +3,8 @@
 // lines that wrap, section headings, dividers and texts bounded before they are laid out.
 #include <QAccessible>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -125,6 +127,52 @@ TEST_F(ListaTest, UnaRecargaConservaLaFilaActualPorSuClave) {
 
     modelo.poner({QStringLiteral("diana")});
     EXPECT_FALSE(lista->currentIndex().isValid()) << "a row that went away leaves no current row";
+}
+
+// A list on a plain surface paints that surface itself: a scroll step moves what is painted
+// instead of painting every row again, and below the last row the surface shows, in either scheme.
+TEST_F(ListaTest, ConSuFondoUnPasoDeScrollPintaSoloLoQueDescubre) {
+    struct Pintado : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } pintado;
+    QStringList muchas;
+    for (int i = 0; i < 60; ++i)
+        muchas << QStringLiteral("fila %1").arg(i);
+    modelo.poner(muchas);
+    QScrollBar* barra = lista->verticalScrollBar();
+    for (Role fondo : {Role(nullptr), Role(&ColorRoles::surface)}) {
+        SCOPED_TRACE(fondo ? "with its surface" : "see-through");
+        lista->setFondo(fondo);
+        barra->setValue(0);
+        QCoreApplication::processEvents();
+        lista->viewport()->installEventFilter(&pintado);
+        pintado.region = QRegion();
+        barra->setValue(barra->singleStep() * 3);
+        QCoreApplication::processEvents();
+        lista->viewport()->removeEventFilter(&pintado);
+        int area = 0;
+        for (const QRect& r : pintado.region)
+            area += r.width() * r.height();
+        const int todo = lista->viewport()->width() * lista->viewport()->height();
+        if (fondo)
+            EXPECT_LT(area, todo) << "the rows already on screen are moved, not painted again";
+        else
+            EXPECT_EQ(area, todo);
+    }
+    modelo.poner({QStringLiteral("ana")});
+    for (const ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        Theme::instance().setMode(modo);
+        QCoreApplication::processEvents();
+        const QImage cuadro = lista->viewport()->grab().toImage();
+        EXPECT_EQ(cuadro.pixelColor(cuadro.width() / 2, cuadro.height() - 4),
+                  Theme::color(&ColorRoles::surface));
+    }
+    Theme::instance().setMode(ThemeMode::Light);
 }
 
 TEST(ListaEnPagina, TomaLaAlturaDeSusFilasYLaPaginaSigueAlTeclado) {
