@@ -73,7 +73,7 @@ ClienteNuevoScreen::ClienteNuevoScreen(QWidget* parent) : Screen(parent), _servi
     campo("barrio", QStringLiteral("Barrio"));
 
     col->addWidget(makeLabel(QStringLiteral("Ruta *"), TextStyle::BodySmall, Tone::Muted, pagina));
-    _ruta = new QComboBox(pagina);
+    _ruta = new Desplegable(pagina);
     _ruta->setObjectName(QStringLiteral("ruta"));
     connect(_ruta, &QComboBox::activated, this, [this](int i) {
         if (i >= 0)

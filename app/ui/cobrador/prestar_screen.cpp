@@ -272,7 +272,7 @@ QWidget* PrestarScreen::_construirOpciones(QWidget* owner) {
 
     _etiquetaRedondeo = makeLabel(QString(), TextStyle::BodyMedium, Tone::Muted, _opciones);
     col->addWidget(_etiquetaRedondeo);
-    _redondeo = new QComboBox(_opciones);
+    _redondeo = new Desplegable(_opciones);
     _redondeo->setObjectName(QStringLiteral("redondeo"));
     _redondeo->addItem(QStringLiteral("Sin redondeo"), 1);
     _redondeo->addItem(QStringLiteral("$ 100"), 100);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <array>
+#include <utility>
 
 #include "ui/kit/icons.h"
 
@@ -337,6 +338,37 @@ void ListRow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QFrame::keyPressEvent(event);
+}
+
+Desplegable::Desplegable(QWidget* parent) : QComboBox(parent) {}
+
+void Desplegable::changeEvent(QEvent* event) {
+    // The font the box is first styled with reaches the popup when the popup is made.
+    if (event->type() == QEvent::FontChange && !testAttribute(Qt::WA_WState_Polished) &&
+        !findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
+        _fuentePendiente = true;
+        QWidget::changeEvent(event);
+        return;
+    }
+    QComboBox::changeEvent(event);
+}
+
+void Desplegable::showPopup() {
+    if (std::exchange(_fuentePendiente, false)) {
+        QEvent cambio(QEvent::FontChange);
+        QComboBox::changeEvent(&cambio);
+    }
+    QComboBox::showPopup();
+}
+
+QSize Desplegable::sizeHint() const {
+    ensurePolished();
+    return QComboBox::sizeHint();
+}
+
+QSize Desplegable::minimumSizeHint() const {
+    ensurePolished();
+    return QComboBox::minimumSizeHint();
 }
 
 Chip::Chip(const QString& text, QWidget* parent) : QPushButton(text, parent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
@@ -107,6 +108,25 @@ private:
     QLabel* _trailingText = nullptr;
     IconView* _leading = nullptr;
     bool _clickable = false;
+};
+
+// A drop-down choice. Qt builds a combo box's whole popup (its frame, list view and scrollers) at
+// the first font change, which the style sheet makes when it styles the box; this one leaves that
+// to the first time the popup opens, which most pages never do.
+class Desplegable : public QComboBox {
+    Q_OBJECT
+public:
+    explicit Desplegable(QWidget* parent = nullptr);
+    void showPopup() override;
+    // Measured once styled, with the font the style sheet gives.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool _fuentePendiente = false;
 };
 
 // A filter chip: a checkable pill.

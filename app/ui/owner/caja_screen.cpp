@@ -388,7 +388,7 @@ QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& u
     auto* arriba = makeRow(Space::m);
     auto* etiqueta = makeLabel(QStringLiteral("Caja de"), TextStyle::LabelLarge, Tone::Muted, columna);
     arriba->addWidget(etiqueta);
-    auto* selector = new QComboBox(columna);
+    auto* selector = new Desplegable(columna);
     selector->setObjectName(QStringLiteral("selectorCobrador"));
     selector->setAccessibleName(QStringLiteral("Caja de"));
     selector->setFixedWidth(kAnchoSelector);

@@ -21,7 +21,7 @@ constexpr int kRadio = 4;
 } // namespace
 
 CampoOpciones::CampoOpciones(QString etiqueta, QWidget* parent)
-    : QComboBox(parent), _etiqueta(std::move(etiqueta)) {
+    : Desplegable(parent), _etiqueta(std::move(etiqueta)) {
     setProperty("kitRole", QStringLiteral("campoOpciones"));
     setAccessibleName(_etiqueta);
     setFixedHeight(kAlto);

@@ -140,7 +140,7 @@ ClienteFormScreen::ClienteFormScreen(std::optional<Json> cliente, QWidget* paren
     _campos["documento"]->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     _campos["telefono"]->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
 
-    _rutas = new QComboBox;
+    _rutas = new Desplegable;
     _rutas->setObjectName(QStringLiteral("ruta"));
     _rutas->setMinimumHeight(kAltoCampo - kFlotante / 2);
     connect(_rutas, &QComboBox::activated, this, [this](int i) {

@@ -741,7 +741,7 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
     QComboBox* ruta = nullptr;
     if (!libres.empty()) {
         d->content()->addWidget(makeLabel(QStringLiteral("Ruta"), TextStyle::LabelLarge, Tone::Muted, d));
-        ruta = new QComboBox(d);
+        ruta = new Desplegable(d);
         ruta->setObjectName(QStringLiteral("ruta"));
         ruta->addItem(QStringLiteral("Asignar después"), QString());
         for (const Json& r : libres)

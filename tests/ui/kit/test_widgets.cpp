@@ -1,4 +1,6 @@
 // What the kit's buttons, rows and tool tips look like once the style sheet has had its say.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolTip>
@@ -140,6 +142,30 @@ TEST_F(Aspecto, laAyudaEmergenteCabeEnUnaLinea) {
     };
     for (const QString& texto : textos)
         EXPECT_EQ(altura(texto), unaLinea) << texto.toStdString();
+}
+
+// A drop-down is styled without making its popup; it measures as a plain combo box styled the same
+// way, and its popup, made when it first opens, lists the entries in the box's font.
+TEST_F(Aspecto, unDesplegableHaceSuListaAlAbrirse) {
+    auto popup = [](QComboBox* c) { return c->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly); };
+    // Made in their place: a move restyles a combo box, and Qt makes the popup then too.
+    QComboBox* plano = new QComboBox(&v.window);
+    Desplegable* desplegable = new Desplegable(&v.window);
+    for (QComboBox* c : {plano, static_cast<QComboBox*>(desplegable)}) {
+        c->addItems({QStringLiteral("Ana María Restrepo"), QStringLiteral("Beto")});
+        poner(c);
+    }
+    ASSERT_NE(popup(plano), nullptr) << "a plain combo box makes its popup when it is styled";
+    EXPECT_EQ(popup(desplegable), nullptr);
+    EXPECT_EQ(desplegable->font(), plano->font());
+    EXPECT_EQ(desplegable->sizeHint(), plano->sizeHint());
+    EXPECT_EQ(desplegable->height(), plano->height());
+
+    desplegable->showPopup();
+    ASSERT_TRUE(test::waitUntil([&] { return desplegable->view()->isVisible(); }));
+    EXPECT_EQ(popup(desplegable)->font(), popup(plano)->font());
+    EXPECT_EQ(desplegable->view()->font(), plano->view()->font());
+    desplegable->hidePopup();
 }
 
 } // namespace
