@@ -48,9 +48,12 @@ protected:
                 terminar(ahoraNs(), "ventana");
             return false;
         }
-        if (w->isWindow() && _primerCuadro.isEmpty())
-            _primerCuadro = w->findChild<QWidget*>(QStringLiteral("entrar")) ? QStringLiteral("ingreso")
-                                                                             : QStringLiteral("vacio");
+        // The first paint of anything in the window: where an opaque screen covers the window, the
+        // window itself is not painted.
+        if (_primerCuadro.isEmpty())
+            _primerCuadro = w->window()->findChild<QWidget*>(QStringLiteral("entrar"))
+                                ? QStringLiteral("ingreso")
+                                : QStringLiteral("vacio");
         if (w->objectName() == QLatin1String("entrar"))
             terminar(ahoraNs(), _primerCuadro.isEmpty() ? "ingreso" : qPrintable(_primerCuadro));
         return false;
