@@ -55,7 +55,7 @@ protected:
                                 ? QStringLiteral("ingreso")
                                 : QStringLiteral("vacio");
         if (w->objectName() == QLatin1String("entrar"))
-            terminar(ahoraNs(), _primerCuadro.isEmpty() ? "ingreso" : qPrintable(_primerCuadro));
+            terminar(ahoraNs(), qPrintable(_primerCuadro));
         return false;
     }
 
