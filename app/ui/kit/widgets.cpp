@@ -343,7 +343,8 @@ void ListRow::keyPressEvent(QKeyEvent* event) {
 Desplegable::Desplegable(QWidget* parent) : QComboBox(parent) {}
 
 void Desplegable::changeEvent(QEvent* event) {
-    // The font the box is first styled with reaches the popup when the popup is made.
+    // The font the box is first styled with reaches the popup when the popup is made. The popup's
+    // frame is the box's only child frame, so without one there is no popup yet.
     if (event->type() == QEvent::FontChange && !testAttribute(Qt::WA_WState_Polished) &&
         !findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
         _fuentePendiente = true;
