@@ -5,8 +5,6 @@
 
 namespace tamarel {
 
-namespace {
-
 void drawGlyph(QPainter* p, const QRect& rect, char16_t glyph, QColor color) {
     p->save();
     p->setRenderHint(QPainter::TextAntialiasing);
@@ -15,6 +13,8 @@ void drawGlyph(QPainter* p, const QRect& rect, char16_t glyph, QColor color) {
     p->drawText(rect, Qt::AlignCenter, QString(QChar(glyph)));
     p->restore();
 }
+
+namespace {
 
 // Paints the glyph when asked, so the colour is the one of the scheme in use at that moment.
 class GlyphEngine : public QIconEngine {

@@ -5,6 +5,8 @@
 
 #include "ui/kit/theme.h"
 
+class QPainter;
+
 namespace tamarel {
 
 // Codepoints of the Material icon font.
@@ -42,6 +44,9 @@ inline constexpr char16_t visibility = 0xe8f4;
 inline constexpr char16_t visibilityOff = 0xe8f5;
 inline constexpr char16_t lock = 0xe897;
 } // namespace Glyph
+
+// A glyph of the icon font centred in `rect`, as large as the rect's shorter side.
+void drawGlyph(QPainter* p, const QRect& rect, char16_t glyph, QColor color);
 
 // An icon drawn from the icon font at paint time, in the current scheme's colour for `role`
 // (so it follows theme changes); disabled icons are drawn at 38 % opacity.

@@ -159,24 +159,6 @@ QRectF dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QStrin
     return {en, QSizeF(l.ancho, l.alto)};
 }
 
-QColor colorDe(Tone tono) {
-    switch (tono) {
-    case Tone::Normal:
-        return Theme::color(&ColorRoles::onSurface);
-    case Tone::Muted:
-        return Theme::color(&ColorRoles::onSurfaceVariant);
-    case Tone::Primary:
-        return Theme::color(&ColorRoles::primary);
-    case Tone::Error:
-        return Theme::color(&ColorRoles::error);
-    case Tone::OnPrimaryContainer:
-        return Theme::color(&ColorRoles::onPrimaryContainer);
-    case Tone::OnErrorContainer:
-        return Theme::color(&ColorRoles::onErrorContainer);
-    }
-    return Theme::color(&ColorRoles::onSurface);
-}
-
 bool filaActua(const QModelIndex& index) {
     if (esEncabezado(index))
         return false;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPropertyAnimation>
@@ -31,42 +32,41 @@ QString rgba(const QColor& c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
+// The type scale (Material 3), in the order of `TextStyle`.
+struct Tipo {
+    TextStyle estilo;
+    const char* nombre;
+    int tamano;
+    int peso;
+};
+constexpr Tipo kTipos[] = {
+    {TextStyle::DisplaySmall, "displaySmall", 36, 400},
+    {TextStyle::HeadlineSmall, "headlineSmall", 24, 400},
+    {TextStyle::TitleLarge, "titleLarge", 22, 400},
+    {TextStyle::TitleMedium, "titleMedium", 16, 500},
+    {TextStyle::TitleSmall, "titleSmall", 14, 500},
+    {TextStyle::BodyLarge, "bodyLarge", 16, 400},
+    {TextStyle::BodyMedium, "bodyMedium", 14, 400},
+    {TextStyle::BodySmall, "bodySmall", 12, 400},
+    {TextStyle::LabelLarge, "labelLarge", 14, 500},
+    {TextStyle::LabelMedium, "labelMedium", 12, 500},
+    {TextStyle::LabelSmall, "labelSmall", 11, 500},
+    {TextStyle::Strong, "strong", 14, 700},
+    {TextStyle::Note, "note", 13, 400},
+    {TextStyle::Total, "total", 17, 700},
+    {TextStyle::Separator, "separator", 20, 400},
+    {TextStyle::Figure, "figure", 18, 600},
+};
+
+const Tipo& tipoDe(TextStyle s) {
+    for (const Tipo& t : kTipos)
+        if (t.estilo == s)
+            return t;
+    return kTipos[static_cast<int>(TextStyle::BodyMedium)];
+}
+
 const char* styleName(TextStyle s) {
-    switch (s) {
-    case TextStyle::DisplaySmall:
-        return "displaySmall";
-    case TextStyle::HeadlineSmall:
-        return "headlineSmall";
-    case TextStyle::TitleLarge:
-        return "titleLarge";
-    case TextStyle::TitleMedium:
-        return "titleMedium";
-    case TextStyle::TitleSmall:
-        return "titleSmall";
-    case TextStyle::BodyLarge:
-        return "bodyLarge";
-    case TextStyle::BodyMedium:
-        return "bodyMedium";
-    case TextStyle::BodySmall:
-        return "bodySmall";
-    case TextStyle::LabelLarge:
-        return "labelLarge";
-    case TextStyle::LabelMedium:
-        return "labelMedium";
-    case TextStyle::LabelSmall:
-        return "labelSmall";
-    case TextStyle::Strong:
-        return "strong";
-    case TextStyle::Note:
-        return "note";
-    case TextStyle::Total:
-        return "total";
-    case TextStyle::Separator:
-        return "separator";
-    case TextStyle::Figure:
-        return "figure";
-    }
-    return "bodyMedium";
+    return tipoDe(s).nombre;
 }
 
 const char* toneName(Tone t) {
@@ -274,6 +274,33 @@ QFont Theme::textFont(int pixelSize, QFont::Weight weight) {
     return f;
 }
 
+QFont fuenteDe(TextStyle style) {
+    // The style sheet sets only the size and weight of the program's font.
+    const Tipo& t = tipoDe(style);
+    QFont f = QGuiApplication::font();
+    f.setPixelSize(t.tamano);
+    f.setWeight(static_cast<QFont::Weight>(t.peso));
+    return f;
+}
+
+QColor colorDe(Tone tono) {
+    switch (tono) {
+    case Tone::Normal:
+        return Theme::color(&ColorRoles::onSurface);
+    case Tone::Muted:
+        return Theme::color(&ColorRoles::onSurfaceVariant);
+    case Tone::Primary:
+        return Theme::color(&ColorRoles::primary);
+    case Tone::Error:
+        return Theme::color(&ColorRoles::error);
+    case Tone::OnPrimaryContainer:
+        return Theme::color(&ColorRoles::onPrimaryContainer);
+    case Tone::OnErrorContainer:
+        return Theme::color(&ColorRoles::onErrorContainer);
+    }
+    return Theme::color(&ColorRoles::onSurface);
+}
+
 void setTextStyle(QLabel* label, TextStyle style) {
     label->setProperty("textStyle", QString::fromLatin1(styleName(style)));
     repolish(label);
@@ -292,20 +319,9 @@ QString Theme::styleSheet(const ColorRoles& c) {
     const QString disabledText = rgba(c.onSurface, 0.38);
     const QString disabledFill = rgba(c.onSurface, 0.12);
 
-    // Type scale (Material 3).
-    struct Type {
-        const char* name;
-        int size;
-        int weight;
-    };
-    for (const Type& t :
-         {Type{"displaySmall", 36, 400}, Type{"headlineSmall", 24, 400}, Type{"titleLarge", 22, 400},
-          Type{"titleMedium", 16, 500}, Type{"titleSmall", 14, 500}, Type{"bodyLarge", 16, 400},
-          Type{"bodyMedium", 14, 400}, Type{"bodySmall", 12, 400}, Type{"labelLarge", 14, 500},
-          Type{"labelMedium", 12, 500}, Type{"labelSmall", 11, 500}, Type{"strong", 14, 700},
-          Type{"note", 13, 400}, Type{"total", 17, 700}, Type{"separator", 20, 400}, Type{"figure", 18, 600}})
-        rule(QStringLiteral("QLabel[textStyle=\"%1\"]").arg(QLatin1String(t.name)),
-             QStringLiteral("font-size:%1px; font-weight:%2;").arg(t.size).arg(t.weight));
+    for (const Tipo& t : kTipos)
+        rule(QStringLiteral("QLabel[textStyle=\"%1\"]").arg(QLatin1String(t.nombre)),
+             QStringLiteral("font-size:%1px; font-weight:%2;").arg(t.tamano).arg(t.peso));
     rule(QStringLiteral("QLabel[tone=\"muted\"]"), QStringLiteral("color:%1;").arg(hex(c.onSurfaceVariant)));
     rule(QStringLiteral("QLabel[tone=\"primary\"]"), QStringLiteral("color:%1;").arg(hex(c.primary)));
     rule(QStringLiteral("QLabel[tone=\"error\"]"), QStringLiteral("color:%1;").arg(hex(c.error)));

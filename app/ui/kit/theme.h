@@ -131,4 +131,8 @@ private:
 void setTextStyle(QLabel* label, TextStyle style);
 void setTone(QLabel* label, Tone tone);
 
+// What a label of that style and tone shows, for a widget that paints its texts itself.
+QFont fuenteDe(TextStyle style);
+QColor colorDe(Tone tone);
+
 } // namespace tamarel

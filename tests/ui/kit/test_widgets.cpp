@@ -1,6 +1,7 @@
 // What the kit's buttons, rows and tool tips look like once the style sheet has had its say.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolTip>
@@ -8,7 +9,9 @@
 #include <utility>
 
 #include "kit_test.h"
+#include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/tabla.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 
@@ -166,6 +169,50 @@ TEST_F(Aspecto, unDesplegableHaceSuListaAlAbrirse) {
     EXPECT_EQ(popup(desplegable)->font(), popup(plano)->font());
     EXPECT_EQ(desplegable->view()->font(), plano->view()->font());
     desplegable->hidePopup();
+}
+
+// A painted table looks as the grid of plain labels it stands for, in both schemes and however
+// wide it is laid out: the heading muted, the first column at the left with the spare width, the
+// others right-aligned; markup from the server shows as itself.
+TEST_F(Aspecto, unaTablaSeVeComoSuRejillaDeEtiquetas) {
+    const QStringList columnas{QStringLiteral("Cobrador"), QStringLiteral("Recaudo"),
+                               QStringLiteral("Gastos")};
+    const std::vector<QStringList> filas{
+        {QStringLiteral("Carlos Pérez"), QStringLiteral("$\u00A02.100.000"),
+         QStringLiteral("$\u00A0120.000")},
+        {QStringLiteral("<b>Luisa</b>"), QStringLiteral("$\u00A00"), QStringLiteral("$\u00A065.000")},
+    };
+    auto* tabla = poner(new Tabla(columnas, filas));
+    auto* rejilla = new QWidget;
+    auto* g = new QGridLayout(rejilla);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setHorizontalSpacing(Space::l);
+    g->setVerticalSpacing(Space::s);
+    for (int c = 0; c < columnas.size(); ++c) {
+        const Qt::Alignment lado = c == 0 ? Qt::AlignLeft : Qt::AlignRight;
+        g->addWidget(makeLabel(columnas[c], TextStyle::LabelLarge, Tone::Muted), 0, c, lado);
+        for (std::size_t r = 0; r < filas.size(); ++r)
+            g->addWidget(makeLabel(filas[r][c]), static_cast<int>(r) + 1, c, lado);
+    }
+    g->setColumnStretch(0, 1);
+    poner(rejilla);
+    ASSERT_EQ(tabla->sizeHint(), rejilla->sizeHint());
+    EXPECT_EQ(tabla->minimumSizeHint().width(), rejilla->minimumSizeHint().width());
+    for (ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        Theme::instance().setMode(modo);
+        for (int ancho : {tabla->sizeHint().width(), tabla->sizeHint().width() + 150}) {
+            SCOPED_TRACE(themeModeName(modo).toStdString() + " " + std::to_string(ancho));
+            for (QWidget* w : {static_cast<QWidget*>(tabla), rejilla})
+                w->setFixedSize(ancho, tabla->sizeHint().height());
+            QApplication::processEvents();
+            EXPECT_EQ(tabla->grab().toImage(), rejilla->grab().toImage());
+        }
+    }
+
+    // A name of megabytes is cut before it is laid out.
+    const Tabla larga({QStringLiteral("Cobrador")}, {{QString(200000, QLatin1Char('x'))}});
+    EXPECT_LE(larga.texto(0, 0).size(), kTextoMostradoMaximo + 1);
+    EXPECT_LE(larga.sizeHint().width(), 20000);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "camino_fixture.h"
 #include "ui/kit/async_view.h"
 #include "ui/kit/format.h"
+#include "ui/kit/tabla.h"
 #include "ui/owner/caja_screen.h"
 #include "ui/owner/capital_screen.h"
 #include "ui/owner/cliente_detalle_screen.h"
@@ -168,13 +169,21 @@ protected:
                 texto = p->toPlainText();
             else if (auto* t = qobject_cast<QTextEdit*>(w))
                 texto = t->toPlainText();
-            else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
+            else if (auto* t = qobject_cast<Tabla*>(w)) {
+                for (int r = -1; r < t->filas(); ++r)
+                    for (int c = 0; c < t->columnas(); ++c)
+                        if (t->texto(r, c).size() > texto.size())
+                            texto = t->texto(r, c);
+            } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
                 for (int r = 0; r < v->model()->rowCount(); ++r)
                     texto += v->model()->index(r, 0).data(Qt::DisplayRole).toString().left(kMasLargo + 1);
                 texto = texto.left(kMasLargo + 1);
                 if (v->model()->rowCount() > 0)
                     texto.clear(); // rows are bounded where they are painted
             }
+            // A widget that paints its own texts tells them to assistive technology.
+            else
+                texto = w->accessibleName() + w->accessibleDescription();
             EXPECT_LE(texto.size(), kMasLargo)
                 << caso << ": " << w->metaObject()->className() << " " << w->objectName().toStdString()
                 << " shows " << texto.size() << " characters, ending \"" << texto.right(60).toStdString()

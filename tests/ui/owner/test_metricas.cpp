@@ -4,6 +4,7 @@
 #include "support/metricas_ejemplo.h"
 #include "ui/kit/async_view.h"
 #include "ui/kit/lista.h"
+#include "ui/kit/tabla.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/metricas_screen.h"
 
@@ -95,10 +96,20 @@ TEST_F(MetricasTest, CardsTablesAndTheOverdueListWithoutEnMora) {
         textos << l->text();
         EXPECT_EQ(l->textFormat(), Qt::PlainText);
     }
-    EXPECT_TRUE(textos.contains(QStringLiteral("7 créditos · índice 12,5 %")));
-    EXPECT_TRUE(textos.contains(QStringLiteral("de $\u00A03.600.000 esperados · 86,7 %")));
-    EXPECT_TRUE(textos.contains(QStringLiteral("<b>Carlos</b>")));
     EXPECT_TRUE(textos.contains(QStringLiteral("Gastos por categoría")));
+    // The cards paint their texts and tell them to assistive technology.
+    auto dice = [&](const char* tarjeta) {
+        auto* w = pantalla->findChild<QWidget*>(QString::fromLatin1(tarjeta));
+        return w ? w->accessibleName() + QLatin1Char('|') + w->accessibleDescription() : QString();
+    };
+    EXPECT_EQ(dice("kpiMora"), QStringLiteral("En mora|$\u00A01.265.000\n7 créditos · índice 12,5 %"));
+    EXPECT_EQ(dice("kpiRecaudo"),
+              QStringLiteral("Recaudo|$\u00A03.120.000\nde $\u00A03.600.000 esperados · 86,7 %"));
+    auto* cobradores = pantalla->findChild<Tabla*>(QStringLiteral("tablaCobradores"));
+    ASSERT_TRUE(cobradores);
+    EXPECT_EQ(cobradores->texto(-1, 0), QStringLiteral("Cobrador"));
+    EXPECT_EQ(cobradores->texto(0, 0), QStringLiteral("<b>Carlos</b>"));
+    EXPECT_EQ(cobradores->filas(), 2);
 
     auto* mora = pantalla->findChild<QWidget*>(QStringLiteral("kpiMora"));
     ASSERT_TRUE(mora);
