@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -87,12 +88,25 @@ std::vector<MovimientoDesglose> movimientosParaDesglose(const nlohmann::ordered_
 std::set<std::size_t> movimientosQueSeCancelan(const std::vector<MovimientoDesglose>& movs) {
     // By id the last movement with it, as a later record of one id stands for it; by reference
     // every movement that names it, in the day's order. A day of thousands is read in one pass.
+    // Only an adjustment or a voiding that names another movement can pair; most days have none,
+    // and then nothing is indexed.
+    bool hayAjuste = false;
+    bool hayAnulacion = false;
+    for (const MovimientoDesglose& m : movs)
+        if (m.referenciaId) {
+            hayAjuste = hayAjuste || m.tipo == "ajuste";
+            hayAnulacion = hayAnulacion || m.tipo == "anulacion";
+        }
+    if (!hayAjuste && !hayAnulacion)
+        return {};
     std::unordered_map<std::string_view, std::size_t> porId;
     std::unordered_map<std::string_view, std::vector<std::size_t>> porReferencia;
-    porId.reserve(movs.size());
+    if (hayAjuste)
+        porId.reserve(movs.size());
     for (std::size_t i = 0; i < movs.size(); ++i) {
-        porId[movs[i].id] = i;
-        if (movs[i].referenciaId)
+        if (hayAjuste)
+            porId[movs[i].id] = i;
+        if (hayAnulacion && movs[i].referenciaId)
             porReferencia[*movs[i].referenciaId].push_back(i);
     }
     std::vector<char> fuera(movs.size(), 0);
@@ -161,40 +175,145 @@ QString resultadoCierre(std::int64_t d, bool pasado) {
     return (pasado ? QStringLiteral("Sobraron ") : QStringLiteral("Sobran ")) + pesos(d);
 }
 
+namespace {
+
+// A text the breakdown's grid places as it would place a plain kit label, measured as the label
+// measures itself; the breakdown paints it. Its texts as labels were most of what a cash box
+// page cost to style and lay out.
+class Texto : public QLayoutItem {
+public:
+    Texto(QString texto, TextStyle estilo, Tone tono, Qt::Alignment alineado, bool envolver)
+        : _texto(std::move(texto)), _fuente(fuenteDe(estilo)), _tono(tono),
+          _alineado(alineado | (envolver ? Qt::TextWordWrap : 0)) {}
+
+    QSize sizeHint() const override { return _hint().expandedTo(_minimo()); }
+    QSize minimumSize() const override { return _minimo(); }
+    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    bool hasHeightForWidth() const override { return _alineado & Qt::TextWordWrap; }
+    // The grid asks again for each of the widths it tries while it lays out.
+    int heightForWidth(int ancho) const override {
+        for (const auto& [a, alto] : _altos)
+            if (a == ancho)
+                return alto;
+        const int alto = _medida(ancho).height();
+        _altos[_siguiente] = {ancho, alto};
+        _siguiente = (_siguiente + 1) % static_cast<int>(_altos.size());
+        return alto;
+    }
+    void setGeometry(const QRect& r) override { _caja = r; }
+    QRect geometry() const override { return _caja; }
+
+    void pintar(QPainter& p) const {
+        p.save();
+        p.setClipRect(_caja, Qt::IntersectClip);
+        p.setFont(_fuente);
+        p.setPen(colorDe(_tono));
+        p.drawText(_caja, static_cast<int>(_alineado), _texto);
+        p.restore();
+    }
+
+private:
+    // As a label without margins: at a width, or at the label's own choice of width (-1).
+    QSize _medida(int ancho) const {
+        const QFontMetrics fm(_fuente);
+        const int flags = static_cast<int>(_alineado & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+        const bool probar = ancho < 0 && (_alineado & Qt::TextWordWrap);
+        if (probar)
+            ancho = std::min(fm.averageCharWidth() * 80, QWIDGETSIZE_MAX);
+        else if (ancho < 0)
+            ancho = 2000;
+        QRect r = fm.boundingRect(0, 0, ancho, 2000, flags, _texto);
+        if (probar && r.height() < 4 * fm.lineSpacing() && r.width() > ancho / 2)
+            r = fm.boundingRect(0, 0, ancho / 2, 2000, flags, _texto);
+        if (probar && r.height() < 2 * fm.lineSpacing() && r.width() > ancho / 4)
+            r = fm.boundingRect(0, 0, ancho / 4, 2000, flags, _texto);
+        return r.size();
+    }
+    QSize _hint() const {
+        if (!_sh)
+            _sh = _medida(-1);
+        return *_sh;
+    }
+    // A wrapped text may narrow to its longest word, on one line's height.
+    QSize _minimo() const {
+        if (!_msh) {
+            QSize m(_medida(0).width(), _medida(QWIDGETSIZE_MAX).height());
+            m.setHeight(std::min(m.height(), _hint().height()));
+            _msh = m;
+        }
+        return *_msh;
+    }
+
+    QString _texto;
+    QFont _fuente;
+    Tone _tono;
+    Qt::Alignment _alineado;
+    QRect _caja;
+    mutable std::optional<QSize> _sh;
+    mutable std::optional<QSize> _msh;
+    mutable std::array<std::pair<int, int>, 4> _altos{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+    mutable int _siguiente = 0;
+};
+
+// The thin rule above the total, one pixel high and as wide as the grid.
+class Divisor : public QLayoutItem {
+public:
+    QSize sizeHint() const override { return {0, 1}; }
+    QSize minimumSize() const override { return {0, 1}; }
+    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, 1}; }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool isEmpty() const override { return false; }
+    void setGeometry(const QRect& r) override { _caja = r; }
+    QRect geometry() const override { return _caja; }
+
+private:
+    QRect _caja;
+};
+
+} // namespace
+
 DesgloseCaja::DesgloseCaja(std::vector<FilaDesglose> filas, std::int64_t total, QString textoTotal,
                            QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("desgloseCaja"));
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(Space::m);
     grid->setVerticalSpacing(Space::s);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
+    constexpr Qt::Alignment izquierda = Qt::AlignLeft | Qt::AlignVCenter;
+    constexpr Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
+    QStringList dicho;
     int row = 0;
     for (std::size_t i = 0; i < filas.size(); ++i, ++row) {
         const FilaDesglose& f = filas[i];
-        QLabel* label = makeLabel(f.etiqueta, TextStyle::BodyMedium, Tone::Normal, this);
-        label->setWordWrap(true);
-        QLabel* amount = nullptr;
-        if (i == 0) {
-            amount = makeLabel(pesos(f.monto), TextStyle::LabelLarge, Tone::Normal, this);
-        } else {
-            amount = makeLabel(pesosConSigno(f.monto), TextStyle::LabelLarge,
-                               f.monto < 0 ? Tone::Error : Tone::Primary, this);
-        }
-        amount->setObjectName(QStringLiteral("desgloseMonto"));
-        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(amount, row, 1);
+        const QString monto = i == 0 ? pesos(f.monto) : pesosConSigno(f.monto);
+        const Tone tono = i == 0 ? Tone::Normal : (f.monto < 0 ? Tone::Error : Tone::Primary);
+        grid->addItem(new Texto(f.etiqueta, TextStyle::BodyMedium, Tone::Normal, izquierda, true), row, 0);
+        grid->addItem(new Texto(monto, TextStyle::LabelLarge, tono, derecha, false), row, 1);
+        dicho << f.etiqueta + QStringLiteral(": ") + monto;
     }
-    grid->addWidget(makeDivider(this), row++, 0, 1, 2);
-    QLabel* totalLabel = makeLabel(textoTotal, TextStyle::Total, Tone::Normal, this);
-    QLabel* totalAmount = makeLabel(pesos(total), TextStyle::Total, Tone::Normal, this);
-    totalAmount->setObjectName(QStringLiteral("desgloseTotal"));
-    totalAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(totalLabel, row, 0);
-    grid->addWidget(totalAmount, row, 1);
+    grid->addItem(new Divisor, row++, 0, 1, 2);
+    grid->addItem(new Texto(textoTotal, TextStyle::Total, Tone::Normal, izquierda, false), row, 0);
+    grid->addItem(new Texto(pesos(total), TextStyle::Total, Tone::Normal, derecha, false), row, 1);
+    dicho << textoTotal + QStringLiteral(": ") + pesos(total);
+    // Painted text is not read aloud by itself: the rows are, with the total last.
+    setAccessibleDescription(dicho.join(QLatin1Char('\n')));
+}
+
+void DesgloseCaja::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem* item = layout()->itemAt(i);
+        if (const auto* t = dynamic_cast<const Texto*>(item))
+            t->pintar(p);
+        else if (dynamic_cast<const Divisor*>(item))
+            p.fillRect(item->geometry(), Theme::color(&ColorRoles::outlineVariant));
+    }
 }
 
 QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std::vector<FilaDesglose> filas,

@@ -63,6 +63,9 @@ class DesgloseCaja : public QWidget {
 public:
     DesgloseCaja(std::vector<FilaDesglose> filas, std::int64_t total, QString textoTotal,
                  QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // The owner counts the cash and closes a collector's day: the counted amount, or nothing when

@@ -170,7 +170,7 @@ private:
     QString _detalle;
     Tone _tono;
     std::function<void()> _tocar;
-    mutable std::array<std::pair<int, int>, 3> _altos{};
+    mutable std::array<std::pair<int, int>, 3> _altos{{{-1, 0}, {-1, 0}, {-1, 0}}};
     mutable int _siguiente = 0;
 };
 

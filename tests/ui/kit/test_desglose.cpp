@@ -1,3 +1,5 @@
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -9,6 +11,7 @@
 #include "ui/kit/format.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
+#include "ui/kit/widgets.h"
 
 using namespace tamarel;
 using Fila = FilaDesglose;
@@ -115,13 +118,63 @@ TEST(Cierre, filasDelDibujoConSignoYTotal) {
                     {QStringLiteral("Cobros"), 0},
                     {QStringLiteral("Gastos"), -12000}},
                    -13000, QStringLiteral("Debería tener"));
-    QStringList montos;
-    for (QLabel* l : d.findChildren<QLabel*>(QStringLiteral("desgloseMonto")))
-        montos << l->text();
-    EXPECT_EQ(montos, (QStringList{QStringLiteral("$\u00A0-1.000"), QStringLiteral("+\u00A0$\u00A00"),
-                                   QStringLiteral("\u2212\u00A0$\u00A012.000")}));
-    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("desgloseTotal"))->text(),
-              QStringLiteral("$\u00A0-13.000"));
+    EXPECT_EQ(d.accessibleDescription().split(QLatin1Char('\n')),
+              (QStringList{QStringLiteral("Empezó el día con: $\u00A0-1.000"),
+                           QStringLiteral("Cobros: +\u00A0$\u00A00"),
+                           QStringLiteral("Gastos: \u2212\u00A0$\u00A012.000"),
+                           QStringLiteral("Debería tener: $\u00A0-13.000")}));
+}
+
+// The painted breakdown looks as the grid of plain labels it stands for, in both schemes, on a
+// card wide enough and on one so narrow that the row names wrap.
+TEST(Cierre, elDibujoSeVeComoSuRejillaDeEtiquetas) {
+    test::Ventana v;
+    const std::vector<Fila> filas{{QStringLiteral("Empezó el día con"), 80000},
+                                  {QStringLiteral("Cobros en efectivo"), 95000},
+                                  {QStringLiteral("Préstamos entregados"), -12000}};
+    auto* dibujo = new DesgloseCaja(filas, 163000, QStringLiteral("Debería tener ahora"));
+    auto* rejilla = new QWidget;
+    auto* grid = new QGridLayout(rejilla);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(Space::m);
+    grid->setVerticalSpacing(Space::s);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    int fila = 0;
+    auto monto = [&](const QString& t, TextStyle estilo, Tone tono) {
+        QLabel* l = makeLabel(t, estilo, tono);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(l, fila, 1);
+    };
+    for (std::size_t i = 0; i < filas.size(); ++i, ++fila) {
+        QLabel* l = makeLabel(filas[i].etiqueta);
+        l->setWordWrap(true);
+        grid->addWidget(l, fila, 0);
+        monto(i == 0 ? pesos(filas[i].monto) : pesosConSigno(filas[i].monto), TextStyle::LabelLarge,
+              i == 0 ? Tone::Normal : (filas[i].monto < 0 ? Tone::Error : Tone::Primary));
+    }
+    grid->addWidget(makeDivider(), fila++, 0, 1, 2);
+    grid->addWidget(makeLabel(QStringLiteral("Debería tener ahora"), TextStyle::Total), fila, 0);
+    monto(pesos(163000), TextStyle::Total, Tone::Normal);
+    for (QWidget* w : {static_cast<QWidget*>(dibujo), rejilla}) {
+        v.window.layout()->addWidget(w);
+        w->show();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(dibujo->sizeHint(), rejilla->sizeHint());
+    EXPECT_EQ(dibujo->minimumSizeHint(), rejilla->minimumSizeHint());
+    for (ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        Theme::instance().setMode(modo);
+        for (int ancho : {360, 150}) {
+            SCOPED_TRACE(themeModeName(modo).toStdString() + " " + std::to_string(ancho));
+            EXPECT_EQ(dibujo->heightForWidth(ancho), rejilla->heightForWidth(ancho));
+            for (QWidget* w : {static_cast<QWidget*>(dibujo), rejilla})
+                w->setFixedSize(ancho, rejilla->heightForWidth(ancho));
+            QApplication::processEvents();
+            EXPECT_EQ(dibujo->grab().toImage(), rejilla->grab().toImage());
+        }
+    }
+    Theme::instance().setMode(ThemeMode::Light);
 }
 
 class CierreDialogo : public ::testing::Test {
