@@ -866,6 +866,8 @@ int main(int argc, char** argv) {
         en.nav->resetTo(m);
         if (!hasta([&] { return cargaDe(m) != Carga::cargando; }) || cargaDe(m) == Carga::error)
             return false;
+        // The pages of the round before go now, not inside the timed opening.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return true;
@@ -873,21 +875,20 @@ int main(int argc, char** argv) {
     auto tarjeta = [](const char* titulo, const char* nombre) {
         return [titulo, nombre](Entorno& en) -> QWidget* {
             auto* m = en.ventana.findChild<MetricasScreen*>();
-            for (QLabel* l : m ? m->findChildren<QLabel*>() : QList<QLabel*>()) {
-                if (l->text() != QString::fromUtf8(titulo))
+            // A card paints its texts and names itself by its title.
+            for (QWidget* w : m ? m->findChildren<QWidget*>() : QList<QWidget*>()) {
+                if (w->accessibleName() != QString::fromUtf8(titulo) ||
+                    w->cursor().shape() != Qt::PointingHandCursor)
                     continue;
-                for (QWidget* w = l->parentWidget(); w && w != m; w = w->parentWidget())
-                    if (w->cursor().shape() == Qt::PointingHandCursor) {
-                        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, 4));
-                        QWidget* lista = nullptr;
-                        hasta(
-                            [&] {
-                                lista = en.ventana.findChild<QWidget*>(QString::fromLatin1(nombre));
-                                return lista != nullptr;
-                            },
-                            60000);
-                        return lista;
-                    }
+                QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, 4));
+                QWidget* lista = nullptr;
+                hasta(
+                    [&] {
+                        lista = en.ventana.findChild<QWidget*>(QString::fromLatin1(nombre));
+                        return lista != nullptr;
+                    },
+                    60000);
+                return lista;
             }
             std::fprintf(stderr, "no card \"%s\" on the metrics page\n", titulo);
             return nullptr;
