@@ -215,21 +215,30 @@ public:
     }
 
 private:
-    // As a label without margins: at a width, or at the label's own choice of width (-1).
+    // As a label without margins: at a width, or at the label's own choice of width (-1). A text
+    // on one line measures the same at any width that holds that line, and is laid out only once.
     QSize _medida(int ancho) const {
         const QFontMetrics fm(_fuente);
         const int flags = static_cast<int>(_alineado & ~(Qt::AlignVCenter | Qt::AlignHCenter));
-        const bool probar = ancho < 0 && (_alineado & Qt::TextWordWrap);
+        if (!_unaLinea)
+            _unaLinea = fm.boundingRect(0, 0, QWIDGETSIZE_MAX, 2000, flags, _texto).size();
+        const bool envuelve = _alineado & Qt::TextWordWrap;
+        const bool probar = ancho < 0 && envuelve;
         if (probar)
             ancho = std::min(fm.averageCharWidth() * 80, QWIDGETSIZE_MAX);
         else if (ancho < 0)
             ancho = 2000;
-        QRect r = fm.boundingRect(0, 0, ancho, 2000, flags, _texto);
+        auto en = [&](int a) {
+            return !envuelve || a >= _unaLinea->width()
+                       ? *_unaLinea
+                       : fm.boundingRect(0, 0, a, 2000, flags, _texto).size();
+        };
+        QSize r = en(ancho);
         if (probar && r.height() < 4 * fm.lineSpacing() && r.width() > ancho / 2)
-            r = fm.boundingRect(0, 0, ancho / 2, 2000, flags, _texto);
+            r = en(ancho / 2);
         if (probar && r.height() < 2 * fm.lineSpacing() && r.width() > ancho / 4)
-            r = fm.boundingRect(0, 0, ancho / 4, 2000, flags, _texto);
-        return r.size();
+            r = en(ancho / 4);
+        return r;
     }
     QSize _hint() const {
         if (!_sh)
@@ -253,6 +262,7 @@ private:
     QRect _caja;
     mutable std::optional<QSize> _sh;
     mutable std::optional<QSize> _msh;
+    mutable std::optional<QSize> _unaLinea;
     mutable std::array<std::pair<int, int>, 4> _altos{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
     mutable int _siguiente = 0;
 };
