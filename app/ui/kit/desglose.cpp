@@ -18,6 +18,7 @@
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/resultado_cuenta.h"
+#include "ui/kit/texto_pintado.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
@@ -177,96 +178,6 @@ QString resultadoCierre(std::int64_t d, bool pasado) {
 
 namespace {
 
-// A text the breakdown's grid places as it would place a plain kit label, measured as the label
-// measures itself; the breakdown paints it. Its texts as labels were most of what a cash box
-// page cost to style and lay out.
-class Texto : public QLayoutItem {
-public:
-    Texto(QString texto, TextStyle estilo, Tone tono, Qt::Alignment alineado, bool envolver)
-        : _texto(std::move(texto)), _fuente(fuenteDe(estilo)), _tono(tono),
-          _alineado(alineado | (envolver ? Qt::TextWordWrap : 0)) {}
-
-    QSize sizeHint() const override { return _hint().expandedTo(_minimo()); }
-    QSize minimumSize() const override { return _minimo(); }
-    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool isEmpty() const override { return false; }
-    bool hasHeightForWidth() const override { return _alineado & Qt::TextWordWrap; }
-    // The grid asks again for each of the widths it tries while it lays out.
-    int heightForWidth(int ancho) const override {
-        for (const auto& [a, alto] : _altos)
-            if (a == ancho)
-                return alto;
-        const int alto = _medida(ancho).height();
-        _altos[_siguiente] = {ancho, alto};
-        _siguiente = (_siguiente + 1) % static_cast<int>(_altos.size());
-        return alto;
-    }
-    void setGeometry(const QRect& r) override { _caja = r; }
-    QRect geometry() const override { return _caja; }
-
-    void pintar(QPainter& p) const {
-        p.save();
-        p.setClipRect(_caja, Qt::IntersectClip);
-        p.setFont(_fuente);
-        p.setPen(colorDe(_tono));
-        p.drawText(_caja, static_cast<int>(_alineado), _texto);
-        p.restore();
-    }
-
-private:
-    // As a label without margins: at a width, or at the label's own choice of width (-1). A text
-    // on one line measures the same at any width that holds that line, and is laid out only once.
-    QSize _medida(int ancho) const {
-        const QFontMetrics fm(_fuente);
-        const int flags = static_cast<int>(_alineado & ~(Qt::AlignVCenter | Qt::AlignHCenter));
-        if (!_unaLinea)
-            _unaLinea = fm.boundingRect(0, 0, QWIDGETSIZE_MAX, 2000, flags, _texto).size();
-        const bool envuelve = _alineado & Qt::TextWordWrap;
-        const bool probar = ancho < 0 && envuelve;
-        if (probar)
-            ancho = std::min(fm.averageCharWidth() * 80, QWIDGETSIZE_MAX);
-        else if (ancho < 0)
-            ancho = 2000;
-        auto en = [&](int a) {
-            return !envuelve || a >= _unaLinea->width()
-                       ? *_unaLinea
-                       : fm.boundingRect(0, 0, a, 2000, flags, _texto).size();
-        };
-        QSize r = en(ancho);
-        if (probar && r.height() < 4 * fm.lineSpacing() && r.width() > ancho / 2)
-            r = en(ancho / 2);
-        if (probar && r.height() < 2 * fm.lineSpacing() && r.width() > ancho / 4)
-            r = en(ancho / 4);
-        return r;
-    }
-    QSize _hint() const {
-        if (!_sh)
-            _sh = _medida(-1);
-        return *_sh;
-    }
-    // A wrapped text may narrow to its longest word, on one line's height.
-    QSize _minimo() const {
-        if (!_msh) {
-            QSize m(_medida(0).width(), _medida(QWIDGETSIZE_MAX).height());
-            m.setHeight(std::min(m.height(), _hint().height()));
-            _msh = m;
-        }
-        return *_msh;
-    }
-
-    QString _texto;
-    QFont _fuente;
-    Tone _tono;
-    Qt::Alignment _alineado;
-    QRect _caja;
-    mutable std::optional<QSize> _sh;
-    mutable std::optional<QSize> _msh;
-    mutable std::optional<QSize> _unaLinea;
-    mutable std::array<std::pair<int, int>, 4> _altos{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
-    mutable int _siguiente = 0;
-};
-
 // The thin rule above the total, one pixel high and as wide as the grid.
 class Divisor : public QLayoutItem {
 public:
@@ -303,13 +214,14 @@ DesgloseCaja::DesgloseCaja(std::vector<FilaDesglose> filas, std::int64_t total, 
         const FilaDesglose& f = filas[i];
         const QString monto = i == 0 ? pesos(f.monto) : pesosConSigno(f.monto);
         const Tone tono = i == 0 ? Tone::Normal : (f.monto < 0 ? Tone::Error : Tone::Primary);
-        grid->addItem(new Texto(f.etiqueta, TextStyle::BodyMedium, Tone::Normal, izquierda, true), row, 0);
-        grid->addItem(new Texto(monto, TextStyle::LabelLarge, tono, derecha, false), row, 1);
+        grid->addItem(new TextoPintado(f.etiqueta, TextStyle::BodyMedium, Tone::Normal, izquierda, true), row,
+                      0);
+        grid->addItem(new TextoPintado(monto, TextStyle::LabelLarge, tono, derecha, false), row, 1);
         dicho << f.etiqueta + QStringLiteral(": ") + monto;
     }
     grid->addItem(new Divisor, row++, 0, 1, 2);
-    grid->addItem(new Texto(textoTotal, TextStyle::Total, Tone::Normal, izquierda, false), row, 0);
-    grid->addItem(new Texto(pesos(total), TextStyle::Total, Tone::Normal, derecha, false), row, 1);
+    grid->addItem(new TextoPintado(textoTotal, TextStyle::Total, Tone::Normal, izquierda, false), row, 0);
+    grid->addItem(new TextoPintado(pesos(total), TextStyle::Total, Tone::Normal, derecha, false), row, 1);
     dicho << textoTotal + QStringLiteral(": ") + pesos(total);
     // Painted text is not read aloud by itself: the rows are, with the total last.
     setAccessibleDescription(dicho.join(QLatin1Char('\n')));
@@ -317,11 +229,10 @@ DesgloseCaja::DesgloseCaja(std::vector<FilaDesglose> filas, std::int64_t total, 
 
 void DesgloseCaja::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    pintarTextos(layout(), p);
     for (int i = 0; i < layout()->count(); ++i) {
         QLayoutItem* item = layout()->itemAt(i);
-        if (const auto* t = dynamic_cast<const Texto*>(item))
-            t->pintar(p);
-        else if (dynamic_cast<const Divisor*>(item))
+        if (dynamic_cast<const Divisor*>(item))
             p.fillRect(item->geometry(), Theme::color(&ColorRoles::outlineVariant));
     }
 }

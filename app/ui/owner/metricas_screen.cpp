@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <array>
 
 #include "data/api/ruta_api.h"
 #include "services.h"
@@ -22,6 +21,7 @@
 #include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/responsive_wrap.h"
 #include "ui/kit/tabla.h"
+#include "ui/kit/texto_pintado.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
 #include "ui/owner/credito_admin_screen.h"
@@ -58,62 +58,36 @@ const Json& sub(const Json& o, const char* clave) {
     return o.is_object() && o.contains(clave) && o[clave].is_object() ? o[clave] : kVacio;
 }
 
-// A figure card, painted in one piece: its title (with a chevron when it opens a list), the
-// figure, which may wrap, and a detail. The whole card is the tap target when it has an action.
-// Nine cards of four labels each were most of what the page cost to make.
+// A figure card; the whole card is the tap target when it has an action. Its texts are painted
+// where the card's layout places them, as its labels were: nine cards of three labels were most
+// of what the page cost to make.
 class Kpi : public Card {
 public:
     Kpi(const QString& titulo, const QString& valor, const QString& detalle, Tone tono,
         std::function<void()> tocar, QWidget* parent)
-        : Card(Card::Variant::Outlined, parent), _titulo(titulo), _valor(acotarTexto(valor)),
-          _detalle(acotarTexto(detalle)), _tono(tono), _tocar(std::move(tocar)) {
-        if (_tocar)
+        : Card(Card::Variant::Outlined, parent), _tocar(std::move(tocar)) {
+        auto* fila = makeRow(Space::xs);
+        fila->addItem(new TextoPintado(titulo, TextStyle::LabelLarge, Tone::Muted));
+        fila->setStretch(0, 1);
+        if (_tocar) {
+            fila->addWidget(new IconView(Glyph::chevronRight, kIcono, &ColorRoles::onSurfaceVariant, this));
             setCursor(Qt::PointingHandCursor);
-        setAccessibleName(_titulo);
-        setAccessibleDescription(_valor + QLatin1Char('\n') + _detalle);
+        }
+        content()->addLayout(fila);
+        // "efectivo / otros" can be wider than a narrow card.
+        content()->addItem(new TextoPintado(acotarTexto(valor), TextStyle::HeadlineSmall, tono,
+                                            Qt::AlignLeft | Qt::AlignVCenter, true));
+        content()->addItem(new TextoPintado(acotarTexto(detalle), TextStyle::BodySmall, Tone::Muted));
+        setAccessibleName(titulo);
+        setAccessibleDescription(acotarTexto(valor) + QLatin1Char('\n') + acotarTexto(detalle));
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int ancho) const override {
-        const QMargins m = _margenes();
-        return m.top() + _altoTitulo() + Space::s + _altoValor(ancho - m.left() - m.right()) + Space::s +
-               QFontMetrics(fuentes().detalle).height() + m.bottom();
-    }
-    QSize sizeHint() const override {
-        const QMargins m = _margenes();
-        const int titulo =
-            QFontMetrics(fuentes().titulo).horizontalAdvance(_titulo) + (_tocar ? Space::xs + kIcono : 0);
-        const int ancho = std::max({titulo, QFontMetrics(fuentes().valor).horizontalAdvance(_valor),
-                                    QFontMetrics(fuentes().detalle).horizontalAdvance(_detalle)});
-        return {ancho + m.left() + m.right(), heightForWidth(ancho + m.left() + m.right())};
-    }
-    // At its least, the figure takes one line.
-    QSize minimumSizeHint() const override {
-        const QMargins m = _margenes();
-        return {m.left() + m.right(), heightForWidth(QWIDGETSIZE_MAX / 2)};
     }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
         Card::paintEvent(e);
         QPainter p(this);
-        const QRect r = rect().marginsRemoved(_margenes());
-        const Fuentes& f = fuentes();
-        int y = r.top();
-        QRect titulo(r.left(), y, r.width(), _altoTitulo());
-        if (_tocar) {
-            titulo.setRight(titulo.right() - kIcono - Space::xs);
-            drawGlyph(&p, QRect(r.right() - kIcono + 1, y + (_altoTitulo() - kIcono) / 2, kIcono, kIcono),
-                      Glyph::chevronRight, colorDe(Tone::Muted));
-        }
-        _texto(p, titulo, f.titulo, Tone::Muted, _titulo, false);
-        y += _altoTitulo() + Space::s;
-        const int altoValor = _altoValor(r.width());
-        _texto(p, QRect(r.left(), y, r.width(), altoValor), f.valor, _tono, _valor, true);
-        y += altoValor + Space::s;
-        _texto(p, QRect(r.left(), y, r.width(), QFontMetrics(f.detalle).height()), f.detalle, Tone::Muted,
-               _detalle, false);
+        pintarTextos(layout(), p);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (_tocar && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -121,57 +95,7 @@ protected:
     }
 
 private:
-    struct Fuentes {
-        QFont titulo = fuenteDe(TextStyle::LabelLarge);
-        QFont valor = fuenteDe(TextStyle::HeadlineSmall);
-        QFont detalle = fuenteDe(TextStyle::BodySmall);
-    };
-    static const Fuentes& fuentes() {
-        static const Fuentes f;
-        return f;
-    }
-    // The card's border and its padding.
-    QMargins _margenes() const {
-        return contentsMargins() + QMargins(Space::l, Space::l, Space::l, Space::l);
-    }
-    int _altoTitulo() const {
-        const int alto = QFontMetrics(fuentes().titulo).height();
-        return _tocar ? std::max(alto, kIcono) : alto;
-    }
-    // Laid out again only for a new width: the row of cards asks for each card's height several
-    // times while it places them.
-    int _altoValor(int ancho) const {
-        ancho = std::max(1, ancho);
-        for (const auto& [a, alto] : _altos)
-            if (a == ancho)
-                return alto;
-        const int alto =
-            QFontMetrics(fuentes().valor)
-                .boundingRect(0, 0, ancho, QWIDGETSIZE_MAX / 2, Qt::AlignLeft | Qt::TextWordWrap, _valor)
-                .height();
-        _altos[_siguiente] = {ancho, alto};
-        _siguiente = (_siguiente + 1) % static_cast<int>(_altos.size());
-        return alto;
-    }
-    // As a label draws its text: clipped to its box, "efectivo / otros" wrapped on a narrow card.
-    static void _texto(QPainter& p, const QRect& caja, const QFont& fuente, Tone tono, const QString& t,
-                       bool envolver) {
-        p.save();
-        p.setClipRect(caja, Qt::IntersectClip);
-        p.setFont(fuente);
-        p.setPen(colorDe(tono));
-        p.drawText(caja, kAlineado | (envolver ? Qt::TextWordWrap : 0), t);
-        p.restore();
-    }
-    static constexpr int kAlineado = Qt::AlignLeft | Qt::AlignVCenter;
-
-    QString _titulo;
-    QString _valor;
-    QString _detalle;
-    Tone _tono;
     std::function<void()> _tocar;
-    mutable std::array<std::pair<int, int>, 3> _altos{{{-1, 0}, {-1, 0}, {-1, 0}}};
-    mutable int _siguiente = 0;
 };
 
 // A scroll area as tall as its content that scrolls only sideways.

@@ -13,6 +13,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/tabla.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/texto_pintado.h"
 #include "ui/kit/widgets.h"
 
 using namespace tamarel;
@@ -213,6 +214,41 @@ TEST_F(Aspecto, unaTablaSeVeComoSuRejillaDeEtiquetas) {
     const Tabla larga({QStringLiteral("Cobrador")}, {{QString(200000, QLatin1Char('x'))}});
     EXPECT_LE(larga.texto(0, 0).size(), kTextoMostradoMaximo + 1);
     EXPECT_LE(larga.sizeHint().width(), 20000);
+}
+
+// A painted text gives a layout the measures a plain kit label of the same text and style gives:
+// on one line, wrapped at any width, and a word longer than the width.
+TEST_F(Aspecto, unTextoPintadoMideComoUnaEtiqueta) {
+    struct Caso {
+        const char* texto;
+        TextStyle estilo;
+        bool envolver;
+    };
+    const Caso casos[] = {
+        {"Cobros en efectivo", TextStyle::BodyMedium, true},
+        {"Préstamos entregados en efectivo", TextStyle::BodyMedium, true},
+        {"Préstamos entregados a los clientes de la ruta del norte", TextStyle::BodyMedium, true},
+        {"$\u00A02.900.000 / $\u00A0220.000", TextStyle::HeadlineSmall, true},
+        {"Desembolsosmuylargossinespacios", TextStyle::BodySmall, true},
+        {"Debería tener ahora", TextStyle::Total, false},
+        {"+\u00A0$\u00A095.000", TextStyle::LabelLarge, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const QString texto = QString::fromUtf8(c.texto);
+        QLabel* etiqueta = poner(makeLabel(texto, c.estilo));
+        etiqueta->setWordWrap(c.envolver);
+        const TextoPintado pintado(texto, c.estilo, Tone::Normal, Qt::AlignLeft | Qt::AlignVCenter,
+                                   c.envolver);
+        EXPECT_EQ(pintado.sizeHint(), etiqueta->sizeHint());
+        EXPECT_EQ(pintado.minimumSize(), etiqueta->minimumSizeHint());
+        EXPECT_EQ(pintado.hasHeightForWidth(), etiqueta->hasHeightForWidth());
+        if (c.envolver) {
+            for (int ancho : {40, 120, 300, 2000})
+                EXPECT_EQ(pintado.heightForWidth(ancho), etiqueta->heightForWidth(ancho)) << ancho;
+        }
+        delete etiqueta;
+    }
 }
 
 } // namespace

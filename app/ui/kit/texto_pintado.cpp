@@ -1,0 +1,96 @@
+#include "ui/kit/texto_pintado.h"
+
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+namespace tamarel {
+
+TextoPintado::TextoPintado(QString texto, TextStyle estilo, Tone tono, Qt::Alignment alineado, bool envolver)
+    : _texto(std::move(texto)), _fuente(fuenteDe(estilo)), _tono(tono),
+      _alineado(alineado | (envolver ? Qt::TextWordWrap : Qt::Alignment())) {}
+
+QSize TextoPintado::sizeHint() const {
+    return _hint().expandedTo(_minimo());
+}
+
+QSize TextoPintado::minimumSize() const {
+    return _minimo();
+}
+
+// A layout asks again for each of the widths it tries while it lays out.
+int TextoPintado::heightForWidth(int ancho) const {
+    for (const auto& [a, alto] : _altos)
+        if (a == ancho)
+            return alto;
+    const int alto = _medida(ancho).height();
+    _altos[_siguiente] = {ancho, alto};
+    _siguiente = (_siguiente + 1) % static_cast<int>(_altos.size());
+    return alto;
+}
+
+void TextoPintado::pintar(QPainter& p) const {
+    p.save();
+    p.setClipRect(_caja, Qt::IntersectClip);
+    p.setFont(_fuente);
+    p.setPen(colorDe(_tono));
+    p.drawText(_caja, static_cast<int>(_alineado), _texto);
+    p.restore();
+}
+
+// As a label without margins: at a width, or at the label's own choice of width (-1). A text on
+// one line measures the same at any width that holds that line, and is laid out only once.
+QSize TextoPintado::_medida(int ancho) const {
+    const QFontMetrics fm(_fuente);
+    const int flags = static_cast<int>(_alineado & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+    if (!_unaLinea)
+        _unaLinea = fm.boundingRect(0, 0, QWIDGETSIZE_MAX, 2000, flags, _texto).size();
+    const bool envuelve = _alineado & Qt::TextWordWrap;
+    const bool probar = ancho < 0 && envuelve;
+    if (probar)
+        ancho = std::min(fm.averageCharWidth() * 80, QWIDGETSIZE_MAX);
+    else if (ancho < 0)
+        ancho = 2000;
+    auto en = [&](int a) {
+        return !envuelve || a >= _unaLinea->width() ? *_unaLinea
+                                                    : fm.boundingRect(0, 0, a, 2000, flags, _texto).size();
+    };
+    QSize r = en(ancho);
+    if (probar && r.height() < 4 * fm.lineSpacing() && r.width() > ancho / 2)
+        r = en(ancho / 2);
+    if (probar && r.height() < 2 * fm.lineSpacing() && r.width() > ancho / 4)
+        r = en(ancho / 4);
+    return r;
+}
+
+QSize TextoPintado::_hint() const {
+    if (!_sh)
+        _sh = _medida(-1);
+    return *_sh;
+}
+
+// A wrapped text may narrow to its longest word, on one line's height.
+QSize TextoPintado::_minimo() const {
+    if (!_msh) {
+        QSize m(_medida(0).width(), _medida(QWIDGETSIZE_MAX).height());
+        m.setHeight(std::min(m.height(), _hint().height()));
+        _msh = m;
+    }
+    return *_msh;
+}
+
+void pintarTextos(const QLayout* layout, QPainter& p) {
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (const auto* t = dynamic_cast<const TextoPintado*>(item))
+            t->pintar(p);
+        else if (item->layout())
+            pintarTextos(item->layout(), p);
+    }
+}
+
+} // namespace tamarel
