@@ -6,10 +6,12 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/kit/format.h"
+
 namespace tamarel {
 
 TextoPintado::TextoPintado(QString texto, TextStyle estilo, Tone tono, Qt::Alignment alineado, bool envolver)
-    : _texto(std::move(texto)), _fuente(fuenteDe(estilo)), _tono(tono),
+    : _texto(acotarTexto(texto)), _fuente(fuenteDe(estilo)), _tono(tono),
       _alineado(alineado | (envolver ? Qt::TextWordWrap : Qt::Alignment())) {}
 
 QSize TextoPintado::sizeHint() const {

@@ -19,7 +19,8 @@ namespace tamarel {
 // most of what its page takes to open.
 class TextoPintado : public QLayoutItem {
 public:
-    // Shown as plain text; `envolver` wraps it at word boundaries, as a label's word wrap does.
+    // Shown as plain text and bounded as every text from the server; `envolver` wraps it at word
+    // boundaries, as a label's word wrap does.
     TextoPintado(QString texto, TextStyle estilo, Tone tono,
                  Qt::Alignment alineado = Qt::AlignLeft | Qt::AlignVCenter, bool envolver = false);
 

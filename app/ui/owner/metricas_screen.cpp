@@ -75,11 +75,13 @@ public:
         }
         content()->addLayout(fila);
         // "efectivo / otros" can be wider than a narrow card.
-        content()->addItem(new TextoPintado(acotarTexto(valor), TextStyle::HeadlineSmall, tono,
-                                            Qt::AlignLeft | Qt::AlignVCenter, true));
-        content()->addItem(new TextoPintado(acotarTexto(detalle), TextStyle::BodySmall, Tone::Muted));
+        auto* cifra =
+            new TextoPintado(valor, TextStyle::HeadlineSmall, tono, Qt::AlignLeft | Qt::AlignVCenter, true);
+        auto* pie = new TextoPintado(detalle, TextStyle::BodySmall, Tone::Muted);
+        content()->addItem(cifra);
+        content()->addItem(pie);
         setAccessibleName(titulo);
-        setAccessibleDescription(acotarTexto(valor) + QLatin1Char('\n') + acotarTexto(detalle));
+        setAccessibleDescription(cifra->texto() + QLatin1Char('\n') + pie->texto());
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
     }
 

@@ -249,6 +249,9 @@ TEST_F(Aspecto, unTextoPintadoMideComoUnaEtiqueta) {
         }
         delete etiqueta;
     }
+    // A name of megabytes is cut before it is measured or painted.
+    const TextoPintado largo(QString(200000, QLatin1Char('x')), TextStyle::BodyMedium, Tone::Normal);
+    EXPECT_LE(largo.texto().size(), kTextoMostradoMaximo + 1);
 }
 
 } // namespace
