@@ -64,27 +64,16 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), _
     auto* row = new QHBoxLayout(_box);
     row->setContentsMargins(kSide, 8, kSide, 0);
     row->setSpacing(0);
-    _prefix = new QLabel(_box);
-    _prefix->setProperty("fieldPart", QStringLiteral("affix"));
-    _prefix->setTextFormat(Qt::PlainText);
-    _suffix = new QLabel(_box);
-    _suffix->setProperty("fieldPart", QStringLiteral("affix"));
-    _suffix->setTextFormat(Qt::PlainText);
     _edit = new QLineEdit(_box);
     _edit->setFrame(false);
     // QLineEdit cuts a paste at 32767 characters without a word; the field checks the length itself.
     _edit->setMaxLength(std::numeric_limits<int>::max());
     _edit->setAccessibleName(label);
-    row->addWidget(_prefix);
     row->addWidget(_edit, 1);
-    row->addWidget(_suffix);
     col->addWidget(_box);
-    _support = new QLabel(this);
-    _support->setProperty("fieldPart", QStringLiteral("support"));
-    _support->setTextFormat(Qt::PlainText);
-    _support->setWordWrap(true);
-    _support->setContentsMargins(kSide, 0, kSide, 0);
-    col->addWidget(_support);
+    // The prefix, the suffix and the line below are made when they first have a text: most fields
+    // never show them, and every label made is styled and laid out with the page.
+    setProperty("hasError", QStringLiteral("false"));
     _edit->installEventFilter(this);
     _box->installEventFilter(this);
     setFocusProxy(_edit);
@@ -133,13 +122,27 @@ void TextField::setHint(const QString& hint) {
 }
 
 void TextField::setPrefix(const QString& prefix) {
-    _prefix->setText(prefix);
+    if (_prefix || !prefix.isEmpty())
+        afijo(_prefix, 0)->setText(prefix);
     refresh();
 }
 
 void TextField::setSuffix(const QString& suffix) {
-    _suffix->setText(suffix);
+    if (_suffix || !suffix.isEmpty())
+        afijo(_suffix, 1)->setText(suffix);
     refresh();
+}
+
+QLabel* TextField::afijo(QLabel*& parte, int trasEditor) {
+    if (!parte) {
+        parte = new QLabel(_box);
+        parte->setProperty("fieldPart", QStringLiteral("affix"));
+        parte->setTextFormat(Qt::PlainText);
+        parte->hide();
+        auto* row = static_cast<QHBoxLayout*>(_box->layout());
+        row->insertWidget(row->indexOf(_edit) + trasEditor, parte);
+    }
+    return parte;
 }
 
 void TextField::setLeadingIcon(char16_t glyph) {
@@ -163,7 +166,8 @@ void TextField::setLarge(bool large) {
     setProperty("fieldSize", large ? QStringLiteral("large") : QString());
     for (QWidget* part :
          {static_cast<QWidget*>(_edit), static_cast<QWidget*>(_prefix), static_cast<QWidget*>(_suffix)})
-        repolish(part);
+        if (part)
+            repolish(part);
     updateGeometry();
 }
 
@@ -219,7 +223,8 @@ void TextField::focusEdit() {
 }
 
 QSize TextField::sizeHint() const {
-    const int support = _support->isVisibleTo(this) ? _support->sizeHint().height() + Space::xs : 0;
+    const int support =
+        _support && _support->isVisibleTo(this) ? _support->sizeHint().height() + Space::xs : 0;
     return {200, kBoxHeight + support};
 }
 
@@ -233,26 +238,38 @@ bool TextField::floated() const {
 
 void TextField::refresh() {
     const QSize antes = sizeHint();
-    const QString lineaAntes = _support->text();
+    const QString lineaAntes = _support ? _support->text() : QString();
     const bool up = floated();
-    _prefix->setVisible(up && !_prefix->text().isEmpty());
-    _suffix->setVisible(up && !_suffix->text().isEmpty());
+    if (_prefix)
+        _prefix->setVisible(up && !_prefix->text().isEmpty());
+    if (_suffix)
+        _suffix->setVisible(up && !_suffix->text().isEmpty());
     _edit->setPlaceholderText(up || _label.isEmpty() ? _hint : QString());
     // The field's own refusal comes first: the screen's message assumes a text the field can take.
     const QString error = _problema.isEmpty() ? _error : _problema;
     const QString hasError = error.isEmpty() ? QStringLiteral("false") : QStringLiteral("true");
     if (property("hasError").toString() != hasError) {
         setProperty("hasError", hasError);
-        _support->style()->unpolish(_support);
-        _support->style()->polish(_support);
+        if (_support)
+            repolish(_support);
     }
     const QString line = error.isEmpty() ? _supportText : error;
-    _support->setText(line);
-    _support->setVisible(!line.isEmpty());
+    if (!_support && !line.isEmpty()) {
+        _support = new QLabel(this);
+        _support->setProperty("fieldPart", QStringLiteral("support"));
+        _support->setTextFormat(Qt::PlainText);
+        _support->setWordWrap(true);
+        _support->setContentsMargins(kSide, 0, kSide, 0);
+        static_cast<QVBoxLayout*>(layout())->addWidget(_support);
+    }
+    if (_support) {
+        _support->setText(line);
+        _support->setVisible(!line.isEmpty());
+    }
     // Only a change of size or of the support line (which may wrap) is the layout's business: a
     // needless request, as on every focus change, lays the page out again after its first frame
     // and paints it twice.
-    if (sizeHint() != antes || _support->text() != lineaAntes)
+    if (sizeHint() != antes || (_support ? _support->text() : QString()) != lineaAntes)
         updateGeometry();
     _box->update();
 }

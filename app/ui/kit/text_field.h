@@ -79,9 +79,12 @@ private:
 
     QWidget* _box;
     QLineEdit* _edit;
-    QLabel* _prefix;
-    QLabel* _suffix;
-    QLabel* _support;
+    // The prefix or suffix label, made on first use in its place beside the editor.
+    QLabel* afijo(QLabel*& parte, int trasEditor);
+
+    QLabel* _prefix = nullptr;
+    QLabel* _suffix = nullptr;
+    QLabel* _support = nullptr;
     IconView* _leading = nullptr;
     QString _label;
     QString _hint;

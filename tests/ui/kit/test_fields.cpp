@@ -1,9 +1,12 @@
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "kit_test.h"
 #include "ui/kit/format.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/kit_avisos.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/responsive_wrap.h"
@@ -121,6 +124,50 @@ TEST_F(Campos, unTextoDemasiadoLargoSeRechazaSinCortarlo) {
     for (QLabel* l : campo.findChildren<QLabel*>())
         propio |= l->text() == QStringLiteral("Escriba un nombre.");
     EXPECT_TRUE(propio);
+}
+
+// The prefix, the suffix and the line below are made only once they have a text, and then stand
+// where they always stood: the prefix after a leading icon and before the text, the suffix after
+// it, the line under the box.
+TEST_F(Campos, prefijoSufijoYLineaSeHacenAlTenerTextoYEnSuSitio) {
+    auto* campo = new TextField(QStringLiteral("Tasa"));
+    v.window.layout()->addWidget(campo);
+    EXPECT_TRUE(campo->findChildren<QLabel*>().isEmpty());
+    campo->setPrefix(QString());
+    campo->setSupportText(QString());
+    EXPECT_TRUE(campo->findChildren<QLabel*>().isEmpty());
+
+    campo->setSuffix(QStringLiteral("%"));
+    campo->setLeadingIcon(Glyph::search);
+    campo->setPrefix(QStringLiteral("$ "));
+    campo->setSupportText(QStringLiteral("Entre 0 y 30"));
+    campo->setText(QStringLiteral("12"));
+    ASSERT_TRUE(test::waitUntil([&] { return campo->isVisible(); }));
+    QApplication::processEvents();
+    QLabel* prefijo = nullptr;
+    QLabel* sufijo = nullptr;
+    QLabel* linea = nullptr;
+    for (QLabel* l : campo->findChildren<QLabel*>()) {
+        if (l->text() == QStringLiteral("$ "))
+            prefijo = l;
+        else if (l->text() == QStringLiteral("%"))
+            sufijo = l;
+        else if (l->text() == QStringLiteral("Entre 0 y 30"))
+            linea = l;
+    }
+    ASSERT_TRUE(prefijo && sufijo && linea);
+    EXPECT_TRUE(prefijo->isVisible() && sufijo->isVisible() && linea->isVisible());
+    const QRect editor = campo->edit()->geometry();
+    EXPECT_LT(campo->leadingIcon()->geometry().right(), prefijo->geometry().left());
+    EXPECT_LE(prefijo->geometry().right(), editor.left());
+    EXPECT_LE(editor.right(), sufijo->geometry().left());
+    EXPECT_GE(linea->mapTo(campo, QPoint()).y(), 56);
+    EXPECT_GE(campo->sizeHint().height(), 56 + linea->sizeHint().height());
+
+    campo->setSupportText(QString());
+    EXPECT_FALSE(linea->isVisibleTo(campo));
+    EXPECT_EQ(campo->sizeHint().height(), 56);
+    delete campo;
 }
 
 TEST_F(Campos, montoConSignoAvisaElSignoElegido) {
