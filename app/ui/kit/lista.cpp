@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStaticText>
@@ -21,6 +22,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace tamarel {
@@ -157,6 +160,32 @@ QRectF dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QStrin
     const QPointF en(x, caja.top() + (caja.height() - l.alto) / 2);
     p->drawStaticText(en, l.texto);
     return {en, QSizeF(l.ancho, l.alto)};
+}
+
+// A round avatar, filled once per size, colour and pixel ratio and then copied: filling an
+// antialiased circle costs more than all the rest of a row, and every row draws the same one.
+void dibujarCirculo(QPainter* p, const QRect& caja, const QColor& color) {
+    const qreal escala = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    using Clave = std::tuple<int, int, QRgb, qint64>;
+    static std::map<Clave, QPixmap> hechos;
+    const Clave clave{caja.width(), caja.height(), color.rgba(), qRound64(escala * 1000)};
+    auto it = hechos.find(clave);
+    if (it == hechos.end()) {
+        // Sizes and colours come from the theme: a handful. Kept bounded all the same.
+        if (hechos.size() >= 32)
+            hechos.clear();
+        QPixmap circulo(caja.size() * escala);
+        circulo.setDevicePixelRatio(escala);
+        circulo.fill(Qt::transparent);
+        QPainter q(&circulo);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(Qt::NoPen);
+        q.setBrush(color);
+        q.drawEllipse(QRect(QPoint(0, 0), caja.size()));
+        q.end();
+        it = hechos.emplace(clave, circulo).first;
+    }
+    p->drawPixmap(caja.topLeft(), it->second);
 }
 
 bool filaActua(const QModelIndex& index) {
@@ -349,10 +378,9 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
     }
 
     if (f.inicio == FilaLista::Inicio::avatar) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(
+        dibujarCirculo(
+            p, g.inicio,
             Theme::color(f.avatarAlerta ? &ColorRoles::errorContainer : &ColorRoles::secondaryContainer));
-        p->drawEllipse(g.inicio);
         p->setPen(
             Theme::color(f.avatarAlerta ? &ColorRoles::onErrorContainer : &ColorRoles::onSecondaryContainer));
         dibujar(p, fu.inicial, g.inicio, f.inicial, Qt::AlignCenter);
