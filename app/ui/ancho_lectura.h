@@ -1,5 +1,6 @@
 #pragma once
 
+class QBoxLayout;
 class QWidget;
 
 namespace tamarel {
@@ -9,5 +10,9 @@ namespace tamarel {
 // when given. Centred while it is still empty, the content is moved before it holds anything, and a
 // move restyles every widget it holds.
 QWidget* centrarContenido(QWidget* contenido, QWidget* lugar = nullptr);
+
+// The same centring as a row of `donde`, with no page widget around `contenido`: for a page that
+// does not scroll as a whole, one widget less to make, style and paint.
+void centrarEn(QBoxLayout* donde, QWidget* contenido);
 
 } // namespace tamarel

@@ -35,8 +35,8 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     auto lectura = _services->repo->clientes(std::string());
 
     // The search stays on top and only the list scrolls under it: one scroll area, the list's own.
-    auto* contenido = new QWidget;
-    QWidget* pagina = centrarContenido(contenido, this);
+    auto* contenido = new QWidget(this);
+    centrarEn(body(), contenido);
     auto* col = new QVBoxLayout(contenido);
     col->setContentsMargins(Space::l, Space::m, Space::l, 0);
     col->setSpacing(Space::m);
@@ -58,7 +58,6 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) { _elegir(_clientes.at(i.row())); });
     col->addWidget(_lista, 1);
 
-    body()->addWidget(pagina);
     setFocusProxy(_campo->edit());
     _esperar(QString(), std::move(lectura));
 }
