@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <array>
+#include <optional>
 #include <utility>
 
 #include "data/store/repository.h"
@@ -24,6 +26,23 @@ namespace {
 constexpr int kIconoBuscar = 24;
 QString q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// The avatar's letter: the name's first character after any spaces, upper-cased as a text. The
+// letters of plain ASCII are made once.
+QString inicialDe(const QString& nombre) {
+    static const std::array<QString, 128> ascii = [] {
+        std::array<QString, 128> a;
+        for (char16_t c = 0; c < 128; ++c)
+            a[c] = QString(QChar(c)).toUpper();
+        return a;
+    }();
+    for (const QChar ch : nombre) {
+        if (ch.isSpace())
+            continue;
+        return ch.unicode() < 128 ? ascii[ch.unicode()] : QString(ch).toUpper();
+    }
+    return QString();
 }
 } // namespace
 
@@ -92,22 +111,27 @@ QCoro::Task<> ElegirClienteScreen::_esperar(QString texto, QCoro::Task<std::vect
 
 void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
     _clientes = std::move(clientes);
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(_clientes.size()));
-    for (const ClienteLocal& c : _clientes) {
-        QStringList lugar;
-        for (const auto& parte : {c.barrio, c.direccion})
-            if (parte && !parte->empty())
-                lugar << q(*parte);
-        EntradaLista e;
+    // Made in place, one row at a time, with no list of parts to join: the rows are made after the
+    // store has answered, so all of it delays the page.
+    QVector<EntradaLista> entradas(static_cast<qsizetype>(_clientes.size()));
+    const QString separador = QStringLiteral(" · ");
+    for (std::size_t i = 0; i < _clientes.size(); ++i) {
+        const ClienteLocal& c = _clientes[i];
+        EntradaLista& e = entradas[static_cast<qsizetype>(i)];
         e.clave = q(c.id);
         e.fila.titulo = q(c.nombre);
         e.fila.inicio = FilaLista::Inicio::avatar;
-        const QString limpio = e.fila.titulo.trimmed();
-        e.fila.inicial = limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
+        e.fila.inicial = inicialDe(e.fila.titulo);
+        QString lugar;
+        for (const std::optional<std::string>* parte : {&c.barrio, &c.direccion}) {
+            if (!*parte || (*parte)->empty())
+                continue;
+            if (!lugar.isEmpty())
+                lugar += separador;
+            lugar += q(**parte);
+        }
         if (!lugar.isEmpty())
-            e.fila.lineas.push_back({lugar.join(QStringLiteral(" · ")), Tone::Muted});
-        entradas.push_back(std::move(e));
+            e.fila.lineas.push_back({std::move(lugar), Tone::Muted});
     }
     _modelo->poner(std::move(entradas));
     _filas = static_cast<int>(_clientes.size());

@@ -684,9 +684,10 @@ void Lista::setModel(QAbstractItemModel* nuevo) {
     connect(nuevo, &QAbstractItemModel::modelReset, this, [this] {
         // Laid out at once rather than on the view's zero timer, which would come after the
         // paint already due and paint the rows a second time. A hidden list is laid out when shown.
+        // The old rows' measures go first, so that the layout measures the new rows, once.
+        _alCambiarFilas();
         if (isVisible())
             doItemsLayout();
-        _alCambiarFilas();
         if (_claveActual.isEmpty())
             return;
         const QString clave = std::exchange(_claveActual, QString());
