@@ -131,6 +131,32 @@ TEST_F(ListaTest, UnaRecargaConservaLaFilaActualPorSuClave) {
 
 // A list on a plain surface paints that surface itself: a scroll step moves what is painted
 // instead of painting every row again, and below the last row the surface shows, in either scheme.
+// A reload with as many rows as before, but taller, is laid out at the new rows' heights: the
+// scroll range reaches the last row at once, as in a list that had those rows from the start.
+TEST_F(ListaTest, UnaRecargaConFilasMasAltasSeMaquetaASuNuevaAltura) {
+    QStringList claves;
+    for (int i = 0; i < 40; ++i)
+        claves << QStringLiteral("fila %1").arg(i);
+    modelo.poner(claves);
+    QCoreApplication::processEvents();
+    const int antes = lista->verticalScrollBar()->maximum();
+
+    Filas otras;
+    otras.poner(claves, 3);
+    auto* nueva = new Lista(&ventana);
+    nueva->setGeometry(ventana.rect());
+    nueva->setModel(&otras);
+    nueva->show();
+    QCoreApplication::processEvents();
+    const int esperado = nueva->verticalScrollBar()->maximum();
+    ASSERT_GT(esperado, antes);
+
+    modelo.poner(claves, 3);
+    EXPECT_EQ(lista->verticalScrollBar()->maximum(), esperado);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lista->verticalScrollBar()->maximum(), esperado);
+}
+
 TEST_F(ListaTest, ConSuFondoUnPasoDeScrollPintaSoloLoQueDescubre) {
     struct Pintado : QObject {
         QRegion region;
