@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
-#include <array>
 #include <optional>
 #include <utility>
 
@@ -28,22 +27,6 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// The avatar's letter: the name's first character after any spaces, upper-cased as a text. The
-// letters of plain ASCII are made once.
-QString inicialDe(const QString& nombre) {
-    static const std::array<QString, 128> ascii = [] {
-        std::array<QString, 128> a;
-        for (char16_t c = 0; c < 128; ++c)
-            a[c] = QString(QChar(c)).toUpper();
-        return a;
-    }();
-    for (const QChar ch : nombre) {
-        if (ch.isSpace())
-            continue;
-        return ch.unicode() < 128 ? ascii[ch.unicode()] : QString(ch).toUpper();
-    }
-    return QString();
-}
 } // namespace
 
 ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {

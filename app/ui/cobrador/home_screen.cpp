@@ -83,8 +83,7 @@ FilaLista filaCredito(const CreditoItem& item) {
     FilaLista f;
     f.inicio = FilaLista::Inicio::avatar;
     const QString nombre = q(item.nombre);
-    const QString limpio = nombre.trimmed();
-    f.inicial = limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
+    f.inicial = inicialDe(nombre);
     f.avatarAlerta = item.status.overdueAmount > 0;
     f.titulo = nombre;
     f.lineas = lineasFila(item);

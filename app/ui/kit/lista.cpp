@@ -21,6 +21,7 @@
 #include <QVarLengthArray>
 #include <QWheelEvent>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -282,6 +283,22 @@ int alturaDeTextos(int textos) {
 }
 
 } // namespace
+
+QString inicialDe(const QString& nombre) {
+    // Lists of thousands of names make a letter for each: those of plain ASCII are made once.
+    static const std::array<QString, 128> ascii = [] {
+        std::array<QString, 128> a;
+        for (char16_t c = 0; c < 128; ++c)
+            a[c] = QString(QChar(c)).toUpper();
+        return a;
+    }();
+    for (const QChar ch : nombre) {
+        if (ch.isSpace())
+            continue;
+        return ch.unicode() < 128 ? ascii[ch.unicode()] : QString(ch).toUpper();
+    }
+    return QString();
+}
 
 int PintorFila::altura(int lineas) {
     const Fuentes& f = fuentes();

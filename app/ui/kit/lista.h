@@ -78,6 +78,10 @@ struct FilaLista {
     int anchoElector = 0;
 };
 
+// The avatar's letter of a name: its first character after any spaces, upper-cased as a text;
+// empty for a name of spaces only.
+QString inicialDe(const QString& nombre);
+
 // Paints a `FilaLista` from the theme: texts are cut at paint time, hover shows only on rows that
 // act, keyboard focus shows as an outline.
 class PintorFila : public QStyledItemDelegate {

@@ -43,11 +43,6 @@ QString subtitulo(const ClientesScreen::Json& c) {
     return partes.join(QStringLiteral(" · "));
 }
 
-QString inicial(const QString& nombre) {
-    const QString limpio = nombre.trimmed();
-    return limpio.isEmpty() ? QString() : limpio.left(1).toUpper();
-}
-
 } // namespace
 
 ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
@@ -234,7 +229,7 @@ FilaLista ClientesScreen::_fila(const Json& c) const {
                                                            : FilaLista::Marca::sinMarcar;
     } else {
         f.inicio = FilaLista::Inicio::avatar;
-        f.inicial = inicial(f.titulo);
+        f.inicial = inicialDe(f.titulo);
         if (owner::booleano(c, "activo") == false)
             f.etiqueta = QStringLiteral("Inactivo");
     }

@@ -252,6 +252,15 @@ TEST(ListaEnPagina, TomaLaAlturaDeSusFilasYLaPaginaSigueAlTeclado) {
     }));
 }
 
+TEST(PintorFila, LaLetraDelAvatarEsLaPrimeraTrasLosEspaciosEnMayuscula) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"ana", "A"},        {"  beto", "B"}, {"\tñandú", "Ñ"}, {"ßimon", "SS"},
+        {"7 hermanos", "7"}, {"   ", ""},     {"", ""},
+    };
+    for (const auto& [nombre, letra] : casos)
+        EXPECT_EQ(inicialDe(QString::fromUtf8(nombre)), QString::fromUtf8(letra)) << nombre;
+}
+
 TEST(PintorFila, ElTextoCortadoVaEnteroAlToolTip) {
     FilaLista f;
     f.inicio = FilaLista::Inicio::avatar;
