@@ -7,12 +7,12 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStaticText>
@@ -168,14 +168,15 @@ QRectF dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QStrin
 void dibujarCirculo(QPainter* p, const QRect& caja, const QColor& color) {
     const qreal escala = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     using Clave = std::tuple<int, int, QRgb, qint64>;
-    static std::map<Clave, QPixmap> hechos;
+    // Images, not pixmaps: kept past the application object, they need none to be let go.
+    static std::map<Clave, QImage> hechos;
     const Clave clave{caja.width(), caja.height(), color.rgba(), qRound64(escala * 1000)};
     auto it = hechos.find(clave);
     if (it == hechos.end()) {
         // Sizes and colours come from the theme: a handful. Kept bounded all the same.
         if (hechos.size() >= 32)
             hechos.clear();
-        QPixmap circulo(caja.size() * escala);
+        QImage circulo(caja.size() * escala, QImage::Format_ARGB32_Premultiplied);
         circulo.setDevicePixelRatio(escala);
         circulo.fill(Qt::transparent);
         QPainter q(&circulo);
@@ -184,9 +185,9 @@ void dibujarCirculo(QPainter* p, const QRect& caja, const QColor& color) {
         q.setBrush(color);
         q.drawEllipse(QRect(QPoint(0, 0), caja.size()));
         q.end();
-        it = hechos.emplace(clave, circulo).first;
+        it = hechos.emplace(clave, std::move(circulo)).first;
     }
-    p->drawPixmap(caja.topLeft(), it->second);
+    p->drawImage(caja.topLeft(), it->second);
 }
 
 bool filaActua(const QModelIndex& index) {
