@@ -26,7 +26,6 @@ constexpr int kIconoBuscar = 24;
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
-
 } // namespace
 
 ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
