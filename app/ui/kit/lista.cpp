@@ -704,8 +704,12 @@ void Lista::setModel(QAbstractItemModel* nuevo) {
         // paint already due and paint the rows a second time. A hidden list is laid out when shown.
         // The old rows' measures go first, so that the layout measures the new rows, once.
         _alCambiarFilas();
-        if (isVisible())
+        if (isVisible()) {
+            // Rows all of one height are laid out from one of them instead of row by row.
+            _medir(anchoFilas());
+            setUniformItemSizes(_iguales);
             doItemsLayout();
+        }
         if (_claveActual.isEmpty())
             return;
         const QString clave = std::exchange(_claveActual, QString());
@@ -760,6 +764,7 @@ void Lista::mouseReleaseEvent(QMouseEvent* event) {
 
 void Lista::_alCambiarFilas() {
     _medidasValidas = false;
+    setUniformItemSizes(false);
     if (_ajustar)
         updateGeometry();
 }
@@ -785,6 +790,7 @@ void Lista::_medir(int ancho) const {
     _medidas.assign(static_cast<std::size_t>(n), {});
     _alturaContenido = 0;
     _envueltas = false;
+    _iguales = n > 0;
     _midiendo = true;
     _anchoMedida = ancho;
     QStyleOptionViewItem opcion;
@@ -798,6 +804,7 @@ void Lista::_medir(int ancho) const {
             medida.alto = itemDelegate()->sizeHint(opcion, i).height();
         _alturaContenido += medida.alto;
         _envueltas = _envueltas || medida.envuelve;
+        _iguales = _iguales && !medida.envuelve && !medida.angosta && medida.alto == _medidas.front().alto;
     }
     _anchoMedida = -1;
     _midiendo = false;

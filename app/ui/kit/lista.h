@@ -238,6 +238,7 @@ private:
     mutable int _alturaContenido = 0; // the sum of `_medidas`
     mutable int _anchoContenido = -1; // the row width `_medidas` were measured at
     mutable bool _envueltas = false;  // whether one of `_medidas` wraps
+    mutable bool _iguales = false;    // whether `_medidas` are all one height, none wrapping or narrow
     mutable int _anchoMedida = -1;    // while measuring for a width: that row width
     int _anchoMaquetado = -1;         // the row width the rows were last laid out at
     QString _claveActual;

@@ -155,6 +155,10 @@ TEST_F(ListaTest, UnaRecargaConFilasMasAltasSeMaquetaASuNuevaAltura) {
     EXPECT_EQ(lista->verticalScrollBar()->maximum(), esperado);
     QCoreApplication::processEvents();
     EXPECT_EQ(lista->verticalScrollBar()->maximum(), esperado);
+    // Rows all of one height are laid out from one of them: after such a reload, each row of
+    // mixed heights still stands where it would stand in a list that never had them.
+    for (int i = 0; i < claves.size(); ++i)
+        EXPECT_EQ(lista->visualRect(modelo.index(i)), nueva->visualRect(otras.index(i))) << i;
 }
 
 TEST_F(ListaTest, ConSuFondoUnPasoDeScrollPintaSoloLoQueDescubre) {
