@@ -93,10 +93,11 @@ QCoro::Task<> ElegirClienteScreen::_esperar(QString texto, QCoro::Task<std::vect
 
 void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
     _clientes = std::move(clientes);
-    // Made in place, one row at a time, with no list of parts to join: the rows are made after the
-    // store has answered, so all of it delays the page.
+    // Made in place, one row at a time, with no list of parts to join, the place joined in UTF-8
+    // and converted once: the rows are made after the store has answered, so all of it delays the
+    // page.
     QVector<EntradaLista> entradas(static_cast<qsizetype>(_clientes.size()));
-    const QString separador = QStringLiteral(" · ");
+    std::string lugar;
     for (std::size_t i = 0; i < _clientes.size(); ++i) {
         const ClienteLocal& c = _clientes[i];
         EntradaLista& e = entradas[static_cast<qsizetype>(i)];
@@ -104,16 +105,16 @@ void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
         e.fila.titulo = q(c.nombre);
         e.fila.inicio = FilaLista::Inicio::avatar;
         e.fila.inicial = inicialDe(e.fila.titulo);
-        QString lugar;
+        lugar.clear();
         for (const std::optional<std::string>* parte : {&c.barrio, &c.direccion}) {
             if (!*parte || (*parte)->empty())
                 continue;
-            if (!lugar.isEmpty())
-                lugar += separador;
-            lugar += q(**parte);
+            if (!lugar.empty())
+                lugar += " · ";
+            lugar += **parte;
         }
-        if (!lugar.isEmpty())
-            e.fila.lineas.push_back({std::move(lugar), Tone::Muted});
+        if (!lugar.empty())
+            e.fila.lineas.push_back({q(lugar), Tone::Muted});
     }
     _modelo->poner(std::move(entradas));
     _filas = static_cast<int>(_clientes.size());
