@@ -29,10 +29,9 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
     connect(_back, &QToolButton::clicked, this, &AppBar::backClicked);
     row->addWidget(_back);
 
-    _title = new QLabel(this);
+    // A kit label: every page opens with a title, and the same titles are measured again and again.
+    _title = makeLabel(QString(), TextStyle::TitleLarge, Tone::Normal, this);
     _title->setObjectName(QStringLiteral("appBarTitle"));
-    _title->setTextFormat(Qt::PlainText);
-    setTextStyle(_title, TextStyle::TitleLarge);
     row->addSpacing(Space::s);
     row->addWidget(_title, 1);
 

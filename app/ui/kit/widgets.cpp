@@ -1,5 +1,6 @@
 #include "ui/kit/widgets.h"
 
+#include <QCache>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "ui/kit/icons.h"
@@ -25,26 +27,28 @@ namespace {
 // A label that keeps what it measured. While a page is laid out its layouts ask a wrapped label for
 // its size and its height at the same few widths again and again, and the label lays its text out
 // (shapes it) anew for every answer: on a page of figures and notes most of the layout goes there.
-// An answer holds while nothing it depends on changed.
+// The answers are kept for the label's state and shared by every label in that state, so that a
+// page opened again, or a label that many rows or pages show, is not laid out again. An answer
+// holds while nothing it depends on changed.
 class EtiquetaMedida : public QLabel {
 public:
     explicit EtiquetaMedida(QWidget* parent) : QLabel(parent) {}
 
     QSize sizeHint() const override {
-        return _guardado(_tam, [this] { return QLabel::sizeHint(); });
+        return _guardado(&Medidas::tam, [this] { return QLabel::sizeHint(); });
     }
     QSize minimumSizeHint() const override {
-        return _guardado(_minimo, [this] { return QLabel::minimumSizeHint(); });
+        return _guardado(&Medidas::minimo, [this] { return QLabel::minimumSizeHint(); });
     }
     int heightForWidth(int ancho) const override {
         if (!_vigente())
             return QLabel::heightForWidth(ancho);
-        for (const auto& [a, alto] : _alturas)
+        for (const auto& [a, alto] : _medidas->alturas)
             if (a == ancho)
                 return alto;
         const int alto = QLabel::heightForWidth(ancho);
-        _alturas[_siguiente] = {ancho, alto};
-        _siguiente = (_siguiente + 1) % static_cast<int>(_alturas.size());
+        _medidas->alturas[_medidas->siguiente] = {ancho, alto};
+        _medidas->siguiente = (_medidas->siguiente + 1) % static_cast<int>(_medidas->alturas.size());
         return alto;
     }
 
@@ -63,18 +67,42 @@ private:
                    formato == o.formato && interaccion == o.interaccion && anchoMaximo == o.anchoMaximo &&
                    politica == o.politica && envuelve == o.envuelve;
         }
+        friend size_t qHash(const Forma& f, size_t semilla = 0) {
+            return qHashMulti(semilla, f.texto, f.fuente, f.margenes.left(), f.margenes.top(),
+                              f.margenes.right(), f.margenes.bottom(), f.alineado, f.sangria, f.margen,
+                              f.marco, f.formato, f.interaccion, f.anchoMaximo, f.politica, f.envuelve);
+        }
     };
 
-    template <typename Medir> QSize _guardado(QSize& guardado, Medir medir) const {
-        if (!_vigente())
-            return medir();
-        if (!guardado.isValid())
-            guardado = medir();
-        return guardado;
+    // What the labels in one state measured; invalid sizes and widths of -2 are not measured yet.
+    struct Medidas {
+        QSize tam, minimo;
+        std::array<std::pair<int, int>, 8> alturas{
+            {{-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}}};
+        int siguiente = 0;
+    };
+
+    // Bounded: the states of the labels shown lately. A label holds on to its own state's answers.
+    static std::shared_ptr<Medidas> _compartidas(const Forma& forma) {
+        static QCache<Forma, std::shared_ptr<Medidas>> guardadas(1024);
+        if (std::shared_ptr<Medidas>* hechas = guardadas.object(forma))
+            return *hechas;
+        auto nuevas = std::make_shared<Medidas>();
+        guardadas.insert(forma, new std::shared_ptr<Medidas>(nuevas));
+        return nuevas;
     }
 
-    // Whether the kept answers may be used, after dropping them if the label changed. A picture or
-    // a movie is measured by the label each time.
+    template <typename Medir> QSize _guardado(QSize Medidas::*guardado, Medir medir) const {
+        if (!_vigente())
+            return medir();
+        QSize& s = (*_medidas).*guardado;
+        if (!s.isValid())
+            s = medir();
+        return s;
+    }
+
+    // Whether the kept answers may be used, after taking those of the label's new state if it
+    // changed. A picture or a movie is measured by the label each time.
     bool _vigente() const {
         if (!pixmap().isNull() || movie() || !picture().isNull())
             return false;
@@ -91,19 +119,15 @@ private:
                     static_cast<int>(sizePolicy().horizontalPolicy()) << 8 |
                         static_cast<int>(sizePolicy().verticalPolicy()),
                     wordWrap()};
-        if (!(ahora == _forma)) {
+        if (!_medidas || !(ahora == _forma)) {
+            _medidas = _compartidas(ahora);
             _forma = std::move(ahora);
-            _tam = _minimo = QSize();
-            _alturas.fill({-2, 0});
-            _siguiente = 0;
         }
         return true;
     }
 
     mutable Forma _forma;
-    mutable QSize _tam, _minimo;
-    mutable std::array<std::pair<int, int>, 4> _alturas{{{-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}}};
-    mutable int _siguiente = 0;
+    mutable std::shared_ptr<Medidas> _medidas;
 };
 
 const char* variantName(ButtonVariant v) {

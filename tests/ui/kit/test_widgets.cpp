@@ -86,8 +86,9 @@ TEST_F(Aspecto, cifrasGrandes) {
     EXPECT_GE(monto->edit()->font().weight(), QFont::DemiBold);
 }
 
-// A kit label keeps its measures between a layout's asks; after any change it measures as a plain
-// label in the same state does, never as it was.
+// A kit label keeps its measures between a layout's asks, and shares them with the kit labels in
+// the same state; after any change it measures as a plain label in the same state does, never as
+// it was, nor as another kit label that is in a state of its own.
 TEST_F(Aspecto, unaEtiquetaMideComoEstaDespuesDeCadaCambio) {
     QLabel* etiqueta = poner(makeLabel(QStringLiteral("Cobros")));
     auto* referencia = poner(new QLabel);
@@ -115,6 +116,20 @@ TEST_F(Aspecto, unaEtiquetaMideComoEstaDespuesDeCadaCambio) {
         EXPECT_EQ(etiqueta->minimumSizeHint(), referencia->minimumSizeHint()) << nombre;
         for (int ancho : {120, 300})
             EXPECT_EQ(etiqueta->heightForWidth(ancho), referencia->heightForWidth(ancho))
+                << nombre << " " << ancho;
+        // A new kit label brought to the same state takes the answers kept for it.
+        QLabel* otra = poner(makeLabel(QStringLiteral("Cobros")));
+        otra->setWordWrap(true);
+        for (const auto& [previo, antes] : cambios) {
+            antes(otra);
+            if (previo == nombre)
+                break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(otra->sizeHint(), referencia->sizeHint()) << nombre;
+        EXPECT_EQ(otra->minimumSizeHint(), referencia->minimumSizeHint()) << nombre;
+        for (int ancho : {120, 300})
+            EXPECT_EQ(otra->heightForWidth(ancho), referencia->heightForWidth(ancho))
                 << nombre << " " << ancho;
     }
 }
