@@ -1,5 +1,6 @@
 #include "ui/kit/texto_pintado.h"
 
+#include <QCache>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QPainter>
@@ -9,6 +10,36 @@
 #include "ui/kit/format.h"
 
 namespace tamarel {
+
+namespace {
+
+// The box a text takes in `fuente` at width `ancho`, kept for every painted text: pages made again
+// and again show the same texts, and laying one out (shaping it) is all a measure costs. Bounded:
+// the texts measured lately.
+struct Clave {
+    QFont fuente;
+    int ancho = 0;
+    int banderas = 0;
+    QString texto;
+    bool operator==(const Clave& o) const {
+        return ancho == o.ancho && banderas == o.banderas && texto == o.texto && fuente == o.fuente;
+    }
+    friend size_t qHash(const Clave& c, size_t semilla = 0) {
+        return qHashMulti(semilla, c.fuente, c.ancho, c.banderas, c.texto);
+    }
+};
+
+QSize limites(const QFont& fuente, int ancho, int banderas, const QString& texto) {
+    static QCache<Clave, QSize> hechos(2048);
+    Clave clave{fuente, ancho, banderas, texto};
+    if (const QSize* hecho = hechos.object(clave))
+        return *hecho;
+    const QSize s = QFontMetrics(fuente).boundingRect(0, 0, ancho, 2000, banderas, texto).size();
+    hechos.insert(std::move(clave), new QSize(s));
+    return s;
+}
+
+} // namespace
 
 TextoPintado::TextoPintado(QString texto, TextStyle estilo, Tone tono, Qt::Alignment alineado, bool envolver)
     : _texto(acotarTexto(texto)), _fuente(fuenteDe(estilo)), _tono(tono),
@@ -48,7 +79,7 @@ QSize TextoPintado::_medida(int ancho) const {
     const QFontMetrics fm(_fuente);
     const int flags = static_cast<int>(_alineado & ~(Qt::AlignVCenter | Qt::AlignHCenter));
     if (!_unaLinea)
-        _unaLinea = fm.boundingRect(0, 0, QWIDGETSIZE_MAX, 2000, flags, _texto).size();
+        _unaLinea = limites(_fuente, QWIDGETSIZE_MAX, flags, _texto);
     const bool envuelve = _alineado & Qt::TextWordWrap;
     const bool probar = ancho < 0 && envuelve;
     if (probar)
@@ -56,8 +87,7 @@ QSize TextoPintado::_medida(int ancho) const {
     else if (ancho < 0)
         ancho = 2000;
     auto en = [&](int a) {
-        return !envuelve || a >= _unaLinea->width() ? *_unaLinea
-                                                    : fm.boundingRect(0, 0, a, 2000, flags, _texto).size();
+        return !envuelve || a >= _unaLinea->width() ? *_unaLinea : limites(_fuente, a, flags, _texto);
     };
     QSize r = en(ancho);
     if (probar && r.height() < 4 * fm.lineSpacing() && r.width() > ancho / 2)
