@@ -12,6 +12,7 @@
 #include "ui/cobrador/pantallas_cobro.h"
 #include "ui/cobrador/prestar_screen.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
@@ -26,6 +27,69 @@ constexpr int kIconoBuscar = 24;
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+bool conTexto(const std::optional<std::string>& t) {
+    return t && !t->empty();
+}
+
+// The clients found, each row built from its client when it is painted: the rows come after the
+// store has answered, so building all of them ahead would delay the page.
+class FilasClientes : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void poner(const std::vector<ClienteLocal>* clientes) {
+        beginResetModel();
+        _clientes = clientes;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || !_clientes ? 0 : static_cast<int>(_clientes->size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const ClienteLocal& c = (*_clientes)[static_cast<std::size_t>(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return q(c.nombre);
+        case RolLista::clave:
+            return q(c.id);
+        case RolLista::lineas:
+            return conTexto(c.barrio) || conTexto(c.direccion) ? 1 : 0;
+        case RolLista::fila:
+            return QVariant::fromValue(fila(c));
+        case Qt::AccessibleTextRole:
+            return ModeloLista::textoAccesible(fila(c));
+        default:
+            return {};
+        }
+    }
+
+private:
+    // The name under its avatar, and the neighbourhood and address joined in UTF-8, converted once.
+    static FilaLista fila(const ClienteLocal& c) {
+        FilaLista f;
+        f.titulo = acotarTexto(q(c.nombre));
+        f.inicio = FilaLista::Inicio::avatar;
+        f.inicial = inicialDe(f.titulo);
+        std::string lugar;
+        for (const std::optional<std::string>* parte : {&c.barrio, &c.direccion}) {
+            if (!conTexto(*parte))
+                continue;
+            if (!lugar.empty())
+                lugar += " · ";
+            lugar += **parte;
+        }
+        if (!lugar.empty())
+            f.lineas.push_back({acotarTexto(q(lugar)), Tone::Muted});
+        return f;
+    }
+
+    const std::vector<ClienteLocal>* _clientes = nullptr;
+};
 } // namespace
 
 ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
@@ -51,7 +115,7 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     busqueda->addWidget(_campo, 1);
     col->addLayout(busqueda);
 
-    _modelo = new ModeloLista(this);
+    _modelo = new FilasClientes(this);
     _lista = new Lista(contenido);
     _lista->setObjectName(QStringLiteral("clientes"));
     _lista->setFondo(&ColorRoles::surface);
@@ -93,30 +157,7 @@ QCoro::Task<> ElegirClienteScreen::_esperar(QString texto, QCoro::Task<std::vect
 
 void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
     _clientes = std::move(clientes);
-    // Made in place, one row at a time, with no list of parts to join, the place joined in UTF-8
-    // and converted once: the rows are made after the store has answered, so all of it delays the
-    // page.
-    QVector<EntradaLista> entradas(static_cast<qsizetype>(_clientes.size()));
-    std::string lugar;
-    for (std::size_t i = 0; i < _clientes.size(); ++i) {
-        const ClienteLocal& c = _clientes[i];
-        EntradaLista& e = entradas[static_cast<qsizetype>(i)];
-        e.clave = q(c.id);
-        e.fila.titulo = q(c.nombre);
-        e.fila.inicio = FilaLista::Inicio::avatar;
-        e.fila.inicial = inicialDe(e.fila.titulo);
-        lugar.clear();
-        for (const std::optional<std::string>* parte : {&c.barrio, &c.direccion}) {
-            if (!*parte || (*parte)->empty())
-                continue;
-            if (!lugar.empty())
-                lugar += " · ";
-            lugar += **parte;
-        }
-        if (!lugar.empty())
-            e.fila.lineas.push_back({q(lugar), Tone::Muted});
-    }
-    _modelo->poner(std::move(entradas));
+    static_cast<FilasClientes*>(_modelo)->poner(&_clientes);
     _filas = static_cast<int>(_clientes.size());
     emit mostrado();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractListModel>
 #include <QString>
 #include <qcorotask.h>
 #include <vector>
@@ -10,7 +11,6 @@
 namespace tamarel {
 
 class Lista;
-class ModeloLista;
 class Services;
 class TextField;
 
@@ -45,7 +45,7 @@ private:
     bool _enfocado = false;
     std::vector<ClienteLocal> _clientes; // behind the rows, in their order
     TextField* _campo = nullptr;
-    ModeloLista* _modelo = nullptr;
+    QAbstractListModel* _modelo = nullptr;
     Lista* _lista = nullptr;
 };
 
