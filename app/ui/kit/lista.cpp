@@ -87,8 +87,10 @@ constexpr int kTextosListos = 4096;
 
 // By value: the next text laid out may push this one out of the cache. With `ancho` the text wraps
 // onto as many lines as that width needs (a word longer than the width breaks anywhere); the same
-// entry serves the row's measure and its paint, so a wrapped text is laid out once.
-TextoListo listo(const QFont& fuente, const QString& t, int ancho = -1) {
+// entry serves the row's measure and its paint, so a wrapped text is laid out once. A text to paint
+// is laid out in the font as the painter holds it (`pintada`, resolved for its device): one laid out
+// in another font is laid out again when it is first drawn.
+TextoListo listo(const QFont& fuente, const QString& t, int ancho = -1, const QFont* pintada = nullptr) {
     static QCache<std::pair<std::pair<const QFont*, int>, QString>, TextoListo> cache(kTextosListos);
     const std::pair<std::pair<const QFont*, int>, QString> clave{{&fuente, ancho}, t};
     if (const TextoListo* hecho = cache.object(clave))
@@ -103,7 +105,7 @@ TextoListo listo(const QFont& fuente, const QString& t, int ancho = -1) {
         nuevo->texto.setTextOption(opcion);
         nuevo->texto.setTextWidth(ancho);
     }
-    nuevo->texto.prepare(QTransform(), fuente);
+    nuevo->texto.prepare(QTransform(), pintada ? *pintada : fuente);
     nuevo->ancho = nuevo->texto.size().width();
     nuevo->alto = nuevo->texto.size().height();
     TextoListo out = *nuevo;
@@ -150,9 +152,9 @@ QRectF dibujar(QPainter* p, const QFont& fuente, const QRect& caja, const QStrin
     if (t.isEmpty())
         return {};
     p->setFont(fuente);
-    TextoListo l = listo(fuente, t);
+    TextoListo l = listo(fuente, t, -1, &p->font());
     if (l.ancho > caja.width())
-        l = listo(fuente, QFontMetrics(fuente).elidedText(t, Qt::ElideRight, caja.width()));
+        l = listo(fuente, QFontMetrics(fuente).elidedText(t, Qt::ElideRight, caja.width()), -1, &p->font());
     qreal x = caja.left();
     if (alineado & Qt::AlignRight)
         x = caja.right() + 1 - l.ancho;
@@ -454,7 +456,8 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         if (alto > fu.altoLinea) {
             p->setPen(colorDe(l.tono));
             p->setFont(fu.linea);
-            p->drawStaticText(QPointF(g.textos.left(), y), listo(fu.linea, l.texto, g.textos.width()).texto);
+            p->drawStaticText(QPointF(g.textos.left(), y),
+                              listo(fu.linea, l.texto, g.textos.width(), &p->font()).texto);
         } else {
             texto(fu.linea, colorDe(l.tono), QRect(g.textos.left(), y, g.textos.width(), fu.altoLinea),
                   l.texto, Qt::AlignLeft);
