@@ -60,17 +60,19 @@ private:
         QMargins margenes;
         int alineado = 0, sangria = 0, margen = 0, marco = 0, formato = 0, interaccion = 0;
         int anchoMaximo = 0, politica = 0;
+        QSize minimo;
         bool envuelve = false;
         bool operator==(const Forma& o) const {
             return texto == o.texto && fuente == o.fuente && margenes == o.margenes &&
                    alineado == o.alineado && sangria == o.sangria && margen == o.margen && marco == o.marco &&
                    formato == o.formato && interaccion == o.interaccion && anchoMaximo == o.anchoMaximo &&
-                   politica == o.politica && envuelve == o.envuelve;
+                   politica == o.politica && minimo == o.minimo && envuelve == o.envuelve;
         }
         friend size_t qHash(const Forma& f, size_t semilla = 0) {
             return qHashMulti(semilla, f.texto, f.fuente, f.margenes.left(), f.margenes.top(),
                               f.margenes.right(), f.margenes.bottom(), f.alineado, f.sangria, f.margen,
-                              f.marco, f.formato, f.interaccion, f.anchoMaximo, f.politica, f.envuelve);
+                              f.marco, f.formato, f.interaccion, f.anchoMaximo, f.politica, f.minimo.width(),
+                              f.minimo.height(), f.envuelve);
         }
     };
 
@@ -118,6 +120,7 @@ private:
                     maximumWidth(),
                     static_cast<int>(sizePolicy().horizontalPolicy()) << 8 |
                         static_cast<int>(sizePolicy().verticalPolicy()),
+                    minimumSize(),
                     wordWrap()};
         if (!_medidas || !(ahora == _forma)) {
             _medidas = _compartidas(ahora);

@@ -102,6 +102,7 @@ TEST_F(Aspecto, unaEtiquetaMideComoEstaDespuesDeCadaCambio) {
         {"texto largo", [&](QLabel* l) { l->setText(largo); }},
         {"letra grande", [](QLabel* l) { setTextStyle(l, TextStyle::HeadlineSmall); }},
         {"margen", [](QLabel* l) { l->setMargin(6); }},
+        {"ancho mínimo", [](QLabel* l) { l->setMinimumWidth(420); }},
         {"sin envolver", [](QLabel* l) { l->setWordWrap(false); }},
         {"texto corto", [](QLabel* l) { l->setText(QStringLiteral("Gastos")); }},
     };
