@@ -113,11 +113,14 @@ TEST_F(Aspecto, unaEtiquetaMideComoEstaDespuesDeCadaCambio) {
         cambio(etiqueta);
         cambio(referencia);
         QApplication::processEvents();
-        EXPECT_EQ(etiqueta->sizeHint(), referencia->sizeHint()) << nombre;
-        EXPECT_EQ(etiqueta->minimumSizeHint(), referencia->minimumSizeHint()) << nombre;
-        for (int ancho : {120, 300})
-            EXPECT_EQ(etiqueta->heightForWidth(ancho), referencia->heightForWidth(ancho))
-                << nombre << " " << ancho;
+        const auto mideComoLaReferencia = [&, nombre = nombre](QLabel* l) {
+            EXPECT_EQ(l->sizeHint(), referencia->sizeHint()) << nombre;
+            EXPECT_EQ(l->minimumSizeHint(), referencia->minimumSizeHint()) << nombre;
+            for (int ancho : {120, 300})
+                EXPECT_EQ(l->heightForWidth(ancho), referencia->heightForWidth(ancho))
+                    << nombre << " " << ancho;
+        };
+        mideComoLaReferencia(etiqueta);
         // A new kit label brought to the same state takes the answers kept for it.
         QLabel* otra = poner(makeLabel(QStringLiteral("Cobros")));
         otra->setWordWrap(true);
@@ -127,11 +130,7 @@ TEST_F(Aspecto, unaEtiquetaMideComoEstaDespuesDeCadaCambio) {
                 break;
         }
         QApplication::processEvents();
-        EXPECT_EQ(otra->sizeHint(), referencia->sizeHint()) << nombre;
-        EXPECT_EQ(otra->minimumSizeHint(), referencia->minimumSizeHint()) << nombre;
-        for (int ancho : {120, 300})
-            EXPECT_EQ(otra->heightForWidth(ancho), referencia->heightForWidth(ancho))
-                << nombre << " " << ancho;
+        mideComoLaReferencia(otra);
     }
 }
 
