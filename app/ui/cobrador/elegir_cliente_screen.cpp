@@ -34,9 +34,9 @@ bool conTexto(const std::optional<std::string>& t) {
 
 // The clients found, each row built from its client when it is painted: the rows come after the
 // store has answered, so building all of them ahead would delay the page.
-class FilasClientes : public QAbstractListModel {
+class FilasClientes : public FilasAlPintar {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using FilasAlPintar::FilasAlPintar;
 
     void poner(const std::vector<ClienteLocal>* clientes) {
         beginResetModel();
@@ -48,29 +48,16 @@ public:
         return parent.isValid() || !_clientes ? 0 : static_cast<int>(_clientes->size());
     }
 
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const ClienteLocal& c = (*_clientes)[static_cast<std::size_t>(index.row())];
-        switch (role) {
-        case Qt::DisplayRole:
-            return q(c.nombre);
-        case RolLista::clave:
-            return q(c.id);
-        case RolLista::lineas:
-            return conTexto(c.barrio) || conTexto(c.direccion) ? 1 : 0;
-        case RolLista::fila:
-            return QVariant::fromValue(fila(c));
-        case Qt::AccessibleTextRole:
-            return ModeloLista::textoAccesible(fila(c));
-        default:
-            return {};
-        }
+protected:
+    QString tituloDe(int fila) const override { return q(cliente(fila).nombre); }
+    QString claveDe(int fila) const override { return q(cliente(fila).id); }
+    int lineasDe(int fila) const override {
+        const ClienteLocal& c = cliente(fila);
+        return conTexto(c.barrio) || conTexto(c.direccion) ? 1 : 0;
     }
-
-private:
     // The name under its avatar, and the neighbourhood and address joined in UTF-8, converted once.
-    static FilaLista fila(const ClienteLocal& c) {
+    FilaLista filaDe(int fila) const override {
+        const ClienteLocal& c = cliente(fila);
         FilaLista f;
         f.titulo = acotarTexto(q(c.nombre));
         f.inicio = FilaLista::Inicio::avatar;
@@ -87,6 +74,9 @@ private:
             f.lineas.push_back({acotarTexto(q(lugar)), Tone::Muted});
         return f;
     }
+
+private:
+    const ClienteLocal& cliente(int fila) const { return (*_clientes)[static_cast<std::size_t>(fila)]; }
 
     const std::vector<ClienteLocal>* _clientes = nullptr;
 };

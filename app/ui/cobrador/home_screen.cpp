@@ -120,7 +120,7 @@ QStringList lineasCredito(const CreditoItem& item) {
 
 // ---- CreditosHoy
 
-CreditosHoy::CreditosHoy(QObject* parent) : QAbstractListModel(parent) {}
+CreditosHoy::CreditosHoy(QObject* parent) : FilasAlPintar(parent) {}
 
 void CreditosHoy::poner(std::vector<CreditoItem> items) {
     beginResetModel();
@@ -171,29 +171,29 @@ int CreditosHoy::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(_visibles.size());
 }
 
-QVariant CreditosHoy::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(_visibles.size()))
-        return {};
-    const CreditoItem& c = item(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        return q(c.nombre);
-    case RolLista::clave:
-        return q(c.id);
-    case RolLista::lineas:
-        return numeroLineas(c);
-    case RolLista::fila:
-        return QVariant::fromValue(filaCredito(c));
-    case Qt::AccessibleTextRole: {
-        QStringList partes{q(c.nombre)};
-        partes << lineasCredito(c);
-        partes << QStringLiteral("Por cobrar ") + pesos(c.status.toCollectToday());
-        partes << QStringLiteral("Saldo ") + pesos(c.status.balance);
-        return partes.join(QStringLiteral(", "));
-    }
-    default:
-        return {};
-    }
+QString CreditosHoy::tituloDe(int fila) const {
+    return q(item(fila).nombre);
+}
+
+QString CreditosHoy::claveDe(int fila) const {
+    return q(item(fila).id);
+}
+
+int CreditosHoy::lineasDe(int fila) const {
+    return numeroLineas(item(fila));
+}
+
+FilaLista CreditosHoy::filaDe(int fila) const {
+    return filaCredito(item(fila));
+}
+
+QString CreditosHoy::accesibleDe(int fila) const {
+    const CreditoItem& c = item(fila);
+    QStringList partes{q(c.nombre)};
+    partes << lineasCredito(c);
+    partes << QStringLiteral("Por cobrar ") + pesos(c.status.toCollectToday());
+    partes << QStringLiteral("Saldo ") + pesos(c.status.balance);
+    return partes.join(QStringLiteral(", "));
 }
 
 // ---- SyncBadge

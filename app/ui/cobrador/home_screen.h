@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/store/read_models.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
 
@@ -141,7 +142,7 @@ private:
 // The day's credits in their loaded order, behind the home's list. A load replaces them with one
 // reset; a chip or a keystroke in the search only filters them again. Rows are formatted when they
 // are painted, so the model keeps per credit only the read item and its two search keys.
-class CreditosHoy : public QAbstractListModel {
+class CreditosHoy : public FilasAlPintar {
     Q_OBJECT
 public:
     explicit CreditosHoy(QObject* parent = nullptr);
@@ -155,7 +156,13 @@ public:
     int congelados() const { return _congelados; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+protected:
+    QString tituloDe(int fila) const override;
+    QString claveDe(int fila) const override;
+    int lineasDe(int fila) const override;
+    FilaLista filaDe(int fila) const override;
+    QString accesibleDe(int fila) const override;
 
 private:
     void _aplicar();

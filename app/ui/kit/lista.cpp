@@ -644,6 +644,30 @@ QVariant ModeloLista::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant FilasAlPintar::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int fila = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        return tituloDe(fila);
+    case RolLista::clave:
+        return claveDe(fila);
+    case RolLista::lineas:
+        return lineasDe(fila);
+    case RolLista::fila:
+        return QVariant::fromValue(filaDe(fila));
+    case Qt::AccessibleTextRole:
+        return accesibleDe(fila);
+    default:
+        return {};
+    }
+}
+
+QString FilasAlPintar::accesibleDe(int fila) const {
+    return ModeloLista::textoAccesible(filaDe(fila));
+}
+
 QVariant ModeloLista::estadoDeMarca(const FilaLista& fila) {
     if (fila.marca == FilaLista::Marca::ninguna)
         return {};

@@ -163,6 +163,25 @@ private:
     QVector<EntradaLista> _entradas;
 };
 
+// A list model whose rows are built from their records when they are painted, so that a list of
+// thousands costs what its visible rows cost: a subclass says how many rows there are and gives a
+// row's parts, and the list's roles are answered here. The line count is asked for every row when
+// the list lays out, so it is read from the record without building the row.
+class FilasAlPintar : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+protected:
+    virtual QString tituloDe(int fila) const = 0; // what the type-ahead search matches
+    virtual QString claveDe(int fila) const = 0;
+    virtual int lineasDe(int fila) const = 0;
+    virtual FilaLista filaDe(int fila) const = 0;
+    // The row as a screen reader says it: by default its texts, joined.
+    virtual QString accesibleDe(int fila) const;
+};
+
 // The kit's list for everything that grows with the business: a QListView over a model, painted
 // by a `PintorFila`, never a widget per row.
 class Lista : public QListView {
