@@ -32,20 +32,24 @@ bool conTexto(const std::optional<std::string>& t) {
     return t && !t->empty();
 }
 
+} // namespace
+
 // The clients found, each row built from its client when it is painted: the rows come after the
 // store has answered, so building all of them ahead would delay the page.
 class FilasClientes : public FilasAlPintar {
 public:
     using FilasAlPintar::FilasAlPintar;
 
-    void poner(const std::vector<ClienteLocal>* clientes) {
+    void poner(std::vector<ClienteLocal> clientes) {
         beginResetModel();
-        _clientes = clientes;
+        _clientes = std::move(clientes);
         endResetModel();
     }
 
+    const ClienteLocal& cliente(int fila) const { return _clientes.at(static_cast<std::size_t>(fila)); }
+
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !_clientes ? 0 : static_cast<int>(_clientes->size());
+        return parent.isValid() ? 0 : static_cast<int>(_clientes.size());
     }
 
 protected:
@@ -76,11 +80,8 @@ protected:
     }
 
 private:
-    const ClienteLocal& cliente(int fila) const { return (*_clientes)[static_cast<std::size_t>(fila)]; }
-
-    const std::vector<ClienteLocal>* _clientes = nullptr;
+    std::vector<ClienteLocal> _clientes; // in the order found
 };
-} // namespace
 
 ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
     setObjectName(QStringLiteral("elegirClienteScreen"));
@@ -110,11 +111,16 @@ ElegirClienteScreen::ElegirClienteScreen(QWidget* parent) : Screen(parent), _ser
     _lista->setObjectName(QStringLiteral("clientes"));
     _lista->setFondo(&ColorRoles::surface);
     _lista->setModel(_modelo);
-    connect(_lista, &Lista::activada, this, [this](const QModelIndex& i) { _elegir(_clientes.at(i.row())); });
+    connect(_lista, &Lista::activada, this,
+            [this](const QModelIndex& i) { _elegir(_modelo->cliente(i.row())); });
     col->addWidget(_lista, 1);
 
     setFocusProxy(_campo->edit());
     _esperar(QString(), std::move(lectura));
+}
+
+int ElegirClienteScreen::filas() const {
+    return _modelo->rowCount();
 }
 
 void ElegirClienteScreen::showEvent(QShowEvent* event) {
@@ -146,9 +152,7 @@ QCoro::Task<> ElegirClienteScreen::_esperar(QString texto, QCoro::Task<std::vect
 }
 
 void ElegirClienteScreen::_mostrar(std::vector<ClienteLocal> clientes) {
-    _clientes = std::move(clientes);
-    static_cast<FilasClientes*>(_modelo)->poner(&_clientes);
-    _filas = static_cast<int>(_clientes.size());
+    _modelo->poner(std::move(clientes));
     emit mostrado();
 }
 

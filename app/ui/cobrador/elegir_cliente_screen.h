@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractListModel>
 #include <QString>
 #include <qcorotask.h>
 #include <vector>
@@ -10,6 +9,7 @@
 
 namespace tamarel {
 
+class FilasClientes;
 class Lista;
 class Services;
 class TextField;
@@ -22,7 +22,7 @@ public:
     explicit ElegirClienteScreen(QWidget* parent = nullptr);
 
     // The client rows on screen.
-    int filas() const { return _filas; }
+    int filas() const;
 
 signals:
     // A search's answer is on screen.
@@ -41,11 +41,9 @@ private:
 
     Services* _services;
     QString _ultimo;
-    int _filas = 0;
     bool _enfocado = false;
-    std::vector<ClienteLocal> _clientes; // behind the rows, in their order
     TextField* _campo = nullptr;
-    QAbstractListModel* _modelo = nullptr;
+    FilasClientes* _modelo = nullptr;
     Lista* _lista = nullptr;
 };
 
