@@ -5,7 +5,6 @@
 
 #include <limits>
 
-
 namespace tamarel::money {
 
 namespace {
