@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStaticText>
 #include <QTextOption>
 #include <QToolTip>
@@ -736,6 +737,12 @@ void Lista::setModel(QAbstractItemModel* nuevo) {
             _medir(anchoFilas());
             setUniformItemSizes(_iguales);
             doItemsLayout();
+            // A scroll bar the new rows bring is shown with them: its repaint is asked now, not
+            // after the frame already due, which would paint it a second time.
+            for (QWidget* barra :
+                 {static_cast<QWidget*>(verticalScrollBar()), verticalScrollBar()->parentWidget()})
+                if (barra)
+                    QCoreApplication::sendPostedEvents(barra, QEvent::UpdateLater);
         }
         if (_claveActual.isEmpty())
             return;

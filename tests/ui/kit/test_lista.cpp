@@ -161,6 +161,42 @@ TEST_F(ListaTest, UnaRecargaConFilasMasAltasSeMaquetaASuNuevaAltura) {
         EXPECT_EQ(lista->visualRect(modelo.index(i)), nueva->visualRect(otras.index(i))) << i;
 }
 
+// A page's rows usually arrive while its first frame is due: the scroll bar they bring is painted
+// in that frame, not again in a frame of its own.
+TEST_F(ListaTest, LaBarraQueTraenLasFilasSePintaEnElMismoCuadro) {
+    struct Cuadros : QObject {
+        int barra = 0, ventana = 0;
+        QObject* deLaBarra = nullptr;
+        QObject* deLaVentana = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o == deLaBarra)
+                ++barra;
+            if (e->type() == QEvent::UpdateRequest && o == deLaVentana)
+                ++ventana;
+            return false;
+        }
+    } cuadros;
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(lista->verticalScrollBar()->isVisible());
+    cuadros.deLaBarra = lista->verticalScrollBar();
+    cuadros.deLaVentana = &ventana;
+    qApp->installEventFilter(&cuadros);
+
+    QStringList muchas;
+    for (int i = 0; i < 60; ++i)
+        muchas << QStringLiteral("fila %1").arg(i);
+    // The frame is due, and the rows come in a posted event, as a read's answer does.
+    ventana.update();
+    QMetaObject::invokeMethod(
+        &modelo, [&] { modelo.poner(muchas); }, Qt::QueuedConnection);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    qApp->removeEventFilter(&cuadros);
+    ASSERT_TRUE(lista->verticalScrollBar()->isVisible());
+    EXPECT_EQ(cuadros.barra, 1);
+    EXPECT_EQ(cuadros.ventana, 1);
+}
+
 TEST_F(ListaTest, ConSuFondoUnPasoDeScrollPintaSoloLoQueDescubre) {
     struct Pintado : QObject {
         QRegion region;
