@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstring>
 
 #include "gallery.h"
 #include "ui/kit/async_view.h"
@@ -52,6 +53,12 @@ const std::vector<Page>& pages() {
 } // namespace tamarel::gallery
 
 int main(int argc, char** argv) {
+    // An option is never taken for the folder to write into.
+    if (argc > 1 && argv[1][0] == '-') {
+        const bool ayuda = std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0;
+        std::fprintf(ayuda ? stdout : stderr, "Usage: tamarel-gallery [out-folder] [name-filter]\n");
+        return ayuda ? 0 : 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
