@@ -737,12 +737,11 @@ void Lista::setModel(QAbstractItemModel* nuevo) {
             _medir(anchoFilas());
             setUniformItemSizes(_iguales);
             doItemsLayout();
-            // A scroll bar the new rows bring is shown with them: its repaint is asked now, not
-            // after the frame already due, which would paint it a second time.
-            for (QWidget* barra :
-                 {static_cast<QWidget*>(verticalScrollBar()), verticalScrollBar()->parentWidget()})
-                if (barra)
-                    QCoreApplication::sendPostedEvents(barra, QEvent::UpdateLater);
+            // A scroll bar the new rows bring is shown with them: its repaint, and its frame's, is
+            // asked now, not after the frame already due, which would paint it a second time.
+            QScrollBar* barra = verticalScrollBar();
+            QCoreApplication::sendPostedEvents(barra, QEvent::UpdateLater);
+            QCoreApplication::sendPostedEvents(barra->parentWidget(), QEvent::UpdateLater);
         }
         if (_claveActual.isEmpty())
             return;
