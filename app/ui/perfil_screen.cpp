@@ -56,6 +56,46 @@ std::optional<QString> textoOpcional(const Json& mapa, const char* clave) {
     return QString::fromStdString(it->get<std::string>());
 }
 
+// What follows a server's yes runs to its end whether or not the page that asked still stands (the
+// user went back, a forced sign-out replaced every page): it holds only what it was given.
+
+// The new password: the session signs in again with it, or ends on the sign-in. True when it
+// signed in again.
+QCoro::Task<bool> trasCambioDeClave(Services* s, QPointer<Navigator> nav, QString nueva) {
+    try {
+        const QString usuario = s->usuario ? s->usuario->usuario : QString();
+        auto ingreso = s->api->login(usuario, nueva);
+        s->usuario = co_await std::move(ingreso);
+        co_return true;
+    } catch (...) {
+    }
+    try {
+        auto salida = s->cerrarSesion();
+        co_await std::move(salida);
+    } catch (...) {
+    }
+    if (nav)
+        nav->resetTo(new LoginScreen(
+            QStringLiteral("Su clave se cambió. Inicie sesión de nuevo con la clave nueva.")));
+    co_return false;
+}
+
+// The business is gone from the server: the session ends with this device's data wiped, on the
+// sign-in with its notice.
+QCoro::Task<> trasEliminarNegocio(Services* s, QPointer<Navigator> nav) {
+    QString aviso = QStringLiteral("Su cuenta y todos los datos del negocio fueron eliminados.");
+    try {
+        auto salida = s->cerrarSesion(true);
+        co_await std::move(salida);
+    } catch (...) {
+        aviso = QStringLiteral(
+            "Su cuenta y los datos del negocio se eliminaron del servidor, pero no se pudieron "
+            "borrar los datos de este equipo.");
+    }
+    if (nav)
+        nav->resetTo(new LoginScreen(aviso));
+}
+
 // The first letter of the name on a primary-container circle.
 class Inicial : public QWidget {
 public:
@@ -464,6 +504,7 @@ QCoro::Task<> PerfilScreen::_cambiarClave() {
     }
 
     _ponerOcupado(true);
+    QPointer<Navigator> nav(navigator());
     try {
         auto envio =
             s->api->post(QStringLiteral("/usuarios/yo/clave"), Json{{"actual", claves->at(0).toStdString()},
@@ -478,31 +519,13 @@ QCoro::Task<> PerfilScreen::_cambiarClave() {
     }
 
     // The server has the new password: whatever the sign-in that follows does, the change stands.
-    bool entro = false;
-    try {
-        const QString usuario = s->usuario ? s->usuario->usuario : QString();
-        auto ingreso = s->api->login(usuario, claves->at(1));
-        s->usuario = co_await std::move(ingreso);
-        entro = true;
-    } catch (...) {
-    }
-    if (entro) {
-        if (self) {
-            showOk(this, QStringLiteral("Clave cambiada. Las sesiones en otros equipos se cerraron."));
-            _ponerOcupado(false);
-        }
+    auto tras = trasCambioDeClave(s, nav, claves->at(1));
+    const bool entro = co_await std::move(tras);
+    if (!self)
         co_return;
-    }
-    QPointer<Navigator> nav(navigator());
-    try {
-        co_await s->cerrarSesion();
-    } catch (...) {
-    }
-    if (nav)
-        nav->resetTo(new LoginScreen(
-            QStringLiteral("Su clave se cambió. Inicie sesión de nuevo con la clave nueva.")));
-    else if (self)
-        _ponerOcupado(false);
+    if (entro)
+        showOk(this, QStringLiteral("Clave cambiada. Las sesiones en otros equipos se cerraron."));
+    _ponerOcupado(false);
 }
 
 QCoro::Task<> PerfilScreen::_cerrarSesion() {
@@ -661,6 +684,7 @@ QCoro::Task<> PerfilScreen::_eliminar() {
         co_return;
     QPointer<PerfilScreen> self(this);
     Services* s = _services;
+    QPointer<Navigator> nav(navigator());
     auto envio = _confirmarYEnviar(
         QStringLiteral("Eliminar todo"), QStringLiteral("ELIMINAR"),
         {QStringLiteral("Se borra el negocio completo: su cuenta, las de su equipo, clientes, "
@@ -671,19 +695,9 @@ QCoro::Task<> PerfilScreen::_eliminar() {
         QStringLiteral("¿Eliminar su cuenta y todo el negocio?"), QStringLiteral("/negocio/eliminar"));
     if (!co_await std::move(envio))
         co_return;
-    QPointer<Navigator> nav(navigator());
-    QString aviso = QStringLiteral("Su cuenta y todos los datos del negocio fueron eliminados.");
-    try {
-        auto salida = s->cerrarSesion(true);
-        co_await std::move(salida);
-    } catch (...) {
-        aviso = QStringLiteral(
-            "Su cuenta y los datos del negocio se eliminaron del servidor, pero no se pudieron "
-            "borrar los datos de este equipo.");
-    }
-    if (nav)
-        nav->resetTo(new LoginScreen(aviso));
-    else if (self)
+    auto tras = trasEliminarNegocio(s, nav);
+    co_await std::move(tras);
+    if (self)
         _ponerOcupado(false);
 }
 

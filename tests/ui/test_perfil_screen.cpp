@@ -585,6 +585,74 @@ INSTANTIATE_TEST_SUITE_P(Casos, SalidaSinPagina,
                                                "Su cuenta y todos los datos del negocio fueron eliminados."}),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
+// What follows the server's yes to a deletion or a new password does not need the page: closed
+// while the server was asked, the device is still wiped and the session still ends on the sign-in
+// (or signs in again with the new password).
+struct PaginaCerradaDuranteElPedido {
+    const char* nombre;
+    bool eliminar;
+    bool entraDeNuevo; // the sign-in with the new password goes through
+    const char* aviso; // empty: the sign-in is not shown
+};
+
+class SiSinPagina : public PerfilTest, public ::testing::WithParamInterface<PaginaCerradaDuranteElPedido> {};
+
+TEST_P(SiSinPagina, LoQueSigueAlSiDelServidorOcurreIgual) {
+    const auto& c = GetParam();
+    sesionDueno();
+    pendientes(2);
+    PerfilScreen* p = abrir();
+    server->delay("POST", c.eliminar ? "/negocio/eliminar" : "/usuarios/yo/clave",
+                  std::chrono::milliseconds(400));
+    if (!c.entraDeNuevo)
+        server->script("POST", "/auth/login", ScriptedReply::dropped());
+    if (c.eliminar) {
+        tocar(p->findChild<QWidget*>("eliminarNegocio"));
+        ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoConfirmar"); }));
+        escribir("suClave", "demo1234");
+        escribir("confirmacion", "ELIMINAR");
+        tocar(buscar<QPushButton>("botonConfirmar"));
+    } else {
+        tocar(p->findChild<QWidget*>("cambiarClave"));
+        ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
+        escribir("claveActual", "demo1234");
+        escribir("claveNueva", "otra-clave-9");
+        escribir("claveRepetida", "otra-clave-9");
+        tocar(botonDialogo("Cambiar"));
+    }
+    ASSERT_TRUE(esperarQue(
+        [this] { return !dialogoAbierto("dialogoConfirmar") && !dialogoAbierto("dialogoClave"); }));
+    QPointer<PerfilScreen> pagina(p);
+    ASSERT_EQ(nav->top(), p);
+    nav->pop();
+    ASSERT_TRUE(esperarQue([&] { return !pagina; })) << "the page is gone before the server answers";
+    const char* ruta = c.eliminar ? "/negocio/eliminar" : "/usuarios/yo/clave";
+    ASSERT_TRUE(esperarQue([&] { return server->count("POST", ruta) == 1; }));
+    if (*c.aviso) {
+        ASSERT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
+        EXPECT_EQ(nav->depth(), 1);
+        EXPECT_TRUE(hayTexto(QString::fromUtf8(c.aviso)));
+        EXPECT_FALSE(s->usuario.has_value());
+    } else {
+        EXPECT_TRUE(esperarQue([this] { return server->count("POST", "/auth/login") == 2; }));
+        EXPECT_TRUE(esperarQue([this] { return s->usuario.has_value(); }));
+        EXPECT_EQ(qobject_cast<LoginScreen*>(nav->top()), nullptr);
+    }
+    if (c.eliminar) {
+        EXPECT_TRUE(esperarQue([this] { return s->sync->pendingCount() == 0; })) << "the device is wiped";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, SiSinPagina,
+    ::testing::Values(
+        PaginaCerradaDuranteElPedido{"eliminar", true, true,
+                                     "Su cuenta y todos los datos del negocio fueron eliminados."},
+        PaginaCerradaDuranteElPedido{"claveSinEntrar", false, false,
+                                     "Su clave se cambió. Inicie sesión de nuevo con la clave nueva."},
+        PaginaCerradaDuranteElPedido{"claveEntrando", false, true, ""}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
 // ---- Work mode
 
 TEST_F(PerfilTest, ElModoDeTrabajoSeEnviaYSeGuarda) {
