@@ -74,13 +74,11 @@ QCoro::Task<std::optional<QString>> askText(QWidget* context, QString label, QSt
     d->setInitialFocus(field->edit());
     d->addCancel();
     const int minLength = options.minLength;
-    QPushButton* aceptar =
-        d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [d, field, minLength] {
-            const QString t = field->text().trimmed();
-            if (t.size() >= minLength)
-                d->accept(t);
-        });
-    d->setAccionEnter(aceptar);
+    d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [d, field, minLength] {
+        const QString t = field->text().trimmed();
+        if (t.size() >= minLength)
+            d->accept(t);
+    });
     co_return resultAs<QString>(co_await showModal(context, d));
 }
 

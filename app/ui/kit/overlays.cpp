@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -430,19 +428,6 @@ QPushButton* Dialog::addAction(const QString& text, ButtonVariant variant, std::
 QPushButton* Dialog::addCancel(const QString& text) {
     return agregarAccion(
         text, ButtonVariant::Text, [this] { dismiss(); }, false);
-}
-
-void Dialog::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    // The dialog's own focus child: the key came from it, whether or not the window is active.
-    auto* edit = qobject_cast<QLineEdit*>(focusWidget());
-    if (enter && edit && isAncestorOf(edit) && _accionEnter) {
-        if (_accionEnter->isEnabled() && _accionEnter->isVisibleTo(this))
-            _accionEnter->click();
-        event->accept();
-        return;
-    }
-    ModalPanel::keyPressEvent(event);
 }
 
 BottomSheet::BottomSheet(QWidget* parent) : ModalPanel(parent) {

@@ -61,6 +61,7 @@ private:
 
 // The Material alert dialog: title, content, and actions at the bottom right. Every action but
 // the cancel reads the content, so it is disabled while a field of the content is invalid.
+// Enter in a field presses no action: only a click or the keyboard on the action itself does.
 class Dialog : public ModalPanel {
     Q_OBJECT
 public:
@@ -73,9 +74,6 @@ public:
     QPushButton* addAction(const QString& text, ButtonVariant variant, std::function<void()> onClick);
     // A text button that closes the dialog with nothing.
     QPushButton* addCancel(const QString& text = QStringLiteral("Cancelar"));
-    // Enter in a text field of the dialog presses `accion` while it is enabled (a one-field
-    // question such as askText's). Without one, Enter does nothing.
-    void setAccionEnter(QPushButton* accion) { _accionEnter = accion; }
     QSize sizeHint() const override;
     // Narrower than its content width (a small window), the content wraps and grows taller.
     bool hasHeightForWidth() const override { return true; }
@@ -83,7 +81,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPushButton* agregarAccion(const QString& text, ButtonVariant variant, std::function<void()> onClick,
@@ -92,7 +89,6 @@ private:
     QWidget* _contentBox;
     QScrollArea* _scroll;
     QHBoxLayout* _actions;
-    QPointer<QPushButton> _accionEnter;
     int _width = 312;
     int heightAt(int contentWidth) const;
 };

@@ -49,8 +49,7 @@ QString rutaGasto(const QString& id, const char* sufijo) {
 
 QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     const QString id = comoTexto(g, "id");
-    auto* d = new Dialog(QStringLiteral("Editar el gasto"));
-    d->setObjectName(QStringLiteral("editarGasto"));
+    auto* d = new owner::DialogoEnvio(QStringLiteral("Editar el gasto"), QStringLiteral("editarGasto"));
     d->setContentWidth(kAnchoDialogo);
     d->setScrollable(true);
     QStringList categorias;
@@ -93,12 +92,9 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     auto* aviso = makeLabel(QStringLiteral("Escriba el monto del gasto."), TextStyle::Note, Tone::Error, d);
     aviso->setObjectName(QStringLiteral("avisoMonto"));
     d->content()->addWidget(aviso);
-    d->addCancel();
-    QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
-    guardar->setObjectName(QStringLiteral("guardar"));
     auto enviado = std::make_shared<std::int64_t>(0);
-    auto* envio = new owner::EnvioDialogo(
-        d, guardar, [monto] { return monto->monto() > 0; },
+    QPushButton* guardar = d->confirmar(
+        QStringLiteral("Guardar"), ButtonVariant::Filled,
         [=]() {
             const QString n = nota->text().trimmed();
             *enviado = monto->monto();
@@ -107,9 +103,11 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
                       {"fecha", fecha->fecha().toStdString()},
                       {"nota", n.isEmpty() ? Json(nullptr) : Json(n.toStdString())}};
             return enviar(rutaGasto(id, "/editar"), std::move(body));
-        });
+        },
+        [monto] { return monto->monto() > 0; });
+    guardar->setObjectName(QStringLiteral("guardar"));
     auto revisar = [=] {
-        envio->revisar();
+        d->revisar();
         aviso->setVisible(monto->monto() <= 0);
     };
     revisar();
@@ -126,8 +124,7 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
 }
 
 QCoro::Task<std::optional<CambioGasto>> borrar(QPointer<QWidget> ctx, Json g) {
-    auto* d = new Dialog(QStringLiteral("¿Eliminar el gasto?"));
-    d->setObjectName(QStringLiteral("eliminarGasto"));
+    auto* d = new owner::DialogoEnvio(QStringLiteral("¿Eliminar el gasto?"), QStringLiteral("eliminarGasto"));
     auto* t = makeLabel(acotarTexto(comoTexto(g, "categoria")) + QStringLiteral(" de ") +
                             pesos(entero(g, "monto").value_or(0)) + QStringLiteral(" del ") +
                             fechaLarga(comoTexto(g, "fecha").left(10)) +
@@ -136,12 +133,9 @@ QCoro::Task<std::optional<CambioGasto>> borrar(QPointer<QWidget> ctx, Json g) {
                         TextStyle::BodyMedium, Tone::Normal, d);
     t->setWordWrap(true);
     d->content()->addWidget(t);
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = rutaGasto(comoTexto(g, "id"), "/eliminar");
-    new owner::EnvioDialogo(
-        d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); });
+    d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
+                 [=]() { return enviar(path, Json::object()); });
     if (!ctx)
         co_return std::nullopt;
     auto respuesta = showModalFor<bool>(ctx, d);

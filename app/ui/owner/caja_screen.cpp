@@ -35,8 +35,8 @@ namespace tamarel {
 using owner::booleano;
 using owner::comoTexto;
 using owner::dialogoEnviado;
+using owner::DialogoEnvio;
 using owner::entero;
-using owner::EnvioDialogo;
 using owner::texto;
 using Json = CajaScreen::Json;
 
@@ -753,19 +753,15 @@ QCoro::Task<> CajaScreen::_tocar(Json m) {
 
 QCoro::Task<> CajaScreen::_eliminar(Json m) {
     const bool cobro = comoTexto(m, "tipo") == QLatin1String("cobro");
-    auto* d = new Dialog(QStringLiteral("¿Eliminar?"));
-    d->setObjectName(QStringLiteral("dialogoEliminar"));
+    auto* d = new DialogoEnvio(QStringLiteral("¿Eliminar?"), QStringLiteral("dialogoEliminar"), _ocupadoFn());
     d->content()->addWidget(parrafo(QStringLiteral("No se puede deshacer."), d));
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = cobro
                              ? QStringLiteral("/pagos/") + codificarSegmento(comoTexto(m, "referencia_id")) +
                                    QStringLiteral("/eliminar")
                              : QStringLiteral("/caja/movimientos/") + codificarSegmento(comoTexto(m, "id")) +
                                    QStringLiteral("/eliminar");
-    new EnvioDialogo(
-        d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); }, _ocupadoFn());
+    d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
+                 [=]() { return enviar(path, Json::object()); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Eliminado"));
@@ -779,9 +775,9 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     const std::int64_t monto = entero(m, "monto").value_or(0);
     const std::int64_t mostrado =
         tipo == QLatin1String("entrega") || esGasto ? (monto == INT64_MIN ? INT64_MAX : -monto) : monto;
-    auto* d = new Dialog(QStringLiteral("Corregir: ") + acotarTexto(titulo(tipo)).toLower() +
-                         QStringLiteral(" de ") + pesos(mostrado));
-    d->setObjectName(QStringLiteral("dialogoCorregir"));
+    auto* d = new DialogoEnvio(QStringLiteral("Corregir: ") + acotarTexto(titulo(tipo)).toLower() +
+                                   QStringLiteral(" de ") + pesos(mostrado),
+                               QStringLiteral("dialogoCorregir"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     d->content()->addWidget(parrafo(
         esGasto ? QStringLiteral(
@@ -809,9 +805,6 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     motivo->setObjectName(QStringLiteral("motivo"));
     d->content()->addWidget(motivo);
     d->setInitialFocus(motivo->edit());
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Corregir"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = esGasto
                              ? QStringLiteral("/gastos/") + codificarSegmento(comoTexto(m, "referencia_id")) +
                                    QStringLiteral("/corregir")
@@ -822,8 +815,8 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
         const QString t = campo->text().trimmed();
         return !motivo->text().trimmed().isEmpty() && (t.isEmpty() || parsePesos(t) != 0);
     };
-    auto* envio = new EnvioDialogo(
-        d, si, valido,
+    d->confirmar(
+        QStringLiteral("Corregir"), ButtonVariant::Filled,
         [=, this]() -> QCoro::Task<> {
             Json body;
             body["motivo"] = motivo->text().trimmed().toStdString();
@@ -850,9 +843,9 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
                 throw;
             }
         },
-        _ocupadoFn());
-    connect(campo, &TextField::textChanged, d, [envio] { envio->revisar(); });
-    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+        valido);
+    d->revisarCon(campo);
+    d->revisarCon(motivo);
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, *conNuevo ? QStringLiteral("Movimiento corregido") : QStringLiteral("Movimiento cancelado"));
@@ -864,8 +857,7 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
         co_return;
     const std::int64_t saldoFinal = entero(*_caja, "saldoFinal").value_or(0);
     const bool esAjuste = tipo == QLatin1String("ajuste");
-    auto* d = new Dialog(accionDe(tipo));
-    d->setObjectName(QStringLiteral("dialogoMovimiento"));
+    auto* d = new DialogoEnvio(accionDe(tipo), QStringLiteral("dialogoMovimiento"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     d->content()->addWidget(parrafo(explicacionDe(tipo), d, TextStyle::BodyMedium, Tone::Muted));
     MontoConSigno* conSigno = nullptr;
@@ -894,16 +886,13 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
     auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Fecha"), d);
     fecha->setObjectName(QStringLiteral("fecha"));
     d->content()->addWidget(fecha);
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString cobrador = *_cobrador;
     auto montoFirmado = [campo, conSigno] {
         const std::int64_t a = campo->monto();
         return conSigno && conSigno->falta() ? -a : a;
     };
-    auto* envio = new EnvioDialogo(
-        d, si, [campo] { return campo->monto() >= 1; },
+    d->confirmar(
+        QStringLiteral("Guardar"), ButtonVariant::Filled,
         [=, this]() -> QCoro::Task<> {
             Json body;
             body["cobradorId"] = cobrador.toStdString();
@@ -928,9 +917,9 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
                 throw;
             }
         },
-        _ocupadoFn());
+        [campo] { return campo->monto() >= 1; });
     auto revisar = [=] {
-        envio->revisar();
+        d->revisar();
         const std::int64_t a = campo->monto();
         std::int64_t e = 0, despues = 0;
         if (tipo == QLatin1String("base"))

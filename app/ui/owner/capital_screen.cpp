@@ -37,8 +37,8 @@ namespace tamarel {
 using owner::booleano;
 using owner::comoTexto;
 using owner::dialogoEnviado;
+using owner::DialogoEnvio;
 using owner::entero;
-using owner::EnvioDialogo;
 using owner::texto;
 using Json = CapitalScreen::Json;
 
@@ -450,10 +450,10 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
 
 QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optional<std::int64_t> sugerido) {
     const bool aporte = tipo == QLatin1String("aporte");
-    auto* d = new Dialog(inicial  ? QStringLiteral("Base de capital inicial")
-                         : aporte ? QStringLiteral("Agregar base")
-                                  : QStringLiteral("Retirar de la base"));
-    d->setObjectName(QStringLiteral("dialogoMovimiento"));
+    auto* d = new DialogoEnvio(inicial  ? QStringLiteral("Base de capital inicial")
+                               : aporte ? QStringLiteral("Agregar base")
+                                        : QStringLiteral("Retirar de la base"),
+                               QStringLiteral("dialogoMovimiento"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     if (inicial)
         d->content()->addWidget(parrafo(
@@ -476,15 +476,11 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
     auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Fecha"), d);
     fecha->setObjectName(QStringLiteral("fecha"));
     d->content()->addWidget(fecha);
-    d->addCancel();
-    QPushButton* si = d->addAction(aporte ? QStringLiteral("Agregar") : QStringLiteral("Retirar"),
-                                   ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     // One id for this dialog: a retry after a lost reply cannot record the movement twice.
     const std::string id = owner::nuevoId().toStdString();
     auto enviado = std::make_shared<std::int64_t>(0);
-    auto* envio = new EnvioDialogo(
-        d, si, [valor] { return valor->monto() >= 1; },
+    d->confirmar(
+        aporte ? QStringLiteral("Agregar") : QStringLiteral("Retirar"), ButtonVariant::Filled,
         [=]() {
             *enviado = valor->monto();
             Json body{{"id", id},
@@ -495,8 +491,8 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
                 body["nota"] = n.toStdString();
             return enviar(QStringLiteral("/capital/movimientos"), std::move(body));
         },
-        _ocupadoFn());
-    connect(valor, &TextField::textChanged, d, [envio] { envio->revisar(); });
+        [valor] { return valor->monto() >= 1; });
+    d->revisarCon(valor);
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, (aporte ? QStringLiteral("Base agregada: ") : QStringLiteral("Retiro registrado: ")) +
@@ -507,9 +503,9 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
 QCoro::Task<> CapitalScreen::eliminar(Json m) {
     const bool unica = _datos && esUnicaBase(m, (*_datos)["estado"], (*_datos)["historial"]);
     const std::int64_t monto = absoluto(entero(m, "monto").value_or(0));
-    auto* d = new Dialog(unica ? QStringLiteral("¿Eliminar su única base?")
-                               : QStringLiteral("¿Eliminar este movimiento?"));
-    d->setObjectName(QStringLiteral("dialogoEliminar"));
+    auto* d = new DialogoEnvio(unica ? QStringLiteral("¿Eliminar su única base?")
+                                     : QStringLiteral("¿Eliminar este movimiento?"),
+                               QStringLiteral("dialogoEliminar"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     d->content()->addWidget(parrafo(titulo(m) + QStringLiteral(" de ") + pesos(monto) +
                                         QStringLiteral(". Úselo solo si lo registró por error."),
@@ -523,13 +519,10 @@ QCoro::Task<> CapitalScreen::eliminar(Json m) {
         w->setObjectName(QStringLiteral("avisoUnicaBase"));
         d->content()->addWidget(w);
     }
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = QStringLiteral("/capital/movimientos/") + codificarSegmento(comoTexto(m, "id")) +
                          QStringLiteral("/eliminar");
-    new EnvioDialogo(
-        d, si, [] { return true; }, [=]() { return enviar(path, Json::object()); }, _ocupadoFn());
+    d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
+                 [=]() { return enviar(path, Json::object()); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Movimiento eliminado"));
@@ -537,8 +530,8 @@ QCoro::Task<> CapitalScreen::eliminar(Json m) {
 }
 
 QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
-    auto* d = new Dialog(QStringLiteral("Pagar sueldo a ") + comoTexto(s, "nombre"));
-    d->setObjectName(QStringLiteral("dialogoSueldo"));
+    auto* d = new DialogoEnvio(QStringLiteral("Pagar sueldo a ") + comoTexto(s, "nombre"),
+                               QStringLiteral("dialogoSueldo"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     auto* valor = new PesosField(QStringLiteral("Valor"), true, d);
     valor->setObjectName(QStringLiteral("valor"));
@@ -551,15 +544,12 @@ QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
     d->content()->addWidget(nota);
     d->content()->addWidget(parrafo(QStringLiteral("El pago sale de su base de capital."), d,
                                     TextStyle::BodyMedium, Tone::Muted));
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Pagar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     // One id for this dialog: a retry after a lost reply cannot pay the salary twice.
     const std::string id = owner::nuevoId().toStdString();
     const std::string cobrador = comoTexto(s, "id").toStdString();
     auto enviado = std::make_shared<std::int64_t>(0);
-    auto* envio = new EnvioDialogo(
-        d, si, [valor] { return valor->monto() >= 1; },
+    d->confirmar(
+        QStringLiteral("Pagar"), ButtonVariant::Filled,
         [=]() {
             *enviado = valor->monto();
             Json body{{"id", id}, {"cobradorId", cobrador}, {"monto", *enviado}};
@@ -567,8 +557,8 @@ QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
                 body["nota"] = n.toStdString();
             return enviar(QStringLiteral("/sueldos"), std::move(body));
         },
-        _ocupadoFn());
-    connect(valor, &TextField::textChanged, d, [envio] { envio->revisar(); });
+        [valor] { return valor->monto() >= 1; });
+    d->revisarCon(valor);
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Sueldo pagado: ") + pesos(*enviado));

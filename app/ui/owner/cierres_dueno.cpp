@@ -149,20 +149,17 @@ CierresDueno::CierresDueno(Json cierres, std::function<void()> onCambio, std::fu
 }
 
 QCoro::Task<> CierresDueno::eliminar(Json cierre) {
-    auto* d = new Dialog(QStringLiteral("¿Eliminar este cierre?"));
-    d->setObjectName(QStringLiteral("dialogoEliminarCierre"));
+    auto* d = new owner::DialogoEnvio(QStringLiteral("¿Eliminar este cierre?"),
+                                      QStringLiteral("dialogoEliminarCierre"), _ocupado);
     auto* t = makeLabel(QStringLiteral("Cierre del ") + fechaCorta(comoTexto(cierre, "fecha").left(10)) +
                             QStringLiteral(". No cambia ninguna plata; úselo si lo hizo por error."),
                         TextStyle::BodyMedium, Tone::Normal, d);
     t->setWordWrap(true);
     d->content()->addWidget(t);
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = QStringLiteral("/capital/cierres/") + codificarSegmento(comoTexto(cierre, "id")) +
                          QStringLiteral("/eliminar");
-    new owner::EnvioDialogo(
-        d, si, [] { return true; }, [=]() { return enviar(path, Json::object(), nullptr); }, _ocupado);
+    d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
+                 [=]() { return enviar(path, Json::object(), nullptr); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Cierre eliminado"));
@@ -174,8 +171,8 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     QPointer<QWidget> ctx(context);
     const std::int64_t esperado = entero(datos, "esperado").value_or(0);
     const std::int64_t otrosMedios = entero(datos, "cobradoOtrosMedios").value_or(0);
-    auto* d = new Dialog(QStringLiteral("Cierre de caja del dueño"));
-    d->setObjectName(QStringLiteral("cierreDueno"));
+    auto* d = new owner::DialogoEnvio(QStringLiteral("Cierre de caja del dueño"),
+                                      QStringLiteral("cierreDueno"), std::move(ocupado));
     d->setContentWidth(kAnchoDialogo);
     d->setScrollable(true);
     QVBoxLayout* c = d->content();
@@ -215,14 +212,11 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     caja->texto()->setObjectName(QStringLiteral("resultadoTexto"));
     c->addWidget(caja);
 
-    d->addCancel();
-    QPushButton* guardar = d->addAction(QStringLiteral("Guardar cierre"), ButtonVariant::Filled, [] {});
-    guardar->setObjectName(QStringLiteral("guardarCierre"));
     // One id for this dialog: a retry after a lost reply cannot store the closing twice.
     const std::string id = owner::nuevoId().toStdString();
     auto respuestaServidor = std::make_shared<Json>();
-    auto* envio = new owner::EnvioDialogo(
-        d, guardar, [=] { return revisarCuenta(efectivo->text(), cuentas->text(), esperado).guardable(); },
+    QPushButton* guardar = d->confirmar(
+        QStringLiteral("Guardar cierre"), ButtonVariant::Filled,
         [=]() {
             const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
             Json body{{"id", id}, {"efectivo", r.efectivo}, {"enCuentas", r.enCuentas}};
@@ -230,9 +224,10 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
                 body["nota"] = n.toStdString();
             return enviar(QStringLiteral("/capital/cierres"), std::move(body), respuestaServidor);
         },
-        std::move(ocupado));
+        [=] { return revisarCuenta(efectivo->text(), cuentas->text(), esperado).guardable(); });
+    guardar->setObjectName(QStringLiteral("guardarCierre"));
     auto actualizar = [=] {
-        envio->revisar();
+        d->revisar();
         const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
         if (r.vacio && !r.error) {
             caja->ocultar();

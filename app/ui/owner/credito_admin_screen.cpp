@@ -43,8 +43,8 @@ namespace tamarel {
 
 using owner::comoTexto;
 using owner::dialogoEnviado;
+using owner::DialogoEnvio;
 using owner::entero;
-using owner::EnvioDialogo;
 using owner::texto;
 
 namespace {
@@ -158,6 +158,14 @@ bool CreditoAdminScreen::esPorVencimiento(const std::optional<QString>& vence, c
 void CreditoAdminScreen::_recargar() {
     recargar();
     _vista->setKey(clave());
+}
+
+std::function<void(bool)> CreditoAdminScreen::_ocupadoFn() {
+    QPointer<CreditoAdminScreen> self(this);
+    return [self](bool o) {
+        if (self)
+            self->_ponerOcupado(o);
+    };
 }
 
 void CreditoAdminScreen::_ponerOcupado(bool ocupado) {
@@ -575,9 +583,8 @@ void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, cons
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
-    QPointer<CreditoAdminScreen> self(this);
-    auto* d = new Dialog(QStringLiteral("Registrar pago en oficina"));
-    d->setObjectName(QStringLiteral("dialogoPago"));
+    auto* d = new DialogoEnvio(QStringLiteral("Registrar pago en oficina"), QStringLiteral("dialogoPago"),
+                               _ocupadoFn());
     auto* monto =
         new PesosField(QStringLiteral("Monto (saldo ") + pesos(saldo) + QStringLiteral(")"), true, d);
     monto->setObjectName(QStringLiteral("monto"));
@@ -593,14 +600,11 @@ QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
     auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Fecha del pago"), d);
     fecha->setObjectName(QStringLiteral("fechaPago"));
     d->content()->addWidget(fecha);
-    d->addCancel();
-    QPushButton* registrar = d->addAction(QStringLiteral("Registrar"), ButtonVariant::Filled, [] {});
-    registrar->setObjectName(QStringLiteral("registrar"));
     // One id for this dialog: a retry after a lost reply cannot register the payment twice.
     const QString id = owner::nuevoId();
     const QString creditoId = _creditoId;
-    auto* envio = new EnvioDialogo(
-        d, registrar, [monto] { return monto->monto() >= 1; },
+    QPushButton* registrar = d->confirmar(
+        QStringLiteral("Registrar"), ButtonVariant::Filled,
         [=]() {
             const QString elegido = fecha->fecha();
             // Decided when the request is built: a date that is today by then is the moment itself.
@@ -614,11 +618,9 @@ QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
                       {"pagadoEn", pagadoEn.toStdString()}};
             return enviar(QStringLiteral("/pagos"), std::move(body), nullptr);
         },
-        [self](bool o) {
-            if (self)
-                self->_ponerOcupado(o);
-        });
-    connect(monto, &TextField::textChanged, d, [envio] { envio->revisar(); });
+        [monto] { return monto->monto() >= 1; });
+    registrar->setObjectName(QStringLiteral("registrar"));
+    d->revisarCon(monto);
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Pago registrado"));
@@ -626,28 +628,17 @@ QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
 }
 
 QCoro::Task<> CreditoAdminScreen::anular(Json pago) {
-    QPointer<CreditoAdminScreen> self(this);
-    auto* d = new Dialog(QStringLiteral("Anular pago de ") + pesos(entero(pago, "monto").value_or(0)));
-    d->setObjectName(QStringLiteral("dialogoAnularPago"));
-    auto* motivo = new TextField(QStringLiteral("Motivo"), d);
-    motivo->setObjectName(QStringLiteral("motivo"));
-    d->content()->addWidget(motivo);
-    d->setInitialFocus(motivo->edit());
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
+    auto* d = new DialogoEnvio(QStringLiteral("Anular pago de ") + pesos(entero(pago, "monto").value_or(0)),
+                               QStringLiteral("dialogoAnularPago"), _ocupadoFn());
+    TextField* motivo = d->agregarCampo(QStringLiteral("Motivo"), QStringLiteral("motivo"));
     const QString path =
         QStringLiteral("/pagos/") + codificarSegmento(comoTexto(pago, "id")) + QStringLiteral("/anular");
-    auto* envio = new EnvioDialogo(
-        d, si, [motivo] { return motivoValido(motivo); },
+    d->confirmar(
+        QStringLiteral("Aceptar"), ButtonVariant::Filled,
         [=]() {
             return enviar(path, Json{{"motivo", motivo->text().trimmed().toStdString()}}, nullptr);
         },
-        [self](bool o) {
-            if (self)
-                self->_ponerOcupado(o);
-        });
-    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+        [motivo] { return motivoValido(motivo); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Pago anulado"));
@@ -655,25 +646,17 @@ QCoro::Task<> CreditoAdminScreen::anular(Json pago) {
 }
 
 QCoro::Task<> CreditoAdminScreen::eliminarPago(Json pago) {
-    QPointer<CreditoAdminScreen> self(this);
-    auto* d = new Dialog(QStringLiteral("¿Eliminar el pago de ") + pesos(entero(pago, "monto").value_or(0)) +
-                         QStringLiteral("?"));
-    d->setObjectName(QStringLiteral("dialogoEliminarPago"));
+    auto* d = new DialogoEnvio(QStringLiteral("¿Eliminar el pago de ") +
+                                   pesos(entero(pago, "monto").value_or(0)) + QStringLiteral("?"),
+                               QStringLiteral("dialogoEliminarPago"), _ocupadoFn());
     d->content()->addWidget(
         parrafo(QStringLiteral("Desaparece del crédito y de la caja del cobrador, como si nunca se "
                                "hubiera registrado. No se puede deshacer."),
                 d));
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path =
         QStringLiteral("/pagos/") + codificarSegmento(comoTexto(pago, "id")) + QStringLiteral("/eliminar");
-    new EnvioDialogo(
-        d, si, [] { return true; }, [=]() { return enviar(path, Json::object(), nullptr); },
-        [self](bool o) {
-            if (self)
-                self->_ponerOcupado(o);
-        });
+    d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
+                 [=]() { return enviar(path, Json::object(), nullptr); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Pago eliminado"));
@@ -681,7 +664,6 @@ QCoro::Task<> CreditoAdminScreen::eliminarPago(Json pago) {
 }
 
 QCoro::Task<> CreditoAdminScreen::anularCredito(Json credito, int pagosVivos) {
-    QPointer<CreditoAdminScreen> self(this);
     if (pagosVivos >= 1) {
         showError(this, ArgumentError(
                             QStringLiteral("Este crédito tiene %1 pago(s). Anúlelos o elimínelos primero.")
@@ -689,9 +671,9 @@ QCoro::Task<> CreditoAdminScreen::anularCredito(Json credito, int pagosVivos) {
                                 .toStdString()));
         co_return;
     }
-    auto* d = new Dialog(QStringLiteral("¿Anular el crédito de ") +
-                         pesos(entero(credito, "capital").value_or(0)) + QStringLiteral("?"));
-    d->setObjectName(QStringLiteral("dialogoAnularCredito"));
+    auto* d = new DialogoEnvio(QStringLiteral("¿Anular el crédito de ") +
+                                   pesos(entero(credito, "capital").value_or(0)) + QStringLiteral("?"),
+                               QStringLiteral("dialogoAnularCredito"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     d->content()->addWidget(parrafo(
         QStringLiteral(
@@ -703,25 +685,15 @@ QCoro::Task<> CreditoAdminScreen::anularCredito(Json credito, int pagosVivos) {
         d->content()->addWidget(parrafo(
             QStringLiteral("• Es una renovación: el crédito anterior vuelve a quedar activo, con su saldo."),
             d));
-    auto* motivo = new TextField(QStringLiteral("Motivo (obligatorio)"), d);
-    motivo->setObjectName(QStringLiteral("motivo"));
+    TextField* motivo = d->agregarCampo(QStringLiteral("Motivo (obligatorio)"), QStringLiteral("motivo"));
     motivo->setSupportText(QStringLiteral("Escriba el motivo (mínimo 3 letras)."));
-    d->content()->addWidget(motivo);
-    d->setInitialFocus(motivo->edit());
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Anular crédito"), ButtonVariant::Danger, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = _ruta("/anular");
-    auto* envio = new EnvioDialogo(
-        d, si, [motivo] { return motivoValido(motivo); },
+    d->confirmar(
+        QStringLiteral("Anular crédito"), ButtonVariant::Danger,
         [=]() {
             return enviar(path, Json{{"motivo", motivo->text().trimmed().toStdString()}}, nullptr);
         },
-        [self](bool o) {
-            if (self)
-                self->_ponerOcupado(o);
-        });
-    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+        [motivo] { return motivoValido(motivo); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Crédito anulado"));
@@ -729,9 +701,8 @@ QCoro::Task<> CreditoAdminScreen::anularCredito(Json credito, int pagosVivos) {
 }
 
 QCoro::Task<> CreditoAdminScreen::congelar() {
-    QPointer<CreditoAdminScreen> self(this);
-    auto* d = new Dialog(QStringLiteral("Congelar el crédito"));
-    d->setObjectName(QStringLiteral("dialogoCongelar"));
+    auto* d = new DialogoEnvio(QStringLiteral("Congelar el crédito"), QStringLiteral("dialogoCongelar"),
+                               _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     d->content()->addWidget(
         parrafo(QStringLiteral("Desde esa fecha el cliente debe solo el capital pendiente más los "
@@ -741,29 +712,19 @@ QCoro::Task<> CreditoAdminScreen::congelar() {
     auto* fecha = new FechaCampo(isoDeFecha(hoyBogota()), QStringLiteral("Congelar desde"), d);
     fecha->setObjectName(QStringLiteral("fechaCongelar"));
     d->content()->addWidget(fecha);
-    auto* motivo = new TextField(QStringLiteral("Motivo (obligatorio)"), d);
-    motivo->setObjectName(QStringLiteral("motivo"));
+    TextField* motivo = d->agregarCampo(QStringLiteral("Motivo (obligatorio)"), QStringLiteral("motivo"));
     motivo->setSupportText(QStringLiteral("Escriba el motivo."));
-    d->content()->addWidget(motivo);
-    d->setInitialFocus(motivo->edit());
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Congelar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     auto respuestaServidor = std::make_shared<Json>();
     const QString path = _ruta("/congelar");
-    auto* envio = new EnvioDialogo(
-        d, si, [motivo] { return motivoValido(motivo); },
+    d->confirmar(
+        QStringLiteral("Congelar"), ButtonVariant::Filled,
         [=]() {
             return enviar(path,
                           Json{{"motivo", motivo->text().trimmed().toStdString()},
                                {"fecha", fecha->fecha().toStdString()}},
                           respuestaServidor);
         },
-        [self](bool o) {
-            if (self)
-                self->_ponerOcupado(o);
-        });
-    connect(motivo, &TextField::textChanged, d, [envio] { envio->revisar(); });
+        [motivo] { return motivoValido(motivo); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     const Json ec = respuestaServidor->is_object() && respuestaServidor->contains("estadoCuenta")
@@ -775,23 +736,15 @@ QCoro::Task<> CreditoAdminScreen::congelar() {
 }
 
 QCoro::Task<> CreditoAdminScreen::descongelar() {
-    QPointer<CreditoAdminScreen> self(this);
-    auto* d = new Dialog(QStringLiteral("¿Descongelar el crédito?"));
-    d->setObjectName(QStringLiteral("dialogoDescongelar"));
+    auto* d = new DialogoEnvio(QStringLiteral("¿Descongelar el crédito?"),
+                               QStringLiteral("dialogoDescongelar"), _ocupadoFn());
     d->content()->addWidget(
         parrafo(QStringLiteral("Vuelve a sus condiciones originales, como si nunca se hubiera "
                                "congelado: vuelven las cuotas, los intereses y la mora de esos días."),
                 d));
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Descongelar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = _ruta("/descongelar");
-    new EnvioDialogo(
-        d, si, [] { return true; }, [=]() { return enviar(path, Json::object(), nullptr); },
-        [self](bool o) {
-            if (self)
-                self->_ponerOcupado(o);
-        });
+    d->confirmar(QStringLiteral("Descongelar"), ButtonVariant::Filled,
+                 [=]() { return enviar(path, Json::object(), nullptr); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Crédito descongelado"));
@@ -799,7 +752,6 @@ QCoro::Task<> CreditoAdminScreen::descongelar() {
 }
 
 QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
-    QPointer<CreditoAdminScreen> self(this);
     struct Clase {
         const char* titulo;
         const char* etiqueta;
@@ -837,8 +789,7 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
              "nuevoSaldo",
              "Deuda modificada"};
     const bool total = tipo != QLatin1String("capital") && tipo != QLatin1String("interes");
-    auto* d = new Dialog(QString::fromUtf8(k.titulo));
-    d->setObjectName(QStringLiteral("dialogoAjustar"));
+    auto* d = new DialogoEnvio(QString::fromUtf8(k.titulo), QStringLiteral("dialogoAjustar"), _ocupadoFn());
     d->setContentWidth(kAnchoAjuste);
     d->content()->addWidget(parrafo(k.linea, d));
     auto* campo = new PesosField(QString::fromUtf8(k.etiqueta), true, d);
@@ -853,29 +804,23 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     auto* motivo = new TextField(QStringLiteral("Motivo (opcional)"), d);
     motivo->setObjectName(QStringLiteral("motivo"));
     d->content()->addWidget(motivo);
-    d->addCancel();
-    QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
-    guardar->setObjectName(QStringLiteral("confirmar"));
     auto valido = [campo, actual] {
         return !campo->text().trimmed().isEmpty() && parsePesos(campo->text()) - actual != 0;
     };
     auto respuestaServidor = std::make_shared<Json>();
     const QString path = _ruta("/ajustar");
     const std::string clave = k.clave;
-    auto* envio = new EnvioDialogo(
-        d, guardar, valido,
+    d->confirmar(
+        QStringLiteral("Guardar"), ButtonVariant::Filled,
         [=]() {
             Json body{{clave, parsePesos(campo->text())}};
             if (const QString m = motivo->text().trimmed(); !m.isEmpty())
                 body["motivo"] = m.toStdString();
             return enviar(path, std::move(body), respuestaServidor);
         },
-        [self](bool o) {
-            if (self)
-                self->_ponerOcupado(o);
-        });
+        valido);
+    d->revisarCon(campo);
     connect(campo, &TextField::textChanged, d, [=] {
-        envio->revisar();
         const bool hay = !campo->text().trimmed().isEmpty();
         const std::int64_t dif = parsePesos(campo->text()) - actual;
         diferencia->setVisible(hay && dif != 0);

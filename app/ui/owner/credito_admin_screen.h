@@ -57,6 +57,7 @@ private:
     void _menuPago(Lista* lista, const QModelIndex& fila, Json pago, bool dueno);
     void _recargar();
     void _ponerOcupado(bool ocupado);
+    std::function<void(bool)> _ocupadoFn();
     QString _ruta(const char* sufijo) const;
 
     QString _creditoId;

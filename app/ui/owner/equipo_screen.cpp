@@ -33,7 +33,7 @@ namespace tamarel {
 
 using owner::comoTexto;
 using owner::dialogoEnviado;
-using owner::EnvioDialogo;
+using owner::DialogoEnvio;
 using owner::texto;
 
 namespace {
@@ -130,23 +130,14 @@ SegmentedChoice* frecuenciaSueldo(const QString& valor, QWidget* parent) {
 // accepted. Names go out trimmed; a password goes out as typed, as the sign-in sends it.
 QCoro::Task<bool> pedirTexto(QWidget* context, QString titulo, QString etiqueta, QString inicial, bool clave,
                              std::function<QCoro::Task<>(QString)> envio, std::function<void(bool)> ocupado) {
-    auto* d = new Dialog(titulo);
-    d->setObjectName(QStringLiteral("dialogoTexto"));
-    auto* campo = new TextField(etiqueta, d);
-    campo->setObjectName(QStringLiteral("texto"));
-    campo->setText(inicial);
+    auto* d = new DialogoEnvio(titulo, QStringLiteral("dialogoTexto"), std::move(ocupado));
+    TextField* campo = d->agregarCampo(etiqueta, QStringLiteral("texto"), inicial);
     if (clave)
         ocultarClave(campo);
-    d->content()->addWidget(campo);
-    d->setInitialFocus(campo->edit());
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Aceptar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     auto valor = [campo, clave] { return clave ? campo->text() : campo->text().trimmed(); };
-    auto valido = [valor, clave] { return valor().size() >= (clave ? kClaveMinima : 1); };
-    auto* e = new EnvioDialogo(
-        d, si, valido, [valor, envio] { return envio(valor()); }, std::move(ocupado));
-    QObject::connect(campo, &TextField::textChanged, d, [e] { e->revisar(); });
+    d->confirmar(
+        QStringLiteral("Aceptar"), ButtonVariant::Filled, [valor, envio] { return envio(valor()); },
+        [valor, clave] { return valor().size() >= (clave ? kClaveMinima : 1); });
     auto respuesta = showModalFor<bool>(context, d);
     const std::optional<bool> ok = co_await std::move(respuesta);
     co_return ok == true;
@@ -156,8 +147,8 @@ QCoro::Task<bool> pedirTexto(QWidget* context, QString titulo, QString etiqueta,
 // or none when nothing was saved.
 QCoro::Task<std::optional<Json>> editarCobradorDialog(QWidget* context, Json persona,
                                                       std::function<void(bool)> ocupado) {
-    auto* d = new Dialog(QStringLiteral("Editar a ") + comoTexto(persona, "nombre"));
-    d->setObjectName(QStringLiteral("dialogoEditar"));
+    auto* d = new DialogoEnvio(QStringLiteral("Editar a ") + comoTexto(persona, "nombre"),
+                               QStringLiteral("dialogoEditar"), std::move(ocupado));
     d->setContentWidth(EquipoScreen::kAnchoDialogo);
     auto* nombre = new TextField(QStringLiteral("Nombre"), d);
     nombre->setObjectName(QStringLiteral("nombre"));
@@ -169,33 +160,27 @@ QCoro::Task<std::optional<Json>> editarCobradorDialog(QWidget* context, Json per
     d->content()->addWidget(usuario);
     d->content()->addWidget(nota(QStringLiteral("Letras, números, punto o guion"), d));
     d->setInitialFocus(nombre->edit());
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     auto resultado = std::make_shared<std::optional<Json>>();
     const QString path = usuarioDe(comoTexto(persona, "id"));
-    new EnvioDialogo(
-        d, si, [] { return true; },
-        [=]() -> QCoro::Task<> {
-            Json body = Json::object();
-            const QString n = nombre->text().trimmed();
-            const QString u = usuario->text().trimmed();
-            if (n != comoTexto(persona, "nombre"))
-                body["nombre"] = n.toStdString();
-            if (u.toLower() != comoTexto(persona, "usuario"))
-                body["usuario"] = u.toStdString();
-            if (body.empty())
-                return []() -> QCoro::Task<> { co_return; }();
-            auto reply = std::make_shared<Json>();
-            auto paso = [](QString path, Json body, std::shared_ptr<Json> reply,
-                           std::shared_ptr<std::optional<Json>> resultado) -> QCoro::Task<> {
-                auto envio = enviar(true, path, body, reply);
-                co_await std::move(envio);
-                *resultado = *reply;
-            };
-            return paso(path, std::move(body), reply, resultado);
-        },
-        std::move(ocupado));
+    d->confirmar(QStringLiteral("Guardar"), ButtonVariant::Filled, [=]() -> QCoro::Task<> {
+        Json body = Json::object();
+        const QString n = nombre->text().trimmed();
+        const QString u = usuario->text().trimmed();
+        if (n != comoTexto(persona, "nombre"))
+            body["nombre"] = n.toStdString();
+        if (u.toLower() != comoTexto(persona, "usuario"))
+            body["usuario"] = u.toStdString();
+        if (body.empty())
+            return []() -> QCoro::Task<> { co_return; }();
+        auto reply = std::make_shared<Json>();
+        auto paso = [](QString path, Json body, std::shared_ptr<Json> reply,
+                       std::shared_ptr<std::optional<Json>> resultado) -> QCoro::Task<> {
+            auto envio = enviar(true, path, body, reply);
+            co_await std::move(envio);
+            *resultado = *reply;
+        };
+        return paso(path, std::move(body), reply, resultado);
+    });
     auto respuesta = showModalFor<bool>(context, d);
     co_await std::move(respuesta);
     co_return *resultado;
@@ -626,22 +611,18 @@ QCoro::Task<> EquipoScreen::renombrar(Json ruta) {
 QCoro::Task<> EquipoScreen::desactivarRuta(Json ruta) {
     if (_ocupado)
         co_return;
-    auto* d =
-        new Dialog(QStringLiteral("¿Desactivar la ruta ") + comoTexto(ruta, "nombre") + QStringLiteral("?"));
-    d->setObjectName(QStringLiteral("dialogoDesactivarRuta"));
+    auto* d = new DialogoEnvio(QStringLiteral("¿Desactivar la ruta ") + comoTexto(ruta, "nombre") +
+                                   QStringLiteral("?"),
+                               QStringLiteral("dialogoDesactivarRuta"), _marcaOcupado());
     d->content()->addWidget(
         parrafo(QStringLiteral("La ruta queda sin cobrador y desaparece de su celular. Su "
                                "historia se conserva y la puede volver a activar cuando "
                                "quiera.\n\nSolo se puede desactivar si ningún cliente de la "
                                "ruta tiene un crédito activo."),
                 d));
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Desactivar"), ButtonVariant::Filled, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = rutaDe(ruta);
-    new EnvioDialogo(
-        d, si, [] { return true; }, [path] { return enviar(true, path, cuerpo("activo", false)); },
-        _marcaOcupado());
+    d->confirmar(QStringLiteral("Desactivar"), ButtonVariant::Filled,
+                 [path] { return enviar(true, path, cuerpo("activo", false)); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Ruta desactivada"));
@@ -672,9 +653,9 @@ QCoro::Task<> EquipoScreen::activarRuta(Json ruta) {
 QCoro::Task<> EquipoScreen::eliminarRuta(Json ruta) {
     if (_ocupado)
         co_return;
-    auto* d =
-        new Dialog(QStringLiteral("¿Eliminar la ruta ") + comoTexto(ruta, "nombre") + QStringLiteral("?"));
-    d->setObjectName(QStringLiteral("dialogoEliminarRuta"));
+    auto* d = new DialogoEnvio(QStringLiteral("¿Eliminar la ruta ") + comoTexto(ruta, "nombre") +
+                                   QStringLiteral("?"),
+                               QStringLiteral("dialogoEliminarRuta"), _marcaOcupado());
     d->content()->addWidget(new IconView(Glyph::del, kIconoEliminar, &ColorRoles::error, d), 0,
                             Qt::AlignHCenter);
     d->content()->addWidget(
@@ -682,13 +663,9 @@ QCoro::Task<> EquipoScreen::eliminarRuta(Json ruta) {
                                "cobrador.\n\nSolo se puede eliminar si ya no tiene clientes: "
                                "páselos a otra ruta o elimínelos antes."),
                 d));
-    d->addCancel();
-    QPushButton* si = d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [] {});
-    si->setObjectName(QStringLiteral("confirmar"));
     const QString path = rutaDe(ruta) + QStringLiteral("/eliminar");
-    new EnvioDialogo(
-        d, si, [] { return true; },
-        [path] { return enviar(false, path, cuerpo("confirmacion", "ELIMINAR")); }, _marcaOcupado());
+    d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
+                 [path] { return enviar(false, path, cuerpo("confirmacion", "ELIMINAR")); });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Ruta eliminada"));
@@ -722,8 +699,8 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
     if (_ocupado || !_datos)
         co_return;
     const std::vector<Json> libres = rutasLibres(_datos->rutas);
-    auto* d = new Dialog(QStringLiteral("Nuevo cobrador"));
-    d->setObjectName(QStringLiteral("dialogoNuevoCobrador"));
+    auto* d = new DialogoEnvio(QStringLiteral("Nuevo cobrador"), QStringLiteral("dialogoNuevoCobrador"),
+                               _marcaOcupado());
     d->setContentWidth(kAnchoDialogo);
     d->setScrollable(true);
     auto* nombre = new TextField(QStringLiteral("Nombre"), d);
@@ -755,34 +732,28 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
     SegmentedChoice* frecuencia = frecuenciaSueldo(QStringLiteral("mensual"), d);
     d->content()->addWidget(frecuencia, 0, Qt::AlignLeft);
     d->setInitialFocus(nombre->edit());
-    d->addCancel();
-    QPushButton* crear = d->addAction(QStringLiteral("Crear"), ButtonVariant::Filled, [] {});
-    crear->setObjectName(QStringLiteral("confirmar"));
 
     auto alta = std::make_shared<AltaCobrador>();
     // Once the user exists its list shows it, and what made it can no longer change.
     // The dialog may have been dismissed while the user was being created.
-    auto creado = [self, campos = QList<QPointer<QWidget>>{nombre, usuario, clave}, boton = QPointer(crear)] {
+    auto boton = std::make_shared<QPointer<QPushButton>>();
+    auto creado = [self, campos = QList<QPointer<QWidget>>{nombre, usuario, clave}, boton] {
         for (const QPointer<QWidget>& c : campos)
             if (c)
                 c->setEnabled(false);
-        if (boton)
-            boton->setText(QStringLiteral("Reintentar"));
+        if (*boton)
+            (*boton)->setText(QStringLiteral("Reintentar"));
         if (self)
             self->_recargar();
     };
-    new EnvioDialogo(
-        d, crear, [] { return true; },
-        [=]() {
-            const std::int64_t monto = sueldo->text().trimmed().isEmpty() ? 0 : parsePesos(sueldo->text());
-            std::optional<QString> rutaId;
-            if (ruta && !ruta->currentData().toString().isEmpty())
-                rutaId = ruta->currentData().toString();
-            return pasosAlta(alta,
-                             cuerpoAlta(nombre->text().trimmed(), usuario->text().trimmed(), clave->text()),
-                             monto, frecuencia->selected().toString(), rutaId, creado);
-        },
-        _marcaOcupado());
+    *boton = d->confirmar(QStringLiteral("Crear"), ButtonVariant::Filled, [=]() {
+        const std::int64_t monto = sueldo->text().trimmed().isEmpty() ? 0 : parsePesos(sueldo->text());
+        std::optional<QString> rutaId;
+        if (ruta && !ruta->currentData().toString().isEmpty())
+            rutaId = ruta->currentData().toString();
+        return pasosAlta(alta, cuerpoAlta(nombre->text().trimmed(), usuario->text().trimmed(), clave->text()),
+                         monto, frecuencia->selected().toString(), rutaId, creado);
+    });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, QStringLiteral("Cobrador creado. Entréguele su usuario y clave."));
@@ -805,8 +776,8 @@ QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
     if (_ocupado)
         co_return;
     const std::optional<std::int64_t> actual = owner::entero(usuario, "sueldo");
-    auto* d = new Dialog(QStringLiteral("Sueldo de ") + comoTexto(usuario, "nombre"));
-    d->setObjectName(QStringLiteral("dialogoSueldo"));
+    auto* d = new DialogoEnvio(QStringLiteral("Sueldo de ") + comoTexto(usuario, "nombre"),
+                               QStringLiteral("dialogoSueldo"), _marcaOcupado());
     d->setContentWidth(kAnchoDialogo);
     auto* campo = new PesosField(QStringLiteral("Sueldo"), true, d);
     campo->setObjectName(QStringLiteral("sueldo"));
@@ -821,40 +792,21 @@ QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
     d->setInitialFocus(campo->edit());
     const QString path = usuarioDe(comoTexto(usuario, "id"));
     auto quitado = std::make_shared<bool>(false);
-    QPushButton* quitar = nullptr;
+    // Either action sends; while one is in flight the other waits.
     if (actual) {
-        quitar = d->addAction(QStringLiteral("Quitar sueldo"), ButtonVariant::Text, [] {});
+        QPushButton* quitar = d->agregarEnvio(QStringLiteral("Quitar sueldo"), ButtonVariant::Text, [=]() {
+            *quitado = true;
+            return enviar(true, path, cuerpoSueldo(std::nullopt, frecuencia->selected().toString()));
+        });
         quitar->setObjectName(QStringLiteral("quitar"));
     }
-    d->addCancel();
-    QPushButton* guardar = d->addAction(QStringLiteral("Guardar"), ButtonVariant::Filled, [] {});
-    guardar->setObjectName(QStringLiteral("confirmar"));
-    auto ocupado = _marcaOcupado();
-    // Either button sends; while one is in flight the other waits.
-    auto marca = [ocupado, quitar, guardar](bool o) {
-        if (quitar)
-            quitar->setEnabled(!o);
-        guardar->setEnabled(!o);
-        ocupado(o);
-    };
-    new EnvioDialogo(
-        d, guardar, [] { return true; },
-        [=]() {
-            const std::int64_t monto = parsePesos(campo->text());
-            if (monto < 1)
-                throw ArgumentError("Escriba el valor del sueldo.");
-            *quitado = false;
-            return enviar(true, path, cuerpoSueldo(monto, frecuencia->selected().toString()));
-        },
-        marca);
-    if (quitar)
-        new EnvioDialogo(
-            d, quitar, [] { return true; },
-            [=]() {
-                *quitado = true;
-                return enviar(true, path, cuerpoSueldo(std::nullopt, frecuencia->selected().toString()));
-            },
-            marca);
+    d->confirmar(QStringLiteral("Guardar"), ButtonVariant::Filled, [=]() {
+        const std::int64_t monto = parsePesos(campo->text());
+        if (monto < 1)
+            throw ArgumentError("Escriba el valor del sueldo.");
+        *quitado = false;
+        return enviar(true, path, cuerpoSueldo(monto, frecuencia->selected().toString()));
+    });
     if (!co_await dialogoEnviado(this, d))
         co_return;
     showOk(this, *quitado ? QStringLiteral("Sueldo quitado") : QStringLiteral("Sueldo guardado"));

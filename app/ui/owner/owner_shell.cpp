@@ -28,6 +28,7 @@
 #include "ui/owner/caja_screen.h"
 #include "ui/owner/capital_screen.h"
 #include "ui/owner/clientes_screen.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/equipo_screen.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/metricas_screen.h"
@@ -646,10 +647,12 @@ QCoro::Task<> OwnerShell::revisarCierre() {
             co_return;
         _avisoAbierto = false;
         if (ir == true) {
-            // A dialog the page left behind would stand over the cash box.
-            if (QWidget* w = window())
-                for (ModalPanel* panel : w->findChildren<ModalPanel*>())
-                    panel->dismiss();
+            // A dialog the page left behind would stand over the cash box; one that is sending
+            // ends with its answer first.
+            auto cierre = owner::cerrarPaneles(window());
+            co_await std::move(cierre);
+            if (!self)
+                co_return;
             _cobradorCaja = owner::texto(pendientes.front(), "id");
             this->ir(kPaginaCaja);
         }

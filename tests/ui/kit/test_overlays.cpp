@@ -86,7 +86,8 @@ TEST_F(Capas, unaVentanaNoDescartableSoloCierraConSusBotones) {
     EXPECT_EQ(test::runTask(task), std::optional<QVariant>(QStringLiteral("instalar")));
 }
 
-TEST_F(Capas, askTextRecortaYExigeElMinimoYEnterAcepta) {
+// Enter in askText's field accepts nothing, not even a text that is long enough: only "Aceptar" does.
+TEST_F(Capas, askTextRecortaYExigeElMinimoYEnterNoAcepta) {
     auto task = askText(&v.window, QStringLiteral("Motivo"), QStringLiteral("Anular pago de $\u00A05.000"),
                         {.minLength = 3});
     auto* campo = v.find<TextField>(QStringLiteral("askTextField"));
@@ -95,54 +96,13 @@ TEST_F(Capas, askTextRecortaYExigeElMinimoYEnterAcepta) {
     QTest::keyClicks(campo->edit(), QStringLiteral(" ab "));
     boton(&v.window, QStringLiteral("Aceptar"))->click();
     EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "accepted below the minimum";
-    QTest::keyClick(campo->edit(), Qt::Key_Return);
-    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter accepted below the minimum";
     campo->edit()->setCursorPosition(3);
     QTest::keyClicks(campo->edit(), QStringLiteral("c"));
-    QTest::keyClick(campo->edit(), Qt::Key_Return);
+    for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(campo->edit(), tecla);
+    EXPECT_FALSE(test::waitUntil([&] { return task.isReady(); }, 300)) << "Enter accepted";
+    boton(&v.window, QStringLiteral("Aceptar"))->click();
     EXPECT_EQ(test::runTask(task), std::optional<QString>(QStringLiteral("abc")));
-}
-
-// Enter presses the action a dialog names for it (askText's "Aceptar"), only while it is enabled
-// and not from a focused "Cancelar"; a dialog that names none (closing a day) ignores Enter.
-TEST_F(Capas, enterPulsaLaAccionQueElDialogoNombra) {
-    struct Case {
-        const char* caso;
-        bool nombrada;
-        bool habilitado;
-        bool enCancelar;
-        bool acepta;
-    };
-    const Case cases[] = {
-        {"nombrada", true, true, false, true},
-        {"sin nombrar", false, true, false, false},
-        {"deshabilitada", true, false, false, false},
-        {"foco en Cancelar", true, true, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caso);
-        auto* d = new Dialog(QStringLiteral("Nueva ruta"));
-        auto* campo = new TextField(QStringLiteral("Nombre"));
-        d->content()->addWidget(campo);
-        d->setInitialFocus(campo->edit());
-        QPushButton* cancelar = d->addCancel();
-        QPushButton* aceptar =
-            d->addAction(QStringLiteral("Crear"), ButtonVariant::Filled, [d] { d->accept(1); });
-        if (c.nombrada)
-            d->setAccionEnter(aceptar);
-        aceptar->setEnabled(c.habilitado);
-        auto task = showModal(&v.window, d);
-        v.window.activateWindow();
-        ASSERT_TRUE(test::waitUntil([&] { return d->focusWidget() == campo->edit(); }));
-        QTest::keyClicks(campo->edit(), QStringLiteral("Centro"));
-        if (c.enCancelar)
-            cancelar->setFocus();
-        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(test::waitUntil([&] { return task.isReady(); }, 300), c.acepta);
-        if (!task.isReady())
-            d->dismiss();
-        EXPECT_EQ(test::runTask(task).has_value(), c.acepta);
-    }
 }
 
 // A field that cannot take its text holds every action but the cancel, whatever the screen's own

@@ -619,6 +619,8 @@ TEST_F(CreditoTest, MotivesAndAdjustmentsKeepConfirmDisabledUntilValid) {
         for (const auto& [t, ok] : caso.entradas) {
             enPanel<TextField>(caso.campo)->setText(QString::fromUtf8(t));
             EXPECT_EQ(confirmar()->isEnabled(), ok) << caso.nombre << " '" << t << "'";
+            // Enter in the field accepts nothing, whatever it holds.
+            QTest::keyClick(enPanel<TextField>(caso.campo)->edit(), Qt::Key_Return);
         }
         panel()->dismiss();
         ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));

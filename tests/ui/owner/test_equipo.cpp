@@ -226,9 +226,14 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
         std::string escritura;
         const char* mensaje; // none: no message
     };
+    // The one-line questions: Enter in the field sends nothing, only the button does.
     auto escribir = [this](const QString& texto, const QString& boton) {
         ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("texto") != nullptr; }));
         enPanel<TextField>("texto")->setText(texto);
+        QTest::keyClick(enPanel<TextField>("texto")->edit(), Qt::Key_Return);
+        vueltas();
+        EXPECT_TRUE(escrituras().empty()) << "Enter sent the question";
+        ASSERT_TRUE(panel());
         clic(botonPanel(boton));
     };
     auto elegirEn = [this](EquipoScreen* e, const char* fila, const char* nombre, const char* entrada) {

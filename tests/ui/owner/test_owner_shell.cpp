@@ -6,6 +6,7 @@
 #include "ui/kit/messages.h"
 #include "ui/login_screen.h"
 #include "ui/owner/clientes_screen.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/owner_shell.h"
 
 using namespace tamarel;
@@ -279,6 +280,78 @@ TEST_F(ShellTest, GoingToTheCashBoxClosesTheDialogAnotherPageLeftOpen) {
     ASSERT_TRUE(esperarQue([pregunta] { return pregunta->respondida; }));
     EXPECT_FALSE(pregunta->ruta.has_value()) << "the question closes as cancelled";
     EXPECT_FALSE(panel());
+}
+
+// A dialog already sending is not closed: its answer is seen (the confirmation and the reload of
+// the page that opened it, or the refusal) before the cash box shows, and then it goes.
+TEST_F(ShellTest, GoingToTheCashBoxLetsASendingDialogEndWithItsAnswerFirst) {
+    struct Caso {
+        const char* nombre;
+        Response respuesta;
+        const char* mensaje;
+    };
+    const Caso casos[] = {
+        {"accepted", Response::json(Json::object(), 201), "Pago registrado"},
+        {"refused", Response::error(409, "supera-saldo", "El pago supera el saldo pendiente."),
+         "El pago supera el saldo pendiente."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ahora = bogota(12, 0);
+        OwnerShell* shell = abrir();
+        auto suelto = std::make_shared<std::atomic<bool>>(false);
+        server->route("POST", "/pagos", [suelto, r = c.respuesta](const Request&) {
+            for (int i = 0; i < 6000 && !*suelto; ++i)
+                std::this_thread::sleep_for(10ms);
+            return r;
+        });
+        struct Fin {
+            bool confirmado = false;
+            bool terminado = false;
+            int paginaAlConfirmar = -1;
+        };
+        auto fin = std::make_shared<Fin>();
+        QPointer<OwnerShell> sh(shell);
+        [](QWidget* pagina, QPointer<OwnerShell> sh, std::shared_ptr<Fin> fin) -> QCoro::Task<> {
+            auto* d = new owner::DialogoEnvio(QStringLiteral("Registrar pago en oficina"),
+                                              QStringLiteral("dialogoPago"));
+            d->confirmar(QStringLiteral("Registrar"), ButtonVariant::Filled, [] {
+                return [](Services* s) -> QCoro::Task<> {
+                    auto envio = s->api->post(QStringLiteral("/pagos"), Json::object());
+                    co_await std::move(envio);
+                }(Services::instance());
+            });
+            auto abierto = owner::dialogoEnviado(pagina, d);
+            if (co_await std::move(abierto)) {
+                fin->confirmado = true;
+                fin->paginaAlConfirmar = sh ? sh->pagina() : -1;
+                showOk(pagina, QStringLiteral("Pago registrado"));
+            }
+            fin->terminado = true;
+        }(shell->paginaActual(), sh, fin);
+        ASSERT_TRUE(esperarQue([this] { return enPanel<QPushButton>("confirmar") != nullptr; }));
+        clic(enPanel<QPushButton>("confirmar"));
+        ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/pagos") == 1; }));
+        ahora = bogota(23, 30);
+        shell->tick();
+        ASSERT_TRUE(esperarQue([this] { return recordatorio() && recordatorio()->isVisible(); }));
+        for (QPushButton* b : recordatorio()->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Ir a la caja"))
+                clic(b);
+        vueltas();
+        EXPECT_NE(shell->pagina(), 4) << "the cash box waits for the answer";
+        EXPECT_TRUE(ventana->findChild<owner::DialogoEnvio*>(QStringLiteral("dialogoPago")));
+        *suelto = true;
+        ASSERT_TRUE(esperarQue([shell] { return shell->pagina() == 4 && !shell->revisandoCierre(); }));
+        EXPECT_TRUE(esperarQue([&] { return snacks().contains(QString::fromUtf8(c.mensaje)); }));
+        EXPECT_TRUE(esperarQue([fin] { return fin->terminado; }));
+        EXPECT_EQ(fin->confirmado, c.respuesta.status < 400);
+        if (fin->confirmado) {
+            EXPECT_NE(fin->paginaAlConfirmar, 4) << "confirmed before the cash box showed";
+        }
+        EXPECT_TRUE(esperarQue([this] { return !panel(); }));
+        server->clearRequests();
+    }
 }
 
 TEST_F(ShellTest, ThePageShownKeepsItsStateWhenChosenAgainOrTheWorkModeComes) {
