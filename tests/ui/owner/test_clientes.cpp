@@ -208,10 +208,12 @@ TEST_F(FormTest, ANewClientKeepsOneIdAcrossRetriesAndSendsNullsForEmptyFields) {
     clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
     ASSERT_TRUE(esperarQue([f] { return !f->guardando(); }));
     responder("POST", "/clientes", Json::object(), 201);
+    // Read before the accepted save: the form closes and is deleted once the server says yes.
+    const std::string id = f->idNuevo().toStdString();
     clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
     ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes") == 2; }));
     const auto envios = server->requests("POST", "/clientes");
-    const Json esperado{{"id", f->idNuevo().toStdString()},
+    const Json esperado{{"id", id},
                         {"nombre", "Nora Patiño"},
                         {"documento", nullptr},
                         {"telefono", "300 111"},
