@@ -149,7 +149,10 @@ std::optional<bool> Win32Window::HandleMessage(QWidget* window, QEvent* event) {
         }
         return std::nullopt;
     case QEvent::WindowActivate:
-        if (_contentHandle)
+        // Qt gives the focus back to the widget that had it when the window was left; the content
+        // takes it only when nothing inside it had it.
+        if (_contentHandle && !_contentHandle->isAncestorOf(window->focusWidget()) &&
+            window->focusWidget() != _contentHandle)
             _contentHandle->setFocus();
         return std::nullopt;
     default:

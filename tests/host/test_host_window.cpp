@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -106,6 +107,36 @@ TEST(HostWindow, ClosingTheWindowEndsTheLoopWithZero) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(top.isNull());
     EXPECT_TRUE(content.isNull());
+}
+
+TEST(HostWindow, ActivationGivesTheFocusBackToTheFieldThatHadItAndElseToTheContent) {
+    app();
+    ASSERT_NE(library().embedding(), nullptr);
+    FixedDpiEmbedding embedding(library().embedding(), 96);
+    host::HostWindow window(&embedding, testProject());
+    ASSERT_TRUE(window.Open(QStringLiteral("Tamarel"), QPoint(10, 10), QSize(1280, 800)));
+    QWidget* top = window.windowHandle();
+    QWidget* content = window.contentHandle();
+    QTRY_VERIFY(top->isVisible());
+    QWidget other;
+    other.show();
+
+    const auto leaveAndComeBack = [&] {
+        other.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        top->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), top);
+    };
+
+    leaveAndComeBack();
+    EXPECT_EQ(QApplication::focusWidget(), content);
+
+    auto* field = new QLineEdit(content);
+    field->show();
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    leaveAndComeBack();
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 TEST(HostWindow, AViewThatCannotBeCreatedFailsTheOpenAndNeverShows) {
