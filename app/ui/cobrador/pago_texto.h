@@ -4,8 +4,8 @@
 
 namespace tamarel {
 
-// "5 mar, 8:30 p. m." for a payment's instant: day and time both read from the same Bogotá time,
-// so that a payment made at night is not shown under the next day's date (its UTC date).
+// "5 mar, 8:30 p. m." for a payment's instant: day and time both read in the device's local time,
+// as every screen shows a time of day.
 // An unreadable instant gives the date part of the text as it stands.
 QString fechaHoraPago(const QString& pagadoEn);
 
