@@ -127,7 +127,8 @@ private:
 
     std::int64_t startDay(int months) {
         while (static_cast<int>(_starts.size()) <= months) {
-            _starts.push_back(addMonthsToDay(_starts.front(), static_cast<std::int64_t>(_starts.size())));
+            _starts.push_back(
+                addMonthsDayNumber(_terms.fechaInicio, static_cast<std::int64_t>(_starts.size())));
         }
         return _starts[static_cast<std::size_t>(months)];
     }

@@ -137,8 +137,36 @@ std::optional<std::int64_t> canonicalDayNumber(std::string_view date) {
     return daysFromCivil(year, month, day);
 }
 
-Civil civilOf(std::string_view date) {
-    return civilFromDays(dayNumber(date));
+// The year, month and day as written, before any carry-over: month arithmetic starts from these,
+// so that "2024-02-30" plus one month is 2024-03-30, not a month after 2024-03-01.
+Civil writtenCivil(std::string_view date) {
+    if (const std::optional<std::int64_t> day = canonicalDayNumber(date)) {
+        return civilFromDays(*day);
+    }
+    const std::size_t first = date.find('-');
+    if (first == std::string_view::npos) {
+        unreadable(date);
+    }
+    const std::size_t second = date.find('-', first + 1);
+    if (second == std::string_view::npos) {
+        unreadable(date);
+    }
+    const std::size_t third = date.find('-', second + 1);
+    const std::int64_t year = parsePiece(date.substr(0, first), date);
+    const std::int64_t month = parsePiece(date.substr(first + 1, second - first - 1), date);
+    const std::int64_t day = parsePiece(
+        date.substr(second + 1, third == std::string_view::npos ? third : third - second - 1), date);
+    // parsePiece bounds each piece well inside int.
+    return {year, static_cast<int>(month), static_cast<int>(day)};
+}
+
+std::int64_t dayOfWritten(const Civil& c) {
+    const std::int64_t index = c.year * 12 + c.month - 1;
+    const std::int64_t result = daysFromCivil(floorDiv(index, 12), floorMod(index, 12) + 1, 1) + c.day - 1;
+    if (result < kFirstDay || result > kLastDay) {
+        outOfRange();
+    }
+    return result;
 }
 
 std::int64_t checkedAddDays(std::int64_t day, std::int64_t days) {
@@ -379,25 +407,7 @@ std::int64_t dayNumber(std::string_view date) {
     if (const std::optional<std::int64_t> day = canonicalDayNumber(date)) {
         return *day;
     }
-    const std::size_t first = date.find('-');
-    if (first == std::string_view::npos) {
-        unreadable(date);
-    }
-    const std::size_t second = date.find('-', first + 1);
-    if (second == std::string_view::npos) {
-        unreadable(date);
-    }
-    const std::size_t third = date.find('-', second + 1);
-    const std::int64_t year = parsePiece(date.substr(0, first), date);
-    const std::int64_t month = parsePiece(date.substr(first + 1, second - first - 1), date);
-    const std::int64_t day = parsePiece(
-        date.substr(second + 1, third == std::string_view::npos ? third : third - second - 1), date);
-    const std::int64_t index = year * 12 + month - 1;
-    const std::int64_t result = daysFromCivil(floorDiv(index, 12), floorMod(index, 12) + 1, 1) + day - 1;
-    if (result < kFirstDay || result > kLastDay) {
-        outOfRange();
-    }
-    return result;
+    return dayOfWritten(writtenCivil(date));
 }
 
 std::string isoFromDayNumber(std::int64_t day) {
@@ -421,11 +431,13 @@ std::string addDays(std::string_view date, std::int64_t days) {
 }
 
 std::string addMonths(std::string_view date, std::int64_t months) {
-    return isoFromDayNumber(addMonthsDay(civilOf(date), months));
+    return isoFromDayNumber(addMonthsDayNumber(date, months));
 }
 
-std::int64_t addMonthsToDay(std::int64_t day, std::int64_t months) {
-    return addMonthsDay(civilFromDays(day), months);
+std::int64_t addMonthsDayNumber(std::string_view date, std::int64_t months) {
+    const Civil written = writtenCivil(date);
+    dayOfWritten(written); // a date beyond the range is refused as dayNumber refuses it
+    return addMonthsDay(written, months);
 }
 
 int isoWeekday(std::string_view date) {
@@ -540,7 +552,7 @@ std::vector<std::int64_t> dueDays(const CreditTerms& terms) {
     }
 
     const std::int64_t start = dayNumber(terms.fechaInicio);
-    const Civil startCivil = civilFromDays(start);
+    const Civil startCivil = writtenCivil(terms.fechaInicio);
 
     std::array<bool, 8> admissible{};
     for (int d : terms.diasCobro) {

@@ -26,8 +26,8 @@ std::string addDays(std::string_view date, std::int64_t days);
 // The day is clamped to the last day of the target month; series of monthly dates must add
 // k months to the same start rather than chain the results.
 std::string addMonths(std::string_view date, std::int64_t months);
-// addMonths on day numbers: the day `months` months after `day`, clamped to the month.
-std::int64_t addMonthsToDay(std::int64_t day, std::int64_t months);
+// The day number of addMonths(date, months).
+std::int64_t addMonthsDayNumber(std::string_view date, std::int64_t months);
 // 1 (Monday) to 7 (Sunday).
 int isoWeekday(std::string_view date);
 

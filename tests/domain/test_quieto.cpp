@@ -111,6 +111,15 @@ TEST(QuietoStatus, MonthsOpenTheDayAfterTheirStart) {
     EXPECT_EQ(quietoStatus(kTerms, {}, "2025-02-11", {}).installments.size(), 2u);
 }
 
+TEST(QuietoStatus, AStartThatIsNotARealDayCountsItsMonthsFromTheDayAsWritten) {
+    QuietoTerms terms = kTerms;
+    terms.fechaInicio = "2024-01-32";
+    const CreditStatus s = quietoStatus(terms, {}, "2024-03-01", {});
+    ASSERT_EQ(s.installments.size(), 2u);
+    EXPECT_EQ(s.installments[0].installment.fecha, "2024-02-29");
+    EXPECT_EQ(s.installments[1].installment.fecha, "2024-03-31");
+}
+
 TEST(QuietoStatus, RepaidCapitalStopsTheMonths) {
     const CreditStatus s = quietoStatus(kTerms, {pago("a", 1150000, "2025-02-01")}, "2025-06-01", {});
     EXPECT_EQ(s.installments.size(), 1u);

@@ -301,6 +301,9 @@ TEST(DueDates, FollowTheFrequencyWeekdaysAndHolidays) {
     // A Saturday candidate moves to Monday; the next month counts from the start again.
     EXPECT_EQ(dates("monthly", "2025-01-31", 4, {1, 2, 3, 4, 5}, false),
               (V{"2025-02-28", "2025-03-31", "2025-04-30", "2025-06-02"}));
+    // A start that is not a real day: its months count from the day as written, as addMonths does.
+    EXPECT_EQ(dates("monthly", "2024-01-32", 2, {1, 2, 3, 4, 5, 6, 7}, false),
+              (V{"2024-02-29", "2024-03-31"}));
     // Holidays across a year end.
     EXPECT_EQ(dates("daily", "2025-12-24", 3, {1, 2, 3, 4, 5, 6, 7}, true),
               (V{"2025-12-26", "2025-12-27", "2025-12-28"}));
