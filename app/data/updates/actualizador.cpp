@@ -48,6 +48,18 @@ qint64 parteNumerica(QStringView parte) {
     return ok ? valor : 0;
 }
 
+// The version is published as any text, but it becomes part of a file name inside the updates
+// folder: nothing that leaves the folder or that a file name cannot hold.
+bool versionNombrable(const QString& version) {
+    if (version.isEmpty() || version.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : version) {
+        if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c))
+            return false;
+    }
+    return true;
+}
+
 QString nombreInstalador(const QString& version) {
     return "Tamarel-" + version + ".exe";
 }
@@ -144,14 +156,12 @@ std::optional<VersionPublicada> VersionPublicada::desdeJson(const nlohmann::orde
     if (version == value.end() || url == value.end() || sha == value.end() || !version->is_string() ||
         !url->is_string() || !sha->is_string())
         return std::nullopt;
-    // The version becomes part of a file name inside the updates folder.
-    static const QRegularExpression kVersion(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
     static const QRegularExpression kSha(QStringLiteral("^[0-9a-f]{64}$"));
     VersionPublicada entrada;
     entrada.version = QString::fromStdString(version->get<std::string>());
     entrada.url = QUrl(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
     entrada.sha256 = QString::fromStdString(sha->get<std::string>());
-    if (!kVersion.match(entrada.version).hasMatch() || !kSha.match(entrada.sha256).hasMatch())
+    if (!versionNombrable(entrada.version) || !kSha.match(entrada.sha256).hasMatch())
         return std::nullopt;
     if (const auto tamano = value.find("size"); tamano != value.end()) {
         if (!tamano->is_number_integer() || tamano->get<std::int64_t>() < 1)
@@ -371,7 +381,8 @@ QCoro::Task<> Actualizador::cargarPendiente() {
     try {
         const QString actual = _versionActual();
         const QDir carpeta(_carpeta());
-        static const QRegularExpression kNombre(QStringLiteral("^Tamarel-([0-9]+\\.[0-9]+\\.[0-9]+)\\.exe$"));
+        // Any version a manifest may publish, as the download named it.
+        static const QRegularExpression kNombre(QStringLiteral("^Tamarel-(.+)\\.exe$"));
         const QFileInfoList archivos = carpeta.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
         QStringList huellasVigentes;
         for (const QFileInfo& info : archivos) {
@@ -381,7 +392,8 @@ QCoro::Task<> Actualizador::cargarPendiente() {
             const QRegularExpressionMatch m = kNombre.match(nombre);
             const QString ruta = info.absoluteFilePath();
             // An installer without a recorded digest cannot be checked before it runs.
-            if (m.hasMatch() && compararVersiones(m.captured(1), actual) == 1) {
+            if (m.hasMatch() && versionNombrable(m.captured(1)) &&
+                compararVersiones(m.captured(1), actual) == 1) {
                 if (const auto huella = _huellaRegistrada(ruta)) {
                     _instalador = ruta;
                     _nueva = m.captured(1);

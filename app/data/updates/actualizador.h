@@ -23,8 +23,8 @@ struct VersionPublicada {
     std::optional<qint64> tamano;
 
     // None unless the value is an object with an https "url", a lower-case 64-digit "sha256" and a
-    // "version" made only of digits and dots (it becomes part of a file name); a "size", when
-    // present, must be a whole number of bytes above 0.
+    // "version" any text a file name can hold, with no "/" and no ".." (it becomes part of the
+    // installer's name); a "size", when present, must be a whole number of bytes above 0.
     static std::optional<VersionPublicada> desdeJson(const nlohmann::ordered_json& value);
 };
 

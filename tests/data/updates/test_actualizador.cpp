@@ -81,6 +81,14 @@ TEST(VersionPublicada, AcceptsAnHttpsEntryWithALowerCaseDigest) {
     auto conTamano = entrada("1.2.23", "https://example.com/T.exe", kSha.toStdString());
     conTamano["size"] = 48213504;
     EXPECT_EQ(VersionPublicada::desdeJson(conTamano)->tamano, std::optional<qint64>(48213504));
+
+    // Any other text is a version, a build number or a label included.
+    for (const char* otra : {"1.2.23+26", "1.2.23-beta", "2025.1 nocturna"}) {
+        const auto conTexto =
+            VersionPublicada::desdeJson(entrada(otra, "https://example.com/T.exe", kSha.toStdString()));
+        ASSERT_TRUE(conTexto) << otra;
+        EXPECT_EQ(conTexto->version, otra);
+    }
 }
 
 TEST(VersionPublicada, RefusesInvalidEntries) {
@@ -98,7 +106,11 @@ TEST(VersionPublicada, RefusesInvalidEntries) {
         // The version names a file inside the updates folder.
         entrada("../../evil", "https://example.com/T.exe", sha),
         entrada("1.2.23/../../x", "https://example.com/T.exe", sha),
-        entrada("1.2.23-beta", "https://example.com/T.exe", sha),
+        entrada("1.2.23/x", "https://example.com/T.exe", sha),
+        entrada("1.2.23\\x", "https://example.com/T.exe", sha),
+        entrada("1.2.23+..", "https://example.com/T.exe", sha),
+        entrada("C:1.2.23", "https://example.com/T.exe", sha),
+        entrada("1.2.23\n", "https://example.com/T.exe", sha),
         entrada("", "https://example.com/T.exe", sha),
         {{"version", 123}, {"url", "https://example.com/T.exe"}, {"sha256", sha}},
         {{"url", "https://example.com/T.exe"}, {"sha256", sha}},
@@ -172,7 +184,8 @@ TEST_F(ActualizadorCarpeta, CargarPendienteKeepsOnlyNewerInstallers) {
     escribir("Tamarel-1.2.21.exe");
     escribir("Tamarel-1.2.24.exe.part", "x", false);
     escribir("tamarel-1.2.25.exe");
-    escribir("Tamarel-1.3.exe");
+    escribir("Tamarel-1.2.exe");
+    escribir("Tamarel-.exe");
     escribir("otro.txt", "x", false);
     Actualizador a(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
     QSignalSpy avisos(&a, &Actualizador::changed);
@@ -267,10 +280,10 @@ protected:
         ActualizadorCarpeta::SetUp();
         serveFile(server, "/Tamarel-1.2.23.exe", kContenido);
     }
-    std::unique_ptr<Actualizador> crear(QUrl manifiesto = {}) {
+    std::unique_ptr<Actualizador> crear(QUrl manifiesto = {}, QString actual = "1.2.22") {
         if (manifiesto.isEmpty())
             manifiesto = QUrl(server.baseUrlQ() + "/version.json");
-        auto a = std::make_unique<Actualizador>(manifiesto, carpeta, "1.2.22",
+        auto a = std::make_unique<Actualizador>(manifiesto, carpeta, actual,
                                                 new HaciaServidorFalso(server.port()));
         a->limiteCabeceras = std::chrono::milliseconds(300);
         return a;
@@ -295,20 +308,30 @@ protected:
     FakeServer server;
 };
 
-TEST_F(ActualizadorRed, ANewerVersionIsDownloadedVerifiedAndKept) {
-    publicar("1.2.23", kHuella);
-    auto a = crear();
+struct Publicada {
+    const char* version;
+    const char* actual;
+};
+
+class ActualizadorRedVersion : public ActualizadorRed, public testing::WithParamInterface<Publicada> {};
+
+TEST_P(ActualizadorRedVersion, ANewerVersionIsDownloadedVerifiedAndKept) {
+    const QString version = GetParam().version;
+    const QString actual = GetParam().actual;
+    publicar(GetParam().version, kHuella);
+    auto a = crear({}, actual);
     std::vector<EstadoActualizacion> vistos;
     QObject::connect(a.get(), &Actualizador::changed, [&] { vistos.push_back(a->estado()); });
     EXPECT_EQ(revisarImprimiendo(*a), "");
     EXPECT_EQ(a->estado(), EstadoActualizacion::lista);
-    EXPECT_EQ(a->nueva(), "1.2.23");
-    const QString ruta = QDir(carpeta).filePath("Tamarel-1.2.23.exe");
+    EXPECT_EQ(a->nueva(), version);
+    const QString nombre = "Tamarel-" + version + ".exe";
+    const QString ruta = QDir(carpeta).filePath(nombre);
     EXPECT_EQ(a->instalador(), ruta);
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), kContenido);
-    EXPECT_EQ(archivos(), QStringList({"Tamarel-1.2.23.exe", "Tamarel-1.2.23.exe.sha256"}));
+    EXPECT_EQ(archivos(), QStringList({nombre, nombre + ".sha256"}));
     EXPECT_EQ(vistos, (std::vector{EstadoActualizacion::descargando, EstadoActualizacion::lista}));
 
     // The same version again downloads nothing.
@@ -317,12 +340,17 @@ TEST_F(ActualizadorRed, ANewerVersionIsDownloadedVerifiedAndKept) {
     EXPECT_EQ(a->estado(), EstadoActualizacion::lista);
 
     // A later start finds it and may install it.
-    Actualizador otra(QUrl("https://127.0.0.1:1/version.json"), carpeta, "1.2.22");
+    Actualizador otra(QUrl("https://127.0.0.1:1/version.json"), carpeta, actual);
     test::runTask(otra.cargarPendiente());
     EXPECT_EQ(otra.estado(), EstadoActualizacion::lista);
+    EXPECT_EQ(otra.nueva(), version);
     test::runTask(otra.instalar());
     EXPECT_EQ(registro.iniciados, QStringList{ruta});
 }
+
+// The build number is the form of the program's own version.
+INSTANTIATE_TEST_SUITE_P(Versiones, ActualizadorRedVersion,
+                         testing::Values(Publicada{"1.2.23", "1.2.22"}, Publicada{"1.2.23+26", "1.2.22+25"}));
 
 TEST_F(ActualizadorRed, ADigestMismatchLeavesNoFile) {
     publicar("1.2.23", std::string(64, 'b'));
