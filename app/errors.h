@@ -38,4 +38,12 @@ public:
     explicit ArgumentError(const std::string& message) : std::invalid_argument(message) {}
 };
 
+// The device's own store could not do what was asked (the disk is full, another program holds
+// the store, the file cannot be read); its Spanish message says what happened and what the user
+// can do. Nothing of the refused work was written.
+class LocalStoreException : public std::runtime_error {
+public:
+    explicit LocalStoreException(const std::string& message) : std::runtime_error(message) {}
+};
+
 } // namespace tamarel

@@ -582,6 +582,9 @@ QCoro::Task<> SyncService::_run() {
     } catch (const std::invalid_argument& e) {
         _state = SyncState::error;
         _lastError = QString::fromUtf8(e.what());
+    } catch (const LocalStoreException& e) {
+        _state = SyncState::error;
+        _lastError = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         // A library's or the store's own words mean nothing to the user; they go to the log.
         qCWarning(lcSync).noquote()

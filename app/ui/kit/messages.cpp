@@ -18,6 +18,8 @@ QString errorText(const std::exception& error) {
         return QStringLiteral("Sin conexión con el servidor. Revise internet e intente de nuevo.");
     if (dynamic_cast<const SessionExpiredException*>(&error))
         return QStringLiteral("La sesión venció. Inicie sesión de nuevo.");
+    if (dynamic_cast<const LocalStoreException*>(&error))
+        return QString::fromUtf8(error.what());
     // The argument error and its range and index relatives carry a message meant for the user.
     if (dynamic_cast<const std::invalid_argument*>(&error) || dynamic_cast<const std::out_of_range*>(&error))
         return QString::fromUtf8(error.what());

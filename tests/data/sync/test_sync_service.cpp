@@ -474,6 +474,20 @@ TEST_F(SyncServiceTest, AFailingPullWritesNothing) {
     EXPECT_FALSE(meta("cursor"));
 }
 
+TEST_F(SyncServiceTest, AFullDiskIsSaidAndThePullWritesNothing) {
+    entrar();
+    rutas.setPull(
+        {{"hasta", 5}, {"rutas", {{{"id", "r1"}, {"nombre", std::string(1 << 20, 'x')}, {"activo", true}}}}});
+    // The store may not grow past the pages it has: as a disk with no room left.
+    ejecutar("PRAGMA max_page_count = " + std::to_string(numero("PRAGMA page_count")));
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::error);
+    EXPECT_EQ(sync->lastError(), "El disco de este equipo está lleno y no se pudo guardar. Libere espacio y "
+                                 "vuelva a intentarlo; lo que ya estaba guardado sigue intacto.");
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM rutas"), 0);
+    EXPECT_FALSE(meta("cursor"));
+}
+
 // A row the store cannot hold (a required column missing) is left out alone: the rest applies, the
 // cursor moves, and the next pull is not blocked by the same row again.
 TEST_F(SyncServiceTest, ARowMissingARequiredColumnIsSkippedAndThePullGoesOn) {

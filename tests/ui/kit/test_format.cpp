@@ -275,6 +275,8 @@ TEST(Mensajes, errorTextPorTipoDeError) {
     EXPECT_EQ(of(ArgumentError("El monto debe ser de al menos $\u00A01.")),
               QStringLiteral("El monto debe ser de al menos $\u00A01."));
     EXPECT_EQ(of(std::out_of_range("Cuota fuera de rango")), QStringLiteral("Cuota fuera de rango"));
+    EXPECT_EQ(of(LocalStoreException("El disco de este equipo está lleno.")),
+              QStringLiteral("El disco de este equipo está lleno."));
     EXPECT_EQ(of(std::logic_error("estado")), QStringLiteral("Ocurrió un error inesperado."));
     EXPECT_EQ(of(std::runtime_error("formato")), QStringLiteral("Ocurrió un error inesperado."));
     EXPECT_EQ(of(42), QStringLiteral("Ocurrió un error inesperado."));
