@@ -1,5 +1,7 @@
 #include "data/store/local_db.h"
 
+#include "errors.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -13,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 
@@ -124,10 +127,43 @@ const std::vector<Step>& steps() {
 // WAL: a commit is one append and one sync of the log, and readers are never blocked by the writer.
 // synchronous = FULL keeps every commit durable, also across a power cut. The page cache (in KiB
 // when negative) holds a collector's whole store, so the day's list never reads a page twice.
+// A write that finds the store locked by another connection waits for it a while before failing.
 void configure(SQLite::Database& db) {
+    db.setBusyTimeout(LocalDb::kBusyTimeoutMs);
     db.exec("PRAGMA journal_mode = WAL");
     db.exec("PRAGMA synchronous = FULL");
     db.exec("PRAGMA cache_size = -65536");
+}
+
+int primaryCode(const SQLite::Exception& e) {
+    return e.getErrorCode() & 0xff;
+}
+
+const char* const kDiscoLleno = "El disco de este equipo está lleno y no se pudo guardar. Libere espacio y "
+                                "vuelva a intentarlo; lo que ya estaba guardado sigue intacto.";
+const char* const kOcupado = "Otra ventana de Tamarel está usando los datos de este equipo. Ciérrela y "
+                             "vuelva a intentarlo.";
+
+// Why the store could not be opened, for the start's "No se pudo abrir la base de datos local."; a
+// full disk and a store held by another program come explained as every statement's do.
+std::string openFailure(const SQLite::Exception& e) {
+    switch (primaryCode(e)) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return "El archivo de datos de este equipo está dañado y no se puede leer. Lo que ya se "
+               "sincronizó está a salvo en el servidor. No lo borre: puede tener pagos sin enviar. "
+               "Comuníquese con soporte técnico.";
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+        return "No se pudo abrir el archivo de datos de este equipo. Revise que su usuario pueda "
+               "escribir en la carpeta de Tamarel y que el disco esté conectado, y abra Tamarel de nuevo.";
+    case SQLITE_IOERR:
+        return "No se pudo leer el disco de este equipo. Revise el disco y abra Tamarel de nuevo.";
+    default:
+        return "Los datos de este equipo no se pudieron leer. Cierre Tamarel y ábralo de nuevo; si sigue "
+               "igual, comuníquese con soporte técnico.";
+    }
 }
 
 void applySteps(SQLite::Database& db, int after, int upTo) {
@@ -202,6 +238,59 @@ std::vector<SchemaRow> expectedSchema(int version) {
     return describeSchema(reference);
 }
 
+// A store of this version or a later one: version 7's own tables and indexes as they are here, and
+// nothing that runs code (a trigger, a view). What a later version adds beside them is allowed:
+// tables and their indexes, an index on our tables that refuses no row, a column of our tables
+// that an insert of ours may leave out.
+bool holdsCurrentSchema(SQLite::Database& db) {
+    const std::vector<SchemaRow> expected = expectedSchema(LocalDb::kSchemaVersion);
+    const std::vector<SchemaRow> actual = describeSchema(db);
+    const std::set<SchemaRow> found(actual.begin(), actual.end());
+    std::set<std::string> ownTables;
+    std::set<std::string> ownIndexes;
+    for (const SchemaRow& row : expected) {
+        if (!found.count(row)) {
+            return false;
+        }
+        if (std::get<0>(row) == "table") {
+            ownTables.insert(std::get<1>(row));
+        } else if (std::get<0>(row) == "index") {
+            ownIndexes.insert(std::get<1>(row));
+        }
+    }
+    const std::set<SchemaRow> known(expected.begin(), expected.end());
+    for (const auto& [kind, name, detail, attributes] : actual) {
+        if (known.count({kind, name, detail, attributes})) {
+            continue;
+        }
+        if (kind == "trigger" || kind == "view" || (kind == "indexed" && ownIndexes.count(name))) {
+            return false;
+        }
+        if (kind == "index" && ownTables.count(detail)) {
+            SQLite::Statement unique(db, "SELECT \"unique\" FROM pragma_index_list(?) WHERE name = ?");
+            unique.bind(1, detail);
+            unique.bind(2, name);
+            if (!unique.executeStep() || unique.getColumn(0).getInt() != 0) {
+                return false;
+            }
+        }
+        if (kind == "column" && ownTables.count(name)) {
+            // type|notnull|dflt_value|pk|hidden|
+            std::vector<std::string> parts;
+            std::string::size_type from = 0;
+            for (std::string::size_type bar; (bar = attributes.find('|', from)) != std::string::npos;
+                 from = bar + 1) {
+                parts.push_back(attributes.substr(from, bar - from));
+            }
+            const bool optional = parts.size() == 5 && (parts[1] == "0" || parts[2] != "\\0");
+            if (!optional || parts[3] != "0" || parts[4] != "0") {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Locks the connection down before it reads anything of the file: no writes to the schema table
 // through SQL, and no function that could have side effects called from the schema's own code.
 void harden(SQLite::Database& db) {
@@ -243,6 +332,24 @@ SchemaMismatchError::SchemaMismatchError()
     : std::runtime_error("Los datos de este equipo fueron modificados por fuera de Tamarel y no se abrieron, "
                          "para proteger su información. Comuníquese con soporte técnico.") {}
 
+std::exception_ptr LocalDb::explained(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception& e) {
+        switch (primaryCode(e)) {
+        case SQLITE_FULL:
+            return std::make_exception_ptr(LocalStoreException(kDiscoLleno));
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return std::make_exception_ptr(LocalStoreException(kOcupado));
+        default:
+            return error;
+        }
+    } catch (...) {
+        return error;
+    }
+}
+
 LocalDb::LocalDb(QString path, std::unique_ptr<Worker> worker)
     : _path(std::move(path)), _worker(std::move(worker)) {}
 
@@ -277,8 +384,11 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         SQLite::Transaction tx(*connection);
         const int stored = connection->execAndGet("PRAGMA user_version").getInt();
         // Checked before any step runs, so that nothing of a foreign schema (a trigger, a view)
-        // gets the chance to run.
-        if (describeSchema(*connection) != expectedSchema(std::min(stored, kSchemaVersion))) {
+        // gets the chance to run. A later version's store is marked 7 once it has been opened, so a
+        // store of 7 may hold what that version added.
+        const bool fits = stored >= kSchemaVersion ? holdsCurrentSchema(*connection)
+                                                   : describeSchema(*connection) == expectedSchema(stored);
+        if (!fits) {
             throw SchemaMismatchError();
         }
         if (stored == 0) {
@@ -294,7 +404,11 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         worker->database = std::move(connection);
     });
     // Awaited as a named future: g++ 12 destroys lambda temporaries of a co_await expression twice.
-    co_await opened;
+    try {
+        co_await opened;
+    } catch (const SQLite::Exception& e) {
+        throw LocalStoreException(openFailure(e));
+    }
     co_return db;
 }
 

@@ -36,19 +36,23 @@ class LocalDb {
 public:
     static constexpr int kSchemaVersion = 7;
     static constexpr const char* kFileName = "tamarel.db";
+    // How long a statement waits for a lock held by another connection before it fails.
+    static constexpr int kBusyTimeoutMs = 5000;
 
     // Opens (creating or upgrading) tamarel.db inside `folder`; an empty folder means the
     // application-support folder. The folder is made private to the user (0700) and the file
     // (0600) before SQLite opens it; a file whose schema differs from the one of its version is
-    // refused with SchemaMismatchError. SQLite errors reach the caller unchanged.
+    // refused with SchemaMismatchError. A file SQLite cannot open or read is refused with
+    // LocalStoreException, whose Spanish message says why and what the user can do.
     static QCoro::Task<std::unique_ptr<LocalDb>> open(QString folder = {});
 
     ~LocalDb();
     LocalDb(const LocalDb&) = delete;
     LocalDb& operator=(const LocalDb&) = delete;
 
-    // Queues `work(database)` to the worker. Its result, or the exception it throws (unchanged),
-    // reaches whoever awaits the future.
+    // Queues `work(database)` to the worker. Its result, or the exception it throws, reaches
+    // whoever awaits the future: unchanged, but for a full disk and a store that stayed locked,
+    // which reach it as LocalStoreException.
     // Inside a coroutine, keep the future in a named variable before co_await when the closure
     // captures anything with a destructor: g++ 12 destroys such a temporary of a co_await
     // expression twice.
@@ -118,12 +122,16 @@ private:
                     promise->addResult((*job)());
                 }
             } catch (...) {
-                promise->setException(std::current_exception());
+                promise->setException(explained(std::current_exception()));
             }
             promise->finish();
         });
         return future;
     }
+
+    // A full disk or a store held by another program as the user reads it (LocalStoreException);
+    // any other failure unchanged.
+    static std::exception_ptr explained(std::exception_ptr error);
 
     static void createVersion1(SQLite::Database& db);
     static void upgrade(SQLite::Database& db, int storedVersion);

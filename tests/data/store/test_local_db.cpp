@@ -14,8 +14,11 @@
 #include <gmock/gmock.h>
 
 #include "support/async_test.h"
+#include <chrono>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tamarel;
@@ -202,15 +205,36 @@ TEST_F(LocalDbTest, EveryOlderVersionEndsWithTheSchemaOfANewInstall) {
     }
 }
 
-TEST_F(LocalDbTest, FileAboveVersion7OpensWithoutStepsAndIsMarked7) {
-    {
-        auto db = openDb();
-        test::runTask(db->setMeta("cursor", "99"));
+TEST_F(LocalDbTest, AStoreOfALaterVersionOpensWithoutStepsIsMarked7AndOpensAgain) {
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    // What a later version may have added beside version 7.
+    const Case cases[] = {
+        {"nothing", ""},
+        {"a column", "ALTER TABLE creditos ADD COLUMN plazo_gracia INTEGER;"},
+        {"a required column with a default",
+         "ALTER TABLE pagos ADD COLUMN origen TEXT NOT NULL DEFAULT 'app';"},
+        {"a table with its index", "CREATE TABLE fotos (id TEXT PRIMARY KEY, cliente_id TEXT);"
+                                   "CREATE UNIQUE INDEX fotos_cliente ON fotos (cliente_id);"},
+        {"an index on one of our tables", "CREATE INDEX outbox_ruta ON outbox (ruta);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QDir(dir.path()).filePath("tamarel.db"));
+        {
+            auto db = openDb();
+            test::runTask(db->setMeta("cursor", "99"));
+        }
+        writeOldFile(std::string(c.sql) + "PRAGMA user_version = 8;");
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            auto db = openDb();
+            onDb(*db, [](SQLite::Database& d) { EXPECT_EQ(userVersion(d), 7); });
+            EXPECT_EQ(test::runTask(db->getMeta("cursor")), "99") << "step 7 did not run again";
+        }
     }
-    writeOldFile("PRAGMA user_version = 9;");
-    auto db = openDb();
-    onDb(*db, [](SQLite::Database& d) { EXPECT_EQ(userVersion(d), 7); });
-    EXPECT_EQ(test::runTask(db->getMeta("cursor")), "99") << "step 7 did not run again";
 }
 
 TEST_F(LocalDbTest, ReopeningAVersion7FileChangesNothing) {
@@ -285,6 +309,93 @@ TEST_F(LocalDbTest, AFailingClosureReachesTheCallerUnchangedAndRollsBack) {
     }
     // The worker keeps serving after a failure.
     EXPECT_EQ(onDb(*db, [](SQLite::Database& d) { return d.execAndGet("SELECT 1 + 1").getInt(); }), 2);
+}
+
+// Another program's connection on the same file, as a second window of the program would be.
+TEST_F(LocalDbTest, AWriteThatFindsTheStoreLockedWaitsForTheLockInsteadOfFailing) {
+    auto db = openDb();
+    SQLite::Database otra(QDir(dir.path()).filePath("tamarel.db").toStdString(), SQLite::OPEN_READWRITE);
+    otra.exec("BEGIN IMMEDIATE");
+    otra.exec("INSERT INTO meta VALUES ('otra', '1')");
+    std::thread suelta([&otra] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        otra.exec("COMMIT");
+    });
+    QFuture<void> escrita = db->run([](SQLite::Database& d) { LocalDb::setMetaIn(d, "cursor", "5"); });
+    EXPECT_NO_THROW(test::runTask(escrita));
+    suelta.join();
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), "5");
+    EXPECT_EQ(test::runTask(db->getMeta("otra")), "1");
+}
+
+TEST_F(LocalDbTest, AFullDiskIsSaidInSpanishAndNothingOfTheWorkIsWritten) {
+    auto db = openDb();
+    // The store may not grow past the pages it has: as a disk with no room left.
+    onDb(*db, [](SQLite::Database& d) {
+        const int pages = d.execAndGet("PRAGMA page_count").getInt();
+        d.exec("PRAGMA max_page_count = " + std::to_string(pages));
+    });
+    try {
+        test::runTask(db->transaction([](SQLite::Database& d) {
+            LocalDb::setMetaIn(d, "cursor", "9");
+            LocalDb::setMetaIn(d, "grande", std::string(1 << 20, 'x'));
+        }));
+        FAIL() << "the write went through";
+    } catch (const LocalStoreException& e) {
+        EXPECT_STREQ(e.what(), "El disco de este equipo está lleno y no se pudo guardar. Libere espacio y "
+                               "vuelva a intentarlo; lo que ya estaba guardado sigue intacto.");
+    }
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), std::nullopt);
+}
+
+TEST_F(LocalDbTest, AStoreThatCannotBeOpenedIsExplainedInSpanish) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> prepare;
+        const char* message;
+    };
+    const auto escribir = [](const QString& path, const QByteArray& bytes, qint64 at) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(at);
+        f.write(bytes);
+    };
+    const char* const kDanado =
+        "El archivo de datos de este equipo está dañado y no se puede leer. Lo que ya se sincronizó está a "
+        "salvo en el servidor. No lo borre: puede tener pagos sin enviar. Comuníquese con soporte técnico.";
+    const Case cases[] = {
+        {"file is not a database", [&](const QString& path) { escribir(path, QByteArray(8192, 'x'), 0); },
+         kDanado},
+        {"database disk image is malformed",
+         [&](const QString& path) {
+             {
+                 SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                 raw.exec("PRAGMA journal_mode = DELETE");
+                 raw.exec(kVersion1);
+             }
+             // Page 1 keeps its header; the schema's page after it is garbage.
+             escribir(path, QByteArray(3000, '\x7f'), 100);
+         },
+         kDanado},
+        {"unable to open database file", [](const QString& path) { QDir().mkpath(path); },
+         "No se pudo abrir el archivo de datos de este equipo. Revise que su usuario pueda escribir en la "
+         "carpeta de Tamarel y que el disco esté conectado, y abra Tamarel de nuevo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = QDir(dir.path()).filePath("tamarel.db");
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        c.prepare(path);
+        try {
+            openDb();
+            ADD_FAILURE() << "the store was opened";
+        } catch (const LocalStoreException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
 }
 
 TEST_F(LocalDbTest, ClosuresRunInTheOrderTheyWereQueued) {
@@ -362,10 +473,30 @@ TEST_F(LocalDbTest, AStoreWithObjectsOfItsOwnIsRefusedBeforeAnythingRuns) {
         {"trigger on a current store", 7, kTrigger},
         {"trigger on a store to be upgraded", 6, kTrigger},
         {"view", 7, "CREATE VIEW v AS SELECT * FROM outbox;"},
-        {"extra table", 7, "CREATE TABLE otra (x);"},
-        {"extra column", 7, "ALTER TABLE outbox ADD COLUMN cabeceras TEXT;"},
-        {"extra index", 7, "CREATE INDEX outbox_ruta ON outbox (ruta);"},
+        {"trigger on a store of a later version", 8, kTrigger},
+        {"view on a store of a later version", 8, "CREATE VIEW v AS SELECT * FROM outbox;"},
+        // A store to be upgraded must be exactly what its version made: the steps add to it.
+        {"extra table", 6, "CREATE TABLE otra (x);"},
+        {"extra column", 6, "ALTER TABLE outbox ADD COLUMN cabeceras TEXT;"},
+        {"extra index", 6, "CREATE INDEX outbox_ruta ON outbox (ruta);"},
         {"missing index", 7, "DROP INDEX pagos_credito;"},
+        {"missing index of a later version", 8, "DROP INDEX cuotas_fecha;"},
+        // Our own tables, changed: a column that our inserts leave out made required, a column
+        // gone or retyped, an index that would refuse rows we write, an index of ours redefined.
+        {"required column without a default", 8,
+         "DROP TABLE gastos; CREATE TABLE gastos (id TEXT PRIMARY KEY, cobrador_id TEXT, fecha TEXT NOT "
+         "NULL, "
+         "categoria TEXT NOT NULL, monto INTEGER NOT NULL, nota TEXT, sincronizado INTEGER NOT NULL DEFAULT "
+         "0, "
+         "version INTEGER, caja TEXT NOT NULL);"},
+        {"retyped column", 8,
+         "DROP TABLE gastos; CREATE TABLE gastos (id TEXT PRIMARY KEY, cobrador_id TEXT, fecha TEXT NOT "
+         "NULL, "
+         "categoria TEXT NOT NULL, monto TEXT NOT NULL, nota TEXT, sincronizado INTEGER NOT NULL DEFAULT 0, "
+         "version INTEGER);"},
+        {"unique index on one of our tables", 8, "CREATE UNIQUE INDEX pagos_uno ON pagos (credito_id);"},
+        {"index of ours redefined", 8,
+         "DROP INDEX pagos_credito; CREATE INDEX pagos_credito ON pagos (credito_id, fecha);"},
         {"schema in an unversioned file", 0, "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);"},
     };
     for (const Case& c : cases) {
@@ -376,7 +507,7 @@ TEST_F(LocalDbTest, AStoreWithObjectsOfItsOwnIsRefusedBeforeAnythingRuns) {
             for (int step = 2; step <= std::min(c.version, 6); ++step) {
                 sql += kSteps[step - 2];
             }
-            if (c.version == 7) {
+            if (c.version >= 7) {
                 sql += "ALTER TABLE creditos ADD COLUMN dias_cobro TEXT;"
                        "ALTER TABLE creditos ADD COLUMN salta_festivos INTEGER;";
             }
