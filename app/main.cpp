@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "arranque.h"
+#include "platform/platform.h"
+#include "programa_unico.h"
 #include "services.h"
 #include "tamarel_app.h"
 #include "ui/actualizaciones.h"
@@ -28,15 +31,30 @@ QVBoxLayout* layoutDe(QWidget* vista) {
     return layout;
 }
 
-void mostrarFallo(QWidget* vista, const QString& detalle) {
-    auto* label = new QLabel(QStringLiteral("No se pudo abrir la base de datos local.\n\n") + detalle);
-    label->setObjectName(QStringLiteral("falloInicio"));
+void mostrarAviso(QWidget* vista, const QString& nombre, const QString& texto) {
+    auto* label = new QLabel(texto);
+    label->setObjectName(nombre);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     layoutDe(vista)->addWidget(label);
     label->show();
 }
+
+void mostrarFallo(QWidget* vista, const QString& detalle) {
+    mostrarAviso(vista, QStringLiteral("falloInicio"),
+                 QStringLiteral("No se pudo abrir la base de datos local.\n\n") + detalle);
+}
+
+void traerAlFrente(QWidget* ventana) {
+    ventana->setWindowState(ventana->windowState() & ~Qt::WindowMinimized);
+    ventana->show();
+    ventana->raise();
+    ventana->activateWindow();
+}
+
+// Held for as long as the program runs.
+ProgramaUnico* gUnico = nullptr;
 
 } // namespace
 
@@ -55,6 +73,26 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     QPointer<QWidget> vista(view);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         Theme::install(*app);
+
+    // A second start on the same data folder shows the program already running, or says that it
+    // is open when it does not answer.
+    auto unico = std::make_unique<ProgramaUnico>(platform::appSupportDir());
+    if (!unico->propio()) {
+        const bool mostrada = co_await unico->pedirVentana();
+        if (mostrada) {
+            platform::exitProgram(0);
+        } else if (vista) {
+            mostrarAviso(vista, QStringLiteral("yaAbierto"),
+                         QStringLiteral("Tamarel ya está abierto en este equipo. Use esa ventana, o "
+                                        "ciérrela y abra Tamarel de nuevo."));
+        }
+        co_return;
+    }
+    unico->alPedirVentana([vista] {
+        if (vista)
+            traerAlFrente(vista->window());
+    });
+    gUnico = unico.release();
 
     Services* services = nullptr;
     QString fallo;

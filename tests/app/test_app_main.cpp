@@ -7,10 +7,12 @@
 #include <QStandardPaths>
 #include <QWidget>
 #include <qcorotask.h>
+#include <vector>
 
 #include "app_main.h"
 #include "arranque.h"
 #include "errors.h"
+#include "platform/platform.h"
 #include "platform/secure_storage.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
@@ -118,6 +120,36 @@ TEST(AppMain, AFirstStartShowsTheSignInInTheLightThemeWithValuesInPesos) {
     for (QLabel* l : raiz->navigator()->top()->findChildren<QLabel*>())
         dice = dice || l->text() == QStringLiteral("La sesión venció. Inicie sesión de nuevo.");
     EXPECT_TRUE(dice);
+}
+
+class SalidaAnotada : public platform::ProcessControl {
+public:
+    explicit SalidaAnotada(std::vector<int>* salidas) : _salidas(salidas) {}
+    bool startProgram(QString, QStringList) override { return false; }
+    void exitProgram(int code) override { _salidas->push_back(code); }
+
+private:
+    std::vector<int>* _salidas;
+};
+
+// A second start on the data folder of the running program brings that one forward and ends.
+TEST(AppMain, ASecondStartOnTheSameDataFolderShowsTheRunningWindowAndEnds) {
+    QStandardPaths::setTestModeEnabled(true);
+    platform::installSecureStorage(std::make_shared<platform::MemorySecureStorage>());
+    QWidget primera;
+    if (!Services::instance())
+        test::runTask(appMain(&primera, {}));
+    Services* corriendo = Services::instance();
+    ASSERT_NE(corriendo, nullptr);
+
+    std::vector<int> salidas;
+    platform::installProcessControl(std::make_unique<SalidaAnotada>(&salidas));
+    QWidget segunda;
+    test::runTask(appMain(&segunda, {}));
+    platform::resetToDefaults();
+    EXPECT_EQ(salidas, std::vector<int>{0});
+    EXPECT_EQ(Services::instance(), corriendo) << "the store was not opened a second time";
+    EXPECT_EQ(segunda.findChild<TamarelApp*>(), nullptr);
 }
 
 } // namespace

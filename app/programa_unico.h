@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <qcorotask.h>
+
+namespace tamarel {
+
+// One program at a time works on a data folder: two on one store refuse each other's writes and
+// send the same payments twice. The first start holds the folder for as long as it runs; a later
+// start finds it held and asks the running program to show its window.
+class ProgramaUnico : public QObject {
+public:
+    // Tries to hold `carpeta` for this process.
+    explicit ProgramaUnico(const QString& carpeta);
+    ~ProgramaUnico() override;
+
+    // This process holds the folder (also when the folder could not be locked at all: the store
+    // then says what is wrong with it).
+    bool propio() const { return _propio; }
+    // What a later start on the folder asks of this one: its window brought forward.
+    void alPedirVentana(std::function<void()> mostrar) { _mostrar = std::move(mostrar); }
+    // Asks the program that holds the folder to show its window; whether it did.
+    QCoro::Task<bool> pedirVentana();
+
+private:
+    void _atender();
+
+    QLockFile _candado;
+    QString _nombre;
+    QLocalServer _servidor;
+    bool _propio = false;
+    std::function<void()> _mostrar;
+};
+
+} // namespace tamarel
