@@ -40,8 +40,9 @@ struct CreditoItem {
 struct CreditoSinEstado {
     std::string id;
     std::string nombre;
-    std::string motivo;       // the engine's message
-    std::exception_ptr error; // the engine's error, unchanged
+    std::string motivo;         // the engine's message
+    std::exception_ptr error;   // the engine's error, unchanged
+    std::int64_t cuotasHoy = 0; // its stored installments due on the day of the read
 };
 
 struct CreditosActivos {

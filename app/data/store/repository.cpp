@@ -467,6 +467,13 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
             rows.ajustes.push_back({q.string(2), q.int64(3), q.int32(4),
                                     q.isNull(5) ? std::string("total") : q.string(5), q.string(1)});
         });
+        // What the store counts of this credit today, taken before the engine takes its installments.
+        std::int64_t cuotasHoy = 0;
+        for (const Installment& cuota : rows.cuotas) {
+            if (cuota.fecha == hoy) {
+                cuotasHoy = addChecked(cuotasHoy, cuota.valor);
+            }
+        }
         try {
             it.status = statusFrom(rows, hoy);
             if (!soloId) {
@@ -476,7 +483,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
         } catch (...) {
             // One credit the engine refuses must not take the collector's whole list down.
             std::exception_ptr error = std::current_exception();
-            out.sinEstado.push_back({it.id, it.nombre, errorMessage(error), error});
+            out.sinEstado.push_back({it.id, it.nombre, errorMessage(error), error, cuotasHoy});
         }
     }
 
@@ -748,8 +755,8 @@ QCoro::Task<CobrosGuardadosHoy> Repository::cobrosGuardadosHoy() {
     co_return co_await LocalDb::take(std::move(stored));
 }
 
-ResumenDia Repository::resumenDia(const CobrosGuardadosHoy& guardados,
-                                  const std::vector<CreditoItem>& items) {
+ResumenDia Repository::resumenDia(const CobrosGuardadosHoy& guardados, const std::vector<CreditoItem>& items,
+                                  const std::vector<CreditoSinEstado>& apartados) {
     ResumenDia out;
     out.cobrado = guardados.cobrado;
     std::int64_t generado = 0;
@@ -766,12 +773,17 @@ ResumenDia Repository::resumenDia(const CobrosGuardadosHoy& guardados,
         }
     }
     out.esperado = addChecked(guardados.esperado, generado);
+    // The store's sum counted their installments too.
+    for (const CreditoSinEstado& apartado : apartados) {
+        out.esperado -= apartado.cuotasHoy;
+    }
     return out;
 }
 
-QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items) {
+QCoro::Task<ResumenDia> Repository::resumenHoy(std::vector<CreditoItem> items,
+                                               std::vector<CreditoSinEstado> apartados) {
     const CobrosGuardadosHoy guardados = co_await cobrosGuardadosHoy();
-    co_return resumenDia(guardados, items);
+    co_return resumenDia(guardados, items, apartados);
 }
 
 QCoro::Task<std::int64_t> Repository::saldo(std::string creditoId) {

@@ -40,11 +40,15 @@ public:
     // engine refuses raises that refusal.
     QCoro::Task<std::optional<CreditoItem>> credito(std::string creditoId);
     QCoro::Task<CreditosActivos> creditosActivos(bool soloSinCobrador = false);
-    QCoro::Task<ResumenDia> resumenHoy(std::vector<CreditoItem> items);
+    // The day's summary of the listed credits; the credits the list set aside (`apartados`) do not
+    // count in what is expected today, so that the figures agree with the list.
+    QCoro::Task<ResumenDia> resumenHoy(std::vector<CreditoItem> items,
+                                       std::vector<CreditoSinEstado> apartados = {});
     // The same summary in two steps, so that a screen can send the store read along with the
     // list's and add the listed credits' own installments without copying the list.
     QCoro::Task<CobrosGuardadosHoy> cobrosGuardadosHoy();
-    static ResumenDia resumenDia(const CobrosGuardadosHoy& guardados, const std::vector<CreditoItem>& items);
+    static ResumenDia resumenDia(const CobrosGuardadosHoy& guardados, const std::vector<CreditoItem>& items,
+                                 const std::vector<CreditoSinEstado>& apartados = {});
     QCoro::Task<std::int64_t> saldo(std::string creditoId);
     QCoro::Task<CajaEstimada> cajaEstimada();
     QCoro::Task<std::optional<CapitalLocal>> capitalLocal();

@@ -7,10 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <qcorofuture.h>
 
 #include "data/store/repository.h"
@@ -24,6 +21,7 @@
 #include "ui/cobrador/iconos_cobro.h"
 #include "ui/cobrador/mi_caja_screen.h"
 #include "ui/cobrador/pendientes_screen.h"
+#include "ui/cobrador/tirar_para_sincronizar.h"
 #include "ui/cobrador/tutorial_cobro.h"
 #include "ui/enlaces.h"
 #include "ui/kit/app_bar.h"
@@ -276,9 +274,6 @@ HomeScreen::HomeScreen(QWidget* parent) : Screen(parent), _services(Services::in
     _cargar(std::move(lectura));
     _services->sync->sync();
     _tutorialSiPrimeraVez();
-
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, this, [this] { _refrescar(); });
 }
 
 // The listeners go with the screen (Qt drops a receiver's connections); the periodic sync goes on
@@ -397,9 +392,26 @@ void HomeScreen::_construirCuerpo() {
     col->setContentsMargins(Space::l, Space::s, Space::l, kEspacioBoton);
     col->setSpacing(Space::m);
 
+    _tirar = new TirarParaSincronizar(this, _scroll, contenido, *_services->sync);
+    col->addWidget(_tirar->indicador(), 0, Qt::AlignHCenter);
+
     _resumenCard = _construirResumen(contenido);
     col->addWidget(_resumenCard);
     _objetivos.resumen = _resumenCard;
+
+    _apartados = new QFrame(contenido);
+    _apartados->setObjectName(QStringLiteral("creditosSinMostrar"));
+    _apartados->setProperty("kitRole", QStringLiteral("box"));
+    _apartados->setProperty("variant", QStringLiteral("error"));
+    _apartados->setAttribute(Qt::WA_StyledBackground);
+    auto* apartados = new QVBoxLayout(_apartados);
+    apartados->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
+    _textoApartados = makeLabel(QString(), TextStyle::BodyMedium, Tone::OnErrorContainer, _apartados);
+    _textoApartados->setObjectName(QStringLiteral("textoSinMostrar"));
+    _textoApartados->setWordWrap(true);
+    apartados->addWidget(_textoApartados);
+    _apartados->setVisible(false);
+    col->addWidget(_apartados);
 
     _buscar = new TextField(QString(), contenido);
     _buscar->setObjectName(QStringLiteral("buscar"));
@@ -453,7 +465,6 @@ void HomeScreen::_construirCuerpo() {
     _scroll->ponerPagina(pagina);
     // Shown with the first load, so that the first frame already holds the day's list.
     _scroll->hide();
-    _scroll->viewport()->installEventFilter(this);
     body()->addWidget(_scroll);
 
     _botonNuevo = makeButton(Glyph::add, QStringLiteral("Nuevo"), ButtonVariant::Tonal, this);
@@ -481,11 +492,25 @@ bool HomeScreen::eventFilter(QObject* watched, QEvent* event) {
         _abrirResumen();
         return true;
     }
-    // The desktop's "pull down": turning the wheel up while the list is already at its top.
-    if (watched == _scroll->viewport() && event->type() == QEvent::Wheel &&
-        static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 && _scroll->verticalScrollBar()->value() == 0)
-        _refrescar();
     return Screen::eventFilter(watched, event);
+}
+
+QString HomeScreen::textoSinMostrar(const std::vector<CreditoSinEstado>& apartados) {
+    if (apartados.empty())
+        return QString();
+    // A few names are enough to find them; the rest are counted.
+    constexpr std::size_t kNombrados = 3;
+    constexpr int kNombre = 80;
+    const auto n = static_cast<qsizetype>(apartados.size());
+    QString texto = n == 1 ? QStringLiteral("1 crédito no se puede mostrar:")
+                           : QStringLiteral("%1 créditos no se pueden mostrar:").arg(n);
+    for (std::size_t i = 0; i < apartados.size() && i < kNombrados; ++i)
+        texto += QLatin1Char('\n') + acotarTexto(QString::fromStdString(apartados[i].nombre), kNombre) +
+                 QStringLiteral(": ") + acotarTexto(QString::fromStdString(apartados[i].motivo), kNombre * 2);
+    if (apartados.size() > kNombrados)
+        texto += QStringLiteral("\ny %1 más.").arg(n - static_cast<qsizetype>(kNombrados));
+    return texto + QStringLiteral("\nSus cuotas no se cuentan en el día. Sincronice; si sigue igual, "
+                                  "comuníquese con soporte técnico.");
 }
 
 std::vector<CreditoItem> HomeScreen::filtrar(const std::vector<CreditoItem>& items, Filtro filtro,
@@ -564,7 +589,10 @@ QCoro::Task<> HomeScreen::_cargar(QCoro::Task<Lectura> lectura) {
         if (!self || carga < _cargaMostrada)
             co_return;
         _cargaMostrada = carga;
-        _resumen = Repository::resumenDia(leida.guardados, leida.activos.items);
+        _resumen = Repository::resumenDia(leida.guardados, leida.activos.items, leida.activos.sinEstado);
+        const QString apartados = textoSinMostrar(leida.activos.sinEstado);
+        _textoApartados->setText(apartados);
+        _apartados->setVisible(!apartados.isEmpty());
         _modelo->poner(std::move(leida.activos.items));
         _mostrarResumen();
         _refiltrar();
@@ -721,14 +749,6 @@ QCoro::Task<> HomeScreen::_abrirResumen() {
     co_await _abrir(enlaces().espacioDueno());
     if (self)
         _services->sync->sync();
-}
-
-QCoro::Task<> HomeScreen::_refrescar() {
-    try {
-        co_await _services->sync->sync();
-    } catch (...) {
-        // The badge shows the run's outcome.
-    }
 }
 
 // The guided tour attaches here: it is shown at the first opening for a user who has not seen

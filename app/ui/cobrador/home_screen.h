@@ -29,6 +29,7 @@ class PaginaDesplazable;
 class Services;
 class SyncService;
 class TextField;
+class TirarParaSincronizar;
 
 // The sync badge of the collector's app bar: icon, colour and tool tip follow the sync service's
 // state, with the number of entries still to send or refused over the icon.
@@ -69,6 +70,10 @@ public:
     static std::vector<CreditoItem> filtrar(const std::vector<CreditoItem>& items, Filtro filtro,
                                             const QString& busqueda);
 
+    // What the home says of the credits the list set aside because the engine refused them: how
+    // many, whose and why; empty when there are none.
+    static QString textoSinMostrar(const std::vector<CreditoSinEstado>& apartados);
+
     // Where the guided tour points; it is attached here once it exists.
     struct ObjetivosTutorial {
         QPointer<QWidget> resumen, filtros, nuevo, caja, sync, soporte;
@@ -108,7 +113,6 @@ private:
     QCoro::Task<> _nuevo();
     QCoro::Task<> _abrir(Screen* pantalla);
     QCoro::Task<> _abrirResumen();
-    QCoro::Task<> _refrescar();
     void _tutorialSiPrimeraVez();
     void _mostrarTutorial();
 
@@ -124,6 +128,8 @@ private:
     ObjetivosTutorial _objetivos;
 
     QWidget* _resumenCard = nullptr;
+    QWidget* _apartados = nullptr;
+    QLabel* _textoApartados = nullptr;
     QLabel* _cobrado = nullptr;
     QLabel* _esperado = nullptr;
     QLabel* _clientes = nullptr;
@@ -137,6 +143,7 @@ private:
     PaginaDesplazable* _scroll = nullptr;
     QPushButton* _botonNuevo = nullptr;
     SyncBadge* _badge = nullptr;
+    TirarParaSincronizar* _tirar = nullptr;
 };
 
 // The day's credits in their loaded order, behind the home's list. A load replaces them with one

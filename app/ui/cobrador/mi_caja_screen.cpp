@@ -5,10 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
 #include <qcorofuture.h>
 
@@ -19,6 +16,7 @@
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/gasto_sheet.h"
 #include "ui/cobrador/iconos_cobro.h"
+#include "ui/cobrador/tirar_para_sincronizar.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/desglose.h"
 #include "ui/kit/format.h"
@@ -37,7 +35,6 @@ constexpr int kCifra = 28;
 constexpr int kLinea = 12;
 constexpr int kIconoTarjeta = 24;
 constexpr int kEspera = 40;
-constexpr int kIndicador = 24;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -190,13 +187,15 @@ std::optional<std::int64_t> MiCajaScreen::pesosEnteros(const Json& valor) {
     return std::nullopt;
 }
 
+bool MiCajaScreen::refrescando() const {
+    return _tirar->refrescando();
+}
+
 MiCajaScreen::MiCajaScreen(QWidget* parent) : Screen(parent), _services(Services::instance()) {
     setObjectName(QStringLiteral("miCajaScreen"));
     appBar()->setTitle(QStringLiteral("Mi caja de hoy"));
     _construir();
     connect(_services->sync.get(), &SyncService::changed, this, [this] { _load(); });
-    auto* f5 = new QShortcut(QKeySequence::Refresh, this);
-    connect(f5, &QShortcut::activated, this, [this] { _refrescar(); });
     _mostrar();
     _load();
 }
@@ -212,10 +211,8 @@ void MiCajaScreen::_construir() {
     col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
     col->setSpacing(Space::m);
 
-    _indicador = new Spinner(kIndicador, interior);
-    _indicador->setObjectName(QStringLiteral("indicadorSync"));
-    _indicador->setVisible(false);
-    col->addWidget(_indicador, 0, Qt::AlignHCenter);
+    _tirar = new TirarParaSincronizar(this, _scroll, interior, *_services->sync);
+    col->addWidget(_tirar->indicador(), 0, Qt::AlignHCenter);
 
     // Until the first load: the spinner in the middle of the page, the rest hidden.
     _espera = new QWidget(interior);
@@ -302,33 +299,7 @@ void MiCajaScreen::_construir() {
     c->addWidget(_movimientos);
 
     _scroll->ponerPagina(pagina);
-    _scroll->viewport()->installEventFilter(this);
     body()->addWidget(_scroll);
-}
-
-bool MiCajaScreen::eventFilter(QObject* watched, QEvent* event) {
-    // The desktop's "pull down": turning the wheel up while the page is already at its top.
-    if (watched == _scroll->viewport() && event->type() == QEvent::Wheel &&
-        static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 && _scroll->verticalScrollBar()->value() == 0)
-        _refrescar();
-    return Screen::eventFilter(watched, event);
-}
-
-QCoro::Task<> MiCajaScreen::_refrescar() {
-    if (_refrescando)
-        co_return;
-    QPointer<MiCajaScreen> self(this);
-    _refrescando = true;
-    _indicador->setVisible(true);
-    try {
-        co_await _services->sync->sync();
-    } catch (...) {
-        // The figures follow the run's reports.
-    }
-    if (!self)
-        co_return;
-    _refrescando = false;
-    _indicador->setVisible(false);
 }
 
 QCoro::Task<> MiCajaScreen::_load() {

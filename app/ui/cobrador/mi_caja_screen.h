@@ -21,7 +21,7 @@ class Lista;
 class MovimientosCaja;
 class PaginaDesplazable;
 class Services;
-class Spinner;
+class TirarParaSincronizar;
 
 // "Mi caja de hoy": the cash the collector should hold (the server's last figure of today
 // corrected by what this device has not sent), the day's closing, the unsent operations and the
@@ -45,14 +45,11 @@ public:
     // the point (5000.0); none for anything else.
     static std::optional<std::int64_t> pesosEnteros(const nlohmann::ordered_json& valor);
     // A pull-down's sync is running (its indicator shows).
-    bool refrescando() const { return _refrescando; }
+    bool refrescando() const;
 
 signals:
     // A load ended and its figures are on screen.
     void cargado();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> _load();
@@ -60,15 +57,13 @@ private:
     void _mostrar();
     void _mostrarCierre(const CajaEstimada& caja);
     QCoro::Task<> _registrarGasto();
-    QCoro::Task<> _refrescar();
 
     Services* _services;
     std::optional<CajaEstimada> _caja;
     PaginaDesplazable* _scroll = nullptr;
-    bool _refrescando = false;
     // The page is built once; each load only changes its texts and its lists' rows.
     QWidget* _espera = nullptr;
-    Spinner* _indicador = nullptr;
+    TirarParaSincronizar* _tirar = nullptr;
     QWidget* _contenido = nullptr;
     QLabel* _figura = nullptr;
     QLabel* _incluye = nullptr;

@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 #include <utility>
 
+#include <SQLiteCpp/Statement.h>
+
 #include "support/async_test.h"
 #include "ui/cobrador/cliente_nuevo_screen.h"
 #include "ui/cobrador/credito_screen.h"
@@ -16,6 +18,7 @@
 #include "ui/cobrador/pantallas_cobro.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
+#include "ui/kit/format.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
@@ -283,6 +286,87 @@ TEST_F(HomeTest, GirarLaRuedaArribaDelTodoSincroniza) {
         EXPECT_TRUE(esperarQue(
             [this, antes] { return server->count("GET", "/sync") == antes + 1 && !s->sync->running(); }));
     }
+}
+
+TEST_F(HomeTest, ElIndicadorDeTirarHaciaAbajoDuraLoQueDuraLaSincronizacion) {
+    sesionCobrador();
+    abrirHome();
+    auto* indicador = buscar<QWidget>("indicadorSync");
+    ASSERT_NE(indicador, nullptr);
+    EXPECT_FALSE(indicador->isVisible());
+    server->delay("GET", "/sync", std::chrono::milliseconds(500));
+    QWidget* vista = ventana->findChild<QScrollArea*>()->viewport();
+    QWheelEvent rueda(QPointF(10, 10), vista->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(vista, &rueda);
+    ASSERT_TRUE(esperarQue([this] { return s->sync->running(); }));
+    EXPECT_TRUE(indicador->isVisible());
+    ASSERT_TRUE(esperarQue([this] { return !s->sync->running(); }));
+    EXPECT_TRUE(esperarQue([indicador] { return !indicador->isVisible(); }));
+    server->delay("GET", "/sync", std::chrono::milliseconds(0));
+}
+
+// A credit the engine refuses is not listed: the home says so, and the day's figures leave its
+// installments out as the list does.
+TEST_F(HomeTest, UnCreditoQueElMotorRechazaSeNombraYNoCuentaEnElDia) {
+    sesionCobrador();
+    sincronizar();
+    HomeScreen* home = abrirHome();
+    QTest::mouseClick(buscar<QPushButton>("filtroTodos"), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([home] { return home->visibles().size() == 8u; }));
+    EXPECT_FALSE(buscar<QWidget>("creditosSinMostrar")->isVisible());
+    const QString antes = buscar<QLabel>("cuotasHoy")->text();
+
+    struct Rechazado {
+        std::string id, nombre;
+        std::int64_t cuotasHoy;
+    };
+    const Rechazado r = test::runTask(s->db->run([](SQLite::Database& db) {
+        SQLite::Statement q(db,
+                            "SELECT k.id, c.nombre, sum(q.valor) FROM cuotas q JOIN creditos k ON "
+                            "k.id = q.credito_id JOIN clientes c ON c.id = k.cliente_id WHERE q.fecha = ? "
+                            "AND k.estado = 'activo' GROUP BY k.id ORDER BY k.id LIMIT 1");
+        q.bind(1, std::string(kHoy));
+        EXPECT_TRUE(q.executeStep()) << "the demo day has an installment due today";
+        const Rechazado out{q.getColumn(0).getString(), q.getColumn(1).getString(),
+                            q.getColumn(2).getInt64()};
+        // A capital-only adjustment is valid only for interest-only or frozen credits.
+        SQLite::Statement a(db, "INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES "
+                                "('malo', ?, ?, -500, 1, 'capital')");
+        a.bind(1, out.id);
+        a.bind(2, std::string(kHoy));
+        a.exec();
+        return out;
+    }));
+    ASSERT_GT(r.cuotasHoy, 0);
+
+    const auto activos = test::runTask(s->repo->creditosActivos());
+    const ResumenDia conTodos = test::runTask(s->repo->resumenHoy(activos.items));
+    QSignalSpy cargas(home, &HomeScreen::cargado);
+    sincronizar();
+    ASSERT_TRUE(esperarQue([&cargas] { return !cargas.isEmpty(); }));
+    EXPECT_EQ(home->visibles().size(), 7u);
+    for (const CreditoItem& c : home->visibles())
+        EXPECT_NE(c.id, r.id);
+    ASSERT_TRUE(buscar<QWidget>("creditosSinMostrar")->isVisible());
+    EXPECT_EQ(buscar<QLabel>("textoSinMostrar")->text(),
+              QStringLiteral("1 crédito no se puede mostrar:\n") + QString::fromStdString(r.nombre) +
+                  QStringLiteral(": Solo se puede cambiar el capital o el interés de un préstamo quieto.\n"
+                                 "Sus cuotas no se cuentan en el día. Sincronice; si sigue igual, "
+                                 "comuníquese con soporte técnico."));
+    EXPECT_EQ(buscar<QLabel>("cuotasHoy")->text(), pesos(conTodos.esperado - r.cuotasHoy));
+    EXPECT_NE(buscar<QLabel>("cuotasHoy")->text(), antes);
+}
+
+TEST(TextoSinMostrar, CuentaTodosYNombraLosPrimeros) {
+    std::vector<CreditoSinEstado> apartados;
+    EXPECT_EQ(HomeScreen::textoSinMostrar(apartados), QString());
+    for (const char* nombre : {"Ana", "Beto", "Carla", "Dora", "Elsa"})
+        apartados.push_back({std::string("k-") + nombre, nombre, "Motivo.", nullptr, 0});
+    EXPECT_EQ(HomeScreen::textoSinMostrar(apartados),
+              QStringLiteral("5 créditos no se pueden mostrar:\nAna: Motivo.\nBeto: Motivo.\nCarla: Motivo.\n"
+                             "y 2 más.\nSus cuotas no se cuentan en el día. Sincronice; si sigue igual, "
+                             "comuníquese con soporte técnico."));
 }
 
 // The page shows with the first load: its first frame holds the day, and the empty list's text
