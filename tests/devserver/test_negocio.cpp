@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <map>
 
 #include "negocio_fixture.h"
 #include "rutas.h"
@@ -58,6 +59,42 @@ TEST_F(NegocioTest, SeededCreditFollowsItsTermsToThePeso) {
             pagado += p["monto"].get<std::int64_t>();
     EXPECT_EQ(k["estadoCuenta"]["balance"].get<std::int64_t>(), 600000 - pagado);
     EXPECT_FALSE(k.contains("entregado"));
+}
+
+TEST_F(NegocioTest, TheDemoOpensOnADayInProgressThatBothWorkspacesAgreeOn) {
+    // The collector's box of today: this morning's base, payments in cash and an expense, still open.
+    const Json caja = pedir(cobrador, "GET", "/caja").body;
+    ASSERT_EQ(caja["fecha"], "2026-03-10");
+    std::map<std::string, std::int64_t> porTipo;
+    std::int64_t movido = 0;
+    for (const Json& m : caja["movimientos"]) {
+        porTipo[m["tipo"].get<std::string>()] += m["monto"].get<std::int64_t>();
+        movido += m["monto"].get<std::int64_t>();
+    }
+    EXPECT_GT(porTipo["base"], 0);
+    EXPECT_GT(porTipo["cobro"], 0);
+    EXPECT_LT(porTipo["gasto"], 0);
+    EXPECT_EQ(caja["saldoFinal"].get<std::int64_t>(), caja["saldoInicial"].get<std::int64_t>() + movido);
+    EXPECT_TRUE(caja["cierre"].is_null());
+
+    // The payments of today that the collector pulls are the owner's "Hoy", to the peso.
+    std::int64_t total = 0, efectivo = 0;
+    const Json pull = pedir(cobrador, "GET", "/sync?desde=0").body;
+    for (const Json& p : pull["pagos"]) {
+        if (p["fecha"] != "2026-03-10" || !p["anulado_en"].is_null())
+            continue;
+        EXPECT_EQ(p["pagado_en"].get<std::string>().substr(0, 10), "2026-03-10");
+        total += p["monto"].get<std::int64_t>();
+        if (p["medio"] == "efectivo")
+            efectivo += p["monto"].get<std::int64_t>();
+    }
+    EXPECT_GT(total, efectivo) << "one of them came by another medium";
+    const Json m = pedir(dueno, "GET", "/metricas?desde=2026-03-10&hasta=2026-03-10").body;
+    EXPECT_EQ(m["recaudo"]["total"].get<std::int64_t>(), total);
+    EXPECT_EQ(m["recaudo"]["efectivo"].get<std::int64_t>(), efectivo);
+    EXPECT_EQ(porTipo["cobro"], efectivo);
+    EXPECT_EQ(m["porCobrador"][0]["recaudo"].get<std::int64_t>(), total);
+    EXPECT_EQ(m["gastos"]["total"].get<std::int64_t>(), -porTipo["gasto"]);
 }
 
 TEST_F(NegocioTest, CollectorPaymentReachesTheOwnerAndOfficePaymentReachesTheCollector) {

@@ -968,6 +968,51 @@ void Negocio::sembrarHistoria() {
                                          {"diferencia", 0},
                                          {"cerrado_por", nombreUsuario(kDuenoId)}};
     }
+    sembrarManana();
+}
+
+void Negocio::sembrarManana() {
+    const std::string h = hoy();
+    // Minutes after midnight in Bogotá (05:00 UTC); on the real day never later than now, so that
+    // nothing seeded lies in the future of a demo started at dawn.
+    const QDateTime medianoche(QDate::fromString(QString::fromStdString(h), Qt::ISODate), QTime(5, 0),
+                               Qt::UTC);
+    const bool diaReal = h == todayBogota();
+    auto aLas = [&](int minutos) {
+        QDateTime t = medianoche.addSecs(minutos * 60);
+        if (diaReal)
+            t = std::max(medianoche, std::min(t, QDateTime::currentDateTimeUtc()));
+        return t.toString(Qt::ISODateWithMs).toStdString();
+    };
+
+    movimiento(kCobradorId, h, "base", 100000, Json("Base para prestar"), nullptr);
+    struct Cobro {
+        const char* credito;
+        const char* medio;
+        int minutos;
+    };
+    const Cobro cobros[] = {{"k-01", "efectivo", 7 * 60 + 20},
+                            {"k-03", "efectivo", 8 * 60 + 5},
+                            {"k-08", "nequi", 8 * 60 + 40},
+                            {"k-05", "efectivo", 9 * 60 + 15}};
+    for (const Cobro& c : cobros) {
+        const Json* k = creditos.find(c.credito);
+        const auto plan = cuotas.find(c.credito);
+        if (!k || cadena(*k, "estado") != "activo" || plan == cuotas.end() || plan->second.empty())
+            continue;
+        // One installment's worth, as the collector takes it at the door.
+        const std::int64_t monto = std::min(plan->second.front().valor, estado(c.credito).balance);
+        if (monto < 1)
+            continue;
+        registrarPago(Json{{"id", std::string(c.credito) + "-hoy"},
+                           {"creditoId", c.credito},
+                           {"monto", monto},
+                           {"medio", c.medio},
+                           {"pagadoEn", aLas(c.minutos)}},
+                      kCobradorId);
+    }
+    registrarGasto(Json{{"id", "g-hoy"}, {"categoria", "Gasolina"}, {"monto", 12000}, {"fecha", h}},
+                   kCobradorId);
 }
 
 } // namespace tamarel::devserver

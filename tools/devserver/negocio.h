@@ -148,6 +148,8 @@ public:
 
 private:
     void sembrarHistoria();
+    // This morning's work, left open: a base handed over, a few payments, an expense.
+    void sembrarManana();
     test::FakeServer& _server;
     NegocioOptions _options;
     std::int64_t _seq = 0;

@@ -38,7 +38,7 @@ GastoSheet::GastoSheet(QWidget* parent)
     : BottomSheet(parent), _services(Services::instance()), _fecha(isoDeFecha(hoyBogota())) {
     setObjectName(QStringLiteral("gastoSheet"));
     QVBoxLayout* col = content();
-    col->addWidget(makeLabel(QStringLiteral("Registrar gasto"), TextStyle::TitleLarge, Tone::Normal, this));
+    setTitulo(QStringLiteral("Registrar gasto"));
     col->addWidget(makeLabel(QStringLiteral("¿En qué se gastó?"), TextStyle::BodyMedium, Tone::Muted, this));
 
     QList<QWidget*> chips;

@@ -69,8 +69,7 @@ PagoSheet::PagoSheet(CreditoItem credito, QWidget* parent)
     const CreditStatus& s = _credito.status;
     QVBoxLayout* col = content();
 
-    col->addWidget(makeLabel(QStringLiteral("Pago de ") + q(_credito.nombre), TextStyle::TitleLarge,
-                             Tone::Normal, this));
+    setTitulo(QStringLiteral("Pago de ") + q(_credito.nombre));
     QString resumen;
     if (s.frozenSince)
         resumen = QStringLiteral("Crédito congelado: debe ") + pesos(s.balance);

@@ -19,6 +19,7 @@
 #include <QStaticText>
 #include <QTextOption>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QVarLengthArray>
 #include <QWheelEvent>
 #include <algorithm>
@@ -215,7 +216,7 @@ struct Geometria {
 
     Geometria(const FilaLista& fila, const QRect& r) {
         const Fuentes& f = fuentes();
-        const QRect dentro = r.adjusted(Space::m, Space::s, -Space::m, -Space::s);
+        const QRect dentro = r.adjusted(PintorFila::kSangria, Space::s, -PintorFila::kSangria, -Space::s);
         int x = dentro.left();
         const int centroY = dentro.top() + dentro.height() / 2;
         if (fila.marca != FilaLista::Marca::ninguna) {
@@ -223,11 +224,15 @@ struct Geometria {
             x += kIcono + Space::m;
         }
         if (fila.inicio != FilaLista::Inicio::ninguno) {
-            inicio = QRect(x, dentro.top() + (dentro.height() - kAvatar) / 2, kAvatar, kAvatar);
-            x += kAvatar + Space::l;
+            // An icon keeps its own width, so that it starts where the row's insides start.
+            const int lado = fila.inicio == FilaLista::Inicio::icono ? kIcono : kAvatar;
+            inicio = QRect(x, dentro.top() + (dentro.height() - lado) / 2, lado, lado);
+            x += lado + Space::l;
         }
         int derecha = dentro.right() + 1; // past the last column still free
-        if (!fila.accion.isEmpty()) {
+        if (fila.accion.isEmpty() && fila.huecoAccion) {
+            derecha -= kBoton + Space::s;
+        } else if (!fila.accion.isEmpty()) {
             const int ancho =
                 fila.iconoAccion ? kBoton
                                  : static_cast<int>(std::ceil(anchoDe(f.accion, fila.accion))) + 2 * Space::m;
@@ -768,6 +773,35 @@ void Lista::setAjustarAlContenido(bool ajustar) {
     setVerticalScrollBarPolicy(ajustar ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, ajustar ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     _alCambiarFilas();
+}
+
+namespace {
+
+// Lays its widget out wider than its place by the rows' inset on each side (a layout takes no
+// negative margins: it reads them as the style's).
+class EnElMargen : public QVBoxLayout {
+public:
+    EnElMargen() {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(0);
+    }
+    void setGeometry(const QRect& r) override {
+        QVBoxLayout::setGeometry(r.adjusted(-PintorFila::kSangria, 0, PintorFila::kSangria, 0));
+    }
+    int heightForWidth(int ancho) const override {
+        return QVBoxLayout::heightForWidth(ancho + 2 * PintorFila::kSangria);
+    }
+    int minimumHeightForWidth(int ancho) const override {
+        return QVBoxLayout::minimumHeightForWidth(ancho + 2 * PintorFila::kSangria);
+    }
+};
+
+} // namespace
+
+void ponerEnColumna(QBoxLayout* columna, QWidget* lista) {
+    auto* borde = new EnElMargen;
+    columna->addLayout(borde);
+    borde->addWidget(lista);
 }
 
 bool Lista::actua(const QModelIndex& index) const {

@@ -10,6 +10,7 @@
 
 #include "ui/kit/theme.h"
 
+class QBoxLayout;
 class QScrollArea;
 
 namespace tamarel {
@@ -72,6 +73,9 @@ struct FilaLista {
     // tool tip. Empty: no action.
     QString accion;
     char16_t iconoAccion = 0;
+    // Without an action of its own, the row keeps an icon action's place, so that its value lines
+    // up with those of the rows that have one.
+    bool huecoAccion = false;
     // A chooser of the row, before its action: an outlined box with the chosen value and a
     // drop-down arrow, `anchoElector` wide (0: as its text needs). Empty: none.
     QString elector;
@@ -87,6 +91,9 @@ QString inicialDe(const QString& nombre);
 class PintorFila : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // How far a row's insides lie from the row's edges.
+    static constexpr int kSangria = Space::m;
+
     explicit PintorFila(QObject* parent = nullptr);
 
     // The row a model index shows; by default the model's `RolLista::fila`.
@@ -264,6 +271,12 @@ private:
     QPoint _raton{-1, -1};
     QPoint _soltado{-1, -1};
 };
+
+// Adds `lista`, one part of a longer page (`setAjustarAlContenido`), or a widget made of such
+// lists, to the page's column so that its rows' insides line up with the column's edges: the rows'
+// own inset lies in the column's margin, which must be at least `PintorFila::kSangria` wide, and
+// their hover and focus show there.
+void ponerEnColumna(QBoxLayout* columna, QWidget* lista);
 
 } // namespace tamarel
 

@@ -445,6 +445,23 @@ BottomSheet::BottomSheet(QWidget* parent) : ModalPanel(parent) {
     col->addWidget(box, 1);
 }
 
+void BottomSheet::setTitulo(const QString& titulo, const QString& detalle) {
+    auto* cabeza = new QWidget(this);
+    cabeza->setObjectName(QStringLiteral("cabezaHoja"));
+    QVBoxLayout* c = makeColumn(cabeza, Space::xs);
+    QLabel* t = makeLabel(titulo, TextStyle::TitleLarge, Tone::Normal, cabeza);
+    t->setObjectName(QStringLiteral("tituloHoja"));
+    t->setWordWrap(true);
+    c->addWidget(t);
+    if (!detalle.isEmpty()) {
+        QLabel* d = makeLabel(detalle, TextStyle::BodyMedium, Tone::Muted, cabeza);
+        d->setObjectName(QStringLiteral("detalleHoja"));
+        d->setWordWrap(true);
+        c->addWidget(d);
+    }
+    _content->insertWidget(0, cabeza);
+}
+
 QCoro::Task<std::optional<QVariant>> showModal(QWidget* context, ModalPanel* panel) {
     auto done = panel->completion();
     QWidget* window = windowOf(context);

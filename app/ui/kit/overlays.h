@@ -99,6 +99,9 @@ class BottomSheet : public ModalPanel {
 public:
     explicit BottomSheet(QWidget* parent = nullptr);
     QVBoxLayout* content() const { return _content; }
+    // The sheet's heading, at the top of its content in the one style of every sheet: the title
+    // and, when given, a muted line under it.
+    void setTitulo(const QString& titulo, const QString& detalle = {});
 
 private:
     QVBoxLayout* _content;

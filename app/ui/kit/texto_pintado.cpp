@@ -45,6 +45,14 @@ TextoPintado::TextoPintado(QString texto, TextStyle estilo, Tone tono, Qt::Align
     : _texto(acotarTexto(texto)), _fuente(fuenteDe(estilo)), _tono(tono),
       _alineado(alineado | (envolver ? Qt::TextWordWrap : Qt::Alignment())) {}
 
+void TextoPintado::setEncoger(int minimo) {
+    _encogerHasta = std::max(1, minimo);
+    _alineado &= ~Qt::TextWordWrap;
+    _sh.reset();
+    _msh.reset();
+    _unaLinea.reset();
+}
+
 QSize TextoPintado::sizeHint() const {
     return _hint().expandedTo(_minimo());
 }
@@ -67,7 +75,13 @@ int TextoPintado::heightForWidth(int ancho) const {
 void TextoPintado::pintar(QPainter& p) const {
     p.save();
     p.setClipRect(_caja, Qt::IntersectClip);
-    p.setFont(_fuente);
+    QFont fuente = _fuente;
+    if (_encogerHasta > 0) {
+        const int ancho = _medida(-1).width();
+        if (ancho > _caja.width() && ancho > 0)
+            fuente.setPixelSize(std::max(_encogerHasta, _fuente.pixelSize() * _caja.width() / ancho));
+    }
+    p.setFont(fuente);
     p.setPen(colorDe(_tono));
     p.drawText(_caja, static_cast<int>(_alineado), _texto);
     p.restore();
@@ -103,8 +117,16 @@ QSize TextoPintado::_hint() const {
     return *_sh;
 }
 
-// A wrapped text may narrow to its longest word, on one line's height.
+// A wrapped text may narrow to its longest word, on one line's height; a shrinking one to its
+// line at the smallest size.
 QSize TextoPintado::_minimo() const {
+    if (!_msh && _encogerHasta > 0) {
+        QFont menor = _fuente;
+        menor.setPixelSize(_encogerHasta);
+        const int flags = static_cast<int>(_alineado & ~(Qt::AlignVCenter | Qt::AlignHCenter));
+        _msh = QSize(std::min(limites(menor, QWIDGETSIZE_MAX, flags, _texto).width(), _hint().width()),
+                     _hint().height());
+    }
     if (!_msh) {
         QSize m(_medida(0).width(), _medida(QWIDGETSIZE_MAX).height());
         m.setHeight(std::min(m.height(), _hint().height()));

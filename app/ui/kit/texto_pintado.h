@@ -25,6 +25,9 @@ public:
                  Qt::Alignment alineado = Qt::AlignLeft | Qt::AlignVCenter, bool envolver = false);
 
     const QString& texto() const { return _texto; }
+    // The text keeps one line: narrower than that line, it is painted smaller to fit, down to
+    // `minimo` pixels, and it stands as tall as in its own style (a figure beside others).
+    void setEncoger(int minimo);
 
     QSize sizeHint() const override;
     QSize minimumSize() const override;
@@ -47,6 +50,7 @@ private:
     QFont _fuente;
     Tone _tono;
     Qt::Alignment _alineado;
+    int _encogerHasta = 0; // 0: the text never shrinks
     QRect _caja;
     mutable std::optional<QSize> _sh;
     mutable std::optional<QSize> _msh;

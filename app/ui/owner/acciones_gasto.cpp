@@ -179,11 +179,9 @@ QCoro::Task<std::optional<CambioGasto>> accionesGasto(QWidget* context, QString 
     QStringList detalle{fechaLarga(comoTexto(g, "fecha").left(10)), acotarTexto(comoTexto(g, "cobrador"))};
     if (const QString nota = comoTexto(g, "nota"); !nota.isEmpty())
         detalle << acotarTexto(nota);
-    auto* cabeza = new ListRow(acotarTexto(comoTexto(g, "categoria")) + QStringLiteral(" de ") +
-                                   pesos(entero(g, "monto").value_or(0)),
-                               detalle.join(QStringLiteral(" · ")), sheet);
-    cabeza->setObjectName(QStringLiteral("cabeza"));
-    sheet->content()->addWidget(cabeza);
+    sheet->setTitulo(acotarTexto(comoTexto(g, "categoria")) + QStringLiteral(" de ") +
+                         pesos(entero(g, "monto").value_or(0)),
+                     detalle.join(QStringLiteral(" · ")));
     auto* editarFila =
         new ListRow(QStringLiteral("Editar el gasto"),
                     QStringLiteral("Monto, categoría, nota o fecha. La caja se actualiza sola."), sheet);

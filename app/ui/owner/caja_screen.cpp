@@ -366,12 +366,11 @@ QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& u
     if (_vistaUsuarios)
         _vistaUsuarios->refreshAction()->setEnabled(false);
 
-    auto* columna = new QWidget;
-    // The page is made around the column while it is empty, so that nothing is moved afterwards;
-    // the selector row and the day share the column's edges.
-    QWidget* raiz = centrarContenido(columna, lugar);
-    auto* col = makeColumn(columna, Space::m);
     if (!_cobrador) {
+        auto* columna = new QWidget;
+        // The page is made around the column while it is empty, so that nothing is moved afterwards.
+        QWidget* raiz = centrarContenido(columna, lugar);
+        auto* col = makeColumn(columna, Space::m);
         auto* t = parrafo(
             QStringLiteral("No tiene cobradores activos. La caja es para controlar el efectivo de cada "
                            "cobrador; lo que usted cobra y presta va directo a su capital."),
@@ -384,6 +383,13 @@ QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& u
         col->addStretch();
         return raiz;
     }
+    // The selector row is centred like the day's page under it, which takes the whole width so
+    // that its scroll bar lies at the window's edge; both share the column's edges.
+    auto* raiz = new QWidget(lugar);
+    auto* pila = makeColumn(raiz, Space::m);
+    auto* columna = new QWidget(raiz);
+    centrarEn(pila, columna);
+    auto* col = makeColumn(columna, Space::m);
     col->setContentsMargins(Space::l, Space::m, Space::l, 0);
     auto* arriba = makeRow(Space::m);
     auto* etiqueta = makeLabel(QStringLiteral("Caja de"), TextStyle::LabelLarge, Tone::Muted, columna);
@@ -422,7 +428,7 @@ QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& u
         [self](QWidget* lugar, Json caja, auto) -> QWidget* {
             return self ? self->_construirDia(lugar, std::move(caja)) : new QWidget;
         },
-        columna);
+        raiz);
     vista->setObjectName(QStringLiteral("vistaCaja"));
     vista->setKey(clave());
     connect(vista, &AsyncViewBase::terminado, this, [this] {
@@ -432,7 +438,7 @@ QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& u
         }
     });
     _vistaDia = vista;
-    col->addWidget(vista, 1);
+    pila->addWidget(vista, 1);
     return raiz;
 }
 
@@ -542,11 +548,10 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->installEventFilter(this);
     _paginaDia = area;
-    auto* pagina = new QWidget(area->viewport());
-    pagina->setObjectName(QStringLiteral("scrollContent"));
+    auto* pagina = new QWidget;
+    QWidget* centrada = centrarContenido(pagina, area->viewport());
     QVBoxLayout* col = makeColumn(pagina, Space::m);
-    // Room on the right for the page's scroll bar, clear of the cards' edge.
-    col->setContentsMargins(0, Space::m, Space::s, Space::xl);
+    col->setContentsMargins(Space::l, 0, Space::l, Space::xl);
 
     auto* cuentas = new Card(Card::Variant::Outlined, pagina);
     cuentas->setObjectName(QStringLiteral("cuentasDelDia"));
@@ -663,7 +668,7 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
             ejecutar(this, tocar(*m));
     });
     _lista->setVisible(!movs.empty());
-    col->addWidget(_lista);
+    ponerEnColumna(col, _lista);
     _verCanceladosBoton = nullptr;
     if (!_cancelados.empty()) {
         _verCanceladosBoton = makeButton(QString(), ButtonVariant::Text, pagina);
@@ -673,7 +678,7 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
     }
     col->addStretch();
     _llenarMovimientos();
-    area->ponerPagina(pagina);
+    area->ponerPagina(centrada);
     return area;
 }
 
@@ -718,9 +723,8 @@ QCoro::Task<> CajaScreen::_tocar(Json m) {
     }
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("hojaMovimiento"));
-    sheet->content()->addWidget(makeLabel(acotarTexto(titulo(tipo)) + QStringLiteral(" de ") +
-                                              pesos(absoluto(entero(m, "monto").value_or(0))),
-                                          TextStyle::TitleMedium, Tone::Normal, sheet));
+    sheet->setTitulo(acotarTexto(titulo(tipo)) + QStringLiteral(" de ") +
+                     pesos(absoluto(entero(m, "monto").value_or(0))));
     if (toque == Toque::hoja) {
         auto* r = new ListRow(QStringLiteral("Corregir el monto"), QString(), sheet);
         r->setObjectName(QStringLiteral("corregir"));

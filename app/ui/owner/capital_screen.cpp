@@ -152,6 +152,7 @@ FilaLista filaMovimiento(const Json& m) {
         f.accion = QStringLiteral("Eliminar");
         f.iconoAccion = Glyph::del;
     }
+    f.huecoAccion = true;
     return f;
 }
 
@@ -410,17 +411,17 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
             },
             _ocupadoFn(), contenido);
         _cierres->setEnabled(!_ocupado);
-        col->addWidget(_cierres);
+        ponerEnColumna(col, _cierres);
     }
 
     // The salaries and the base's movements grow with the business: the kit's list, each under
-    // its heading.
+    // a heading of the page.
     col->addWidget(makeDivider(contenido));
+    col->addWidget(encabezado(QStringLiteral("Sueldos de los cobradores"), contenido));
     const auto idDe = [](const Json& x) { return comoTexto(x, "id"); };
     const auto unaLinea = [](const Json&) { return 1; };
     const auto noActua = [](const Json&) { return false; };
     _modeloSueldos = new FilasJson({filaSueldo, unaLinea, idDe, noActua}, area);
-    _modeloSueldos->setEncabezado(QStringLiteral("Sueldos de los cobradores"));
     _modeloSueldos->setVacio(QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo."));
     _modeloSueldos->poner((*_datos)["sueldos"]);
     Lista* sueldos = listaDePagina("sueldos", _modeloSueldos, contenido);
@@ -429,11 +430,11 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
         if (s && !_ocupado)
             ejecutar(this, pagarSueldo(*s));
     });
-    col->addWidget(sueldos);
+    ponerEnColumna(col, sueldos);
 
     col->addWidget(makeDivider(contenido));
+    col->addWidget(encabezado(QStringLiteral("Movimientos de la base"), contenido));
     _modeloHistorial = new FilasJson({filaMovimiento, unaLinea, idDe, noActua}, area);
-    _modeloHistorial->setEncabezado(QStringLiteral("Movimientos de la base"));
     _modeloHistorial->setVacio(QStringLiteral("Sin movimientos todavía."));
     _modeloHistorial->poner((*_datos)["historial"]);
     Lista* historial = listaDePagina("historial", _modeloHistorial, contenido);
@@ -442,7 +443,7 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
         if (m && !_ocupado && booleano(*m, "borrable") == true)
             ejecutar(this, eliminar(*m));
     });
-    col->addWidget(historial);
+    ponerEnColumna(col, historial);
     col->addStretch();
     area->ponerPagina(pagina);
     return area;

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -13,6 +12,7 @@
 #include "services.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
@@ -32,7 +32,6 @@ using owner::Json;
 namespace {
 
 constexpr int kAnchoDialogo = 420;
-constexpr int kIcono = 20;
 constexpr std::size_t kMostrados = 10;
 
 QString textoDemasiado() {
@@ -101,51 +100,50 @@ CierresDueno::CierresDueno(Json cierres, std::function<void()> onCambio, std::fu
                            QWidget* parent)
     : QWidget(parent), _onCambio(std::move(onCambio)), _ocupado(std::move(ocupado)) {
     setObjectName(QStringLiteral("cierresDueno"));
-    QVBoxLayout* col = makeColumn(this, Space::xs);
+    QVBoxLayout* col = makeColumn(this, 0);
     if (!cierres.is_array() || cierres.empty()) {
-        col->addWidget(makeLabel(QStringLiteral("Todavía no ha hecho ningún cierre."), TextStyle::BodyMedium,
-                                 Tone::Muted, this));
+        auto* vacio = makeLabel(QStringLiteral("Todavía no ha hecho ningún cierre."), TextStyle::BodyMedium,
+                                Tone::Muted, this);
+        // Where the rows' texts would start: the list lies in the page's margin.
+        vacio->setContentsMargins(PintorFila::kSangria, 0, PintorFila::kSangria, 0);
+        col->addWidget(vacio);
         return;
     }
+    // The rows have the shape of the page's other lists: the same marks, texts and delete button.
+    QVector<EntradaLista> filas;
     for (std::size_t i = 0; i < cierres.size() && i < kMostrados; ++i) {
-        const Json c = cierres[i];
+        const Json& c = cierres[i];
         const std::int64_t dif = entero(c, "diferencia").value_or(0);
-        auto* f = new QFrame(this);
-        f->setObjectName(QStringLiteral("cierreDueno"));
-        f->setProperty("kitRole", QStringLiteral("listRow"));
-        auto* fila = new QHBoxLayout(f);
-        fila->setContentsMargins(Space::m, Space::xs, Space::s, Space::xs);
-        fila->setSpacing(Space::m);
-        fila->addWidget(new IconView(dif != 0 ? Glyph::warning : Glyph::checkCircle, kIcono,
-                                     dif != 0 ? &ColorRoles::error : &ColorRoles::primary, f));
-        auto* textos = new QVBoxLayout;
-        textos->setSpacing(0);
-        const QString fecha = fechaCorta(comoTexto(c, "fecha").left(10));
-        auto* titulo = makeLabel(fecha + QStringLiteral(" · ") + resultadoCierre(dif, true),
-                                 TextStyle::BodyLarge, Tone::Normal, f);
-        titulo->setObjectName(QStringLiteral("titulo"));
-        textos->addWidget(titulo);
+        EntradaLista e{comoTexto(c, "id"), {}, false, {}};
+        FilaLista& f = e.fila;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = dif != 0 ? Glyph::warning : Glyph::checkCircle;
+        f.rolIcono = dif != 0 ? &ColorRoles::error : &ColorRoles::primary;
+        f.titulo =
+            fechaCorta(comoTexto(c, "fecha").left(10)) + QStringLiteral(" · ") + resultadoCierre(dif, true);
         QStringList sub{QStringLiteral("Contó ") + pesos(entero(c, "contado").value_or(0)) +
                         QStringLiteral(" de ") + pesos(entero(c, "esperado").value_or(0))};
         if (entero(c, "en_cuentas").value_or(0) > 0)
             sub << pesos(*entero(c, "en_cuentas")) + QStringLiteral(" en cuentas");
         if (const QString nota = comoTexto(c, "nota"); !nota.isEmpty())
             sub << nota;
-        auto* linea = makeLabel(sub.join(QStringLiteral(" · ")), TextStyle::BodyMedium, Tone::Muted, f);
-        linea->setObjectName(QStringLiteral("subtitulo"));
-        linea->setWordWrap(true);
-        textos->addWidget(linea);
-        fila->addLayout(textos, 1);
-        auto* borrar = new QToolButton(f);
-        borrar->setObjectName(QStringLiteral("eliminarCierre"));
-        borrar->setIcon(glyphIcon(Glyph::del));
-        borrar->setProperty("accionCapital", true);
-        setPlainToolTip(borrar, QStringLiteral("Eliminar cierre"));
-        borrar->setAccessibleName(QStringLiteral("Eliminar cierre"));
-        connect(borrar, &QToolButton::clicked, this, [this, c] { ejecutar(this, eliminar(c)); });
-        fila->addWidget(borrar);
-        col->addWidget(f);
+        f.lineas = {{sub.join(QStringLiteral(" · ")), Tone::Muted, true}};
+        f.accion = QStringLiteral("Eliminar cierre");
+        f.iconoAccion = Glyph::del;
+        filas.push_back(std::move(e));
+        _cierres.push_back(c);
     }
+    auto* lista = new Lista(this);
+    lista->setObjectName(QStringLiteral("cierres"));
+    lista->setAjustarAlContenido(true);
+    auto* modelo = new ModeloLista(lista);
+    modelo->poner(std::move(filas));
+    lista->setModel(modelo);
+    connect(lista, &Lista::accionada, this, [this](const QModelIndex& i) {
+        if (i.row() >= 0 && i.row() < static_cast<int>(_cierres.size()))
+            ejecutar(this, eliminar(_cierres[static_cast<std::size_t>(i.row())]));
+    });
+    col->addWidget(lista);
 }
 
 QCoro::Task<> CierresDueno::eliminar(Json cierre) {

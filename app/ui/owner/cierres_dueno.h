@@ -46,6 +46,7 @@ public:
 private:
     std::function<void()> _onCambio;
     std::function<void(bool)> _ocupado;
+    std::vector<nlohmann::ordered_json> _cierres; // the rows' records, in their order
 };
 
 // Counts and saves a closing; true once the server stored it.

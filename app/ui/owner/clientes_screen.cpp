@@ -57,11 +57,12 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
         makeButton(owner::Icono::mover, QStringLiteral("Cambiar ruta"), ButtonVariant::Outlined, this);
     _cambiarRuta->setObjectName(QStringLiteral("cambiarRuta"));
     connect(_cambiarRuta, &QPushButton::clicked, this, [this] { cambiarModo(true); });
-    fila->addWidget(_cambiarRuta);
+    // Centred on the field's box, which stands taller than a button.
+    fila->addWidget(_cambiarRuta, 0, Qt::AlignVCenter);
     _cancelar = makeButton(QStringLiteral("Cancelar"), ButtonVariant::Text, this);
     _cancelar->setObjectName(QStringLiteral("cancelarSeleccion"));
     connect(_cancelar, &QPushButton::clicked, this, [this] { cambiarModo(false); });
-    fila->addWidget(_cancelar);
+    fila->addWidget(_cancelar, 0, Qt::AlignVCenter);
     body()->addLayout(fila);
 
     QPointer<ClientesScreen> self(this);

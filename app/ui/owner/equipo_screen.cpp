@@ -408,7 +408,7 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
         auto* modelo = new ModeloLista(l);
         modelo->poner(std::move(filas));
         l->setModel(modelo);
-        col->addWidget(l);
+        ponerEnColumna(col, l);
         return l;
     };
 
@@ -490,7 +490,7 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
             return (*usuarios)[static_cast<std::size_t>((*filas)[static_cast<std::size_t>(i)])];
         });
         _listaCobradores->setModel(modelo);
-        col->addWidget(_listaCobradores);
+        ponerEnColumna(col, _listaCobradores);
         _listaCobradores->setVisible(!_usuariosFila.empty());
         connect(_listaCobradores, &Lista::accionada, this, &EquipoScreen::_menuCobrador);
     }

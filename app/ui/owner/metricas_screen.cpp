@@ -39,6 +39,7 @@ using owner::texto;
 namespace {
 
 constexpr int kIcono = 20;
+constexpr int kCifraMinima = 14; // px: a figure that shrinks to fit stays readable
 
 std::int64_t monto(const Json& o, const char* clave) {
     return entero(o, clave).value_or(0);
@@ -74,9 +75,10 @@ public:
             setCursor(Qt::PointingHandCursor);
         }
         content()->addLayout(fila);
-        // "efectivo / otros" can be wider than a narrow card.
-        auto* cifra =
-            new TextoPintado(valor, TextStyle::HeadlineSmall, tono, Qt::AlignLeft | Qt::AlignVCenter, true);
+        // "efectivo / otros" can be wider than a narrow card: it is painted smaller rather than
+        // wrapped, so that the card stays as tall as the others of its row.
+        auto* cifra = new TextoPintado(valor, TextStyle::HeadlineSmall, tono);
+        cifra->setEncoger(kCifraMinima);
         auto* pie = new TextoPintado(detalle, TextStyle::BodySmall, Tone::Muted);
         content()->addItem(cifra);
         content()->addItem(pie);

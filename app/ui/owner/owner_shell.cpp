@@ -1,6 +1,7 @@
 #include "ui/owner/owner_shell.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -110,7 +111,8 @@ bool trabajaSolo() {
 }
 
 // One destination of the rail or the bottom bar: the page's icon on a pill while selected, and
-// its label under it. An empty child covers the pill so that a tour step can point at the icon.
+// its label under it. An empty child covers the pill and the label so that a tour step's ring
+// goes round both.
 class Destino : public QAbstractButton {
 public:
     Destino(int index, const QString& label, bool conEtiqueta, QWidget* parent)
@@ -124,7 +126,7 @@ public:
         _icono->setObjectName(QStringLiteral("icono-destino-%1").arg(index));
         _icono->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
-        connect(this, &QAbstractButton::toggled, this, [this] { _icono->setGeometry(_pildora().toRect()); });
+        connect(this, &QAbstractButton::toggled, this, [this] { _icono->setGeometry(_objetivo()); });
     }
     int index() const { return _index; }
     QWidget* icono() const { return _icono; }
@@ -133,7 +135,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QAbstractButton::resizeEvent(event);
-        _icono->setGeometry(_pildora().toRect());
+        _icono->setGeometry(_objetivo());
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -155,12 +157,24 @@ protected:
         if (_conEtiqueta || sel) {
             p.setFont(Theme::textFont(kEtiqueta, sel ? QFont::Bold : QFont::Medium));
             p.setPen(Theme::color(sel ? &ColorRoles::onSurface : &ColorRoles::onSurfaceVariant));
-            QRectF abajo(0, pildora.bottom() + Space::xs, width(), height() - pildora.bottom() - Space::xs);
-            p.drawText(abajo, Qt::AlignHCenter | Qt::AlignTop, text());
+            p.drawText(_abajo(), Qt::AlignHCenter | Qt::AlignTop, text());
         }
     }
 
 private:
+    QRectF _abajo() const {
+        const qreal top = _pildora().bottom() + Space::xs;
+        return {0, top, static_cast<qreal>(width()), height() - top};
+    }
+    // The pill, with the label when it shows (in its widest, bold form).
+    QRect _objetivo() const {
+        QRect r = _pildora().toAlignedRect();
+        if (_conEtiqueta || isChecked())
+            r |= QFontMetrics(Theme::textFont(kEtiqueta, QFont::Bold))
+                     .boundingRect(_abajo().toAlignedRect(), Qt::AlignHCenter | Qt::AlignTop, text());
+        return r & rect();
+    }
+
     QRectF _pildora() const {
         const int top = _conEtiqueta || isChecked() ? Space::xs : (height() - kPildoraAlto) / 2;
         return {(width() - kPildoraAncho) / 2.0, static_cast<double>(top), kPildoraAncho, kPildoraAlto};

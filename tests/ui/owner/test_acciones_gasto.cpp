@@ -55,9 +55,8 @@ TEST_F(GastoTest, AnAnnulledExpenseNeverOpensTheSheet) {
 TEST_F(GastoTest, DismissingTheSheetChangesNothing) {
     Resultado fin = abrir();
     ASSERT_TRUE(esperarQue([this] { return fila("editar") != nullptr; }));
-    EXPECT_EQ(fila("cabeza")->findChild<QLabel*>(QStringLiteral("rowTitle"))->text(),
-              QStringLiteral("Parqueadero de $\u00A012.000"));
-    EXPECT_EQ(fila("cabeza")->findChild<QLabel*>(QStringLiteral("rowSubtitle"))->text(),
+    EXPECT_EQ(enPanel<QLabel>("tituloHoja")->text(), QStringLiteral("Parqueadero de $\u00A012.000"));
+    EXPECT_EQ(enPanel<QLabel>("detalleHoja")->text(),
               fechaLarga(QStringLiteral("2026-03-09")) + QStringLiteral(" · Andrés · Centro"));
     QLabel* eliminar = fila("eliminar")->findChild<QLabel*>(QStringLiteral("rowTitle"));
     eliminar->ensurePolished();

@@ -334,7 +334,16 @@ TEST_F(CajaTest, F5AndTheWheelAtTheTopReloadTheDay) {
 }
 
 TEST_F(CajaTest, TheDayLinesUpUnderItsSelectorAndNoButtonIsLeftAloneOnARow) {
-    servir();
+    // A day long enough to scroll.
+    Json largo = dia();
+    for (int i = 0; i < 12; ++i)
+        largo["movimientos"].push_back(Json{{"id", "x" + std::to_string(i)},
+                                            {"tipo", "ajuste"},
+                                            {"monto", 1000},
+                                            {"nota", nullptr},
+                                            {"corregido", false},
+                                            {"referencia_id", nullptr}});
+    servir(largo);
     for (const QSize tam : {QSize(800, 600), QSize(1280, 800)}) {
         SCOPED_TRACE(tam.width());
         ventana->resize(tam);
@@ -345,7 +354,8 @@ TEST_F(CajaTest, TheDayLinesUpUnderItsSelectorAndNoButtonIsLeftAloneOnARow) {
         const int borde = x(selector->parentWidget()->findChild<QLabel*>());
         EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))), borde);
         EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("nuevo-base"))), borde);
-        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("movimientos"))), borde);
+        EXPECT_EQ(x(c->findChild<QWidget*>(QStringLiteral("movimientos"))) + PintorFila::kSangria, borde)
+            << "the rows' insides start at the column's edge";
         QMap<int, int> porFila;
         for (const char* b : {"nuevo-base", "nuevo-entrega", "nuevo-ajuste", "cerrarDia"})
             ++porFila[c->findChild<QWidget*>(QString::fromLatin1(b))->mapTo(ventana.get(), QPoint(0, 0)).y()];
@@ -354,6 +364,13 @@ TEST_F(CajaTest, TheDayLinesUpUnderItsSelectorAndNoButtonIsLeftAloneOnARow) {
                             c->findChild<QWidget*>(QStringLiteral("cuentasDelDia"))->width();
         auto* cerrar = c->findChild<QWidget*>(QStringLiteral("cerrarDia"));
         EXPECT_EQ(x(cerrar) + cerrar->width(), derecha) << "the buttons fill the column";
+        QWidget* columna = selector->parentWidget();
+        EXPECT_EQ(derecha, x(columna) + columna->width() - Space::l)
+            << "the cards are as wide as the selector's column";
+        auto* pagina = c->findChild<QScrollArea*>(QStringLiteral("paginaCaja"));
+        QScrollBar* barra = pagina->verticalScrollBar();
+        ASSERT_TRUE(barra->isVisible());
+        EXPECT_EQ(x(barra) + barra->width(), ventana->width()) << "the scroll bar lies at the window's edge";
         nav->pop();
     }
     // A day that fits the window does not scroll.
@@ -563,6 +580,52 @@ TEST_F(CajaTest, TappingAnExpenseTwiceBeforeItsReadAnswersOpensOneSheet) {
     EXPECT_EQ(server->count("GET", "/gastos/gasto-1"), 1) << "the second tap waits for the first";
     EXPECT_EQ(ventana->findChildren<ModalPanel*>(QStringLiteral("hojaGasto")).size(), 1);
     panel()->dismiss();
+}
+
+// A movement's sheet and an expense's sheet, both opened from the day, head alike.
+TEST_F(CajaTest, TheMovementAndExpenseSheetsShareOneHeading) {
+    Json d = dia();
+    d["movimientos"].push_back(Json{{"id", "g1"},
+                                    {"tipo", "gasto"},
+                                    {"monto", -9000},
+                                    {"nota", "Almuerzo"},
+                                    {"corregido", false},
+                                    {"referencia_id", "gasto-1"}});
+    servir(d);
+    responder("GET", "/gastos/gasto-1",
+              Json{{"id", "gasto-1"},
+                   {"categoria", "Almuerzo"},
+                   {"monto", 9000},
+                   {"fecha", "2026-03-10"},
+                   {"cobrador", "Andrés"},
+                   {"nota", nullptr},
+                   {"anulado_en", nullptr}});
+    CajaScreen* c = abrir();
+    struct Cabeza {
+        QString texto;
+        QFont fuente;
+        QPoint donde; // in the sheet
+    };
+    auto cabeza = [this](const char* hoja) -> std::optional<Cabeza> {
+        if (!esperarQue([this] { return enPanel<QLabel>("tituloHoja") != nullptr; }))
+            return std::nullopt;
+        EXPECT_EQ(panel()->objectName(), QString::fromLatin1(hoja));
+        QLabel* t = enPanel<QLabel>("tituloHoja");
+        t->ensurePolished();
+        Cabeza h{t->text(), t->font(), t->mapTo(panel(), QPoint(0, 0))};
+        panel()->dismiss();
+        esperarQue([this] { return panel() == nullptr; });
+        return h;
+    };
+    ejecutar(c, c->tocar(d["movimientos"][3]));
+    const auto movimiento = cabeza("hojaMovimiento");
+    ejecutar(c, c->tocar(d["movimientos"].back()));
+    const auto gasto = cabeza("hojaGasto");
+    ASSERT_TRUE(movimiento && gasto);
+    EXPECT_EQ(movimiento->texto, QStringLiteral("Entregado al dueño de $\u00A020.000"));
+    EXPECT_EQ(gasto->texto, QStringLiteral("Almuerzo de $\u00A09.000"));
+    EXPECT_EQ(movimiento->fuente, gasto->fuente);
+    EXPECT_EQ(movimiento->donde, gasto->donde);
 }
 
 TEST_F(CajaTest, TheClosingDialogsKeepTheirSizeAndShowTheirWholeResultWhileTheCountIsTyped) {

@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 
@@ -67,6 +68,12 @@ protected:
     static FilaLista fila(CapitalScreen* c, const char* nombre, const QString& clave) {
         return pintada(indice(c, nombre, clave));
     }
+    static QLabel* etiqueta(CapitalScreen* c, const char* texto) {
+        for (QLabel* l : c->findChildren<QLabel*>())
+            if (l->text() == QString::fromUtf8(texto))
+                return l;
+        return nullptr;
+    }
     static QStringList titulos(CapitalScreen* c, const char* nombre) {
         QStringList t;
         Lista* l = lista(c, nombre);
@@ -93,10 +100,10 @@ TEST_F(CapitalTest, WithoutABaseOnlyTheFirstStepTheSalariesAndTheMovementsShow) 
     for (const char* ausente : {"tarjetaBase", "cierresDueno", "cifra-aportes", "hacerCierre"})
         EXPECT_FALSE(c->findChild<QWidget*>(QString::fromLatin1(ausente))) << ausente;
     EXPECT_EQ(titulos(c, "sueldos"),
-              (QStringList{QStringLiteral("Sueldos de los cobradores"),
-                           QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo.")}));
-    EXPECT_EQ(titulos(c, "historial"), (QStringList{QStringLiteral("Movimientos de la base"),
-                                                    QStringLiteral("Sin movimientos todavía.")}));
+              (QStringList{QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo.")}));
+    EXPECT_EQ(titulos(c, "historial"), (QStringList{QStringLiteral("Sin movimientos todavía.")}));
+    for (const char* titulo : {"Sueldos de los cobradores", "Movimientos de la base"})
+        EXPECT_TRUE(etiqueta(c, titulo)) << titulo;
     clic(c->findChild<QPushButton*>(QStringLiteral("registrarBase")));
     ASSERT_TRUE(esperarQue([this] { return panel() != nullptr; }));
     EXPECT_EQ(panel()->findChild<QLabel*>()->text(), QStringLiteral("Base de capital inicial"));
@@ -182,9 +189,72 @@ TEST_F(CapitalTest, SalaryAndMovementRowsSayWhatTheServerSent) {
     const FilaLista retiro = fila(c, "historial", QStringLiteral("m2"));
     EXPECT_EQ(retiro.lineas.value(0).texto, QStringLiteral("7 mar"));
     EXPECT_EQ(retiro.accion, QStringLiteral("Eliminar"));
-    EXPECT_EQ(titulos(c, "historial").value(0), QStringLiteral("Movimientos de la base"));
-    EXPECT_TRUE(lista(c, "historial")->model()->index(0, 0).data(RolLista::encabezado).toBool())
-        << "the section's heading is a heading of the list";
+}
+
+// The page reads as one column: its headings in one style at one edge, where the cards, the
+// rows' marks and the closings' start too, and every amount at one right edge whatever the row
+// holds after it.
+TEST_F(CapitalTest, HeadingsRowsAndAmountsShareThePagesEdges) {
+    const Json historial = Json::array({Json{{"id", "m1"},
+                                             {"tipo", "prestamo"},
+                                             {"monto", -300000},
+                                             {"fecha", "2026-03-08"},
+                                             {"usuario", "Andrés"},
+                                             {"nota", "Ana"},
+                                             {"borrable", false}},
+                                        Json{{"id", "m2"},
+                                             {"tipo", "aporte"},
+                                             {"monto", 5000},
+                                             {"fecha", "2026-03-07"},
+                                             {"nota", nullptr},
+                                             {"borrable", true}}});
+    const Json sueldos =
+        Json::array({Json{{"id", "u1"}, {"nombre", "Andrés"}, {"sueldo", 1300000}, {"pendiente", true}}});
+    const Json cierres = Json::array({Json{{"id", "c1"},
+                                           {"fecha", "2026-03-01"},
+                                           {"esperado", 100000},
+                                           {"contado", 99000},
+                                           {"diferencia", -1000}}});
+    servir(estadoConBase(), historial, sueldos, cierreDe(1500000, cierres));
+    CapitalScreen* c = abrir();
+    QWidget* columna = c->findChild<QWidget*>(QStringLiteral("tarjetaBase"))->parentWidget();
+    auto x = [columna](QWidget* w) { return w->mapTo(columna, QPoint(0, 0)).x(); };
+    const int borde = x(c->findChild<QWidget*>(QStringLiteral("tarjetaBase")));
+
+    QFont estilo;
+    for (const char* titulo : {"Cierres de caja", "Sueldos de los cobradores", "Movimientos de la base"}) {
+        SCOPED_TRACE(titulo);
+        QLabel* l = etiqueta(c, titulo);
+        ASSERT_TRUE(l);
+        l->ensurePolished();
+        if (estilo == QFont())
+            estilo = l->font();
+        EXPECT_EQ(l->font(), estilo) << "one heading style";
+        EXPECT_EQ(x(l), borde);
+    }
+    for (const char* nombre : {"cierres", "sueldos", "historial"}) {
+        SCOPED_TRACE(nombre);
+        Lista* l = lista(c, nombre);
+        ASSERT_TRUE(l);
+        const QImage imagen = l->viewport()->grab().toImage();
+        const QRect tinta = tintaEn(imagen, l->visualRect(l->model()->index(0, 0)));
+        // A mark's glyph keeps a little room of its own inside its square.
+        EXPECT_NEAR(l->viewport()->mapTo(columna, tinta.topLeft()).x(), borde, 3) << "the row's mark";
+    }
+
+    Lista* movs = lista(c, "historial");
+    const QImage imagen = movs->viewport()->grab().toImage();
+    const QModelIndex conBoton = indice(c, "historial", QStringLiteral("m2"));
+    const QModelIndex sinBoton = indice(c, "historial", QStringLiteral("m1"));
+    QRect antesDelBoton = movs->visualRect(conBoton);
+    antesDelBoton.setRight(movs->rectAccion(conBoton).left() - 1);
+    EXPECT_NEAR(tintaEn(imagen, antesDelBoton).right(), tintaEn(imagen, movs->visualRect(sinBoton)).right(),
+                1)
+        << "the amounts end at one edge";
+    Lista* deCierres = lista(c, "cierres");
+    EXPECT_EQ(deCierres->rectAccion(deCierres->model()->index(0, 0)).size(),
+              movs->rectAccion(conBoton).size())
+        << "a closing is deleted with the movements' button";
 }
 
 TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
@@ -338,10 +408,10 @@ TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
                                {"nota", nullptr}});
     servir(estadoConBase(), Json::array(), Json::array(), cierreDe(1500000, cierres));
     CapitalScreen* c = abrir();
-    const auto filas = c->findChild<QWidget*>(QStringLiteral("cierresDueno"))
-                           ->findChildren<QWidget*>(QStringLiteral("cierreDueno"));
-    EXPECT_EQ(filas.size(), 10);
-    EXPECT_EQ(filas[0]->findChild<QLabel*>(QStringLiteral("subtitulo"))->text(),
+    Lista* filas = lista(c, "cierres");
+    ASSERT_TRUE(filas);
+    EXPECT_EQ(filas->model()->rowCount(), 10);
+    EXPECT_EQ(pintada(filas->model()->index(0, 0)).lineas.value(0).texto,
               QStringLiteral("Contó $\u00A0100.000 de $\u00A0100.000"));
 
     clic(c->findChild<QPushButton*>(QStringLiteral("hacerCierre")));

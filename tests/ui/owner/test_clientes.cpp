@@ -90,6 +90,23 @@ TEST_F(ClientesTest, SearchGoesOutEncodedWithPlusForSpacesAndBlanksListEverythin
     }
 }
 
+// "Cambiar ruta" and "Cancelar" stand in the middle of the search field's height, in both modes.
+TEST_F(ClientesTest, TheSearchRowsButtonsAreCentredOnTheField) {
+    ClientesScreen* c = abrirLista();
+    vueltas();
+    QWidget* campo = c->findChild<QWidget*>(QStringLiteral("buscarClientes"));
+    auto centro = [c](QWidget* w) { return w->mapTo(c, w->rect().center()).y(); };
+    for (bool seleccion : {false, true}) {
+        SCOPED_TRACE(seleccion);
+        c->cambiarModo(seleccion);
+        vueltas();
+        QWidget* boton = c->findChild<QWidget*>(seleccion ? QStringLiteral("cancelarSeleccion")
+                                                          : QStringLiteral("cambiarRuta"));
+        ASSERT_TRUE(boton && boton->isVisible());
+        EXPECT_NEAR(centro(boton), centro(campo), 1);
+    }
+}
+
 TEST_F(ClientesTest, InactiveChipShowsOnlyInTheNormalMode) {
     ClientesScreen* c = abrirLista();
     EXPECT_EQ(pintada(fila(c, "c-3")).etiqueta, QStringLiteral("Inactivo"));

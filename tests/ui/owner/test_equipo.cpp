@@ -1,5 +1,6 @@
 #include "support/async_test.h"
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,6 +170,28 @@ TEST_F(EquipoTest, ListsActiveRoutesFirstWithChoosersAndTheCollectorsWithTheirSa
     EXPECT_EQ(entradasDe(e, QStringLiteral("u-3"), "menuCobrador"),
               (QStringList{"Editar nombre o usuario", "Sueldo", "Cambiar clave", "Activar"}));
     EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
+}
+
+// The rows' marks start where the headings above them do, on the page's one edge.
+TEST_F(EquipoTest, TheRowsStartAtTheHeadingsEdge) {
+    EquipoScreen* e = abrir();
+    for (const auto& [titulo, nombre] :
+         {std::pair{"Rutas", "rutas"}, std::pair{"Cobradores", "cobradores"}}) {
+        SCOPED_TRACE(nombre);
+        QLabel* encabezado = nullptr;
+        for (QLabel* l : e->findChildren<QLabel*>())
+            if (l->text() == QString::fromLatin1(titulo))
+                encabezado = l;
+        auto* lista = e->findChild<Lista*>(QString::fromLatin1(nombre));
+        ASSERT_TRUE(encabezado && lista);
+        QWidget* pagina = encabezado->parentWidget();
+        const QImage imagen = lista->viewport()->grab().toImage();
+        const QRect tinta = tintaEn(imagen, lista->visualRect(lista->model()->index(0, 0)));
+        ASSERT_FALSE(tinta.isEmpty());
+        // A mark's glyph keeps a little room of its own inside its square.
+        EXPECT_NEAR(lista->viewport()->mapTo(pagina, tinta.topLeft()).x(),
+                    encabezado->mapTo(pagina, QPoint(0, 0)).x(), 3);
+    }
 }
 
 TEST_F(EquipoTest, OtherRolesAndWorkingAloneSeeLess) {

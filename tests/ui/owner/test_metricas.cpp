@@ -122,6 +122,27 @@ TEST_F(MetricasTest, CardsTablesAndTheOverdueListWithoutEnMora) {
     EXPECT_TRUE(lista.contains(QStringLiteral("Nadie está en mora.")));
 }
 
+// "Efectivo / otros medios" holds two amounts: on a narrow card they stay on one line, and the card
+// stays as tall as the others.
+TEST_F(MetricasTest, EveryCardIsAsTallAsItsRowWhateverItsFigures) {
+    Json m = metricasEjemplo(1);
+    m["recaudo"]["efectivo"] = 123456789012;
+    m["recaudo"]["otros"] = 98765432109;
+    responder("GET", "/metricas", m);
+    for (const QSize tam : {QSize(800, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(tam.width());
+        ventana->resize(tam);
+        MetricasScreen* pantalla = abrir();
+        vueltas();
+        QWidget* medios = pantalla->findChild<QWidget*>(QStringLiteral("kpiMedios"));
+        ASSERT_TRUE(medios);
+        for (const char* otra : {"kpiCalle", "kpiRecaudo", "kpiPrestamos"})
+            EXPECT_EQ(pantalla->findChild<QWidget*>(QString::fromLatin1(otra))->height(), medios->height())
+                << otra;
+        nav->pop();
+    }
+}
+
 TEST_F(MetricasTest, ChipsAskAgainAndTheExpenseListHidesEmptyParts) {
     responder("GET", "/metricas", metricasEjemplo());
     auto* pantalla = new MetricasScreen;

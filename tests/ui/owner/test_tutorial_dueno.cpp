@@ -1,6 +1,7 @@
 // The owner console's guided tour: shown once per user, again on a replay request, its steps
 // pointing at the pages' buttons and at the destinations of the layout shown, none of them at
 // what an owner who works alone does not have.
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 
@@ -192,6 +193,29 @@ TEST_F(TutorialDuenoTest, EveryStepPointsAtItsTargetOnTheRailAndOnTheBottomBar) 
         EXPECT_EQ(shell->pagina(), 3);
     }
     EXPECT_EQ(visto(), std::optional<std::string>("1"));
+}
+
+// A step that points at a rail destination rings its label with its icon: the hole around the
+// target holds everything the destination paints, chosen or not.
+TEST_F(TutorialDuenoTest, TheRingAroundARailDestinationLeavesItsLabelWhole) {
+    marcarVisto();
+    ventana->resize(1100, 800);
+    OwnerShell* shell = abrir();
+    ASSERT_TRUE(esperarQue([shell] { return shell->width() == 1100; }));
+    QWidget* riel = shell->findChild<QWidget*>(QStringLiteral("riel"));
+    ASSERT_TRUE(riel);
+    for (int index : {0, 2, 5}) {
+        SCOPED_TRACE(index);
+        QWidget* objetivo = riel->findChild<QWidget*>(QStringLiteral("icono-destino-%1").arg(index));
+        ASSERT_TRUE(objetivo);
+        QWidget* destino = objetivo->parentWidget();
+        const QImage imagen = destino->grab().toImage();
+        const QRect pintado = tintaEn(imagen, imagen.rect());
+        ASSERT_FALSE(pintado.isEmpty());
+        EXPECT_TRUE(objetivo->geometry().contains(pintado))
+            << "painted " << pintado.x() << "," << pintado.y() << " " << pintado.width() << "x"
+            << pintado.height();
+    }
 }
 
 TEST_F(TutorialDuenoTest, WorkingAloneNoStepPointsAtTheCollectorOrTheCashBox) {
