@@ -338,6 +338,11 @@ void CajaScreen::_recargarOcupado() {
 }
 
 bool CajaScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && _paginaDia && _sobreElDia) {
+        auto* area = static_cast<QScrollArea*>(_paginaDia.data());
+        if (watched == area->viewport())
+            _sobreElDia->setContentsMargins(0, 0, area->width() - area->viewport()->width(), 0);
+    }
     // The desktop's "pull down": turning the wheel up while the day is already at its top.
     if (event->type() == QEvent::Wheel && _paginaDia && _vistaDia) {
         auto* area = static_cast<QScrollArea*>(_paginaDia.data());
@@ -388,7 +393,10 @@ QWidget* CajaScreen::_construirInicio(QWidget* lugar, const std::vector<Json>& u
     auto* raiz = new QWidget(lugar);
     auto* pila = makeColumn(raiz, Space::m);
     auto* columna = new QWidget(raiz);
-    centrarEn(pila, columna);
+    auto* sobreElDia = new QVBoxLayout;
+    pila->addLayout(sobreElDia);
+    _sobreElDia = sobreElDia;
+    centrarEn(sobreElDia, columna);
     auto* col = makeColumn(columna, Space::m);
     col->setContentsMargins(Space::l, Space::m, Space::l, 0);
     auto* arriba = makeRow(Space::m);

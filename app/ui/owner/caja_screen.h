@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBoxLayout>
 #include <QPointer>
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -97,6 +98,9 @@ private:
     // What the shown day is made of: its scroll area, its list, its toggle and the buttons that
     // a write in flight disables.
     QPointer<QWidget> _paginaDia;
+    // The selector row's place: it leaves the day's scroll bar its width, so that both are
+    // centred in the same width.
+    QPointer<QBoxLayout> _sobreElDia;
     QPointer<Lista> _lista;
     QPointer<FilasJson> _modelo;
     QPointer<QPushButton> _verCanceladosBoton;

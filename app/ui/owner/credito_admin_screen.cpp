@@ -521,9 +521,9 @@ void CreditoAdminScreen::_filasAjustes(QWidget* contenido, QVBoxLayout* col, con
     if (ajustes.empty())
         return;
     col->addWidget(tituloSeccion(contenido, QStringLiteral("Cambios de la deuda")));
-    col->addWidget(listaEnPagina(
-        contenido, "ajustes", _credito, ajustes, false,
-        {[](const Json&, int i) { return QString::number(i); }, [](const Json&) { return 1; }, filaAjuste}));
+    ponerEnColumna(col, listaEnPagina(contenido, "ajustes", _credito, ajustes, false,
+                                      {[](const Json&, int i) { return QString::number(i); },
+                                       [](const Json&) { return 1; }, filaAjuste}));
 }
 
 void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin) {
@@ -547,7 +547,7 @@ void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool 
         if (!filaPago(p, dueno, admin).accion.isEmpty())
             _menuPago(lista, i, p, dueno);
     });
-    col->addWidget(lista);
+    ponerEnColumna(col, lista);
 }
 
 void CreditoAdminScreen::_menuPago(Lista* lista, const QModelIndex& fila, Json p, bool dueno) {
@@ -576,7 +576,8 @@ void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, cons
                                  Tone::Muted, contenido));
     if (cuotas.empty())
         return;
-    col->addWidget(listaEnPagina(contenido, "cuotas", _credito, cuotas, false,
+    ponerEnColumna(col,
+                   listaEnPagina(contenido, "cuotas", _credito, cuotas, false,
                                  {[](const Json& q, int) { return comoTexto(q, "number"); },
                                   [](const Json&) { return 0; },
                                   [quieto, vence](const Json& q) { return filaCuota(q, quieto, vence); }}));

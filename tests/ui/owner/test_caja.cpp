@@ -370,7 +370,9 @@ TEST_F(CajaTest, TheDayLinesUpUnderItsSelectorAndNoButtonIsLeftAloneOnARow) {
         auto* pagina = c->findChild<QScrollArea*>(QStringLiteral("paginaCaja"));
         QScrollBar* barra = pagina->verticalScrollBar();
         ASSERT_TRUE(barra->isVisible());
-        EXPECT_EQ(x(barra) + barra->width(), ventana->width()) << "the scroll bar lies at the window's edge";
+        QWidget* cuerpo = c->findChild<QWidget*>(QStringLiteral("vistaCobradores"));
+        EXPECT_EQ(x(barra) + barra->width(), x(cuerpo) + cuerpo->width())
+            << "the scroll bar lies at the page's edge, out of the column";
         nav->pop();
     }
     // A day that fits the window does not scroll.
@@ -615,13 +617,16 @@ TEST_F(CajaTest, TheMovementAndExpenseSheetsShareOneHeading) {
         Cabeza h{t->text(), t->font(), t->mapTo(panel(), QPoint(0, 0))};
         panel()->dismiss();
         esperarQue([this] { return panel() == nullptr; });
+        // The tap ends once its sheet has closed: one tap at a time.
+        vueltas();
         return h;
     };
     ejecutar(c, c->tocar(d["movimientos"][3]));
     const auto movimiento = cabeza("hojaMovimiento");
     ejecutar(c, c->tocar(d["movimientos"].back()));
     const auto gasto = cabeza("hojaGasto");
-    ASSERT_TRUE(movimiento && gasto);
+    ASSERT_TRUE(movimiento);
+    ASSERT_TRUE(gasto);
     EXPECT_EQ(movimiento->texto, QStringLiteral("Entregado al dueño de $\u00A020.000"));
     EXPECT_EQ(gasto->texto, QStringLiteral("Almuerzo de $\u00A09.000"));
     EXPECT_EQ(movimiento->fuente, gasto->fuente);

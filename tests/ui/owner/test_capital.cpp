@@ -238,8 +238,9 @@ TEST_F(CapitalTest, HeadingsRowsAndAmountsShareThePagesEdges) {
         ASSERT_TRUE(l);
         const QImage imagen = l->viewport()->grab().toImage();
         const QRect tinta = tintaEn(imagen, l->visualRect(l->model()->index(0, 0)));
-        // A mark's glyph keeps a little room of its own inside its square.
-        EXPECT_NEAR(l->viewport()->mapTo(columna, tinta.topLeft()).x(), borde, 3) << "the row's mark";
+        // A mark's glyph keeps a little room of its own inside its square (up to a quarter of it);
+        // a row inset from the edge starts 20 pixels or more past it.
+        EXPECT_NEAR(l->viewport()->mapTo(columna, tinta.topLeft()).x(), borde, 7) << "the row's mark";
     }
 
     Lista* movs = lista(c, "historial");

@@ -188,9 +188,10 @@ TEST_F(EquipoTest, TheRowsStartAtTheHeadingsEdge) {
         const QImage imagen = lista->viewport()->grab().toImage();
         const QRect tinta = tintaEn(imagen, lista->visualRect(lista->model()->index(0, 0)));
         ASSERT_FALSE(tinta.isEmpty());
-        // A mark's glyph keeps a little room of its own inside its square.
+        // A mark's glyph keeps a little room of its own inside its square (up to a quarter of it);
+        // a row inset from the edge starts 20 pixels or more past it.
         EXPECT_NEAR(lista->viewport()->mapTo(pagina, tinta.topLeft()).x(),
-                    encabezado->mapTo(pagina, QPoint(0, 0)).x(), 3);
+                    encabezado->mapTo(pagina, QPoint(0, 0)).x(), 7);
     }
 }
 
