@@ -61,6 +61,23 @@ Json dia(Json cierre = nullptr) {
                 {"cierre", std::move(cierre)}};
 }
 
+// The day with a collector's expense of 9.000 as its last movement, and that expense's record.
+Json diaConGasto() {
+    Json d = dia();
+    d["movimientos"].push_back(Json{{"id", "g1"},
+                                    {"tipo", "gasto"},
+                                    {"monto", -9000},
+                                    {"nota", "Almuerzo"},
+                                    {"corregido", false},
+                                    {"referencia_id", "gasto-1"}});
+    return d;
+}
+Json gastoDelDia() {
+    return Json{{"id", "gasto-1"},       {"categoria", "Almuerzo"}, {"monto", 9000},
+                {"fecha", "2026-03-10"}, {"cobrador", "Andrés"},    {"nota", nullptr},
+                {"anulado_en", nullptr}};
+}
+
 // The list row of movement `id`, or none while the list does not show it. The line count the
 // list lays the row out with is the row's own.
 std::optional<FilaLista> filaDe(CajaScreen* c, const char* id) {
@@ -556,22 +573,9 @@ TEST_F(CajaTest, ARefusedClosingOpensAgainWithWhatTheOwnerTyped) {
 }
 
 TEST_F(CajaTest, TappingAnExpenseTwiceBeforeItsReadAnswersOpensOneSheet) {
-    Json d = dia();
-    d["movimientos"].push_back(Json{{"id", "g1"},
-                                    {"tipo", "gasto"},
-                                    {"monto", -9000},
-                                    {"nota", "Almuerzo"},
-                                    {"corregido", false},
-                                    {"referencia_id", "gasto-1"}});
+    const Json d = diaConGasto();
     servir(d);
-    retener("GET", "/gastos/.*",
-            Response::json(Json{{"id", "gasto-1"},
-                                {"categoria", "Almuerzo"},
-                                {"monto", 9000},
-                                {"fecha", "2026-03-10"},
-                                {"cobrador", "Andrés"},
-                                {"nota", nullptr},
-                                {"anulado_en", nullptr}}));
+    retener("GET", "/gastos/.*", Response::json(gastoDelDia()));
     CajaScreen* c = abrir();
     const Json gasto = d["movimientos"].back();
     ejecutar(c, c->tocar(gasto));
@@ -586,22 +590,9 @@ TEST_F(CajaTest, TappingAnExpenseTwiceBeforeItsReadAnswersOpensOneSheet) {
 
 // A movement's sheet and an expense's sheet, both opened from the day, head alike.
 TEST_F(CajaTest, TheMovementAndExpenseSheetsShareOneHeading) {
-    Json d = dia();
-    d["movimientos"].push_back(Json{{"id", "g1"},
-                                    {"tipo", "gasto"},
-                                    {"monto", -9000},
-                                    {"nota", "Almuerzo"},
-                                    {"corregido", false},
-                                    {"referencia_id", "gasto-1"}});
+    const Json d = diaConGasto();
     servir(d);
-    responder("GET", "/gastos/gasto-1",
-              Json{{"id", "gasto-1"},
-                   {"categoria", "Almuerzo"},
-                   {"monto", 9000},
-                   {"fecha", "2026-03-10"},
-                   {"cobrador", "Andrés"},
-                   {"nota", nullptr},
-                   {"anulado_en", nullptr}});
+    responder("GET", "/gastos/gasto-1", gastoDelDia());
     CajaScreen* c = abrir();
     struct Cabeza {
         QString texto;
