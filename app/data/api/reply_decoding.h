@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors.h"
+#include "montos_servidor.h"
 
 // How the REST client turns a reply's bytes into JSON. Kept apart from the transport so that the
 // decoding can be driven with any bytes.
@@ -20,7 +21,7 @@ inline constexpr int kMaxReplyDepth = 64;
 inline constexpr const char* kUnreadableReply = "respuesta-invalida";
 inline constexpr const char* kTooLargeMessage = "La respuesta del servidor es demasiado grande.";
 inline constexpr const char* kTooDeepMessage = "La respuesta del servidor tiene demasiados niveles anidados.";
-inline constexpr const char* kWrongShapeMessage = "La respuesta del servidor no tiene la forma esperada.";
+inline constexpr const char* kWrongShapeMessage = kRespuestaSinForma;
 
 // The outcome of decoding a body: the JSON, or why it was refused.
 struct DecodedReply {

@@ -1,7 +1,5 @@
 #include "data/store/server_records.h"
 
-#include <limits>
-
 namespace tamarel {
 
 namespace records {
@@ -29,15 +27,10 @@ const Json& requireObject(const Json& json, const char* record) {
 }
 
 std::int64_t asInt(const Json& value, const char* record, const char* key) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() >
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            wrongShape(record, key, "un entero de 64 bits", value);
-        }
-        return value.get<std::int64_t>();
+    if (const auto monto = montoExacto(value)) {
+        return *monto;
     }
-    wrongShape(record, key, "un entero", value);
+    wrongShape(record, key, "un entero de 64 bits", value);
 }
 
 std::int64_t requireInt(const Json& object, const char* record, const char* key) {

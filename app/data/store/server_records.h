@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "montos_servidor.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -14,10 +16,11 @@ namespace tamarel {
 
 using Json = nlohmann::ordered_json;
 
-// A server record of the wrong shape: names the record, the key and the type it should have.
-class RecordTypeError : public std::runtime_error {
+// A server record of the wrong shape; its `detalle` names the record, the key and the type it
+// should have.
+class RecordTypeError : public RegistroInvalido {
 public:
-    using std::runtime_error::runtime_error;
+    using RegistroInvalido::RegistroInvalido;
 };
 
 struct MovimientoCaja {
@@ -83,7 +86,7 @@ std::string requireText(const Json& object, const char* record, const char* key)
 std::optional<std::string> optionalText(const Json& object, const char* record, const char* key);
 // A missing key or null gives an empty list; anything but a list of objects throws.
 std::vector<Json> optionalObjectList(const Json& object, const char* record, const char* key);
-// A JSON integer as a signed 64-bit value; other numbers and texts throw.
+// A whole number of pesos within 64 bits (montoExacto); anything else throws.
 std::int64_t asInt(const Json& value, const char* record, const char* key);
 
 } // namespace records

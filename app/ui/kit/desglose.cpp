@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "montos_servidor.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/overlays.h"
@@ -62,10 +63,6 @@ std::int64_t diferencia(std::int64_t a, std::int64_t b) {
     return static_cast<std::int64_t>(d);
 }
 
-std::int64_t opuesto(std::int64_t v) {
-    return v == INT64_MIN ? INT64_MAX : -v;
-}
-
 } // namespace
 
 std::vector<MovimientoDesglose> movimientosParaDesglose(const nlohmann::ordered_json& movimientos) {
@@ -75,10 +72,19 @@ std::vector<MovimientoDesglose> movimientosParaDesglose(const nlohmann::ordered_
     out.reserve(movimientos.size());
     for (const auto& m : movimientos) {
         MovimientoDesglose d;
+        const auto tipo = m.is_object() ? m.find("tipo") : m.end();
+        const auto monto = m.is_object() ? m.find("monto") : m.end();
+        const auto exacto = monto != m.end() ? montoExacto(*monto) : std::nullopt;
+        if (tipo == m.end() || !tipo->is_string() || !exacto) {
+            // Kept in its place, so that positions still name the day's movements.
+            d.legible = false;
+            out.push_back(std::move(d));
+            continue;
+        }
         if (const auto id = m.find("id"); id != m.end() && id->is_string())
             d.id = id->get<std::string>();
-        d.tipo = m.at("tipo").get<std::string>();
-        d.monto = m.at("monto").get<std::int64_t>();
+        d.tipo = tipo->get<std::string>();
+        d.monto = *exacto;
         if (const auto ref = m.find("referencia_id"); ref != m.end() && ref->is_string())
             d.referenciaId = ref->get<std::string>();
         out.push_back(std::move(d));
@@ -129,7 +135,7 @@ std::set<std::size_t> movimientosQueSeCancelan(const std::vector<MovimientoDesgl
                 }
         }
         // Only the first candidate is tried: one with another amount leaves m unpaired.
-        if (pareja && !fuera[*pareja] && seCancelan(m.monto, movs[*pareja].monto)) {
+        if (pareja && !fuera[*pareja] && movs[*pareja].legible && seCancelan(m.monto, movs[*pareja].monto)) {
             fuera[i] = 1;
             fuera[*pareja] = 1;
         }
@@ -155,6 +161,8 @@ std::vector<FilaDesglose> desgloseCaja(std::int64_t saldoInicial, const std::vec
             ++siguiente;
             continue;
         }
+        if (!movs[i].legible)
+            continue;
         std::size_t k = kTipos.size() - 1;
         for (std::size_t t = 0; t < kTipos.size(); ++t)
             if (movs[i].tipo == kTipos[t].tipo)
@@ -172,7 +180,7 @@ QString resultadoCierre(std::int64_t d, bool pasado) {
     if (d == 0)
         return pasado ? QStringLiteral("Cuadró exacto") : QStringLiteral("Cuadra exacto");
     if (d < 0)
-        return (pasado ? QStringLiteral("Faltaron ") : QStringLiteral("Faltan ")) + pesos(opuesto(d));
+        return (pasado ? QStringLiteral("Faltaron ") : QStringLiteral("Faltan ")) + pesosAbsolutos(d);
     return (pasado ? QStringLiteral("Sobraron ") : QStringLiteral("Sobran ")) + pesos(d);
 }
 
@@ -249,7 +257,7 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
     c->addWidget(new DesgloseCaja(std::move(filas), saldoApp, QStringLiteral("Debería tener")));
     if (saldoApp < 0) {
         QLabel* nota = makeLabel(
-            QStringLiteral("La caja quedó en negativo: salieron ") + pesos(opuesto(saldoApp)) +
+            QStringLiteral("La caja quedó en negativo: salieron ") + pesosAbsolutos(saldoApp) +
                 QStringLiteral(
                     " más de lo que entró. Con billetes eso no pasa: falta registrar de dónde salió esa "
                     "plata, casi siempre una base que se le dio al cobrador. Cuente lo que tiene en la "

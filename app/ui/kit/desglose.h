@@ -19,6 +19,9 @@ struct MovimientoDesglose {
     std::string tipo;
     std::int64_t monto = 0;
     std::optional<std::string> referenciaId;
+    // False for a movement without a text "tipo" or whose "monto" is not a whole number of pesos:
+    // it keeps its place and is left out of the breakdown and its pairs.
+    bool legible = true;
 };
 
 // From any movement record that has `id`, `tipo`, `monto` and `referenciaId` (the store's
@@ -28,11 +31,10 @@ std::vector<MovimientoDesglose> movimientosParaDesglose(const std::vector<M>& mo
     std::vector<MovimientoDesglose> out;
     out.reserve(movimientos.size());
     for (const M& m : movimientos)
-        out.push_back(MovimientoDesglose{m.id, m.tipo, m.monto, m.referenciaId});
+        out.push_back(MovimientoDesglose{m.id, m.tipo, m.monto, m.referenciaId, true});
     return out;
 }
 // From the "movimientos" list of a day as the server sends it; a missing or null list is empty.
-// A movement without an integer "monto" or a text "tipo" throws.
 std::vector<MovimientoDesglose> movimientosParaDesglose(const nlohmann::ordered_json& movimientos);
 
 // One row of a breakdown: label and signed amount.

@@ -3,8 +3,10 @@
 #include <QUuid>
 
 #include "domain/schedule.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/hoy.h"
+#include "ui/kit/messages.h"
 
 namespace tamarel::owner {
 
@@ -21,9 +23,9 @@ std::optional<std::int64_t> entero(const Json& record, const char* key) {
     if (!record.is_object())
         return std::nullopt;
     auto it = record.find(key);
-    if (it == record.end() || !it->is_number_integer())
+    if (it == record.end())
         return std::nullopt;
-    return it->get<std::int64_t>();
+    return montoExacto(*it);
 }
 
 std::optional<bool> booleano(const Json& record, const char* key) {
@@ -78,6 +80,14 @@ Json lista(const Json& record, const char* key) {
         return Json::array();
     auto it = record.find(key);
     return it != record.end() && it->is_array() ? *it : Json::array();
+}
+
+void confirmarConCifras(QWidget* context, const std::function<QString()>& texto) {
+    try {
+        showOk(context, texto());
+    } catch (const RegistroInvalido& e) {
+        showError(context, e);
+    }
 }
 
 QString rolActual() {

@@ -2,9 +2,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+class QWidget;
 
 // What every owner screen shares: reading server records by key, defensively, and the role checks.
 namespace tamarel::owner {
@@ -12,6 +15,8 @@ namespace tamarel::owner {
 using Json = nlohmann::ordered_json;
 
 // A key's value when it has that type; none when the key is missing, null or of another type.
+// `entero` reads amounts by the one rule (montos_servidor.h): a whole number within 64 bits, 5000.0
+// included; a figure that must be there is read with montoDe, which refuses the record instead.
 std::optional<QString> texto(const Json& record, const char* key);
 std::optional<std::int64_t> entero(const Json& record, const char* key);
 // Only a definite true or false.
@@ -25,6 +30,10 @@ bool hayTexto(const Json& record, const char* key);
 bool esNulo(const Json& record, const char* key); // missing or null
 // The key's list, or an empty one.
 Json lista(const Json& record, const char* key);
+
+// After a write the server accepted: showOk of `texto`, or, when the reply's figures it tells
+// cannot be read (RegistroInvalido), that error instead of a figure the server did not send.
+void confirmarConCifras(QWidget* context, const std::function<QString()>& texto);
 
 // The signed-in user's role; empty without a user.
 QString rolActual();

@@ -74,7 +74,8 @@ TEST(CajaDiaTest, WrongShapesAreRefusedNamingTheKey) {
             CajaDia::fromJson(parse(c.json));
             ADD_FAILURE() << "accepted " << c.json;
         } catch (const RecordTypeError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.mentions)) << c.json;
+            EXPECT_THAT(e.detalle, HasSubstr(c.mentions)) << c.json;
+            EXPECT_STREQ(e.what(), kRespuestaSinForma);
         }
     }
 }

@@ -91,8 +91,13 @@ TEST(Desglose, desdeElJsonDelServidor) {
     EXPECT_EQ(movs[2].referenciaId, std::nullopt);
     EXPECT_EQ(desgloseCaja(0, movs).back(), (Fila{QStringLiteral("Base recibida"), 20000}));
     EXPECT_TRUE(movimientosParaDesglose(nlohmann::ordered_json()).empty());
-    EXPECT_THROW(movimientosParaDesglose(nlohmann::ordered_json::parse(R"([{"id": "a", "tipo": "cobro"}])")),
-                 std::exception);
+    // A movement without a whole amount or a text type keeps its place and is left out.
+    const auto ilegibles = movimientosParaDesglose(
+        nlohmann::ordered_json::parse(R"([{"id": "a", "tipo": "cobro"}, {"id": "b", "monto": 5}, 7])"));
+    ASSERT_EQ(ilegibles.size(), 3u);
+    for (const MovimientoDesglose& m : ilegibles)
+        EXPECT_FALSE(m.legible);
+    EXPECT_EQ(desgloseCaja(0, ilegibles), (std::vector<Fila>{{QStringLiteral("Empezó el día con"), 0}}));
 }
 
 TEST(Cierre, resultadoEnPresenteYPasado) {
