@@ -77,6 +77,8 @@ struct CajaEstimada {
     std::vector<std::pair<std::string, std::int64_t>> movimientosLocales;
     std::vector<Json> movimientos;
     std::optional<Json> cierre;
+    // Why today's cached day could not be read; then it gives no figure, movements or closing.
+    std::exception_ptr fallaDia;
 };
 
 struct CapitalLocal {

@@ -216,7 +216,15 @@ public:
     }
 
     bool isNull(int c) const { return sqlite3_column_type(_q, c) == SQLITE_NULL; }
-    std::int64_t int64(int c) const { return sqlite3_column_int64(_q, c); }
+    // SQLite would clamp a real and read a text as its leading digits: a stored value that is not
+    // an integer is refused, never taken for another figure.
+    std::int64_t int64(int c) const {
+        if (sqlite3_column_type(_q, c) != SQLITE_INTEGER) {
+            throw RecordTypeError(std::string("almacén: \"") + sqlite3_column_name(_q, c) +
+                                  "\" no es un entero.");
+        }
+        return sqlite3_column_int64(_q, c);
+    }
     int int32(int c) const { return sqlite3_column_int(_q, c); }
     std::string_view text(int c) const {
         const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(_q, c));
@@ -254,20 +262,28 @@ void readTerms(const Query& q, int first, CreditRows& rows) {
     rows.saltaFestivos = q.optInt64(first + 9);
 }
 
+// A stored integer column; see Query::int64.
+std::int64_t storedInt(const SQLite::Column& c) {
+    if (!c.isInteger()) {
+        throw RecordTypeError(std::string("almacén: \"") + c.getName() + "\" no es un entero.");
+    }
+    return c.getInt64();
+}
+
 Installment readInstallment(SQLite::Statement& q, int first) {
     Installment i;
     i.numero = q.getColumn(first).getInt();
     i.fecha = q.getColumn(first + 1).getString();
-    i.capital = q.getColumn(first + 2).getInt64();
-    i.interes = q.getColumn(first + 3).getInt64();
-    i.valor = q.getColumn(first + 4).getInt64();
+    i.capital = storedInt(q.getColumn(first + 2));
+    i.interes = storedInt(q.getColumn(first + 3));
+    i.valor = storedInt(q.getColumn(first + 4));
     return i;
 }
 
 Payment readPayment(SQLite::Statement& q, int first) {
     Payment p;
     p.id = q.getColumn(first).getString();
-    p.monto = q.getColumn(first + 1).getInt64();
+    p.monto = storedInt(q.getColumn(first + 1));
     p.fecha = q.getColumn(first + 2).getString();
     p.anulado = q.getColumn(first + 3).getInt() == 1;
     return p;
@@ -276,7 +292,7 @@ Payment readPayment(SQLite::Statement& q, int first) {
 Adjustment readAdjustment(SQLite::Statement& q, int first) {
     Adjustment a;
     a.fecha = q.getColumn(first).getString();
-    a.delta = q.getColumn(first + 1).getInt64();
+    a.delta = storedInt(q.getColumn(first + 1));
     a.orden = q.getColumn(first + 2).getInt();
     a.tipo = optText(q.getColumn(first + 3)).value_or("total");
     a.id = q.getColumn(first + 4).getString();
@@ -750,7 +766,7 @@ QCoro::Task<CobrosGuardadosHoy> Repository::cobrosGuardadosHoy() {
         esperado.bind(2, std::string("activo"));
         esperado.bind(3, std::string("pagado"));
         esperado.executeStep();
-        return CobrosGuardadosHoy{cobrado.getColumn(0).getInt64(), esperado.getColumn(0).getInt64(), today};
+        return CobrosGuardadosHoy{storedInt(cobrado.getColumn(0)), storedInt(esperado.getColumn(0)), today};
     });
     co_return co_await LocalDb::take(std::move(stored));
 }
@@ -793,19 +809,42 @@ QCoro::Task<std::int64_t> Repository::saldo(std::string creditoId) {
     co_return co_await LocalDb::take(std::move(balance));
 }
 
+namespace {
+
+// The cached day of today into `out`: its figure and its closing's three amounts are whole pesos,
+// or the day is refused. Its movements are listed as they came; each screen reads their amounts.
+void cajaDeHoy(const Json& cached, const std::string& today, CajaEstimada& out) {
+    const Json& day = records::requireObject(cached, "caja");
+    auto fecha = day.find("fecha");
+    if (fecha == day.end() || !fecha->is_string() || fecha->get<std::string>() != today) {
+        return;
+    }
+    out.saldoFinal = records::requireInt(day, "caja", "saldoFinal");
+    out.movimientos = records::optionalObjectList(day, "caja", "movimientos");
+    auto cierre = day.find("cierre");
+    if (cierre != day.end() && !cierre->is_null()) {
+        const Json& c = records::requireObject(*cierre, "caja.cierre");
+        for (const char* clave : {"diferencia", "esperado", "contado"}) {
+            records::requireInt(c, "caja.cierre", clave);
+        }
+        out.cierre = c;
+    }
+}
+
+} // namespace
+
 QCoro::Task<CajaEstimada> Repository::cajaEstimada() {
     auto caja = _db.run([today = hoy()](SQLite::Database& db) {
         CajaEstimada out;
         if (const auto cached = LocalDb::getMetaIn(db, "caja")) {
-            const Json day = records::requireObject(Json::parse(*cached), "caja");
-            auto fecha = day.find("fecha");
-            if (fecha != day.end() && fecha->is_string() && fecha->get<std::string>() == today) {
-                out.saldoFinal = records::requireInt(day, "caja", "saldoFinal");
-                out.movimientos = records::optionalObjectList(day, "caja", "movimientos");
-                auto cierre = day.find("cierre");
-                if (cierre != day.end() && !cierre->is_null()) {
-                    out.cierre = records::requireObject(*cierre, "caja.cierre");
-                }
+            // A day that cannot be read gives no figure of its own, and the unsent entries still count.
+            try {
+                cajaDeHoy(Json::parse(*cached), today, out);
+            } catch (const RegistroInvalido&) {
+                out.saldoFinal.reset();
+                out.movimientos.clear();
+                out.cierre.reset();
+                out.fallaDia = std::current_exception();
             }
         }
         SQLite::Statement q(db,

@@ -22,6 +22,7 @@
 #include "data/store/outbox_rutas.h"
 #include "domain/schedule.h"
 #include "errors.h"
+#include "montos_servidor.h"
 
 namespace tamarel {
 
@@ -52,8 +53,9 @@ std::optional<std::int64_t> enteroDecimal(const std::string& texto) {
 
 enum class Columna { entero, otra };
 
-// Binds one value of a row object; a missing key binds null. Integer columns take decimal text as a
-// number.
+// Binds one value of a row object; a missing key binds null. An integer column takes a whole number
+// within 64 bits (5000, 5000.0) or a text of decimal digits; any other value refuses the row, so
+// the store never holds a real, a text or a list where it counts money.
 void enlazar(SQLite::Statement& st, int indice, const Json& fila, const char* clave,
              Columna tipo = Columna::otra) {
     const auto it = fila.find(clave);
@@ -62,6 +64,14 @@ void enlazar(SQLite::Statement& st, int indice, const Json& fila, const char* cl
         return;
     }
     const Json& v = *it;
+    if (tipo == Columna::entero) {
+        const auto numero = v.is_string() ? enteroDecimal(v.get_ref<const std::string&>()) : montoExacto(v);
+        if (!numero)
+            throw RegistroInvalido(std::string("\"") + clave + "\" debe ser un entero de 64 bits, llegó " +
+                                   v.type_name() + ".");
+        st.bind(indice, *numero);
+        return;
+    }
     if (v.is_boolean()) {
         st.bind(indice, v.get<bool>() ? 1 : 0);
     } else if (v.is_number_integer()) {
@@ -72,12 +82,7 @@ void enlazar(SQLite::Statement& st, int indice, const Json& fila, const char* cl
     } else if (v.is_number_float()) {
         st.bind(indice, v.get<double>());
     } else if (v.is_string()) {
-        const std::string& texto = v.get_ref<const std::string&>();
-        const auto numero = tipo == Columna::entero ? enteroDecimal(texto) : std::nullopt;
-        if (numero)
-            st.bind(indice, *numero);
-        else
-            st.bind(indice, texto);
+        st.bind(indice, v.get_ref<const std::string&>());
     } else {
         st.bind(indice, v.dump());
     }
@@ -215,13 +220,12 @@ bool cursorValido(const Json& hasta) {
            (hasta.is_string() && hasta.get_ref<const std::string&>().size() <= kMaxCursor);
 }
 
-// The capital state is read by every lending check: it must carry an integer "disponible".
+// The capital state is read by every lending check: it must carry a whole "disponible".
 bool capitalValido(const Json& capital) {
     if (!capital.is_object())
         return false;
     const auto disponible = capital.find("disponible");
-    return disponible != capital.end() && disponible->is_number_integer() &&
-           !(disponible->is_number_unsigned() && disponible->get<std::uint64_t>() > std::uint64_t(INT64_MAX));
+    return disponible != capital.end() && montoExacto(*disponible).has_value();
 }
 
 // The rows of one list that fit `encaja`; the others are counted in `omitidas`.
@@ -239,22 +243,32 @@ std::vector<const Json*> filasQueEncajan(const Json& reply, const char* clave, O
 }
 
 // Writes one pulled row inside a savepoint. A row the store refuses by its constraints (a
-// required column missing, say) is left out with everything it changed, counted in `omitidas`,
-// and the rest of the pull applies; a server that keeps sending such a row cannot block every
-// later pull. Any other store failure fails the pull.
+// required column missing, say) or whose integer column holds no whole number is left out with
+// everything it changed, counted in `omitidas`, and the rest of the pull applies; a server that
+// keeps sending such a row cannot block every later pull. Any other store failure fails the pull.
 template <typename Escribir>
 void escribirFila(SQLite::Database& d, const char* lista, Omitidas& omitidas,
                   std::initializer_list<SQLite::Statement*> sentencias, Escribir escribir) {
     d.exec("SAVEPOINT fila");
+    const auto omitir = [&] {
+        for (SQLite::Statement* st : sentencias)
+            st->tryReset();
+        d.exec("ROLLBACK TO fila");
+        omitidas.anotar(lista);
+    };
     try {
         escribir();
     } catch (const SQLite::Exception& e) {
-        for (SQLite::Statement* st : sentencias)
-            st->tryReset();
-        if ((e.getErrorCode() & 0xff) != SQLITE_CONSTRAINT)
+        if ((e.getErrorCode() & 0xff) != SQLITE_CONSTRAINT) {
+            for (SQLite::Statement* st : sentencias)
+                st->tryReset();
             throw;
-        d.exec("ROLLBACK TO fila");
-        omitidas.anotar(lista);
+        }
+        omitir();
+    } catch (const RegistroInvalido& e) {
+        qCWarning(lcSync).noquote() << QStringLiteral("Sincronización: fila de \"%1\" omitida: %2")
+                                           .arg(QString::fromUtf8(lista), QString::fromStdString(e.detalle));
+        omitir();
     }
     d.exec("RELEASE fila");
 }

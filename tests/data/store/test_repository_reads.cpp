@@ -342,6 +342,26 @@ TEST_F(ReadsTest, PagosAreNewestFirstWithTheirFlags) {
     EXPECT_EQ(pagos[2].medio, "efectivo");
 }
 
+// SQLite would clamp a real to the 64-bit limits and read a text by its leading digits: a stored
+// amount that is not an integer is refused, never read as another figure (a paid credit, $ 4).
+TEST_F(ReadsTest, AStoredAmountThatIsNoIntegerIsRefused) {
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2025-03-04", 10, 1000);
+    for (const char* valor : {"1e300", "9223372036854775808.0", "5000.5", "'4 000'", "'abc'", "X'00'"}) {
+        SCOPED_TRACE(valor);
+        exec("DELETE FROM pagos");
+        exec(std::string("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES ('p1', "
+                         "'k1', ") +
+             valor + ", 'efectivo', '2025-03-10T15:00:00.000Z', '2025-03-10')");
+        EXPECT_THROW(test::runTask(repo->saldo("k1")), RecordTypeError);
+        EXPECT_THROW(test::runTask(repo->credito("k1")), RecordTypeError);
+        EXPECT_THROW(test::runTask(repo->cobrosGuardadosHoy()), RecordTypeError);
+    }
+    exec("UPDATE pagos SET monto = 4000");
+    EXPECT_EQ(test::runTask(repo->saldo("k1")), 6000);
+    EXPECT_EQ(test::runTask(repo->cobrosGuardadosHoy()).cobrado, 4000);
+}
+
 class CajaTest : public RepositoryTest {
 protected:
     void pending(const std::string& id, const std::string& tipo, const std::string& payload,
@@ -400,16 +420,40 @@ TEST_F(CajaTest, TodaysClosingAndAnEmptyStore) {
     EXPECT_EQ(vacia.pendiente, 0);
     EXPECT_TRUE(vacia.movimientosLocales.empty());
 
-    test::runTask(
-        db->setMeta("caja", R"({"fecha":"2025-03-10","saldoFinal":-5,"cierre":{"id":"z","esperado":-5}})"));
+    test::runTask(db->setMeta(
+        "caja",
+        R"({"fecha":"2025-03-10","saldoFinal":-5.0,"cierre":{"id":"z","esperado":-5,"contado":0,"diferencia":5}})"));
     const CajaEstimada caja = test::runTask(repo->cajaEstimada());
     EXPECT_EQ(caja.saldoFinal, -5);
     EXPECT_TRUE(caja.movimientos.empty());
     ASSERT_TRUE(caja.cierre.has_value());
     EXPECT_EQ((*caja.cierre)["esperado"], -5);
+    EXPECT_FALSE(caja.fallaDia);
+}
 
-    test::runTask(db->setMeta("caja", R"({"fecha":"2025-03-10","saldoFinal":"mucho"})"));
-    EXPECT_THROW(test::runTask(repo->cajaEstimada()), RecordTypeError);
+// A day of today that cannot be read gives no figure, movements or closing, says why, and the
+// unsent entries still count: a closing without its difference is not an exact one.
+TEST_F(CajaTest, AnUnreadableDayIsRefusedAndThePendingEntriesStillCount) {
+    pending("1", "pago", R"({"monto":5000,"medio":"efectivo"})");
+    for (
+        const char* dia : {
+            R"({"fecha":"2025-03-10","saldoFinal":"mucho"})",
+            R"({"fecha":"2025-03-10","saldoFinal":2500.5})",
+            R"({"fecha":"2025-03-10"})",
+            R"({"fecha":"2025-03-10","saldoFinal":5,"cierre":{"id":"z","esperado":5,"contado":0}})",
+            R"({"fecha":"2025-03-10","saldoFinal":5,"cierre":{"esperado":5,"contado":0,"diferencia":-5000.5}})",
+            R"({"fecha":"2025-03-10","saldoFinal":5,"movimientos":[3]})",
+        }) {
+        SCOPED_TRACE(dia);
+        test::runTask(db->setMeta("caja", dia));
+        const CajaEstimada caja = test::runTask(repo->cajaEstimada());
+        ASSERT_TRUE(caja.fallaDia);
+        EXPECT_THROW(std::rethrow_exception(caja.fallaDia), RegistroInvalido);
+        EXPECT_EQ(caja.saldoFinal, std::nullopt);
+        EXPECT_FALSE(caja.cierre.has_value());
+        EXPECT_EQ(caja.pendiente, 5000);
+        EXPECT_EQ(caja.movimientosLocales.size(), 1u);
+    }
 }
 
 TEST_F(CajaTest, LocalCapitalIsNoneBeforeThePullAndCountsEveryPendingMovement) {
@@ -424,4 +468,10 @@ TEST_F(CajaTest, LocalCapitalIsNoneBeforeThePullAndCountsEveryPendingMovement) {
 
     capital(R"({"configurado":"true","disponible":0})");
     EXPECT_FALSE(test::runTask(repo->capitalLocal())->configurado);
+
+    // A whole amount written with a point is that amount; lending reads it as any other.
+    capital(R"({"configurado":true,"disponible":5000.0})");
+    EXPECT_EQ(test::runTask(repo->capitalLocal())->disponible, 5000 + 5000 + 7000 - 100000 - 30000 - 8000);
+    capital(R"({"configurado":true,"disponible":5000.5})");
+    EXPECT_THROW(test::runTask(repo->capitalLocal()), RecordTypeError);
 }

@@ -369,6 +369,79 @@ INSTANTIATE_TEST_SUITE_P(
               1}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
+// An integer column takes a whole number within 64 bits, written with a point or not; anything
+// else refuses its row alone (logged and counted), never a clamped, cut or zero figure.
+TEST_F(SyncServiceTest, AnAmountThatIsNoWholeNumberRefusesItsRowAlone) {
+    entrar("dueno");
+    struct Caso {
+        Json monto;
+        std::optional<std::int64_t> guardado; // none: the row is left out
+    };
+    const Caso casos[] = {
+        {5000, 5000},
+        {5000.0, 5000},
+        {Json::parse("-0"), 0},
+        {Json::parse("-0.0"), 0},
+        {"5000", 5000},
+        {-9223372036854775807LL - 1, INT64_MIN},
+        {5000.5, std::nullopt},
+        {1e300, std::nullopt},
+        {Json::parse("9223372036854775808"), std::nullopt},
+        {Json::parse("18446744073709551615"), std::nullopt},
+        {"4 000", std::nullopt},
+        {"abc", std::nullopt},
+        {true, std::nullopt},
+        {Json::array(), std::nullopt},
+        {Json::object(), std::nullopt},
+    };
+    int hasta = 1;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.monto.dump());
+        ejecutar("DELETE FROM pagos");
+        ejecutar("DELETE FROM cuotas");
+        Json pago{{"id", "p1"},
+                  {"credito_id", "k1"},
+                  {"monto", c.monto},
+                  {"medio", "efectivo"},
+                  {"pagado_en", "2024-05-02T15:00:00.000Z"},
+                  {"fecha", "2024-05-02"}};
+        const Json cuota{{"credito_id", "k1"}, {"numero", 1},  {"fecha", "2024-05-02"},
+                         {"capital", 1},       {"interes", 0}, {"valor", c.monto}};
+        Json otro = pago;
+        otro["id"] = "p2";
+        otro["monto"] = 7;
+        AvisosDeSync avisos;
+        rutas.setPull(
+            {{"hasta", ++hasta}, {"creditos", {kCredito}}, {"pagos", {pago, otro}}, {"cuotas", {cuota}}});
+        correr();
+        ASSERT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+        EXPECT_EQ(meta("cursor"), std::to_string(hasta));
+        EXPECT_EQ(numero("SELECT monto FROM pagos WHERE id = 'p2'"), 7);
+        if (c.guardado) {
+            EXPECT_EQ(textoDe("SELECT typeof(monto) FROM pagos WHERE id = 'p1'"), "integer");
+            EXPECT_EQ(numero("SELECT monto FROM pagos WHERE id = 'p1'"), *c.guardado);
+            EXPECT_EQ(numero("SELECT valor FROM cuotas"), *c.guardado);
+            EXPECT_TRUE(avisos.avisos().empty());
+        } else {
+            EXPECT_EQ(numero("SELECT COUNT(*) FROM pagos WHERE id = 'p1'"), 0);
+            EXPECT_EQ(numero("SELECT COUNT(*) FROM cuotas"), 0);
+            ASSERT_FALSE(avisos.avisos().empty());
+            EXPECT_TRUE(avisos.avisos().back().contains("cuotas: 1")) << avisos.avisos().back().toStdString();
+            EXPECT_TRUE(avisos.avisos().back().contains("pagos: 1"));
+        }
+    }
+}
+
+TEST_F(SyncServiceTest, ACapitalWrittenWithAPointIsKept) {
+    entrar("dueno");
+    rutas.setPull({{"capital", {{"configurado", true}, {"disponible", 5000.0}}}});
+    correr();
+    EXPECT_EQ(meta("capital"), R"({"configurado":true,"disponible":5000.0})");
+    rutas.setPull({{"capital", {{"configurado", true}, {"disponible", 2500.5}}}});
+    correr();
+    EXPECT_EQ(meta("capital"), R"({"configurado":true,"disponible":5000.0})");
+}
+
 TEST_F(SyncServiceTest, APullNestedTooDeepIsAnErrorAndChangesNothing) {
     entrar();
     ejecutar("INSERT INTO meta (key, value) VALUES ('cursor', '7')");
