@@ -6,12 +6,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 #include <qcorofuture.h>
 
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
 #include "domain/checked_math.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/cobrador/gasto_sheet.h"
@@ -47,17 +47,6 @@ const Json* campo(const Json& objeto, const char* clave) {
     return it == objeto.end() ? nullptr : &*it;
 }
 
-// A value that is not a whole number of pesos, shown as the server sent it.
-QString comoLlego(const Json* valor) {
-    return valor ? acotarTexto(q(valor->dump())) : QStringLiteral("—");
-}
-
-// "$ 5.000" for a whole number of pesos, otherwise the value as it came.
-QString pesosDe(const Json* valor) {
-    const auto monto = valor ? MiCajaScreen::pesosEnteros(*valor) : std::nullopt;
-    return monto ? pesos(*monto) : comoLlego(valor);
-}
-
 QLabel* conFuente(const QString& texto, const QFont& fuente, QWidget* owner) {
     auto* l = new QLabel(texto, owner);
     l->setTextFormat(Qt::PlainText);
@@ -79,8 +68,7 @@ class MovimientosCaja : public QAbstractListModel {
 public:
     struct Movimiento {
         QString etiqueta;
-        std::optional<std::int64_t> monto;
-        QString crudo; // the amount as it came, when it is not a whole number of pesos
+        std::int64_t monto = 0;
     };
 
     MovimientosCaja(bool pendientes, QObject* parent) : QAbstractListModel(parent), _pendientes(pendientes) {}
@@ -123,12 +111,8 @@ private:
         f.inicio = FilaLista::Inicio::icono;
         f.icono = _pendientes ? GlyphCobro::cloudUpload : Glyph::check;
         f.titulo = m.etiqueta;
-        if (m.monto) {
-            f.valor = MiCajaScreen::montoMovimiento(*m.monto);
-            f.tonoValor = *m.monto >= 1 ? Tone::Primary : Tone::Error;
-        } else {
-            f.valor = m.crudo;
-        }
+        f.valor = MiCajaScreen::montoMovimiento(m.monto);
+        f.tonoValor = m.monto >= 1 ? Tone::Primary : Tone::Error;
         return f;
     }
 
@@ -153,13 +137,13 @@ QString MiCajaScreen::nombreMovimiento(const QString& tipo) {
 QString MiCajaScreen::montoMovimiento(std::int64_t monto) {
     if (monto >= 1)
         return QStringLiteral("+") + pesos(monto);
-    return QStringLiteral("\u2212") + pesos(money::sub(0, monto));
+    return QStringLiteral("\u2212") + pesosAbsolutos(monto);
 }
 
 QString MiCajaScreen::lineaPendiente(std::int64_t pendiente) {
     if (pendiente == 0)
         return {};
-    return QStringLiteral("Incluye ") + pesos(pendiente > 0 ? pendiente : money::sub(0, pendiente)) +
+    return QStringLiteral("Incluye ") + pesosAbsolutos(pendiente) +
            (pendiente > 0 ? QStringLiteral(" cobrados") : QStringLiteral(" gastados/prestados")) +
            QStringLiteral(" sin sincronizar");
 }
@@ -168,23 +152,6 @@ QString MiCajaScreen::deberiaTener(const CajaEstimada& caja) {
     if (!caja.saldoFinal)
         return QStringLiteral("Sincronice para ver");
     return pesos(money::add(*caja.saldoFinal, caja.pendiente));
-}
-
-std::optional<std::int64_t> MiCajaScreen::pesosEnteros(const Json& valor) {
-    if (valor.is_number_unsigned())
-        return valor.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max())
-                   ? std::optional<std::int64_t>(std::int64_t(valor.get<std::uint64_t>()))
-                   : std::nullopt;
-    if (valor.is_number_integer())
-        return valor.get<std::int64_t>();
-    if (valor.is_number_float()) {
-        const double d = valor.get<double>();
-        // 2^63 is exact as a double; every whole double below it fits.
-        constexpr double kLimite = 9223372036854775808.0;
-        if (std::isfinite(d) && std::trunc(d) == d && d >= -kLimite && d < kLimite)
-            return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
 }
 
 bool MiCajaScreen::refrescando() const {
@@ -231,7 +198,26 @@ void MiCajaScreen::_construir() {
     col->addWidget(_contenido);
     col->addStretch(0);
 
+    // A read that failed: its error and "Reintentar", above what could still be read.
+    _falla = new QWidget(_contenido);
+    _falla->setObjectName(QStringLiteral("falla"));
+    auto* fl = new QVBoxLayout(_falla);
+    fl->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
+    fl->setSpacing(Space::l);
+    _fallaTexto = makeLabel(QString(), TextStyle::BodyLarge, Tone::Normal, _falla);
+    _fallaTexto->setObjectName(QStringLiteral("fallaTexto"));
+    _fallaTexto->setAlignment(Qt::AlignCenter);
+    _fallaTexto->setWordWrap(true);
+    fl->addWidget(_fallaTexto);
+    auto* reintentar = makeButton(QStringLiteral("Reintentar"), ButtonVariant::Outlined, _falla);
+    reintentar->setObjectName(QStringLiteral("reintentar"));
+    connect(reintentar, &QPushButton::clicked, this, [this] { _load(); });
+    fl->addWidget(reintentar, 0, Qt::AlignHCenter);
+    _falla->setVisible(false);
+    c->addWidget(_falla);
+
     auto* tarjeta = new QFrame(_contenido);
+    _tarjeta = tarjeta;
     tarjeta->setObjectName(QStringLiteral("deberiaTener"));
     tarjeta->setProperty("kitRole", QStringLiteral("box"));
     tarjeta->setProperty("variant", QStringLiteral("primary"));
@@ -251,6 +237,7 @@ void MiCajaScreen::_construir() {
     c->addWidget(tarjeta);
 
     auto* cierre = new Card(Card::Variant::Outlined, _contenido);
+    _tarjetaCierre = cierre;
     cierre->setObjectName(QStringLiteral("cierre"));
     auto* filaCierre = makeRow(Space::m);
     _iconoCierre = new IconView(Glyph::info, kIconoTarjeta, &ColorRoles::onSurfaceVariant, cierre);
@@ -285,7 +272,8 @@ void MiCajaScreen::_construir() {
     _locales->setModel(_modeloLocales);
     c->addWidget(_locales);
 
-    c->addWidget(encabezado(QStringLiteral("Movimientos de hoy"), _contenido));
+    _encabezadoMovimientos = encabezado(QStringLiteral("Movimientos de hoy"), _contenido);
+    c->addWidget(_encabezadoMovimientos);
     _sinMovimientos = makeLabel(QStringLiteral("Sin movimientos sincronizados."), TextStyle::BodyMedium,
                                 Tone::Muted, _contenido);
     _sinMovimientos->setObjectName(QStringLiteral("sinMovimientos"));
@@ -309,50 +297,83 @@ QCoro::Task<> MiCajaScreen::_load() {
         if (!self)
             co_return;
         _caja = std::move(caja);
-        _mostrar();
-        emit cargado();
+        _fallo.reset();
     } catch (...) {
-        // A failed load keeps the last figures.
+        if (!self)
+            co_return;
+        // Never a spinner that stays: the error is offered again, over the last entries read.
+        _fallo = errorText(std::current_exception());
     }
+    try {
+        _mostrar();
+    } catch (...) {
+        // A figure that does not fit is refused like a record that cannot be read.
+        _fallo = errorText(std::current_exception());
+        _mostrar();
+    }
+    emit cargado();
 }
 
 void MiCajaScreen::_mostrar() {
-    _espera->setVisible(!_caja);
-    _contenido->setVisible(_caja.has_value());
-    if (!_caja)
+    const bool hayAlgo = _caja.has_value() || _fallo.has_value();
+    _espera->setVisible(!hayAlgo);
+    _contenido->setVisible(hayAlgo);
+    if (!hayAlgo)
         return;
+    // A failed read leaves the figures unknown; what the last read gave of the unsent entries stays.
+    std::optional<QString> falla = _fallo;
+    if (!falla && _caja && _caja->fallaDia)
+        falla = errorText(_caja->fallaDia);
+    _falla->setVisible(falla.has_value());
+    _fallaTexto->setText(falla.value_or(QString()));
+    _tarjeta->setVisible(!falla);
+    _tarjetaCierre->setVisible(!falla);
+    _encabezadoMovimientos->setVisible(!falla);
+    if (falla) {
+        _sinMovimientos->setVisible(false);
+        _movimientos->setVisible(false);
+    }
+    if (!_caja) {
+        _encabezadoLocales->setVisible(false);
+        _locales->setVisible(false);
+        return;
+    }
     const CajaEstimada& caja = *_caja;
-    _figura->setText(deberiaTener(caja));
-    const QString incluye = lineaPendiente(caja.pendiente);
-    _incluye->setText(incluye);
-    _incluye->setVisible(!incluye.isEmpty());
-    _mostrarCierre(caja);
+    if (!falla) {
+        _figura->setText(deberiaTener(caja));
+        const QString incluye = lineaPendiente(caja.pendiente);
+        _incluye->setText(incluye);
+        _incluye->setVisible(!incluye.isEmpty());
+        _mostrarCierre(caja);
+    }
 
     std::vector<MovimientosCaja::Movimiento> locales;
     locales.reserve(caja.movimientosLocales.size());
     for (const auto& [etiqueta, monto] : caja.movimientosLocales)
-        locales.push_back({q(etiqueta), monto, {}});
+        locales.push_back({q(etiqueta), monto});
     _modeloLocales->poner(std::move(locales));
     _encabezadoLocales->setVisible(!caja.movimientosLocales.empty());
     _locales->setVisible(!caja.movimientosLocales.empty());
 
-    // Every movement as the server sent it: an amount that is not a whole number of pesos shows
-    // as it came rather than being left out of the day.
+    // Every movement as the server sent it; one whose amount is not a whole number of pesos is
+    // left out alone, never shown as another figure.
     std::vector<MovimientosCaja::Movimiento> servidor;
     servidor.reserve(caja.movimientos.size());
     for (const Json& m : caja.movimientos) {
         const Json* tipo = campo(m, "tipo");
         const Json* monto = campo(m, "monto");
-        MovimientosCaja::Movimiento mov;
-        mov.etiqueta = nombreMovimiento(tipo && tipo->is_string() ? q(tipo->get<std::string>()) : QString());
-        mov.monto = monto ? pesosEnteros(*monto) : std::nullopt;
-        if (!mov.monto)
-            mov.crudo = comoLlego(monto);
-        servidor.push_back(std::move(mov));
+        const auto exacto = monto ? montoExacto(*monto) : std::nullopt;
+        if (!exacto)
+            continue;
+        servidor.push_back(
+            {nombreMovimiento(tipo && tipo->is_string() ? q(tipo->get<std::string>()) : QString()), *exacto});
     }
+    const bool vacia = servidor.empty();
     _modeloMovimientos->poner(std::move(servidor));
-    _sinMovimientos->setVisible(caja.movimientos.empty());
-    _movimientos->setVisible(!caja.movimientos.empty());
+    if (!falla) {
+        _sinMovimientos->setVisible(vacia);
+        _movimientos->setVisible(!vacia);
+    }
 }
 
 void MiCajaScreen::_mostrarCierre(const CajaEstimada& caja) {
@@ -363,15 +384,12 @@ void MiCajaScreen::_mostrarCierre(const CajaEstimada& caja) {
             QStringLiteral("Al final del día, entregue el efectivo al dueño: él cuenta y cierra su caja."));
         return;
     }
+    // The repository gives a closing only when its three amounts are whole pesos.
     const Json& c = *caja.cierre;
-    const Json* diferencia = campo(c, "diferencia");
-    const auto exacta = diferencia ? pesosEnteros(*diferencia) : std::nullopt;
-    // A difference that cannot be read is never taken for zero: "Cuadró exacto" would be a lie.
     _cierreTitulo->setText(QStringLiteral("Caja cerrada: ") +
-                           (exacta ? resultadoCierre(*exacta, true).toLower()
-                                   : QStringLiteral("diferencia ") + comoLlego(diferencia)));
-    _cierreTexto->setText(QStringLiteral("Debía tener ") + pesosDe(campo(c, "esperado")) +
-                          QStringLiteral(" · contó ") + pesosDe(campo(c, "contado")));
+                           resultadoCierre(montoDe(c, "diferencia"), true).toLower());
+    _cierreTexto->setText(QStringLiteral("Debía tener ") + pesos(montoDe(c, "esperado")) +
+                          QStringLiteral(" · contó ") + pesos(montoDe(c, "contado")));
 }
 
 QCoro::Task<> MiCajaScreen::_registrarGasto() {

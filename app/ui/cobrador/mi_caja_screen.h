@@ -8,8 +8,6 @@
 #include "data/store/read_models.h"
 #include "ui/kit/screen.h"
 
-#include <nlohmann/json.hpp>
-
 class QLabel;
 class QPushButton;
 
@@ -41,9 +39,6 @@ public:
     static QString lineaPendiente(std::int64_t pendiente);
     // The figure under "Debería tener", or "Sincronice para ver" without a report of today.
     static QString deberiaTener(const CajaEstimada& caja);
-    // A whole number of pesos as the server sent it: an integer, or a number with nothing after
-    // the point (5000.0); none for anything else.
-    static std::optional<std::int64_t> pesosEnteros(const nlohmann::ordered_json& valor);
     // A pull-down's sync is running (its indicator shows).
     bool refrescando() const;
 
@@ -60,11 +55,17 @@ private:
 
     Services* _services;
     std::optional<CajaEstimada> _caja;
+    std::optional<QString> _fallo; // the last load failed, with this text
     PaginaDesplazable* _scroll = nullptr;
     // The page is built once; each load only changes its texts and its lists' rows.
     QWidget* _espera = nullptr;
     TirarParaSincronizar* _tirar = nullptr;
     QWidget* _contenido = nullptr;
+    QWidget* _falla = nullptr;
+    QLabel* _fallaTexto = nullptr;
+    QWidget* _tarjeta = nullptr;
+    QWidget* _tarjetaCierre = nullptr;
+    QLabel* _encabezadoMovimientos = nullptr;
     QLabel* _figura = nullptr;
     QLabel* _incluye = nullptr;
     IconView* _iconoCierre = nullptr;

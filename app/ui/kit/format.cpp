@@ -55,6 +55,17 @@ bool leerDigitos(const QString& digitos, std::uint64_t& out) {
     return true;
 }
 
+// The amount's digits in the current mode, without its sign.
+QString cifraSinSigno(std::uint64_t m) {
+    if (!valoresEnMiles)
+        return agrupado(m);
+    QString texto = agrupado(m / 1000);
+    const QString frac = decimalesMiles(m);
+    if (!frac.isEmpty())
+        texto += QLatin1Char(',') + frac;
+    return texto;
+}
+
 } // namespace
 
 QString pesosCompletos(std::int64_t monto) {
@@ -63,15 +74,13 @@ QString pesosCompletos(std::int64_t monto) {
 }
 
 QString pesos(std::int64_t monto) {
-    if (!valoresEnMiles)
-        return pesosCompletos(monto);
-    const std::uint64_t m = magnitud(monto);
-    QString texto = agrupado(m / 1000);
-    const QString frac = decimalesMiles(m);
-    if (!frac.isEmpty())
-        texto += QLatin1Char(',') + frac;
     // "#,##0.###" rounds -0,0001 to "-0"; whole pesos never give a nonzero amount below 0,001 mil.
-    return QStringLiteral("$\u00A0") + (monto < 0 ? QStringLiteral("-") : QString()) + texto;
+    return QStringLiteral("$\u00A0") + (monto < 0 ? QStringLiteral("-") : QString()) +
+           cifraSinSigno(magnitud(monto));
+}
+
+QString pesosAbsolutos(std::int64_t monto) {
+    return QStringLiteral("$\u00A0") + cifraSinSigno(magnitud(monto));
 }
 
 QString pesosCampo(std::int64_t monto) {
@@ -250,9 +259,7 @@ QString condiciones(const QString& frecuencia, const QString& metodo, int numCuo
 
 QString pesosConSigno(std::int64_t monto) {
     const QString signo = monto < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
-    // pesos() of the magnitude; the most negative amount has no positive counterpart in 64 bits.
-    const std::int64_t abs = monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto);
-    return signo + QChar(0x00A0) + pesos(abs);
+    return signo + QChar(0x00A0) + pesosAbsolutos(monto);
 }
 
 QString acotarTexto(const QString& texto, int maximo) {

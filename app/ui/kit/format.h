@@ -15,6 +15,8 @@ extern bool valoresEnMiles;
 
 // "$ 1.500" in the current mode; in thousands mode "$ 1,5".
 QString pesos(std::int64_t monto);
+// pesos() of the amount's absolute value, exact for the most negative amount too.
+QString pesosAbsolutos(std::int64_t monto);
 // "$ 1.500" whatever the mode.
 QString pesosCompletos(std::int64_t monto);
 // The text to put into a money field for editing: no grouping, "," as the decimal mark.

@@ -117,8 +117,8 @@ TEST_F(MiCajaTest, DiaCerradoYMovimientosDelServidor) {
     EXPECT_TRUE(filas("locales").empty());
 }
 
-// The server may write a whole amount with a point (5000.0): it is that amount. Anything else
-// shows as it came, never dropped nor read as zero.
+// The server may write a whole amount with a point (5000.0): it is that amount. The most negative
+// amount is shown whole.
 struct MontoDelServidor {
     Json monto;
     const char* fila;
@@ -148,9 +148,60 @@ INSTANTIATE_TEST_SUITE_P(
         MontoDelServidor{5000.0, "+$\u00A05.000", "primary", "Caja cerrada: sobraron $\u00A05.000"},
         MontoDelServidor{-3000.0, "−$\u00A03.000", "error", "Caja cerrada: faltaron $\u00A03.000"},
         MontoDelServidor{0.0, "−$\u00A00", "error", "Caja cerrada: cuadró exacto"},
-        MontoDelServidor{2500.5, "2500.5", "normal", "Caja cerrada: diferencia 2500.5"},
-        MontoDelServidor{"5000", "\"5000\"", "normal", "Caja cerrada: diferencia \"5000\""},
-        MontoDelServidor{nullptr, "null", "normal", "Caja cerrada: diferencia null"}));
+        MontoDelServidor{-9223372036854775807LL - 1, "−$\u00A09.223.372.036.854.775.808", "error",
+                         "Caja cerrada: faltaron $\u00A09.223.372.036.854.775.808"}));
+
+// A movement whose amount is not a whole number of pesos is left out alone; the rest of the day
+// shows.
+TEST_F(MiCajaTest, UnMovimientoIlegibleQuedaFueraSolo) {
+    for (const Json& monto : {Json(2500.5), Json(1e300), Json("5000"), Json(nullptr), Json(true)}) {
+        SCOPED_TRACE(monto.dump());
+        caja(diaDeHoy(50000, Json::array({Json{{"tipo", "cobro"}, {"monto", monto}},
+                                          Json{{"tipo", "base"}, {"monto", 50000}}})));
+        abrirCaja();
+        using F = std::tuple<QString, QString, QString>;
+        EXPECT_EQ(filas("movimientos"),
+                  (std::vector<F>{{QStringLiteral("Base recibida"), QStringLiteral("+$\u00A050.000"),
+                                   QStringLiteral("primary")}}));
+        EXPECT_EQ(texto("figura"), QStringLiteral("$\u00A050.000"));
+    }
+}
+
+// A day that cannot be read (its figure or its closing) ends in the error with "Reintentar", never
+// in a spinner nor in "Cuadró exacto"; the unsent entries still show, and retrying reads it again.
+TEST_F(MiCajaTest, UnDiaIlegibleMuestraElErrorConReintentarYLoPendiente) {
+    const Json cierreSinDiferencia{{"esperado", 50000}, {"contado", 45000}};
+    const Json dias[] = {
+        diaDeHoy(0) /* saldoFinal replaced below */,
+        diaDeHoy(45000, Json::array(), cierreSinDiferencia),
+        diaDeHoy(45000, Json::array(),
+                 Json{{"diferencia", -5000.5}, {"esperado", 50000}, {"contado", 45000}}),
+    };
+    test::runTask(s->repo->registrarGasto("Recargas", kHoy, 2000, std::nullopt, DiaDemo::kCobradorId));
+    for (std::size_t i = 0; i < std::size(dias); ++i) {
+        Json dia = dias[i];
+        if (i == 0)
+            dia["saldoFinal"] = 2500.5;
+        SCOPED_TRACE(dia.dump());
+        caja(dia);
+        abrirCaja();
+        EXPECT_EQ(texto("fallaTexto"),
+                  QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        auto* reintentar = buscarEnTope<QPushButton>("reintentar");
+        ASSERT_TRUE(reintentar);
+        EXPECT_TRUE(reintentar->isVisibleTo(nav->top()));
+        EXPECT_EQ(reintentar->text(), QStringLiteral("Reintentar"));
+        EXPECT_FALSE(buscarEnTope<QWidget>("deberiaTener")->isVisibleTo(nav->top()));
+        EXPECT_FALSE(buscarEnTope<QWidget>("cierre")->isVisibleTo(nav->top()));
+        EXPECT_FALSE(buscarEnTope<QWidget>("espera")->isVisibleTo(nav->top()));
+        EXPECT_EQ(filas("locales").size(), 1u);
+
+        caja(diaDeHoy(45000));
+        reintentar->click();
+        EXPECT_TRUE(esperarQue([this] { return texto("figura") == QStringLiteral("$\u00A043.000"); }));
+        EXPECT_FALSE(buscarEnTope<QWidget>("falla")->isVisibleTo(nav->top()));
+    }
+}
 
 TEST_F(MiCajaTest, SinReporteDeHoyPideSincronizarYMuestraLoPendiente) {
     Json ayer = diaDeHoy(90000, Json::array({Json{{"tipo", "cobro"}, {"monto", 10000}}}),
