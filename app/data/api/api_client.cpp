@@ -119,7 +119,12 @@ QNetworkRequest ApiClient::_request(const QString& path, bool auth) const {
                           url.scheme() == base.scheme() && url.host() == base.host() &&
                           url.port(-1) == base.port(-1) && url.userInfo().isEmpty() &&
                           url.path().startsWith(base.path());
-    if (!onOrigin)
+    // A segment "." or ".." (an id, even percent-encoded, which the URL decodes) is dropped with the
+    // segment before it on the way out, and the request would reach another route.
+    const QStringList segmentos = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    const bool sinPuntos =
+        !segmentos.contains(QStringLiteral(".")) && !segmentos.contains(QStringLiteral(".."));
+    if (!onOrigin || !sinPuntos)
         throw ArgumentError("La ruta pedida al servidor no es válida.");
 
     QNetworkRequest request(url);

@@ -8,7 +8,8 @@
 namespace tamarel {
 
 // One path segment: every byte outside the unreserved characters of RFC 3986 is percent-encoded
-// from UTF-8 ("/" included), so "a/b" stays one segment.
+// from UTF-8 ("/" included), so "a/b" stays one segment. A segment "." or ".." cannot be encoded
+// (URLs decode "%2E"): the client refuses a path that holds one as invalid.
 QString codificarSegmento(const QString& valor);
 
 // One query value: like a segment, and with `espaciosComoMas` a space becomes "+" (the form the

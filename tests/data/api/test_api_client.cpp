@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "data/api/api_client.h"
+#include "data/api/ruta_api.h"
 #include "platform/secure_storage_memory.h"
 #include "support/async_test.h"
 #include "support/fake_server.h"
@@ -777,6 +778,71 @@ TEST_F(ApiClientTest, TheCallersEncodedQueryReachesTheServerAsWritten) {
     for (const char* path : {"/eco?buscar=Pe%C3%B1a%20G%C3%B3mez", "/eco?q=a%2Bb%26c%3Dd&r=1",
                              "/eco?ruta=%2Fnorte%3F", "/eco?fecha=2026-12-15&n=+1"})
         EXPECT_EQ(runTask(api->get(QString::fromUtf8(path)))["path"], path);
+}
+
+// Every write of the owner console puts a record's id into its path. An id stays one segment of
+// that route whatever it holds; "." and "..", which no encoding keeps from being dropped on the
+// way, are refused before anything goes out.
+TEST_F(ApiClientTest, AnIdInAWritePathNeverReachesAnotherRoute) {
+    signIn();
+    // After the sign-in, whose route this would take over.
+    server.route("PATCH", ".*", [](const Request&) { return Response::json(Json::object()); });
+    server.route("POST", ".*", [](const Request&) { return Response::json(Json::object()); });
+    struct Escritura {
+        bool patch;
+        const char* antes;
+        const char* despues;
+    };
+    const Escritura escrituras[] = {
+        {true, "/clientes/", ""},
+        {false, "/clientes/", "/eliminar"},
+        {false, "/creditos/", "/anular"},
+        {false, "/creditos/", "/congelar"},
+        {false, "/creditos/", "/descongelar"},
+        {false, "/creditos/", "/ajustar"},
+        {false, "/creditos/", "/editar"},
+        {false, "/pagos/", "/anular"},
+        {false, "/pagos/", "/eliminar"},
+        {false, "/gastos/", "/editar"},
+        {false, "/gastos/", "/eliminar"},
+        {false, "/gastos/", "/corregir"},
+        {true, "/rutas/", ""},
+        {false, "/rutas/", "/eliminar"},
+        {true, "/usuarios/", ""},
+        {false, "/capital/movimientos/", "/eliminar"},
+        {false, "/capital/cierres/", "/eliminar"},
+        {false, "/caja/movimientos/", "/eliminar"},
+        {false, "/caja/movimientos/", "/corregir"},
+        {false, "/cierres/", "/rehacer"},
+    };
+    struct Id {
+        const char* id;
+        const char* llega; // the segment that reaches the server; none when refused
+    };
+    const Id ids[] = {
+        {".", nullptr}, {"..", nullptr},  {"/", "%2F"},          {"?", "%3F"},
+        {"#", "%23"},   {"%2F", "%252F"}, {"Peña", "Pe%C3%B1a"}, {"../eliminar", "..%2Feliminar"},
+    };
+    for (const Escritura& e : escrituras)
+        for (const Id& id : ids) {
+            const QString path = QString::fromLatin1(e.antes) +
+                                 tamarel::codificarSegmento(QString::fromUtf8(id.id)) +
+                                 QString::fromLatin1(e.despues);
+            const std::string caso = std::string(e.antes) + id.id + e.despues;
+            server.clearRequests();
+            auto enviar = [&] {
+                return runTask(e.patch ? api->patch(path, Json::object()) : api->post(path, Json::object()));
+            };
+            if (!id.llega) {
+                EXPECT_THROW(enviar(), ArgumentError) << caso;
+                EXPECT_TRUE(server.requests().empty()) << caso;
+                continue;
+            }
+            enviar();
+            ASSERT_EQ(server.requests().size(), 1u) << caso;
+            EXPECT_EQ(server.requests().front().target, std::string(e.antes) + id.llega + e.despues) << caso;
+            EXPECT_EQ(server.requests().front().method, e.patch ? "PATCH" : "POST") << caso;
+        }
 }
 
 TEST_F(ApiClientTest, GetBytesGivesTheBodyUnchangedAndRenewsOnce) {
