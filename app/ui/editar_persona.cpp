@@ -2,10 +2,11 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include "data/api/ruta_api.h"
 #include "services.h"
+#include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
@@ -27,11 +28,14 @@ QString texto(const Json& mapa, const char* clave) {
 
 Json cambiosPersona(const Json& persona, const QString& nombre, const QString& usuario) {
     Json cuerpo = Json::object();
+    // A field that still shows the stored text cut, as it was opened, is no change.
+    const QString guardadoNombre = texto(persona, "nombre");
     const QString n = nombre.trimmed();
-    if (n != texto(persona, "nombre"))
+    if (n != guardadoNombre && nombre != acotarTexto(guardadoNombre))
         cuerpo["nombre"] = n.toStdString();
+    const QString guardadoUsuario = texto(persona, "usuario");
     const QString u = usuario.trimmed();
-    if (u.toLower() != texto(persona, "usuario"))
+    if (u.toLower() != guardadoUsuario && usuario != acotarTexto(guardadoUsuario))
         cuerpo["usuario"] = u.toStdString();
     return cuerpo;
 }
@@ -45,10 +49,10 @@ QCoro::Task<std::optional<Json>> editarPersonaDialog(QWidget* contexto, Json per
     dialogo->setContentWidth(kAncho);
     auto* nombre = new TextField(QStringLiteral("Nombre"));
     nombre->setObjectName(QStringLiteral("campoNombre"));
-    nombre->setText(texto(persona, "nombre"));
+    nombre->setText(acotarTexto(texto(persona, "nombre")));
     auto* usuario = new TextField(QStringLiteral("Usuario para entrar"));
     usuario->setObjectName(QStringLiteral("campoUsuario"));
-    usuario->setText(texto(persona, "usuario"));
+    usuario->setText(acotarTexto(texto(persona, "usuario")));
     usuario->setSupportText(QStringLiteral("Letras, números, punto o guion"));
     dialogo->content()->addWidget(nombre);
     dialogo->content()->addWidget(usuario);
@@ -67,8 +71,7 @@ QCoro::Task<std::optional<Json>> editarPersonaDialog(QWidget* contexto, Json per
         co_return std::nullopt;
 
     Services* s = Services::instance();
-    const QString ruta =
-        QStringLiteral("/usuarios/") + QString::fromLatin1(QUrl::toPercentEncoding(texto(persona, "id")));
+    const QString ruta = QStringLiteral("/usuarios/") + codificarSegmento(texto(persona, "id"));
     try {
         auto envio = s->api->patch(ruta, cuerpo);
         Json r = co_await std::move(envio);

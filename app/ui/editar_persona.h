@@ -10,7 +10,8 @@ class QWidget;
 namespace tamarel {
 
 // The PATCH body for what was typed: "nombre" trimmed when it differs from the person's name;
-// "usuario" trimmed (in the case typed) when its lower-case form differs from the login name.
+// "usuario" trimmed (in the case typed) when its lower-case form differs from the login name. A
+// field that still shows its stored text as the dialog bounded it is unchanged.
 nlohmann::ordered_json cambiosPersona(const nlohmann::ordered_json& persona, const QString& nombre,
                                       const QString& usuario);
 

@@ -216,7 +216,7 @@ QCoro::Task<> LoginScreen::_entrar() {
         cobrador = co_await _iniciarSesion(usuario, clave);
     } catch (const ApiException& e) {
         if (self)
-            _ponerError(QString::fromStdString(e.message));
+            _ponerError(errorText(e));
     } catch (const OfflineException&) {
         if (self)
             _ponerError(kTextoSinConexion);

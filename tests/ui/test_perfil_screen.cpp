@@ -12,6 +12,7 @@
 #include "ui/editar_persona.h"
 #include "ui/forma_de_trabajo.h"
 #include "ui/kit/async_view.h"
+#include "ui/kit/format.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
@@ -193,6 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Cambio{"Ana María Ruiz", "ana.ruiz", R"({"nombre":"Ana María Ruiz"})"},
                       Cambio{"Ana Ruiz", " Ana-R ", R"({"usuario":"Ana-R"})"},
                       Cambio{"", "", R"({"nombre":"","usuario":""})"}));
+
+// The dialog shows a stored name too long to show cut; left as it opened, the name is not sent.
+TEST(CambiosPersona, UnNombreQueSigueCortadoComoSeAbrioNoCambia) {
+    const std::string largo(3 * kTextoMostradoMaximo, 'M');
+    const Json persona = {{"id", "u1"}, {"nombre", largo}, {"usuario", "ana.ruiz"}};
+    const QString mostrado = acotarTexto(QString::fromStdString(largo));
+    EXPECT_EQ(cambiosPersona(persona, mostrado, QStringLiteral("ana.ruiz")).dump(), "{}");
+    EXPECT_EQ(cambiosPersona(persona, QStringLiteral("Ana Ruiz"), QStringLiteral("ana.ruiz")).dump(),
+              R"({"nombre":"Ana Ruiz"})");
+}
 
 TEST_F(PerfilTest, EditarMisDatosGuardaElUsuarioEnLaSesion) {
     sesionDueno();

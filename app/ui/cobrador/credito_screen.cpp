@@ -210,7 +210,7 @@ void CreditoScreen::_mostrar() {
         viejo->deleteLater();
     const bool hayCredito = _cargado && _credito;
     const std::int64_t saldo = hayCredito ? _credito->status.balance : 0;
-    appBar()->setTitle(hayCredito ? q(_credito->nombre) : QString());
+    appBar()->setTitle(hayCredito ? acotarTexto(q(_credito->nombre)) : QString());
     _botonRenovar->setVisible(hayCredito && saldo > 0);
     _botonPago->setVisible(hayCredito && saldo >= 1);
 
@@ -282,7 +282,7 @@ QWidget* CreditoScreen::_contenido() {
     auto* resumen = new Card(Card::Variant::Filled, pagina);
     resumen->setObjectName(QStringLiteral("resumen"));
     QVBoxLayout* r = resumen->content();
-    dato(r, resumen, QStringLiteral("Cliente"), q(k.nombre));
+    dato(r, resumen, QStringLiteral("Cliente"), acotarTexto(q(k.nombre)));
     if (k.fechaInicio)
         dato(r, resumen, QStringLiteral("Fecha del préstamo"), fechaLarga(q(*k.fechaInicio)));
     if (k.vence && !k.esQuieto())

@@ -215,7 +215,8 @@ SyncBadge::Aspecto SyncBadge::aspecto(const SyncService& sync) {
                 QStringLiteral("Sin conexión: los pagos se guardan en el celular"), numero};
     case SyncState::error:
     case SyncState::sessionExpired:
-        return {Glyph::error, &ColorRoles::error, sync.lastError().value_or(QStringLiteral("Error")), numero};
+        return {Glyph::error, &ColorRoles::error,
+                acotarTexto(sync.lastError().value_or(QStringLiteral("Error"))), numero};
     case SyncState::idle:
         break;
     }

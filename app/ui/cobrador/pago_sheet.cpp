@@ -69,7 +69,7 @@ PagoSheet::PagoSheet(CreditoItem credito, QWidget* parent)
     const CreditStatus& s = _credito.status;
     QVBoxLayout* col = content();
 
-    setTitulo(QStringLiteral("Pago de ") + q(_credito.nombre));
+    setTitulo(QStringLiteral("Pago de ") + acotarTexto(q(_credito.nombre)));
     QString resumen;
     if (s.frozenSince)
         resumen = QStringLiteral("Crédito congelado: debe ") + pesos(s.balance);

@@ -39,7 +39,7 @@ QString PendientesScreen::lineaEstado(const SyncService& sync) {
         return QStringLiteral("Sin conexión. Se reintentará automáticamente.");
     case SyncState::error:
     case SyncState::sessionExpired:
-        return sync.lastError().value_or(QStringLiteral("Error al sincronizar"));
+        return acotarTexto(sync.lastError().value_or(QStringLiteral("Error al sincronizar")));
     case SyncState::idle:
         break;
     }

@@ -80,7 +80,7 @@ QLabel* parrafo(const QString& texto, Tone tono, QWidget* owner) {
 PrestarScreen::PrestarScreen(QString clienteId, QString nombre, std::optional<QString> renovarCreditoId,
                              QWidget* parent)
     : Screen(parent), _services(Services::instance()), _clienteId(std::move(clienteId)),
-      _nombre(std::move(nombre)), _renovarId(std::move(renovarCreditoId)) {
+      _nombre(acotarTexto(nombre)), _renovarId(std::move(renovarCreditoId)) {
     setObjectName(QStringLiteral("prestarScreen"));
     _forma.monto = pesosCampo(100000);
     _forma.fecha = isoDeFecha(hoyBogota());

@@ -62,7 +62,7 @@ private:
 
     Services* _services;
     QString _clienteId;
-    QString _nombre;
+    QString _nombre; // as shown, bounded
     std::optional<QString> _renovarId;
     FormaPrestamo _forma;
     std::optional<std::int64_t> _saldoAnterior;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/widgets.h"
@@ -32,6 +33,9 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
     // A kit label: every page opens with a title, and the same titles are measured again and again.
     _title = makeLabel(QString(), TextStyle::TitleLarge, Tone::Normal, this);
     _title->setObjectName(QStringLiteral("appBarTitle"));
+    // A title is cut at the bar's end: a long one must not widen the window (its backing store
+    // grows with it, by gigabytes for a name of megabytes).
+    _title->setSizePolicy(QSizePolicy::Ignored, _title->sizePolicy().verticalPolicy());
     row->addSpacing(Space::s);
     row->addWidget(_title, 1);
 
@@ -41,7 +45,7 @@ AppBar::AppBar(QWidget* parent) : QWidget(parent) {
 }
 
 void AppBar::setTitle(const QString& title) {
-    _title->setText(title);
+    _title->setText(acotarTexto(title, kTextoEtiquetaMaximo));
 }
 QString AppBar::title() const {
     return _title->text();

@@ -15,6 +15,7 @@ class AppBar : public QWidget {
 public:
     explicit AppBar(QWidget* parent = nullptr);
 
+    // At most kTextoEtiquetaMaximo characters of it.
     void setTitle(const QString& title);
     QString title() const;
     void setBackVisible(bool visible);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "errors.h"
+#include "ui/kit/format.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
@@ -134,7 +135,7 @@ void AsyncViewBase::mostrarError(const QString& texto) {
     _estado = Estado::Error;
     _sesionVencida = false;
     _retry->setText(QStringLiteral("Reintentar"));
-    _errorText->setText(texto);
+    _errorText->setText(acotarTexto(texto, kTextoEtiquetaMaximo));
     _pages->setCurrentWidget(_errorPage);
     emit terminado();
 }

@@ -58,6 +58,9 @@ inline constexpr int kTextoMostradoMaximo = 1000;
 // `texto` cut to `maximo` characters with "…" when it is longer (never inside a surrogate pair).
 // For display only: the record keeps the full value and sends it back unchanged.
 QString acotarTexto(const QString& texto, int maximo = kTextoMostradoMaximo);
+// The longest text a kit label lays out: the program's own words around a few bounded texts, so
+// that a sentence such as "… debe $ 5.000" keeps its figure. A text no screen bounded stops here.
+inline constexpr int kTextoEtiquetaMaximo = 4 * kTextoMostradoMaximo;
 
 // A signed cash amount with its direction: "+ $ 5.000" or "− $ 5.000" (U+2212).
 QString pesosConSigno(std::int64_t monto);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "ui/kit/format.h"
 #include "ui/kit/theme.h"
 
 namespace tamarel {
@@ -96,7 +97,7 @@ Menu::Menu(QWidget* parent) : QMenu(parent) {
 }
 
 QAction* Menu::agregar(const QString& texto, const QVariant& valor, bool peligro) {
-    QAction* a = addAction(texto);
+    QAction* a = addAction(acotarTexto(texto, kTextoEtiquetaMaximo));
     a->setData(valor);
     marcarPeligro(a, peligro);
     return a;

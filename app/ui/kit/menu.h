@@ -24,7 +24,8 @@ class Menu : public QMenu {
 public:
     explicit Menu(QWidget* parent = nullptr);
 
-    // Adds an entry that gives `valor` through `elegida`.
+    // Adds an entry that gives `valor` through `elegida`; at most
+    // kTextoEtiquetaMaximo characters of its text show.
     QAction* agregar(const QString& texto, const QVariant& valor, bool peligro = false);
     static void marcarPeligro(QAction* accion, bool peligro = true);
 

@@ -4,16 +4,29 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <string_view>
 
 #include "errors.h"
+#include "ui/kit/format.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/text_field.h"
 
 namespace tamarel {
 
+namespace {
+// A message from the server, or an operation's own, may be megabytes long: only what can be shown
+// is converted.
+QString mostrable(std::string_view mensaje) {
+    // A character takes at most four bytes, so this keeps more than the bound and no more.
+    constexpr std::size_t kBytes = 4 * kTextoMostradoMaximo + 4;
+    const std::string_view parte = mensaje.substr(0, kBytes);
+    return acotarTexto(QString::fromUtf8(parte.data(), static_cast<qsizetype>(parte.size())));
+}
+} // namespace
+
 QString errorText(const std::exception& error) {
     if (auto* api = dynamic_cast<const ApiException*>(&error))
-        return QString::fromStdString(api->message);
+        return mostrable(api->message);
     if (dynamic_cast<const OfflineException*>(&error))
         return QStringLiteral("Sin conexión con el servidor. Revise internet e intente de nuevo.");
     if (dynamic_cast<const SessionExpiredException*>(&error))
@@ -22,7 +35,7 @@ QString errorText(const std::exception& error) {
         return QString::fromUtf8(error.what());
     // The argument error and its range and index relatives carry a message meant for the user.
     if (dynamic_cast<const std::invalid_argument*>(&error) || dynamic_cast<const std::out_of_range*>(&error))
-        return QString::fromUtf8(error.what());
+        return mostrable(error.what());
     return QStringLiteral("Ocurrió un error inesperado.");
 }
 

@@ -10,7 +10,7 @@ class QWidget;
 namespace tamarel {
 
 // The Spanish text for an error: the server's message, the offline and session texts, an
-// operation's own message, or "Ocurrió un error inesperado.".
+// operation's own message, or "Ocurrió un error inesperado.", bounded with `acotarTexto`.
 QString errorText(std::exception_ptr error);
 QString errorText(const std::exception& error);
 

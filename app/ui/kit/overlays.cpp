@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <deque>
 
+#include "ui/kit/format.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/text_field.h"
@@ -488,7 +489,7 @@ void showSnack(QWidget* context, const QString& text, bool error) {
     QWidget* window = windowOf(context);
     if (!window)
         return;
-    SnackHost::of(window)->enqueue(text, error);
+    SnackHost::of(window)->enqueue(acotarTexto(text, kTextoEtiquetaMaximo), error);
 }
 
 } // namespace tamarel

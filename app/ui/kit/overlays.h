@@ -61,7 +61,8 @@ private:
 
 // The Material alert dialog: title, content, and actions at the bottom right. Every action but
 // the cancel reads the content, so it is disabled while a field of the content is invalid.
-// Enter in a field presses no action: only a click or the keyboard on the action itself does.
+// Enter in a field presses no action: only a click or the keyboard on the action itself does. Its
+// title is a kit label, bounded like every other.
 class Dialog : public ModalPanel {
     Q_OBJECT
 public:
@@ -118,7 +119,8 @@ template <class T> QCoro::Task<std::optional<T>> showModalFor(QWidget* context, 
 QCoro::Task<bool> confirmar(QWidget* context, QString titulo, QString texto,
                             QString si = QStringLiteral("Aceptar"), QString no = QStringLiteral("Cancelar"));
 
-// A snack bar at the bottom of the window of `context`: 4 seconds, behind any still showing.
+// A snack bar at the bottom of the window of `context`: 4 seconds, behind any still showing. At most
+// kTextoEtiquetaMaximo characters of the text show.
 void showSnack(QWidget* context, const QString& text, bool error = false);
 
 // How long a snack bar stays, in milliseconds.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <utility>
 
+#include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 
 namespace tamarel {
@@ -30,10 +31,20 @@ namespace {
 // The answers are kept for the label's state and shared by every label in that state, so that a
 // page opened again, or a label that many rows or pages show, is not laid out again. An answer
 // holds while nothing it depends on changed.
+//
+// A text set later with setText is bounded here too, before it is first measured or painted: a
+// label laid out with megabytes of text freezes the page, whichever screen set it.
 class EtiquetaMedida : public QLabel {
 public:
     explicit EtiquetaMedida(QWidget* parent) : QLabel(parent) {}
 
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        _acotar();
+        QLabel::paintEvent(event);
+    }
+
+public:
     QSize sizeHint() const override {
         return _guardado(&Medidas::tam, [this] { return QLabel::sizeHint(); });
     }
@@ -41,6 +52,7 @@ public:
         return _guardado(&Medidas::minimo, [this] { return QLabel::minimumSizeHint(); });
     }
     int heightForWidth(int ancho) const override {
+        _acotar();
         if (!_vigente())
             return QLabel::heightForWidth(ancho);
         for (const auto& [a, alto] : _medidas->alturas)
@@ -94,7 +106,13 @@ private:
         return nuevas;
     }
 
+    void _acotar() const {
+        if (text().size() > kTextoEtiquetaMaximo)
+            const_cast<EtiquetaMedida*>(this)->setText(acotarTexto(text(), kTextoEtiquetaMaximo));
+    }
+
     template <typename Medir> QSize _guardado(QSize Medidas::*guardado, Medir medir) const {
+        _acotar();
         if (!_vigente())
             return medir();
         QSize& s = (*_medidas).*guardado;
@@ -167,7 +185,7 @@ Role contentRole(ButtonVariant v) {
 } // namespace
 
 QPushButton* makeButton(const QString& text, ButtonVariant variant, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
+    auto* b = new QPushButton(acotarTexto(text, kTextoEtiquetaMaximo), parent);
     b->setProperty("variant", QString::fromLatin1(variantName(variant)));
     b->setAutoDefault(false);
     b->setDefault(false);
@@ -194,14 +212,15 @@ QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant varia
 QLabel* makeLabel(const QString& text, TextStyle style, Tone tone, QWidget* parent) {
     auto* l = new EtiquetaMedida(parent);
     l->setTextFormat(Qt::PlainText);
-    l->setText(text);
+    l->setText(acotarTexto(text, kTextoEtiquetaMaximo));
     setTextStyle(l, style);
     if (tone != Tone::Normal)
         setTone(l, tone);
     return l;
 }
 
-void setPlainToolTip(QWidget* widget, const QString& text) {
+void setPlainToolTip(QWidget* widget, const QString& textoEntero) {
+    const QString text = acotarTexto(textoEntero, kTextoEtiquetaMaximo);
     // Tool tips guess the format. Text that cannot pass for markup shows as plain text, on one line;
     // text that could goes as escaped rich text, which can only show as itself. Rich text would wrap
     // into a narrow column, so it keeps its own line breaks only.
@@ -330,7 +349,7 @@ void ListRow::setTrailingText(const QString& text, Tone tone) {
         _trailingText->setObjectName(QStringLiteral("rowTrailing"));
         _row->addWidget(_trailingText);
     }
-    _trailingText->setText(text);
+    _trailingText->setText(acotarTexto(text, kTextoEtiquetaMaximo));
     setTone(_trailingText, tone);
 }
 
@@ -339,7 +358,7 @@ void ListRow::setTrailing(QWidget* widget) {
 }
 
 void ListRow::setSubtitle(const QString& subtitle) {
-    _subtitle->setText(subtitle);
+    _subtitle->setText(acotarTexto(subtitle, kTextoEtiquetaMaximo));
     _subtitle->setVisible(!subtitle.isEmpty());
 }
 
@@ -367,7 +386,20 @@ void ListRow::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-Desplegable::Desplegable(QWidget* parent) : QComboBox(parent) {}
+Desplegable::Desplegable(QWidget* parent) : QComboBox(parent) {
+    // Entries come from the server (routes, collectors): each is bounded as it is put in or changed,
+    // and the chosen one keeps its value.
+    const auto acotar = [this](int desde, int hasta) {
+        for (int i = desde; i <= hasta; ++i)
+            if (const QString t = itemText(i); t.size() > kTextoEtiquetaMaximo)
+                setItemText(i, acotarTexto(t, kTextoEtiquetaMaximo));
+    };
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [acotar](const QModelIndex&, int desde, int hasta) { acotar(desde, hasta); });
+    connect(
+        model(), &QAbstractItemModel::dataChanged, this,
+        [acotar](const QModelIndex& desde, const QModelIndex& hasta) { acotar(desde.row(), hasta.row()); });
+}
 
 void Desplegable::changeEvent(QEvent* event) {
     // The font the box is first styled with reaches the popup when the popup is made. The popup's
@@ -399,7 +431,8 @@ QSize Desplegable::minimumSizeHint() const {
     return QComboBox::minimumSizeHint();
 }
 
-Chip::Chip(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+Chip::Chip(const QString& text, QWidget* parent)
+    : QPushButton(acotarTexto(text, kTextoEtiquetaMaximo), parent) {
     setProperty("kitRole", QStringLiteral("chip"));
     setCheckable(true);
     setAutoDefault(false);
@@ -413,7 +446,7 @@ SegmentedChoice::SegmentedChoice(QWidget* parent) : QWidget(parent) {
 }
 
 void SegmentedChoice::addOption(const QVariant& value, const QString& text, char16_t glyph) {
-    auto* b = new QPushButton(text, this);
+    auto* b = new QPushButton(acotarTexto(text, kTextoEtiquetaMaximo), this);
     b->setProperty("kitRole", QStringLiteral("segment"));
     b->setCheckable(true);
     b->setAutoDefault(false);

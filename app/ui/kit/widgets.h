@@ -33,12 +33,13 @@ QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant varia
 // The height of a kit button; the style sheet never overrides it.
 void setButtonSize(QPushButton* button, ButtonSize size);
 
-// A label that shows its text as plain text, never as markup.
+// A label that shows its text as plain text, never as markup, and at most kTextoEtiquetaMaximo
+// characters of it, also of a text set later.
 QLabel* makeLabel(const QString& text, TextStyle style = TextStyle::BodyMedium, Tone tone = Tone::Normal,
                   QWidget* parent = nullptr);
 
 // A tool tip that shows `text` literally, even when it looks like markup, on one line while it fits
-// the screen.
+// the screen; at most kTextoEtiquetaMaximo characters of it.
 void setPlainToolTip(QWidget* widget, const QString& text);
 
 // A thin horizontal rule.
@@ -110,9 +111,10 @@ private:
     bool _clickable = false;
 };
 
-// A drop-down choice. Qt builds a combo box's whole popup (its frame, list view and scrollers) at
-// the first font change, which the style sheet makes when it styles the box; this one leaves that
-// to the first time the popup opens, which most pages never do.
+// A drop-down choice; at most kTextoEtiquetaMaximo characters of an entry show. Qt builds a
+// combo box's whole popup (its frame, list view and scrollers) at the first font change, which the
+// style sheet makes when it styles the box; this one leaves that to the first time the popup
+// opens, which most pages never do.
 class Desplegable : public QComboBox {
     Q_OBJECT
 public:

@@ -508,7 +508,7 @@ QCoro::Task<> CapitalScreen::eliminar(Json m) {
                                      : QStringLiteral("¿Eliminar este movimiento?"),
                                QStringLiteral("dialogoEliminar"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
-    d->content()->addWidget(parrafo(titulo(m) + QStringLiteral(" de ") + pesos(monto) +
+    d->content()->addWidget(parrafo(acotarTexto(titulo(m)) + QStringLiteral(" de ") + pesos(monto) +
                                         QStringLiteral(". Úselo solo si lo registró por error."),
                                     d));
     if (unica) {
@@ -531,7 +531,7 @@ QCoro::Task<> CapitalScreen::eliminar(Json m) {
 }
 
 QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
-    auto* d = new DialogoEnvio(QStringLiteral("Pagar sueldo a ") + comoTexto(s, "nombre"),
+    auto* d = new DialogoEnvio(QStringLiteral("Pagar sueldo a ") + acotarTexto(comoTexto(s, "nombre")),
                                QStringLiteral("dialogoSueldo"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
     auto* valor = new PesosField(QStringLiteral("Valor"), true, d);

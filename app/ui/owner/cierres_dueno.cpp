@@ -126,7 +126,7 @@ CierresDueno::CierresDueno(Json cierres, std::function<void()> onCambio, std::fu
         if (entero(c, "en_cuentas").value_or(0) > 0)
             sub << pesos(*entero(c, "en_cuentas")) + QStringLiteral(" en cuentas");
         if (const QString nota = comoTexto(c, "nota"); !nota.isEmpty())
-            sub << nota;
+            sub << acotarTexto(nota);
         f.lineas = {{sub.join(QStringLiteral(" · ")), Tone::Muted, true}};
         f.accion = QStringLiteral("Eliminar cierre");
         f.iconoAccion = Glyph::del;

@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
+#include "ui/editar_persona.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
@@ -152,24 +153,18 @@ QCoro::Task<std::optional<Json>> editarCobradorDialog(QWidget* context, Json per
     d->setContentWidth(EquipoScreen::kAnchoDialogo);
     auto* nombre = new TextField(QStringLiteral("Nombre"), d);
     nombre->setObjectName(QStringLiteral("nombre"));
-    nombre->setText(comoTexto(persona, "nombre"));
+    nombre->setText(acotarTexto(comoTexto(persona, "nombre")));
     d->content()->addWidget(nombre);
     auto* usuario = new TextField(QStringLiteral("Usuario para entrar"), d);
     usuario->setObjectName(QStringLiteral("usuario"));
-    usuario->setText(comoTexto(persona, "usuario"));
+    usuario->setText(acotarTexto(comoTexto(persona, "usuario")));
     d->content()->addWidget(usuario);
     d->content()->addWidget(nota(QStringLiteral("Letras, números, punto o guion"), d));
     d->setInitialFocus(nombre->edit());
     auto resultado = std::make_shared<std::optional<Json>>();
     const QString path = usuarioDe(comoTexto(persona, "id"));
     d->confirmar(QStringLiteral("Guardar"), ButtonVariant::Filled, [=]() -> QCoro::Task<> {
-        Json body = Json::object();
-        const QString n = nombre->text().trimmed();
-        const QString u = usuario->text().trimmed();
-        if (n != comoTexto(persona, "nombre"))
-            body["nombre"] = n.toStdString();
-        if (u.toLower() != comoTexto(persona, "usuario"))
-            body["usuario"] = u.toStdString();
+        Json body = cambiosPersona(persona, nombre->text(), usuario->text());
         if (body.empty())
             return []() -> QCoro::Task<> { co_return; }();
         auto reply = std::make_shared<Json>();

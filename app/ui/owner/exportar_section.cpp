@@ -293,7 +293,7 @@ QCoro::Task<bool> ExportarSection::confirmarImportacion(QWidget* context, Json v
     QStringList rutas;
     for (const Json& r : owner::lista(vista, "rutasNuevas"))
         if (r.is_string())
-            rutas << QString::fromStdString(r.get<std::string>());
+            rutas << acotarTexto(QString::fromStdString(r.get<std::string>()));
     if (!rutas.isEmpty())
         linea(QStringLiteral("Rutas nuevas: ") + rutas.join(QStringLiteral(", ")));
     if (const std::int64_t omitidos = entero(vista, "omitidos").value_or(0); omitidos > 0)
@@ -310,12 +310,12 @@ QCoro::Task<bool> ExportarSection::confirmarImportacion(QWidget* context, Json v
         for (std::size_t i = 0; i < otras.size() && i < static_cast<std::size_t>(kFilasVistaPrevia); ++i) {
             const Json& f = otras[i];
             const bool error = texto(f, "accion").value_or(QString()) == QLatin1String("error");
-            QString nombre = texto(f, "nombre").value_or(QString());
+            QString nombre = acotarTexto(texto(f, "nombre").value_or(QString()));
             if (nombre.isEmpty())
                 nombre = QStringLiteral("(sin nombre)");
             auto* fila =
                 new ListRow(QStringLiteral("Fila ") + comoTexto(f, "fila") + QStringLiteral(": ") + nombre,
-                            texto(f, "motivo").value_or(QString()));
+                            acotarTexto(texto(f, "motivo").value_or(QString())));
             fila->setObjectName(QStringLiteral("filaOmitida"));
             fila->setLeading(error ? Glyph::error : Glyph::info,
                              error ? &ColorRoles::error : &ColorRoles::onSurfaceVariant);

@@ -1,8 +1,4 @@
-#include <QAbstractItemView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -14,14 +10,17 @@
 #include "camino_fixture.h"
 #include "ui/kit/async_view.h"
 #include "ui/kit/format.h"
-#include "ui/kit/tabla.h"
+#include "ui/kit/messages.h"
+#include "ui/kit/overlays.h"
 #include "ui/owner/caja_screen.h"
 #include "ui/owner/capital_screen.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/clientes_screen.h"
 #include "ui/owner/credito_admin_screen.h"
 #include "ui/owner/equipo_screen.h"
+#include "ui/owner/exportar_section.h"
 #include "ui/owner/metricas_screen.h"
+#include "ui/textos_mostrados.h"
 
 // The owner screens read the server's records by key, defensively. Whatever a reply holds (values
 // nested deep, huge, of another type, out of range, invalid UTF-8, keys missing), a screen shows
@@ -118,6 +117,13 @@ protected:
     void SetUp() override {
         CaminoTest::SetUp();
         s->usuario = test::runTask(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+        // The demo business has no owner's closing: one with a long note, for capital to read.
+        Json cierre = Json::object();
+        cierre["id"] = "cierre-nota-larga";
+        cierre["efectivo"] = 0;
+        cierre["enCuentas"] = 0;
+        cierre["nota"] = std::string(2'000'000, 'N');
+        test::runTask(s->api->post(QStringLiteral("/capital/cierres"), cierre));
         const std::vector<Json> clientes = test::runTask(s->api->getList(QStringLiteral("/clientes")));
         ASSERT_FALSE(clientes.empty());
         cliente = clientes.front();
@@ -157,41 +163,7 @@ protected:
     }
 
     // The texts of every widget in the window that shows text, with where they are.
-    void revisarTextos(const std::string& caso) {
-        constexpr int kMasLargo = 4 * kTextoMostradoMaximo + 200;
-        for (QWidget* w : ventana->findChildren<QWidget*>()) {
-            QString texto;
-            if (auto* l = qobject_cast<QLabel*>(w))
-                texto = l->text();
-            else if (auto* e = qobject_cast<QLineEdit*>(w))
-                texto = e->text();
-            else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-                texto = p->toPlainText();
-            else if (auto* t = qobject_cast<QTextEdit*>(w))
-                texto = t->toPlainText();
-            else if (auto* t = qobject_cast<Tabla*>(w)) {
-                for (int r = -1; r < t->filas(); ++r)
-                    for (int c = 0; c < t->columnas(); ++c)
-                        if (t->texto(r, c).size() > texto.size())
-                            texto = t->texto(r, c);
-            } else if (auto* v = qobject_cast<QAbstractItemView*>(w); v && v->model()) {
-                for (int r = 0; r < v->model()->rowCount(); ++r)
-                    texto += v->model()->index(r, 0).data(Qt::DisplayRole).toString().left(kMasLargo + 1);
-                texto = texto.left(kMasLargo + 1);
-                if (v->model()->rowCount() > 0)
-                    texto.clear(); // rows are bounded where they are painted
-            }
-            // A widget that paints its own texts tells them to assistive technology.
-            else
-                texto = w->accessibleName() + w->accessibleDescription();
-            EXPECT_LE(texto.size(), kMasLargo)
-                << caso << ": " << w->metaObject()->className() << " " << w->objectName().toStdString()
-                << " shows " << texto.size() << " characters, ending \"" << texto.right(60).toStdString()
-                << "\"";
-            EXPECT_FALSE(texto.contains(QStringLiteral("json.exception")))
-                << caso << ": " << texto.left(200).toStdString();
-        }
-    }
+    void revisarTextos(const std::string& caso) { revisarTextosMostrados(ventana.get(), caso); }
 
     Json cliente;
     QString creditoId;
@@ -244,6 +216,86 @@ TEST_F(LecturasHostiles, CadaPantallaMuestraLoQuePuedeSinCaerseNiCongelarse) {
             revisarTextos(caso);
         }
     }
+}
+
+// What no screen reads in the loop above: the dialogs that name a record, the import preview, the
+// snack bars and the loaders' error pages, each given a text far past the bound.
+TEST_F(LecturasHostiles, DialogosAvisosYErroresMuestranLosTextosAcotados) {
+    const std::string largo(300'000, 'M');
+    Json ruta = Json::object();
+    ruta["nombre"] = largo;
+    ruta = test::runTask(s->api->post(QStringLiteral("/rutas"), ruta));
+    Json persona = Json::object();
+    persona["id"] = "u-largo";
+    persona["nombre"] = largo;
+    persona["usuario"] = largo;
+    Json movimiento = Json::object();
+    movimiento["id"] = "m-largo";
+    movimiento["tipo"] = "prestamo";
+    movimiento["nota"] = largo;
+    movimiento["monto"] = 5000;
+    Json vista = Json::object();
+    vista["clientes"] = 1;
+    vista["rutasNuevas"] = Json::array({largo, largo});
+    Json fila = Json::object();
+    fila["fila"] = 2;
+    fila["accion"] = "error";
+    fila["nombre"] = largo;
+    fila["motivo"] = largo;
+    vista["filas"] = Json::array({fila});
+
+    auto* equipo = new EquipoScreen;
+    auto* capital = new CapitalScreen;
+    struct Caso {
+        const char* nombre;
+        Screen* pantalla;
+        std::function<QCoro::Task<>()> abrirDialogo;
+    };
+    const std::vector<Caso> casos{
+        {"desactivar ruta", equipo, [=] { return equipo->desactivarRuta(ruta); }},
+        {"eliminar ruta", equipo, [=] { return equipo->eliminarRuta(ruta); }},
+        {"nuevo cobrador", equipo, [=] { return equipo->nuevoCobrador(); }},
+        {"editar cobrador", equipo, [=] { return equipo->editar(persona); }},
+        {"pagar sueldo", capital, [=] { return capital->pagarSueldo(persona); }},
+        {"eliminar movimiento", capital, [=] { return capital->eliminar(movimiento); }},
+        {"vista de la importacion", capital,
+         [=]() -> QCoro::Task<> { co_await ExportarSection::confirmarImportacion(capital, vista); }},
+    };
+    for (Screen* p : {static_cast<Screen*>(equipo), static_cast<Screen*>(capital)}) {
+        abrir(p);
+        for (const Caso& c : casos) {
+            if (c.pantalla != p)
+                continue;
+            ejecutar(p, c.abrirDialogo());
+            ASSERT_TRUE(esperarQue([this] { return !ventana->findChildren<ModalPanel*>().isEmpty(); }))
+                << c.nombre;
+            vueltas();
+            revisarTextos(c.nombre);
+            bool nombrado = false;
+            for (QWidget* w : ventana->findChildren<ModalPanel*>().front()->findChildren<QWidget*>())
+                nombrado = nombrado || textoMostrado(w).contains(QStringLiteral("MMMM\u2026"));
+            EXPECT_TRUE(nombrado) << c.nombre;
+            for (ModalPanel* panel : ventana->findChildren<ModalPanel*>())
+                panel->dismiss();
+            ASSERT_TRUE(esperarQue([this] { return ventana->findChildren<ModalPanel*>().isEmpty(); }));
+        }
+    }
+
+    // A refusal of megabytes, in a snack bar and on a loader's error page.
+    const std::string mensaje(8 << 20, 'M');
+    showError(nav->top(), ApiException(400, "rechazo", mensaje));
+    ASSERT_TRUE(
+        esperarQue([this] { return ventana->findChild<QLabel*>(QStringLiteral("snackText")) != nullptr; }));
+    EXPECT_TRUE(ventana->findChild<QLabel*>(QStringLiteral("snackText"))->text().endsWith(QChar(0x2026)));
+    revisarTextos("aviso");
+    server.script("GET", "/clientes", ScriptedReply::error(500, "caido", mensaje));
+    nav->resetTo(new ClientesScreen);
+    ASSERT_TRUE(esperarQue([this] {
+        auto* error = ventana->findChild<QLabel*>(QStringLiteral("asyncError"));
+        return error && error->isVisible();
+    }));
+    EXPECT_TRUE(ventana->findChild<QLabel*>(QStringLiteral("asyncError"))->text().endsWith(QChar(0x2026)));
+    revisarTextos("error de carga");
 }
 
 } // namespace
