@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <qcorofuture.h>
@@ -81,6 +82,34 @@ bool isSuccess(int status) {
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
+
+// Past this size a reply is parsed on a worker thread: a parse of megabytes on the interface thread
+// stalls the window for many frames.
+constexpr qsizetype kParseAparte = 256 * 1024;
+
+// The body decoded on the pool's thread; shared, so that a large document is never copied.
+QFuture<std::shared_ptr<api::DecodedReply>> decodificarAparte(QByteArray body, QByteArray contentType) {
+    auto promise = std::make_shared<QPromise<std::shared_ptr<api::DecodedReply>>>();
+    promise->start();
+    QFuture<std::shared_ptr<api::DecodedReply>> future = promise->future();
+    QThreadPool::globalInstance()->start(
+        [promise, body = std::move(body), contentType = std::move(contentType)] {
+            try {
+                promise->addResult(std::make_shared<api::DecodedReply>(api::decodeReply(body, contentType)));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    return future;
+}
+
+QCoro::Task<api::DecodedReply> decodificar(QByteArray body, QByteArray contentType) {
+    if (body.size() <= kParseAparte)
+        co_return api::decodeReply(body, contentType);
+    auto aparte = decodificarAparte(std::move(body), std::move(contentType));
+    co_return std::move(*co_await aparte);
+}
 
 } // namespace
 
@@ -198,13 +227,16 @@ QCoro::Task<Json> ApiClient::_send(Method method, QString path, std::optional<Js
         break;
     }
     RawReply raw = co_await _exchange(reply, limit.value_or(_limits.json), _limits.jsonReplyBytes);
-    if (!isSuccess(raw.status))
-        throw api::refusalFrom(raw.status, raw.body, raw.contentType);
+    if (!isSuccess(raw.status)) {
+        const api::DecodedReply rechazo =
+            co_await decodificar(std::move(raw.body), std::move(raw.contentType));
+        throw api::refusalOf(raw.status, rechazo);
+    }
     if (use == Reply::ignored)
         co_return Json::object();
     if (raw.tooLarge)
         throw api::unreadableReply(raw.status, api::kTooLargeMessage);
-    api::DecodedReply decoded = api::decodeReply(raw.body, raw.contentType);
+    api::DecodedReply decoded = co_await decodificar(std::move(raw.body), std::move(raw.contentType));
     if (decoded.fault == api::DecodedReply::Fault::tooDeep)
         throw api::unreadableReply(raw.status, api::kTooDeepMessage);
     // Qt ends a chunked reply whose connection closed before the last chunk as if it were whole; a

@@ -117,7 +117,10 @@ bool isCutArchive(const QByteArray& bytes) {
 }
 
 ApiException refusalFrom(int status, const QByteArray& body, const QByteArray& contentType) {
-    const DecodedReply decoded = decodeReply(body, contentType);
+    return refusalOf(status, decodeReply(body, contentType));
+}
+
+ApiException refusalOf(int status, const DecodedReply& decoded) {
     static const Json kEmpty = Json::object();
     const Json& object = decoded.json.is_object() ? decoded.json : kEmpty;
     std::string error = "error";

@@ -43,6 +43,8 @@ bool isCutArchive(const QByteArray& bytes);
 // The ApiException of a refusal with `status`, from its body (anything but an object counts as an
 // empty object, and so does a refused body).
 ApiException refusalFrom(int status, const QByteArray& body, const QByteArray& contentType);
+// The same from a body already decoded.
+ApiException refusalOf(int status, const DecodedReply& decoded);
 
 // The ApiException for a successful reply that cannot be read.
 ApiException unreadableReply(int status, const char* message);
