@@ -77,6 +77,8 @@ LoginScreen::LoginScreen(std::optional<QString> mensaje, QWidget* parent)
     fila->addStretch(1);
     scroll->ponerPagina(contenido);
     body()->addWidget(scroll);
+    for (TextField* campo : {_usuario, _clave})
+        connect(campo, &TextField::validezCambio, this, [this] { _ponerCargando(_cargando); });
 }
 
 QWidget* LoginScreen::_construirFormulario(const std::optional<QString>& mensaje) {
@@ -187,7 +189,8 @@ void LoginScreen::_alternarClave() {
 
 void LoginScreen::_ponerCargando(bool cargando) {
     _cargando = cargando;
-    _boton->setEnabled(!cargando);
+    // A field that refuses its text (one too long) says so under its box and holds the button.
+    _boton->setEnabled(!cargando && _usuario->valido() && _clave->valido());
     _boton->setText(cargando ? QString() : QStringLiteral("Entrar"));
     _spinner->setVisible(cargando);
 }
@@ -198,7 +201,7 @@ void LoginScreen::_ponerError(const std::optional<QString>& texto) {
 }
 
 QCoro::Task<> LoginScreen::_entrar() {
-    if (_cargando)
+    if (_cargando || !_usuario->valido() || !_clave->valido())
         co_return;
     const QString usuario = _usuario->text();
     const QString clave = _clave->text();

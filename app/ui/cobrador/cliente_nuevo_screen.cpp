@@ -113,6 +113,7 @@ ClienteNuevoScreen::ClienteNuevoScreen(QWidget* parent) : Screen(parent), _servi
     scroll->setWidget(centrarContenido(pagina));
     body()->addWidget(scroll);
     setFocusProxy(_campos[QStringLiteral("nombre")]->edit());
+    alCambiarValidez(this, [this] { _ponerGuardando(_guardando); });
 
     _cargarRutas();
 }
@@ -146,12 +147,14 @@ QCoro::Task<> ClienteNuevoScreen::_cargarRutas() {
 
 void ClienteNuevoScreen::_ponerGuardando(bool guardando) {
     _guardando = guardando;
-    _guardarYPrestar->setEnabled(!guardando);
-    _soloGuardar->setEnabled(!guardando);
+    // A field that refuses its text (one too long) says so under its box and holds both buttons.
+    const bool puede = !guardando && camposValidos(this);
+    _guardarYPrestar->setEnabled(puede);
+    _soloGuardar->setEnabled(puede);
 }
 
 QCoro::Task<> ClienteNuevoScreen::_guardar(bool prestar) {
-    if (_guardando)
+    if (_guardando || !camposValidos(this))
         co_return;
     QPointer<ClienteNuevoScreen> self(this);
     if (!_guardadoId) {

@@ -75,6 +75,7 @@ GastoSheet::GastoSheet(QWidget* parent)
     _boton->setMinimumHeight(kAlturaBoton);
     connect(_boton, &QPushButton::clicked, this, [this] { _guardar(); });
     col->addWidget(_boton);
+    alCambiarValidez(this, [this] { _ponerGuardando(_guardando); });
 }
 
 void GastoSheet::_elegir(const QString& categoria) {
@@ -85,11 +86,12 @@ void GastoSheet::_elegir(const QString& categoria) {
 
 void GastoSheet::_ponerGuardando(bool guardando) {
     _guardando = guardando;
-    _boton->setEnabled(!guardando);
+    // A refused amount or note is named under its field; the sheet adds nothing of its own.
+    _boton->setEnabled(!guardando && camposValidos(this));
 }
 
 QCoro::Task<> GastoSheet::_guardar() {
-    if (_guardando)
+    if (_guardando || !camposValidos(this))
         co_return;
     if (!_categoria) {
         showError(this, ArgumentError("Elija la categoría del gasto."));
@@ -100,7 +102,7 @@ QCoro::Task<> GastoSheet::_guardar() {
     QPointer<QWidget> ventana(window());
     _ponerGuardando(true);
     try {
-        const std::int64_t monto = parsePesos(_monto->text());
+        const std::int64_t monto = _monto->monto();
         if (!_services->usuario)
             throw ArgumentError("Inicie sesión de nuevo para registrar gastos.");
         Services* services = _services;

@@ -149,6 +149,7 @@ PagoSheet::PagoSheet(CreditoItem credito, QWidget* parent)
     setButtonSize(_boton, ButtonSize::Large);
     connect(_boton, &QPushButton::clicked, this, [this] { _guardar(); });
     col->addWidget(_boton);
+    alCambiarValidez(this, [this] { _actualizar(); });
     _actualizar();
 }
 
@@ -162,10 +163,12 @@ void PagoSheet::_poner(std::int64_t monto) {
 }
 
 void PagoSheet::_actualizar() {
-    const std::int64_t valor = parsePesos(_monto->text());
+    const std::int64_t valor = _monto->monto();
     _boton->setText(valor < 1 ? QStringLiteral("Registrar") : QStringLiteral("Registrar ") + pesos(valor));
     if (_explicacion)
         _explicacion->setText(explicacion(_credito.status, valor));
+    // A refused amount is named under its field; the sheet adds nothing of its own.
+    _boton->setEnabled(!_guardando && camposValidos(this));
 }
 
 void PagoSheet::_ponerError(const std::optional<QString>& texto) {
@@ -175,13 +178,13 @@ void PagoSheet::_ponerError(const std::optional<QString>& texto) {
 
 void PagoSheet::_ponerGuardando(bool guardando) {
     _guardando = guardando;
-    _boton->setEnabled(!guardando);
+    _actualizar();
 }
 
 QCoro::Task<> PagoSheet::_guardar() {
-    if (_guardando)
+    if (_guardando || !camposValidos(this))
         co_return;
-    const std::int64_t monto = parsePesos(_monto->text());
+    const std::int64_t monto = _monto->monto();
     const std::int64_t saldo = _credito.status.balance;
     if (monto <= 0) {
         _ponerError(QStringLiteral("Escriba un monto."));

@@ -175,6 +175,7 @@ void PrestarScreen::_construir() {
 
     scroll->setWidget(centrarContenido(pagina));
     setFocusProxy(_monto->edit());
+    alCambiarValidez(this, [this] { _actualizar(); });
 }
 
 QWidget* PrestarScreen::_construirPlan(QWidget* owner) {
@@ -391,11 +392,14 @@ QCoro::Task<> PrestarScreen::_cargar() {
 }
 
 void PrestarScreen::_actualizar() {
-    _vista = vistaPrevia(_forma);
     const bool quieto = _forma.quieto;
     _tasaQuieto->setVisible(quieto);
     _plan->setVisible(!quieto);
     _opcionesPlan->setVisible(!quieto);
+    // A field that refuses its text (an amount that does not fit, a text too long) is named with
+    // its own message, not as a term still missing.
+    const QString rechazo = problemaDeCampos(this);
+    _vista = rechazo.isEmpty() ? vistaPrevia(_forma) : VistaPrevia{std::nullopt, std::nullopt, rechazo};
     _etiquetaRedondeo->setText(quieto ? QStringLiteral("Redondear el interés a")
                                       : QStringLiteral("Redondear cuotas a"));
 

@@ -281,8 +281,8 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
 
     d->addCancel();
     QPushButton* confirmar = d->addAction(boton, ButtonVariant::Filled, [d, campo] {
-        if (!campo->text().trimmed().isEmpty())
-            d->accept(QVariant::fromValue<qlonglong>(parsePesos(campo->text())));
+        if (const auto contado = campo->montoLeido())
+            d->accept(QVariant::fromValue<qlonglong>(*contado));
     });
     confirmar->setObjectName(QStringLiteral("confirmarCierre"));
     confirmar->setEnabled(false);
@@ -291,7 +291,8 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
     QObject::connect(campo, &TextField::textChanged, d, [=](const QString& t) {
         const bool hay = !t.trimmed().isEmpty();
         confirmar->setEnabled(hay);
-        if (!hay) {
+        // A count the field refuses is named under the field alone.
+        if (!hay || !campo->valido()) {
             caja->ocultar();
             return;
         }

@@ -28,9 +28,12 @@ void PesosField::tomarModo() {
 }
 
 std::int64_t PesosField::monto() const {
-    return parsePesos(text());
+    return montoLeido().value_or(0);
 }
 std::optional<std::int64_t> PesosField::montoLeido() const {
+    // Leading zeros past the length the field takes still read as an amount; the field refuses them.
+    if (!valido())
+        return std::nullopt;
     return leerPesos(text());
 }
 

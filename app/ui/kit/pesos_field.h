@@ -19,9 +19,10 @@ class PesosField : public TextField {
     Q_OBJECT
 public:
     explicit PesosField(const QString& etiqueta, bool autofocus = false, QWidget* parent = nullptr);
-    // The amount typed; 0 without digits and also when it does not fit (then `valido` is false).
+    // The amount typed; 0 without digits and also while the field refuses its text (an amount that
+    // does not fit, a text too long: then `valido` is false).
     std::int64_t monto() const;
-    // The amount typed, or none (no digits, or too big).
+    // The amount typed, or none (no digits, or a text the field refuses).
     std::optional<std::int64_t> montoLeido() const;
     void setMonto(std::int64_t monto);
 

@@ -337,12 +337,21 @@ void TextField::paintBox(QWidget* box) {
 }
 
 bool camposValidos(const QWidget* ambito) {
+    return problemaDeCampos(ambito).isEmpty();
+}
+
+QString problemaDeCampos(const QWidget* ambito) {
     if (!ambito)
-        return true;
+        return {};
     for (const TextField* f : ambito->findChildren<TextField*>())
         if (!f->valido() && f->isVisibleTo(ambito))
-            return false;
-    return true;
+            return f->problema();
+    return {};
+}
+
+void alCambiarValidez(QWidget* ambito, const std::function<void()>& revisar) {
+    for (TextField* f : ambito->findChildren<TextField*>())
+        QObject::connect(f, &TextField::validezCambio, ambito, [revisar] { revisar(); });
 }
 
 } // namespace tamarel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "ui/kit/format.h"
@@ -97,7 +98,12 @@ private:
 };
 
 // Whether every kit text field inside `ambito` that shows with it holds a text it can take. A form
-// that is not a dialog keeps its action disabled while this is false (re-check on `validezCambio`).
+// that is not a dialog keeps its action disabled while this is false (re-check on `validezCambio`,
+// or through `alCambiarValidez`).
 bool camposValidos(const QWidget* ambito);
+// Why the first of those fields cannot be taken (the field's own message), or empty.
+QString problemaDeCampos(const QWidget* ambito);
+// Calls `revisar` whenever one of the kit text fields already inside `ambito` turns valid or invalid.
+void alCambiarValidez(QWidget* ambito, const std::function<void()>& revisar);
 
 } // namespace tamarel

@@ -108,7 +108,8 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     guardar->setObjectName(QStringLiteral("guardar"));
     auto revisar = [=] {
         d->revisar();
-        aviso->setVisible(monto->monto() <= 0);
+        // A refused amount is named by its field alone.
+        aviso->setVisible(monto->valido() && monto->monto() <= 0);
     };
     revisar();
     QObject::connect(monto, &TextField::textChanged, d, revisar);

@@ -227,7 +227,8 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     auto actualizar = [=] {
         d->revisar();
         const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
-        if (r.vacio && !r.error) {
+        // An amount a field refuses is named under that field alone.
+        if ((r.vacio && !r.error) || !camposValidos(d)) {
             caja->ocultar();
             return;
         }

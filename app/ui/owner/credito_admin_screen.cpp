@@ -822,7 +822,8 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
         valido);
     d->revisarCon(campo);
     connect(campo, &TextField::textChanged, d, [=] {
-        const bool hay = !campo->text().trimmed().isEmpty();
+        // An amount the field refuses is named by the field alone.
+        const bool hay = !campo->text().trimmed().isEmpty() && campo->valido();
         const std::int64_t dif = parsePesos(campo->text()) - actual;
         diferencia->setVisible(hay && dif != 0);
         if (!hay || dif == 0)

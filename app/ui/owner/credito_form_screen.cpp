@@ -285,6 +285,12 @@ CreditoFormScreen::Campos CreditoFormScreen::campos() const {
     return c;
 }
 
+std::optional<Json> CreditoFormScreen::terminos() const {
+    if (!camposValidos(this))
+        return std::nullopt;
+    return terminosDe(campos());
+}
+
 bool CreditoFormScreen::previewAlDia() const {
     return _preview && _previewTerminos && terminos() == _previewTerminos;
 }
@@ -341,6 +347,7 @@ void CreditoFormScreen::_construir() {
     _colDer->addStretch();
     _dosColumnas = true; // so that the first call lays out the narrow form
     _aplicarAncho();
+    alCambiarValidez(this, [this] { _cambio(); });
     _refrescar();
     izq->ponerPagina(paginaIzq);
     der->ponerPagina(paginaDer);
@@ -702,8 +709,9 @@ QCoro::Task<> CreditoFormScreen::simular() {
     if (!t) {
         _preview.reset();
         _previewTerminos.reset();
-        // A filled field whose amount does not fit says so itself; the form does not call it empty.
-        _error = _capital->valido() ? QString::fromUtf8(kIncompleto) : _capital->problema();
+        // A field that refuses its text says so itself; the form does not call it empty.
+        const QString rechazo = problemaDeCampos(this);
+        _error = rechazo.isEmpty() ? QString::fromUtf8(kIncompleto) : rechazo;
         _refrescar();
         co_return;
     }

@@ -76,7 +76,8 @@ public:
     static std::optional<std::int64_t> quedariaDebiendo(std::int64_t total, std::int64_t pagado);
 
     Campos campos() const;
-    std::optional<Json> terminos() const { return terminosDe(campos()); }
+    // The terms of the fields; none while one of them refuses its text.
+    std::optional<Json> terminos() const;
     bool editando() const { return _credito.has_value(); }
     bool quieto() const { return _metodo == QLatin1String("quieto"); }
     std::int64_t pagado() const;

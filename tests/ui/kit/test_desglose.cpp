@@ -231,6 +231,26 @@ TEST_F(CierreDialogo, cuadraExactoYCancelarNoDaNada) {
     EXPECT_EQ(test::runTask(task), std::nullopt);
 }
 
+// A count the field refuses is named under the field alone: no comparison, nothing to confirm.
+TEST_F(CierreDialogo, unConteoQueElCampoRechazaNoSeCompara) {
+    auto task = cierreCajaDialog(&v.window, {{QStringLiteral("Empezó el día con"), 5000}}, 5000);
+    auto* campo = v.find<PesosField>(QStringLiteral("pesosField"));
+    auto* boton = v.find<QPushButton>(QStringLiteral("confirmarCierre"));
+    auto* caja = v.find<QWidget>(QStringLiteral("comparacion"));
+    for (const QString& texto : {QStringLiteral("99999999999999999999"),
+                                 QStringLiteral("0").repeated(1000) + QStringLiteral("5000")}) {
+        campo->setText(texto);
+        EXPECT_FALSE(campo->valido());
+        EXPECT_FALSE(caja->isVisible());
+        EXPECT_FALSE(boton->isEnabled());
+    }
+    campo->setText(QStringLiteral("5000"));
+    EXPECT_TRUE(caja->isVisible());
+    EXPECT_EQ(v.find<QLabel>(QStringLiteral("comparacionTexto"))->text(), QStringLiteral("Cuadra exacto"));
+    boton->click();
+    EXPECT_EQ(test::runTask(task), std::optional<std::int64_t>(5000));
+}
+
 TEST_F(CierreDialogo, enMilesElConteoSeDevuelveEnPesos) {
     valoresEnMiles = true;
     auto task = cierreCajaDialog(&v.window, {{QStringLiteral("Empezó el día con"), 150000}}, 150000);

@@ -83,6 +83,10 @@ TEST_F(GastoTest, TheEditKeepsTheOwnersInputUntilTheAmountIsValidAndSendsANullNo
         EXPECT_FALSE(guardar->isEnabled()) << vacio;
         EXPECT_TRUE(enPanel<QLabel>("avisoMonto")->isVisible());
     }
+    // An amount the field refuses is named by the field alone.
+    enPanel<PesosField>("monto")->setText(QStringLiteral("99999999999999999999"));
+    EXPECT_FALSE(guardar->isEnabled());
+    EXPECT_FALSE(enPanel<QLabel>("avisoMonto")->isVisible());
     QTest::mouseClick(guardar, Qt::LeftButton);
     EXPECT_TRUE(panel()) << "a refused amount leaves the dialog and its edits in place";
     clic(chips[1]);

@@ -430,6 +430,7 @@ TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
         QString texto;
         bool guardable;
     };
+    const std::string ceros = std::string(1000, '0') + "1500000";
     const Caso casos[] = {
         {"1500000", "", QStringLiteral("Cuadra exacto"), true},
         {"1000000", "499000",
@@ -440,15 +441,18 @@ TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
          true},
         {"9223372036854775807", "1", QStringLiteral("El valor es demasiado grande: revise lo que escribió."),
          false},
-        {"99999999999999999999", "", QStringLiteral("El valor es demasiado grande: revise lo que escribió."),
-         false},
+        // A field that refuses its amount says so under itself; the result adds nothing.
+        {"99999999999999999999", "", QString(), false},
+        {ceros.c_str(), "", QString(), false},
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.efectivo);
         enPanel<PesosField>("efectivo")->setText(QString::fromLatin1(k.efectivo));
         enPanel<PesosField>("enCuentas")->setText(QString::fromLatin1(k.cuentas));
-        EXPECT_TRUE(resultado->isVisible());
-        EXPECT_EQ(texto->text(), k.texto);
+        EXPECT_EQ(resultado->isVisible(), !k.texto.isEmpty());
+        if (!k.texto.isEmpty()) {
+            EXPECT_EQ(texto->text(), k.texto);
+        }
         EXPECT_EQ(guardar->isEnabled(), k.guardable);
     }
     enPanel<PesosField>("efectivo")->setText(QStringLiteral("1000000"));

@@ -647,6 +647,8 @@ TEST_F(CreditoTest, AdjustingReadsTheTypedAmountInEitherModeAndSendsTheMotiveOnl
          120000, " Acuerdo "},
         {false, "capital", 50000, "0", "Rebaja de $\u00A050.000.", "nuevoCapital", 0, "  "},
         {false, "interes", 2000, "2500", "Aumento de $\u00A0500.", "nuevoInteresMes", 2500, ""},
+        // The field names an amount it refuses; no difference is shown for it.
+        {false, "total", 100000, "99999999999999999999", "", "", 0, ""},
         {true, "total", 100000, "100", "", "", 0, ""},
         {true, "total", 100000, "150", "Aumento de $\u00A050: se cuenta como interés.", "nuevoSaldo", 150000,
          "Acuerdo"},

@@ -314,16 +314,39 @@ TEST_F(CreditoFormTest, IncompleteTermsAndRefusalsShowInTheCardAndKeepTheButtonO
     EXPECT_FALSE(principal->isEnabled());
 }
 
-// Every term filled, the amount too large to read: the card says that, not that terms are missing.
-TEST_F(CreditoFormTest, AnAmountTooLargeIsNamedAsSuchNotAsMissing) {
+// Every term filled, one field refusing its text (an amount too large, leading zeros past the length
+// a field takes): the card says what the field says, not that terms are missing, and nothing is sent.
+TEST_F(CreditoFormTest, AFieldThatRefusesItsTextIsNamedAsSuchNotAsMissing) {
+    struct Caso {
+        const char* campo;
+        QString texto;
+        QString error;
+        QString valido;
+    };
+    const QString ceros = QStringLiteral("0").repeated(1000);
+    const Caso casos[] = {
+        {"capital", QStringLiteral("99999999999999999999"), QStringLiteral("El monto es demasiado grande."),
+         QStringLiteral("500000")},
+        {"capital", ceros + QStringLiteral("500000"),
+         QStringLiteral("El texto es demasiado largo: escriba hasta 1.000 caracteres (tiene 1.006)."),
+         QStringLiteral("500000")},
+        {"tasa", ceros + QStringLiteral("20"),
+         QStringLiteral("El texto es demasiado largo: escriba hasta 1.000 caracteres (tiene 1.002)."),
+         QStringLiteral("20")},
+    };
     CreditoFormScreen* f = abrir();
-    ASSERT_TRUE(esperarQue([&] { return f->previewAlDia(); }));
-    const int antes = simulaciones();
-    f->findChild<PesosField*>(QStringLiteral("capital"))->setText(QStringLiteral("99999999999999999999"));
-    ASSERT_TRUE(esperarQue([&] { return f->error().has_value(); }));
-    EXPECT_EQ(*f->error(), QStringLiteral("El monto es demasiado grande."));
-    EXPECT_EQ(simulaciones(), antes);
-    EXPECT_FALSE(f->findChild<QPushButton*>(QStringLiteral("principal"))->isEnabled());
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.campo) + " " + std::to_string(c.texto.size()));
+        ASSERT_TRUE(esperarQue([&] { return f->previewAlDia(); }));
+        const int antes = simulaciones();
+        auto* campo = f->findChild<TextField*>(QString::fromLatin1(c.campo));
+        campo->setText(c.texto);
+        EXPECT_FALSE(f->findChild<QPushButton*>(QStringLiteral("principal"))->isEnabled());
+        ASSERT_TRUE(esperarQue([&] { return f->error().has_value(); }));
+        EXPECT_EQ(*f->error(), c.error);
+        EXPECT_EQ(simulaciones(), antes);
+        campo->setText(c.valido);
+    }
 }
 
 TEST_F(CreditoFormTest, CreateConfirmsWithThePreviewAndKeepsOneIdAcrossAnOfflineRetry) {
