@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStaticText>
@@ -325,15 +326,16 @@ int PintorFila::alturaEncabezado() {
     return Space::l + fuentes().altoEncabezado + Space::xs + Space::xs;
 }
 
-PintorFila::Medida PintorFila::medir(const QModelIndex& index, int anchoFila) const {
+PintorFila::Medida PintorFila::medir(const QModelIndex& index, int anchoFila, bool estimar) const {
     // The width a row asks for is the least it needs; the list gives every row its own width.
     if (esEncabezado(index))
         return {alturaEncabezado(), true, false};
-    if (index.data(RolLista::envuelve).toBool())
+    const bool envuelve = index.data(RolLista::envuelve).toBool();
+    if (envuelve && !estimar)
         return {altura(fila(index), anchoFila), true, true};
     const QVariant lineas = index.data(RolLista::lineas);
     const int n = lineas.isValid() ? lineas.toInt() : static_cast<int>(fila(index).lineas.size());
-    return {altura(n), false, false};
+    return {altura(n), envuelve, envuelve, !envuelve};
 }
 
 QSize PintorFila::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -725,6 +727,7 @@ void Lista::setModel(QAbstractItemModel* nuevo) {
     _medidasValidas = false;
     QListView::setModel(nuevo);
     _medidasValidas = false;
+    _exactasHasta = 0;
     if (!nuevo)
         return;
     // A reload keeps the current row (the keyboard's place) by its key, without scrolling to it.
@@ -831,6 +834,8 @@ void Lista::mouseReleaseEvent(QMouseEvent* event) {
 
 void Lista::_alCambiarFilas() {
     _medidasValidas = false;
+    // Other rows: those shown are laid out again when the list is.
+    _exactasHasta = 0;
     setUniformItemSizes(false);
     if (_ajustar)
         updateGeometry();
@@ -854,6 +859,9 @@ void Lista::_medir(int ancho) const {
                       (_anchoContenido == ancho || !_envueltas)))
         return;
     auto* pintor = qobject_cast<PintorFila*>(itemDelegate());
+    // At another width the rows already laid out are laid out again, so that the height asked for
+    // one width does not depend on the widths asked before.
+    const int hechas = _medidasValidas && static_cast<int>(_medidas.size()) == n ? _exactasHasta : 0;
     _medidas.assign(static_cast<std::size_t>(n), {});
     _alturaContenido = 0;
     _envueltas = false;
@@ -866,7 +874,7 @@ void Lista::_medir(int ancho) const {
         const QModelIndex i = m->index(fila, modelColumn(), rootIndex());
         PintorFila::Medida& medida = _medidas[static_cast<std::size_t>(fila)];
         if (pintor)
-            medida = pintor->medir(i, ancho);
+            medida = pintor->medir(i, ancho, true);
         else
             medida.alto = itemDelegate()->sizeHint(opcion, i).height();
         _alturaContenido += medida.alto;
@@ -877,6 +885,65 @@ void Lista::_medir(int ancho) const {
     _midiendo = false;
     _anchoContenido = ancho;
     _medidasValidas = true;
+    _exactasHasta = 0;
+    _medirHasta(hechas - 1);
+}
+
+bool Lista::_medirHasta(int ultima) const {
+    auto* pintor = qobject_cast<PintorFila*>(itemDelegate());
+    QAbstractItemModel* m = model();
+    ultima = std::min(ultima, static_cast<int>(_medidas.size()) - 1);
+    bool cambio = false;
+    for (; _exactasHasta <= ultima; ++_exactasHasta) {
+        PintorFila::Medida& medida = _medidas[static_cast<std::size_t>(_exactasHasta)];
+        if (medida.exacta || !pintor || !m)
+            continue;
+        const PintorFila::Medida hecha =
+            pintor->medir(m->index(_exactasHasta, modelColumn(), rootIndex()), _anchoContenido);
+        cambio = cambio || hecha.alto != medida.alto;
+        _alturaContenido += hecha.alto - medida.alto;
+        medida = hecha;
+    }
+    return cambio;
+}
+
+int Lista::_ultimaMostrada() const {
+    if (!isVisible() || !model())
+        return -1;
+    int abajo = viewport()->height() - 1;
+    if (_ajustar)
+        if (QScrollArea* area = _pagina(); area && area->viewport()->isAncestorOf(viewport()))
+            abajo = std::min(
+                abajo, viewport()->mapFrom(area->viewport(), QPoint(0, area->viewport()->height() - 1)).y());
+    if (abajo < 0)
+        return -1;
+    const QModelIndex i = indexAt(QPoint(1, abajo));
+    return i.isValid() ? i.row() : model()->rowCount(rootIndex()) - 1;
+}
+
+void Lista::_medirMostradas() {
+    if (_midiendo || _mostrando || !model())
+        return;
+    _medir(anchoFilas());
+    if (!_envueltas)
+        return;
+    const QScopedValueRollback<bool> mostrando(_mostrando, true);
+    // Rows laid out grow, and push the last one shown up: a few rounds settle it.
+    for (int vuelta = 0; vuelta < 8; ++vuelta) {
+        const int ultima = _ultimaMostrada();
+        if (ultima < _exactasHasta)
+            return;
+        if (!_medirHasta(ultima))
+            continue;
+        if (_ajustar)
+            updateGeometry();
+        QListView::doItemsLayout();
+    }
+}
+
+void Lista::doItemsLayout() {
+    QListView::doItemsLayout();
+    _medirMostradas();
 }
 
 std::optional<PintorFila::Medida> Lista::medidaDe(const QModelIndex& index) const {
@@ -965,6 +1032,14 @@ QScrollArea* Lista::_pagina() const {
 }
 
 void Lista::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // The rows up to the one brought into view are laid out first, so that it lands where it stays.
+    if (index.isValid() && index.model() == model())
+        _medir(anchoFilas());
+    if (index.isValid() && index.model() == model() && _envueltas && _medirHasta(index.row())) {
+        if (_ajustar)
+            updateGeometry();
+        QListView::doItemsLayout();
+    }
     if (!_ajustar) {
         QListView::scrollTo(index, hint);
         return;
@@ -1060,6 +1135,8 @@ bool Lista::viewportEvent(QEvent* event) {
         viewport()->unsetCursor();
         break;
     case QEvent::Paint:
+        // A scroll step of the list or of its page shows rows not yet laid out.
+        _medirMostradas();
         if (_fondo) {
             QPainter p(viewport());
             p.fillRect(static_cast<QPaintEvent*>(event)->rect(), Theme::color(_fondo));

@@ -107,14 +107,17 @@ public:
     static int alturaEncabezado();
 
     // What a row needs: its height, whether it only asks for the least width (a heading or a row
-    // that wraps) and whether it wraps.
+    // that wraps), whether it wraps, and whether the height is the row's own or, for a row that
+    // wraps and has not been laid out, that of its lines unwrapped (the least it takes).
     struct Medida {
         int alto = 0;
         bool angosta = false;
         bool envuelve = false;
+        bool exacta = true;
     };
-    // The measure of the row `index` for rows `anchoFila` wide.
-    Medida medir(const QModelIndex& index, int anchoFila) const;
+    // The measure of the row `index` for rows `anchoFila` wide; with `estimar`, a row that wraps is
+    // not laid out.
+    Medida medir(const QModelIndex& index, int anchoFila, bool estimar = false) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -220,8 +223,9 @@ public:
     QRect rectElector(const QModelIndex& index) const;
     QPoint posicionRaton() const { return _raton; }
     // The measure of a row of this list's model at the current row width: all the rows are
-    // measured in one pass and kept until the rows or that width change. None for an index of
-    // another model.
+    // measured in one pass and kept until the rows or that width change; a row that wraps is laid
+    // out only once it or a row after it is shown (until then it takes its lines unwrapped), so that
+    // what is on screen stands where it stays. None for an index of another model.
     std::optional<PintorFila::Medida> medidaDe(const QModelIndex& index) const;
 
     QSize sizeHint() const override;
@@ -229,6 +233,7 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int ancho) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
 
 signals:
     // A row that acts was tapped, clicked, or chosen with Enter, Return or Space.
@@ -254,6 +259,12 @@ private:
     int _sumarAlturas(int anchoFilas) const;
     // Measures every row at row width `ancho`, unless they are measured for it.
     void _medir(int ancho) const;
+    // Lays out the rows that wrap up to row `ultima`; gives whether a height changed.
+    bool _medirHasta(int ultima) const;
+    // The last row on screen (in the page around a list that takes its full height), -1 for none.
+    int _ultimaMostrada() const;
+    // Lays out the rows that wrap up to the last one shown, and the list again if that changed.
+    void _medirMostradas();
 
     bool _ajustar = false;
     bool _divisores = false;
@@ -265,6 +276,8 @@ private:
     mutable int _anchoContenido = -1; // the row width `_medidas` were measured at
     mutable bool _envueltas = false;  // whether one of `_medidas` wraps
     mutable bool _iguales = false;    // whether `_medidas` are all one height, none wrapping or narrow
+    mutable int _exactasHasta = 0;    // the rows before it are laid out, the wrapping ones too
+    bool _mostrando = false;          // laying out the rows shown
     mutable int _anchoMedida = -1;    // while measuring for a width: that row width
     int _anchoMaquetado = -1;         // the row width the rows were last laid out at
     QString _claveActual;

@@ -531,39 +531,88 @@ TEST_F(Secciones, UnaLineaQueEnvuelveTomaLasLineasQueNecesitaASuAncho) {
     EXPECT_EQ(alto(1), antes);
 }
 
-TEST(ListaEnPagina, UnaListaQueEnvuelveTomaSuAlturaAlAnchoDeLaPagina) {
-    QScrollArea pagina;
-    pagina.resize(420, 300);
-    pagina.setWidgetResizable(true);
-    auto* contenido = new QWidget;
-    auto* col = new QVBoxLayout(contenido);
-    col->setContentsMargins(0, 0, 0, 0);
-    auto* lista = new Lista(contenido);
-    lista->setAjustarAlContenido(true);
-    ModeloLista modelo;
-    QVector<EntradaLista> filas;
-    for (int i = 0; i < 6; ++i)
-        filas << conLinea(QString::number(i), kMotivoLargo, true);
-    modelo.poner(filas);
-    lista->setModel(&modelo);
-    col->addWidget(lista);
-    col->addStretch();
-    pagina.setWidget(contenido);
-    pagina.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pagina));
+// A page 420 by 300 whose list takes the height of its rows, long reasons that wrap; the model counts
+// the rows it is asked to build.
+class PaginaQueEnvuelve : public ::testing::Test {
+protected:
+    class Contado : public ModeloLista {
+    public:
+        using ModeloLista::ModeloLista;
+        QVariant data(const QModelIndex& index, int role) const override {
+            if (role == RolLista::fila)
+                ++construidas;
+            return ModeloLista::data(index, role);
+        }
+        mutable int construidas = 0;
+    };
 
-    auto suma = [&] {
+    void abrir(int filas) {
+        _filas = filas;
+        pagina.resize(420, 300);
+        pagina.setWidgetResizable(true);
+        auto* contenido = new QWidget;
+        auto* col = new QVBoxLayout(contenido);
+        col->setContentsMargins(0, 0, 0, 0);
+        lista = new Lista(contenido);
+        lista->setAjustarAlContenido(true);
+        QVector<EntradaLista> entradas;
+        for (int i = 0; i < filas; ++i)
+            entradas << conLinea(QString::number(i), kMotivoLargo + QString::number(i), true);
+        modelo.poner(entradas);
+        lista->setModel(&modelo);
+        col->addWidget(lista);
+        col->addStretch();
+        pagina.setWidget(contenido);
+        pagina.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pagina));
+    }
+    // Every row's own height at the list's width.
+    int suma() const {
         int total = 0;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < _filas; ++i)
             total += PintorFila::altura(modelo.entrada(i).fila, lista->viewport()->width());
         return total;
-    };
-    EXPECT_TRUE(waitUntil([&] { return lista->height() == suma(); }));
+    }
+    // Scrolls the page to its end; gives whether the list is then as tall as all its rows.
+    bool alFinal() {
+        pagina.verticalScrollBar()->setValue(pagina.verticalScrollBar()->maximum());
+        return lista->height() == suma();
+    }
+
+    QScrollArea pagina;
+    Contado modelo;
+    Lista* lista = nullptr;
+
+private:
+    int _filas = 0;
+};
+
+TEST_F(PaginaQueEnvuelve, LaListaTomaSuAlturaAlAnchoDeLaPagina) {
+    abrir(6);
+    // The rows come in as the page shows them: at its end the list is as tall as all of them.
+    EXPECT_TRUE(waitUntil([&] { return alFinal(); }));
     const int ancho = lista->height();
     pagina.resize(280, 300);
-    EXPECT_TRUE(waitUntil([&] { return lista->height() == suma() && lista->height() > ancho; }));
+    EXPECT_TRUE(waitUntil([&] { return alFinal() && lista->height() > ancho; }));
     EXPECT_TRUE(
         waitUntil([&] { return lista->visualRect(modelo.index(5, 0)).bottom() == lista->height() - 1; }));
+}
+
+// Rows that wrap are laid out once they, or rows after them, are shown: a long list costs what is on
+// screen, the rows shown stand where they stay, and the rest come in as the page brings them.
+TEST_F(PaginaQueEnvuelve, LasFilasSeMaquetanAlMostrarse) {
+    constexpr int kFilas = 300;
+    abrir(kFilas);
+    QCoreApplication::processEvents();
+    EXPECT_LT(modelo.construidas, 100) << "rows built to lay out and paint the first screen";
+    int y = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lista->visualRect(modelo.index(i, 0)).top(), y) << "row " << i;
+        y += PintorFila::altura(modelo.entrada(i).fila, lista->viewport()->width());
+    }
+    EXPECT_LT(lista->height(), suma());
+    EXPECT_TRUE(waitUntil([&] { return alFinal(); }));
+    EXPECT_EQ(lista->visualRect(modelo.index(kFilas - 1, 0)).bottom(), suma() - 1);
 }
 
 TEST_F(Secciones, UnEncabezadoNoActuaYElTecladoLoSalta) {
