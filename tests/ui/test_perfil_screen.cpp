@@ -666,6 +666,69 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Work mode
 
+// Without a connection each operation says so and the page stays as it was, ready to try again.
+TEST_F(PerfilTest, SinConexionCadaOperacionLoDiceYLaPaginaSigue) {
+    struct Caso {
+        const char* operacion;
+        const char* metodo;
+        const char* ruta;
+        std::function<void(PerfilScreen*)> pedir;
+    };
+    auto confirmarCon = [this](const char* palabra) {
+        ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoConfirmar"); }));
+        escribir("suClave", "demo1234");
+        escribir("confirmacion", palabra);
+        tocar(buscar<QPushButton>("botonConfirmar"));
+    };
+    const Caso casos[] = {
+        {"clave", "POST", "/usuarios/yo/clave",
+         [this](PerfilScreen* p) {
+             tocar(p->findChild<QWidget*>("cambiarClave"));
+             ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
+             escribir("claveActual", "demo1234");
+             escribir("claveNueva", "otra-clave-9");
+             escribir("claveRepetida", "otra-clave-9");
+             tocar(botonDialogo("Cambiar"));
+         }},
+        {"mis datos", "PATCH", "/usuarios/u-dueno",
+         [this](PerfilScreen* p) {
+             tocar(p->findChild<QToolButton*>("editarMisDatos"));
+             ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoPersona"); }));
+             escribir("campoUsuario", "marta.g");
+             tocar(botonDialogo("Guardar"));
+         }},
+        {"reiniciar", "POST", "/negocio/reiniciar",
+         [&](PerfilScreen* p) {
+             tocar(p->findChild<QWidget*>("reiniciarNegocio"));
+             confirmarCon("BORRAR TODO");
+         }},
+        {"eliminar", "POST", "/negocio/eliminar",
+         [&](PerfilScreen* p) {
+             tocar(p->findChild<QWidget*>("eliminarNegocio"));
+             confirmarCon("ELIMINAR");
+         }},
+    };
+    sesionDueno();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.operacion);
+        PerfilScreen* p = abrir();
+        server->script(c.metodo, c.ruta, ScriptedReply::dropped());
+        c.pedir(p);
+        EXPECT_TRUE(hayTexto("Sin conexión con el servidor. Revise internet e intente de nuevo."));
+        EXPECT_EQ(server->count(c.metodo, c.ruta), 1);
+        ASSERT_TRUE(esperarQue([p] { return !p->ocupado(); }));
+        EXPECT_EQ(nav->top(), p);
+        EXPECT_TRUE(p->findChild<QWidget*>("cerrarSesion")->isEnabled());
+        EXPECT_TRUE(s->usuario.has_value());
+        server->clearRequests();
+        // The next case's message is its own, not this one still on screen.
+        for (QWidget* w : ventana->findChildren<QWidget*>(QStringLiteral("snack")))
+            delete w;
+        nav->resetTo(new Screen);
+        vueltas();
+    }
+}
+
 TEST_F(PerfilTest, ElModoDeTrabajoSeEnviaYSeGuarda) {
     sesionDueno();
     PerfilScreen* p = abrir();

@@ -235,6 +235,58 @@ TEST_F(CajaTest, ATappedRowRunsItsOwnMovementAndOnlyRowsThatDoSomethingAct) {
     EXPECT_TRUE(lista->actua(indice("e1")));
 }
 
+// The owner deletes a payment through the payment it refers to and a base through the movement
+// itself, each id encoded; the day is read again.
+TEST_F(CajaTest, DeletingAMovementPostsItsOwnRouteAndReloadsTheDay) {
+    Json d = dia();
+    d["movimientos"].push_back(Json{{"id", "m/1"},
+                                    {"tipo", "cobro"},
+                                    {"monto", 12000},
+                                    {"nota", nullptr},
+                                    {"corregido", false},
+                                    {"referencia_id", "p/1 ?"}});
+    d["movimientos"].push_back(Json{{"id", "b/2&x"},
+                                    {"tipo", "base"},
+                                    {"monto", 30000},
+                                    {"nota", nullptr},
+                                    {"corregido", false},
+                                    {"referencia_id", nullptr}});
+    servir(d);
+    CajaScreen* c = abrir();
+    struct Caso {
+        const char* id;
+        const char* eliminar; // the sheet's entry
+        const char* ruta;     // decoded, as the server reads it
+        const char* enviado;  // as sent
+    };
+    const Caso casos[] = {
+        {"m/1", "Eliminar el pago", "/pagos/p/1 ?/eliminar", "/pagos/p%2F1%20%3F/eliminar"},
+        {"b/2&x", "Eliminar", "/caja/movimientos/b/2&x/eliminar", "/caja/movimientos/b%2F2%26x/eliminar"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.id);
+        server->clearRequests();
+        const int antes = lecturas();
+        Lista* lista = nullptr;
+        ASSERT_TRUE(esperarQue([&] {
+            lista = c->findChild<Lista*>(QStringLiteral("movimientos"));
+            return lista && test::filaDe(lista, QString::fromLatin1(k.id)).isValid();
+        }));
+        emit lista->activada(test::filaDe(lista, QString::fromLatin1(k.id)));
+        ASSERT_TRUE(esperarQue([this] { return enPanel<ListRow>("eliminar") != nullptr; }));
+        EXPECT_EQ(enPanel<ListRow>("eliminar")->findChild<QLabel*>(QStringLiteral("rowTitle"))->text(),
+                  QString::fromUtf8(k.eliminar));
+        QTest::mouseClick(enPanel<ListRow>("eliminar"), Qt::LeftButton);
+        ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; }));
+        clic(confirmar());
+        ASSERT_TRUE(esperarQue([&] { return server->count("POST", k.ruta) == 1; }));
+        EXPECT_EQ(server->requests("POST", k.ruta)[0].target, k.enviado);
+        EXPECT_EQ(server->requests("POST", k.ruta)[0].body, "{}");
+        ASSERT_TRUE(esperarQue([&] { return lecturas() == antes + 1 && c->caja().has_value() && !panel(); }));
+        EXPECT_TRUE(snacks().contains(QStringLiteral("Eliminado")));
+    }
+}
+
 // The longest run of pixels, along any line of `r`, that stand out from the row's background.
 int trazoMasLargo(const QImage& imagen, const QRect& r) {
     const QColor fondo = imagen.pixelColor(r.left() + 1, r.top() + 1);

@@ -349,6 +349,30 @@ TEST_F(CapitalTest, EachActionSendsItsPathAndBodyAndARefusalKeepsTheDialog) {
     EXPECT_EQ(server->requests("POST", "/capital/movimientos/a/b c/eliminar")[0].body, "{}");
 }
 
+TEST_F(CapitalTest, DeletingAClosingSendsItsEncodedIdAndReadsThePageAgain) {
+    servir(estadoConBase(), Json::array(), Json::array(),
+           cierreDe(1500000, Json::array({Json{{"id", "ci/1 x"},
+                                               {"fecha", "2026-03-01"},
+                                               {"esperado", 100000},
+                                               {"contado", 99000},
+                                               {"en_cuentas", 0},
+                                               {"diferencia", -1000},
+                                               {"nota", nullptr}}})));
+    CapitalScreen* c = abrir();
+    const int lecturas = server->count("GET", "/capital/cierre");
+    ASSERT_TRUE(esperarQue([c] { return indice(c, "cierres", QStringLiteral("ci/1 x")).isValid(); }));
+    accionar(c, "cierres", QStringLiteral("ci/1 x"));
+    ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; }));
+    clic(confirmar());
+    ASSERT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Cierre eliminado")); }));
+    const auto envios = server->requests("POST", "/capital/cierres/ci/1 x/eliminar");
+    ASSERT_EQ(envios.size(), 1u);
+    EXPECT_EQ(envios[0].target, "/capital/cierres/ci%2F1%20x/eliminar");
+    EXPECT_EQ(envios[0].body, "{}");
+    EXPECT_TRUE(esperarQue([&] { return server->count("GET", "/capital/cierre") == lecturas + 1; }));
+    EXPECT_FALSE(panel());
+}
+
 // A reload that lands while a write is in flight builds a page whose actions still wait for it.
 TEST_F(CapitalTest, AReloadDuringAWriteKeepsTheActionsDisabled) {
     servir(estadoConBase(2500000, 10000),

@@ -401,6 +401,28 @@ TEST_F(DetalleTest, DeleteIsEnabledOnlyForTheExactWord) {
               (Json{{"confirmacion", "ELIMINAR"}}));
 }
 
+// Deleting the client opened from the list: the confirmation shows, the detail goes, and the list is
+// read again without the client.
+TEST_F(ClientesTest, ADeletedClientLeavesTheDetailAndTheListReloadsWithoutIt) {
+    ClientesScreen* c = abrirLista();
+    responder("GET", "/creditos", Json::array());
+    tocarFila(c, "clientes", QStringLiteral("c-1"));
+    ASSERT_TRUE(esperarQue([this] { return qobject_cast<ClienteDetalleScreen*>(nav->top()) != nullptr; }));
+    auto* d = qobject_cast<ClienteDetalleScreen*>(nav->top());
+    responder("POST", "/clientes/c-1/eliminar", Json::object());
+    responder("GET", "/clientes",
+              Json::array({cliente("c-2", "Beto"), cliente("c-3", "Caro", nullptr, false)}));
+    const int lecturas = server->count("GET", "/clientes");
+    ejecutar(d, d->eliminar());
+    ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("confirmacion") != nullptr; }));
+    enPanel<TextField>("confirmacion")->setText(QStringLiteral("ELIMINAR"));
+    clic(enPanel<QPushButton>("confirmarEliminar"));
+    ASSERT_TRUE(
+        esperarQue([&] { return nav->top() == c && fila(c, "c-2").isValid() && !fila(c, "c-1").isValid(); }));
+    EXPECT_TRUE(snacks().contains(QStringLiteral("Cliente eliminado")));
+    EXPECT_EQ(server->count("GET", "/clientes"), lecturas + 1);
+}
+
 TEST_F(DetalleTest, OnlyTheOwnerSeesDeleteAndANoRoleUserSeesNone) {
     struct Caso {
         const char* usuario; // empty: nobody signed in

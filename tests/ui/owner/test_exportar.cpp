@@ -169,6 +169,42 @@ TEST_F(ExportarTest, ExportRunsOnceAndACancelledSaveSaysNothing) {
     EXPECT_TRUE(snacks().isEmpty());
 }
 
+// The export and the import template are saved as the server sent them, and the owner is told.
+TEST_F(ExportarTest, ASavedExcelIsAnnounced) {
+    struct Caso {
+        const char* boton;
+        const char* ruta;
+        const char* nombre;
+    };
+    const Caso casos[] = {
+        {"exportarTodo", "/exportar/todo", "tamarel_2026-01-01_2026-03-10"},
+        {"descargarPlantilla", "/importar/plantilla", "plantilla_clientes"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.boton);
+        const std::string contenido = std::string("PK-") + c.nombre;
+        server->route("GET", c.ruta, [contenido](const Request&) {
+            Response r;
+            r.body = contenido;
+            r.contentType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+            return r;
+        });
+        plataforma.guardados.clear();
+        clic(boton(c.boton));
+        ASSERT_TRUE(esperarQue([this] { return libre() && !plataforma.guardados.empty(); }));
+        EXPECT_EQ(server->count("GET", c.ruta), 1);
+        EXPECT_EQ(plataforma.guardados[0].bytes, QByteArray::fromStdString(contenido));
+        EXPECT_EQ(plataforma.guardados[0].nombre, QString::fromLatin1(c.nombre));
+        EXPECT_EQ(plataforma.guardados[0].extension, QStringLiteral("xlsx"));
+        EXPECT_EQ(plataforma.guardados[0].mime,
+                  QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"));
+        EXPECT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("Excel guardado")); }));
+        // The next case's snack bar is its own, not this one still on screen.
+        for (QWidget* w : ventana->findChildren<QWidget*>(QStringLiteral("snack")))
+            delete w;
+    }
+}
+
 TEST_F(ExportarTest, TheReportKeepsTheRangeItStartedWith) {
     responder("GET", "/metricas", metricasEjemplo());
     server->delay("GET", "/metricas", std::chrono::milliseconds(300));
@@ -231,6 +267,8 @@ TEST_F(ExportarTest, ConfirmedImportReportsCountsAndALostAnswerIsUnknown) {
     ASSERT_EQ(enviados.size(), 2u);
     EXPECT_EQ(enviados[1].json()["archivo"], enviados[0].json()["archivo"]);
     EXPECT_EQ(enviados[1].json()["confirmar"], true);
+    // The imported clients reach this device's store with a sync run.
+    EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/sync") == 1; }));
 
     // The confirmation's answer is lost: the owner is told to check before importing again.
     boton("elegirExcel")->click();
