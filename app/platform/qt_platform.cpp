@@ -12,6 +12,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QListView>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
@@ -21,14 +24,21 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryFile>
+#include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 #include <qcorosignal.h>
 
 namespace tamarel::platform {
 
 namespace {
+
+// The room a file dialog leaves around it inside the program's window.
+constexpr int kDialogMargin = 16;
 
 QString withoutDot(QString extension) {
     while (extension.startsWith(u'.'))
@@ -108,13 +118,49 @@ void prepareFileDialog(QFileDialog& dialog) {
         "QLineEdit, QComboBox { min-height: 32px; font-size: 14px; }"
         "QHeaderView::section { min-height: 28px; padding: 0px 8px; }"));
     dialog.ensurePolished();
+    for (QWidget* w : dialog.findChildren<QWidget*>())
+        w->ensurePolished();
+    // Its columns were sized for English samples in the font it was made with: the headings in
+    // Spanish, under the style sheet's padding, need their own width.
+    if (auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = tree->header();
+        for (int i = 0; i < header->count(); ++i)
+            header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
+    }
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    const int lado = !sidebar
+                         ? 0
+                         : sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() +
+                               sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar);
+    if (QLayout* layout = dialog.layout())
+        layout->activate();
     QSize size = dialog.sizeHint().expandedTo(QSize(760, 520));
     dialog.setMinimumSize(dialog.minimumSizeHint().expandedTo(QSize(560, 400)));
-    if (const QScreen* screen = dialog.screen()) {
-        const QSize room = screen->availableGeometry().size() * 9 / 10;
-        size = size.boundedTo(room).expandedTo(dialog.minimumSize().boundedTo(room));
+    // Within the program's window when there is one: centred on it, the dialog keeps its buttons
+    // inside it; otherwise within the screen.
+    QSize room;
+    const QWidget* window = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (window)
+        room = window->size() - QSize(2 * kDialogMargin, 2 * kDialogMargin);
+    else if (const QScreen* screen = dialog.screen())
+        room = screen->availableGeometry().size() * 9 / 10;
+    if (room.isValid()) {
+        dialog.setMinimumSize(dialog.minimumSize().boundedTo(room));
+        size = size.boundedTo(room).expandedTo(dialog.minimumSize());
     }
     dialog.resize(size);
+    // Placed here rather than by Qt, which without a window manager's frames guesses a title bar
+    // and opens the dialog 40 px above and 10 px left of the centre.
+    if (window && dialog.isWindow()) {
+        QRect place(QPoint(0, 0), size);
+        place.moveCenter(window->geometry().center());
+        dialog.move(place.topLeft());
+    }
+    // The side panel shows its folders' names whole, within a third of the dialog.
+    if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")); splitter && lado > 0) {
+        sidebar->setMinimumWidth(std::min(lado, size.width() / 3));
+        splitter->setSizes({lado, std::max(size.width() - lado, lado)});
+    }
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {

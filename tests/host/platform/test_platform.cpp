@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -20,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <qcorotask.h>
@@ -171,6 +174,8 @@ TEST(FileDialogs, OpenInTheDocumentsFolderSizedForTheirContent) {
         QStringList filters;
         QSize size, minimum;
         int lowestButton = 0;
+        QStringList cutHeadings;
+        int sidebarShortBy = 0;
     };
     auto observe = [](Seen* seen) {
         auto* poll = new QTimer;
@@ -188,6 +193,14 @@ TEST(FileDialogs, OpenInTheDocumentsFolderSizedForTheirContent) {
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
                 if (b->isVisible())
                     seen->lowestButton = std::min(seen->lowestButton, b->height());
+            if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                QHeaderView* header = tree->header();
+                for (int i = 0; i < header->count(); ++i)
+                    if (header->sectionSize(i) < header->sectionSizeHint(i))
+                        seen->cutHeadings << header->model()->headerData(i, Qt::Horizontal).toString();
+            }
+            if (auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar")))
+                seen->sidebarShortBy = sidebar->sizeHintForColumn(0) - sidebar->viewport()->width();
             dialog->reject();
         });
         poll->start(10);
@@ -213,8 +226,43 @@ TEST(FileDialogs, OpenInTheDocumentsFolderSizedForTheirContent) {
         EXPECT_GE(s->size.width(), s->minimum.width());
         EXPECT_GE(s->size.height(), s->minimum.height());
         EXPECT_GE(s->lowestButton, 32);
+        EXPECT_EQ(s->cutHeadings, QStringList()) << "headings such as \"Tamaño\" whole";
+        EXPECT_LE(s->sidebarShortBy, 0) << "the side panel's folder names whole";
     }
     qApp->setStyleSheet(hoja);
+    resetToDefaults();
+}
+
+// Over the program's window, the first dialog opens inside it and centred on it, whatever room the
+// screen has around the window.
+TEST(FileDialogs, OpenCentredInsideTheProgramsWindow) {
+    app();
+    resetToDefaults();
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QRect seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QFileDialog* dialog = visibleFileDialog()) {
+            poll.stop();
+            QApplication::processEvents();
+            seen = dialog->geometry();
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringLiteral("Excel"), {QStringLiteral("xlsx")})),
+              std::nullopt);
+    const QRect inside = window.geometry();
+    EXPECT_TRUE(inside.contains(seen))
+        << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height();
+    // Within what a window frame's few pixels move it; Qt's own guess at a title bar was 50 off.
+    EXPECT_LE((seen.center() - inside.center()).manhattanLength(), 8)
+        << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height() << " in " << inside.x()
+        << "," << inside.y() << " " << inside.width() << "x" << inside.height();
     resetToDefaults();
 }
 
