@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
@@ -41,15 +42,26 @@ void ajustarLista(QComboBox* combo, QWidget* contenedor) {
     int filas = 0;
     for (int i = 0, n = combo->count(); i < n; ++i)
         filas += vista->sizeHintForRow(i);
-    // The frame, margins and scroll arrows around the rows, as Qt lays them out.
-    if (QLayout* capa = contenedor->layout())
+    // Qt gives the list the box's own padding above and below and a frame, drawn in other colours
+    // than the list's: the rows take the whole list, as a menu's entries do.
+    if (auto* marco = qobject_cast<QFrame*>(contenedor))
+        marco->setFrameShape(QFrame::NoFrame);
+    if (QLayout* capa = contenedor->layout()) {
+        for (int i = 0; i < capa->count(); ++i)
+            if (QSpacerItem* hueco = capa->itemAt(i)->spacerItem())
+                hueco->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        capa->invalidate();
+        // The frame and scroll arrows around the rows, as Qt lays them out.
         capa->activate();
+    }
     const int extraAlto = std::max(0, contenedor->height() - vista->viewport()->height());
     const int extraAncho = std::max(0, contenedor->width() - vista->viewport()->width());
     const int ancho = std::max(combo->width(), vista->sizeHintForColumn(0) + extraAncho);
     const QRect lugar =
         lugarEmergente(QSize(ancho, filas + extraAlto), enGlobal(combo, combo->rect()), ventanaDe(combo));
     contenedor->setGeometry(lugar);
+    // Qt masks the list to the shape it had before it was placed here, which would cut it.
+    contenedor->clearMask();
     // The view takes its new height now, before Qt scrolls it to the current row; a list that
     // was scrolled while it was still short starts again at its first row.
     if (QLayout* capa = contenedor->layout())

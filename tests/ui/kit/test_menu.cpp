@@ -135,6 +135,17 @@ TEST_F(EnVentana, LaListaDeUnComboMuestraTodasSusFilasDentroDeLaVentana) {
                 << c.donde << ": row " << i << " whole in height";
             EXPECT_GE(vista->viewport()->width(), vista->sizeHintForColumn(0)) << c.donde << ": row " << i;
         }
+        EXPECT_TRUE(lista->mask().isEmpty() || lista->mask().contains(lista->rect()))
+            << c.donde << ": not cut";
+        // The rows fill the list from edge to edge: no band of another colour above or below them.
+        const QModelIndex primera = vista->model()->index(0, 0);
+        const QModelIndex ultima = vista->model()->index(combo.count() - 1, 0);
+        EXPECT_EQ(vista->viewport()->mapTo(lista, vista->visualRect(primera).topLeft()).y(), 0) << c.donde;
+        EXPECT_EQ(vista->viewport()->mapTo(lista, vista->visualRect(ultima).bottomLeft()).y(),
+                  lista->height() - 1)
+            << c.donde;
+        EXPECT_EQ(lista->grab().toImage().pixelColor(lista->width() / 2, 0), Theme::colors().surfaceContainer)
+            << c.donde;
         combo.hidePopup();
     }
 }
