@@ -1,5 +1,6 @@
 #include "ui/kit/theme.h"
 
+#include "ui/kit/estilo.h"
 #include "ui/kit/menu.h"
 
 #include "ui/kit/idioma.h"
@@ -212,7 +213,7 @@ void Theme::install(QApplication& app) {
     base.setPixelSize(14);
     base.setHintingPreference(QFont::PreferNoHinting);
     app.setFont(base);
-    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    instalarEstilo(app);
 
     instalarIdioma();
     instalarEmergentes(app);
@@ -494,9 +495,14 @@ QString Theme::styleSheet(const ColorRoles& c) {
     rule(
         QStringLiteral("[kitRole=\"textField\"] QLineEdit:focus, [kitRole=\"textField\"] QLineEdit:disabled"),
         QStringLiteral("border:none; padding:0px;"));
+    // The note field draws its own outline too; its editor is as bare as a text field's.
+    rule(QStringLiteral(
+             "[kitRole=\"campoNotas\"] QPlainTextEdit, [kitRole=\"campoNotas\"] QPlainTextEdit:focus"),
+         QStringLiteral("background:transparent; border:none; padding:0px; font-size:16px; color:%1;")
+             .arg(hex(c.onSurface)));
     rule(QStringLiteral("QComboBox QAbstractItemView"),
-         QStringLiteral(
-             "background:%1; color:%2; border:none; selection-background-color:%3; selection-color:%4;")
+         QStringLiteral("background:%1; color:%2; border:none; outline:none; selection-background-color:%3;"
+                        " selection-color:%4;")
              .arg(hex(c.surfaceContainer), hex(c.onSurface), hex(c.secondaryContainer),
                   hex(c.onSecondaryContainer)));
 

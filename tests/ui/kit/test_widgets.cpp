@@ -33,6 +33,86 @@ protected:
     }
 };
 
+// The keyboard focus is a ring in the control's own shape, drawn only when Tab brought it: a click
+// that leaves the focus on a control leaves no frame, and no square frame sits in a rounded corner.
+TEST_F(Aspecto, elFocoDelTecladoEsUnAnilloConLaFormaDelControl) {
+    struct Caso {
+        const char* nombre;
+        int radio;
+        std::function<QPushButton*()> hacer;
+    };
+    const Caso casos[] = {
+        {"filled", 20, [] { return makeButton(QStringLiteral("Guardar")); }},
+        {"text", 20, [] { return makeButton(QStringLiteral("Más opciones"), ButtonVariant::Text); }},
+        {"chip", 8, [] { return new Chip(QStringLiteral("Hoy")); }},
+        {"date", 12,
+         [] {
+             QPushButton* b = makeButton(QStringLiteral("Fecha: hoy"), ButtonVariant::Outlined);
+             b->setProperty("variant", QStringLiteral("field"));
+             return b;
+         }},
+        {"segment", 20,
+         [] {
+             auto* s = new SegmentedChoice;
+             s->addOption(1, QStringLiteral("Diario"));
+             s->addOption(2, QStringLiteral("Semanal"));
+             return s->findChildren<QPushButton*>().first();
+         }},
+    };
+    auto cerca = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
+               60;
+    };
+    for (ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        Theme::instance().setMode(modo);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.nombre) + (modo == ThemeMode::Dark ? " dark" : " light"));
+            auto* antes = poner(new QLineEdit);
+            QPushButton* b = c.hacer();
+            QWidget* control = b->parentWidget() ? b->parentWidget() : b;
+            poner(control);
+            b->setFocusPolicy(Qt::StrongFocus);
+            b->setMinimumSize(120, 40);
+            QApplication::processEvents();
+            const QColor anillo = b->property("variant").toString() == QLatin1String("filled")
+                                      ? Theme::colors().onPrimary
+                                      : Theme::colors().primary;
+            // On the ring's line half way down the left edge, and in the top-left corner where a
+            // square frame would pass but the rounded ring does not.
+            auto tinta = [&](QPoint p) { return b->grab().toImage().pixelColor(p); };
+            const QPoint lado(3, b->height() / 2);
+            const QPoint esquina(3, 3);
+
+            QTest::mouseClick(b, Qt::LeftButton);
+            ASSERT_TRUE(b->hasFocus());
+            EXPECT_FALSE(cerca(tinta(lado), anillo)) << "a click draws no focus";
+
+            antes->setFocus(Qt::MouseFocusReason);
+            const QImage sinFoco = b->grab().toImage();
+            QTest::keyClick(antes, Qt::Key_Tab);
+            ASSERT_TRUE(b->hasFocus());
+            EXPECT_TRUE(cerca(tinta(lado), anillo)) << "Tab draws the ring";
+            EXPECT_FALSE(cerca(tinta(esquina), anillo)) << "the ring follows the rounded corner";
+            // Nothing changes but a band along the edge and its rounded corners: no frame drawn
+            // inside the control, around its text.
+            const QImage conFoco = b->grab().toImage();
+            const int w = conFoco.width(), h = conFoco.height(), r = c.radio;
+            int dentro = 0;
+            for (int y = 6; y < h - 6; ++y)
+                for (int x = 6; x < w - 6; ++x) {
+                    const bool esquina = (x < r || x >= w - r) && (y < r || y >= h - r);
+                    dentro += !esquina && conFoco.pixel(x, y) != sinFoco.pixel(x, y);
+                }
+            EXPECT_EQ(dentro, 0) << "pixels changed inside the ring";
+
+            QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_FALSE(cerca(tinta(lado), anillo)) << "a click after Tab ends the ring";
+            delete control;
+            delete antes;
+        }
+    }
+}
+
 TEST_F(Aspecto, losBotonesGuardanSuAlturaTambienAlCambiarElTema) {
     QPushButton* normal = poner(makeButton(QStringLiteral("Cancelar")));
     QPushButton* grande = poner(makeButton(QStringLiteral("Entrar")));

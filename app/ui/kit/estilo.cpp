@@ -1,0 +1,146 @@
+#include "ui/kit/estilo.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QToolButton>
+#include <algorithm>
+#include <optional>
+
+#include "ui/kit/theme.h"
+
+namespace tamarel {
+
+namespace {
+
+constexpr qreal kAnillo = 2.0;
+// The ring stands this far inside the control's edge, clear of its outline.
+constexpr qreal kDentro = 2.0;
+
+struct Esquinas {
+    qreal arribaIzq = 0, arribaDer = 0, abajoDer = 0, abajoIzq = 0;
+};
+
+// The corners the theme's style sheet gives the control, or none for a control it leaves square.
+std::optional<Esquinas> esquinasDe(const QWidget* w) {
+    const auto* boton = qobject_cast<const QAbstractButton*>(w);
+    if (!boton)
+        return std::nullopt;
+    const qreal media = std::min(w->width(), w->height()) / 2.0;
+    auto todas = [media](qreal r) {
+        r = std::min(r, media);
+        return Esquinas{r, r, r, r};
+    };
+    if (qobject_cast<const QToolButton*>(w))
+        return todas(20);
+    const QString rol = w->property("kitRole").toString();
+    if (rol == QLatin1String("chip"))
+        return todas(8);
+    if (rol == QLatin1String("segment")) {
+        const QString borde = w->property("segmentEdge").toString();
+        const qreal r = std::min<qreal>(20, media);
+        if (borde == QLatin1String("first"))
+            return Esquinas{r, 0, 0, r};
+        if (borde == QLatin1String("last"))
+            return Esquinas{0, r, r, 0};
+        return Esquinas{};
+    }
+    if (w->property("variant").toString() == QLatin1String("field"))
+        return todas(12);
+    if (w->property("buttonSize").toString() == QLatin1String("large"))
+        return todas(Size::buttonLarge / 2.0);
+    if (!w->inherits("QPushButton"))
+        return std::nullopt;
+    return todas(20);
+}
+
+QPainterPath contorno(const QRectF& r, const Esquinas& e) {
+    QPainterPath p;
+    p.moveTo(r.left() + e.arribaIzq, r.top());
+    p.lineTo(r.right() - e.arribaDer, r.top());
+    p.arcTo(r.right() - 2 * e.arribaDer, r.top(), 2 * e.arribaDer, 2 * e.arribaDer, 90, -90);
+    p.lineTo(r.right(), r.bottom() - e.abajoDer);
+    p.arcTo(r.right() - 2 * e.abajoDer, r.bottom() - 2 * e.abajoDer, 2 * e.abajoDer, 2 * e.abajoDer, 0, -90);
+    p.lineTo(r.left() + e.abajoIzq, r.bottom());
+    p.arcTo(r.left(), r.bottom() - 2 * e.abajoIzq, 2 * e.abajoIzq, 2 * e.abajoIzq, 270, -90);
+    p.lineTo(r.left(), r.top() + e.arribaIzq);
+    p.arcTo(r.left(), r.top(), 2 * e.arribaIzq, 2 * e.arribaIzq, 180, -90);
+    p.closeSubpath();
+    return p;
+}
+
+// On a filled control the ring takes the colour of its content, elsewhere the primary colour.
+QColor tintaAnillo(const QWidget* w) {
+    const ColorRoles& c = Theme::colors();
+    const QString variante = w->property("variant").toString();
+    if (w->property("kitRole").isValid() || qobject_cast<const QToolButton*>(w))
+        return c.primary;
+    if (variante == QLatin1String("danger"))
+        return c.onError;
+    if (variante.isEmpty() || variante == QLatin1String("filled"))
+        return c.onPrimary;
+    return c.primary;
+}
+
+// Qt keeps a window's keyboard focus mark until the next Tab; a click must end it.
+class OlvidaTeclado : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() == QEvent::MouseButtonPress && objeto->isWidgetType()) {
+            QWidget* ventana = static_cast<QWidget*>(objeto)->window();
+            if (ventana->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                ventana->setAttribute(Qt::WA_KeyboardFocusChange, false);
+                if (QWidget* foco = QApplication::focusWidget())
+                    foco->update();
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+EstiloKit::EstiloKit() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void EstiloKit::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                              const QWidget* widget) const {
+    if (element != PE_FrameFocusRect) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    if (!(option->state & State_KeyboardFocusChange))
+        return;
+    const std::optional<Esquinas> esquinas = widget ? esquinasDe(widget) : std::nullopt;
+    if (!esquinas) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const qreal d = kDentro + kAnillo / 2;
+    const QRectF r = QRectF(widget->rect()).adjusted(d, d, -d, -d);
+    auto menos = [d](qreal radio) { return std::max<qreal>(0, radio - d); };
+    const Esquinas dentro{menos(esquinas->arribaIzq), menos(esquinas->arribaDer), menos(esquinas->abajoDer),
+                          menos(esquinas->abajoIzq)};
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(tintaAnillo(widget), kAnillo));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(contorno(r, dentro));
+    painter->restore();
+}
+
+void instalarEstilo(QApplication& app) {
+    app.setStyle(new EstiloKit);
+    static QPointer<OlvidaTeclado> filtro;
+    if (filtro && filtro->parent() == &app)
+        return;
+    filtro = new OlvidaTeclado(&app);
+    app.installEventFilter(filtro);
+}
+
+} // namespace tamarel
