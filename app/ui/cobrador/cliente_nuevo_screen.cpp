@@ -17,6 +17,7 @@
 #include "ui/cobrador/prestar_screen.h"
 #include "ui/cobrador/sync_despues.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/text_field.h"
@@ -72,8 +73,7 @@ ClienteNuevoScreen::ClienteNuevoScreen(QWidget* parent) : Screen(parent), _servi
     campo("direccion", QStringLiteral("Dirección"));
     campo("barrio", QStringLiteral("Barrio"));
 
-    col->addWidget(makeLabel(QStringLiteral("Ruta *"), TextStyle::BodySmall, Tone::Muted, pagina));
-    _ruta = new Desplegable(pagina);
+    _ruta = new CampoOpciones(QStringLiteral("Ruta *"), pagina);
     _ruta->setObjectName(QStringLiteral("ruta"));
     connect(_ruta, &QComboBox::activated, this, [this](int i) {
         if (i >= 0)
@@ -86,14 +86,10 @@ ClienteNuevoScreen::ClienteNuevoScreen(QWidget* parent) : Screen(parent), _servi
     _sinRutas->setWordWrap(true);
     col->addWidget(_sinRutas);
 
-    col->addWidget(makeLabel(QStringLiteral("Notas (referencias, negocio, etc.)"), TextStyle::BodySmall,
-                             Tone::Muted, pagina));
-    _notas = new QPlainTextEdit(pagina);
+    auto* notas = new CampoNotas(QStringLiteral("Notas (referencias, negocio, etc.)"), kLineasNotas, pagina);
+    _notas = notas->editor();
     _notas->setObjectName(QStringLiteral("notas"));
-    _notas->setTabChangesFocus(true);
-    const int linea = _notas->fontMetrics().lineSpacing();
-    _notas->setFixedHeight(linea * kLineasNotas + 2 * Space::m + Space::xs);
-    col->addWidget(_notas);
+    col->addWidget(notas);
 
     _guardarYPrestar = makeButton(QStringLiteral("Guardar y prestar"), ButtonVariant::Filled, pagina);
     _guardarYPrestar->setObjectName(QStringLiteral("guardarYPrestar"));

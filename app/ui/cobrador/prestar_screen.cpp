@@ -19,6 +19,7 @@
 #include "ui/cobrador/iconos_cobro.h"
 #include "ui/cobrador/sync_despues.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
@@ -271,9 +272,7 @@ QWidget* PrestarScreen::_construirOpciones(QWidget* owner) {
     plan->addLayout(filaFestivos);
     col->addWidget(_opcionesPlan);
 
-    _etiquetaRedondeo = makeLabel(QString(), TextStyle::BodyMedium, Tone::Muted, _opciones);
-    col->addWidget(_etiquetaRedondeo);
-    _redondeo = new Desplegable(_opciones);
+    _redondeo = new CampoOpciones(QString(), _opciones);
     _redondeo->setObjectName(QStringLiteral("redondeo"));
     _redondeo->addItem(QStringLiteral("Sin redondeo"), 1);
     _redondeo->addItem(QStringLiteral("$ 100"), 100);
@@ -400,8 +399,8 @@ void PrestarScreen::_actualizar() {
     // its own message, not as a term still missing.
     const QString rechazo = problemaDeCampos(this);
     _vista = rechazo.isEmpty() ? vistaPrevia(_forma) : VistaPrevia{std::nullopt, std::nullopt, rechazo};
-    _etiquetaRedondeo->setText(quieto ? QStringLiteral("Redondear el interés a")
-                                      : QStringLiteral("Redondear cuotas a"));
+    _redondeo->setEtiqueta(quieto ? QStringLiteral("Redondear el interés a")
+                                  : QStringLiteral("Redondear cuotas a"));
 
     if (_aviso && _saldoAnterior) {
         _aviso->setText(_nombre + QStringLiteral(" debe ") + pesos(*_saldoAnterior) +

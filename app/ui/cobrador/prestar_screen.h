@@ -15,6 +15,7 @@ class QWidget;
 
 namespace tamarel {
 
+class CampoOpciones;
 class Card;
 class Chip;
 class ExpandableSection;
@@ -86,8 +87,7 @@ private:
     QWidget* _opcionesPlan = nullptr;
     SegmentedChoice* _metodo = nullptr;
     Switch* _festivos = nullptr;
-    QLabel* _etiquetaRedondeo = nullptr;
-    QComboBox* _redondeo = nullptr;
+    CampoOpciones* _redondeo = nullptr;
     QWidget* _vistaPlan = nullptr;
     QWidget* _vistaQuieto = nullptr;
     QLabel* _mensaje = nullptr;

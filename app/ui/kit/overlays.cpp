@@ -55,8 +55,12 @@ public:
         raise();
         panel->show();
         place();
-        // Once the panel's layouts have settled, size it again.
-        QTimer::singleShot(0, this, [this] { place(); });
+        // Once the panel's layouts have settled, size it again; from then on it keeps its place.
+        QTimer::singleShot(0, this, [this] {
+            place();
+            _asentado = true;
+            place();
+        });
         QWidget* focus = panel->initialFocus();
         if (!focus) {
             panel->setFocus(Qt::OtherFocusReason);
@@ -69,6 +73,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == _window && event->type() == QEvent::Resize) {
             setGeometry(_window->rect());
+            _arriba.reset();
             place();
         } else if (watched == _panel && event->type() == QEvent::LayoutRequest) {
             QTimer::singleShot(0, this, [this] { place(); });
@@ -106,13 +111,22 @@ private:
             const int alto =
                 w < hint.width() && _panel->hasHeightForWidth() ? _panel->heightForWidth(w) : hint.height();
             const int h = qMin(alto, area.height() - 2 * kWindowMargin);
-            _panel->setGeometry((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+            int y = (area.height() - h) / 2;
+            // Once shown, a dialog that grows or shrinks (an error line) keeps its top edge, and
+            // moves up only as far as its new height needs.
+            if (_arriba)
+                y = qMax(kWindowMargin, qMin(*_arriba, area.height() - kWindowMargin - h));
+            _panel->setGeometry((area.width() - w) / 2, y, w, h);
+            if (_asentado)
+                _arriba = y;
         }
     }
 
     QWidget* _window;
     QPointer<ModalPanel> _panel;
     bool _sheet;
+    bool _asentado = false;
+    std::optional<int> _arriba;
     QPointer<QWidget> _previousFocus;
 };
 
@@ -150,6 +164,13 @@ protected:
         const QEvent::Type t = event->type();
         if (watched == _window && t == QEvent::Resize)
             place();
+        else if (watched == _window && t == QEvent::ChildAdded && _current)
+            // A sheet may be opening under the bar: once it is placed, the bar moves above it.
+            QTimer::singleShot(0, this, [this] {
+                place();
+                if (_current)
+                    _current->raise();
+            });
         else if (watched == _action &&
                  (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide))
             place();
@@ -188,8 +209,12 @@ private:
         _timer.start();
     }
 
-    // The bottom action of the page on top of the window's navigator, while it is shown.
+    // What the bar stays above: an open bottom sheet, whose form it would cover, or else the
+    // bottom action of the page on top of the window's navigator, while it is shown.
     QWidget* bottomAction() const {
+        for (BottomSheet* sheet : _window->findChildren<BottomSheet*>())
+            if (sheet->isVisibleTo(_window))
+                return sheet;
         for (Navigator* nav : _window->findChildren<Navigator*>()) {
             if (!nav->isVisibleTo(_window))
                 continue;
@@ -335,7 +360,29 @@ void Dialog::setContentWidth(int width) {
 }
 
 void Dialog::setScrollable(bool scrollable) {
-    _scroll->setVerticalScrollBarPolicy(scrollable ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    _scrollable = scrollable;
+    ajustarBarra();
+}
+
+bool Dialog::event(QEvent* event) {
+    // After the window has placed the dialog again for its new content (a height it may not get).
+    if (event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { ajustarBarra(); });
+    return ModalPanel::event(event);
+}
+
+void Dialog::resizeEvent(QResizeEvent* event) {
+    ModalPanel::resizeEvent(event);
+    ajustarBarra();
+}
+
+void Dialog::ajustarBarra() {
+    // A scroll bar only while the window keeps the dialog shorter than its content: one shown for
+    // a moment, as the content grows before the dialog does, narrows the content, which then wraps
+    // taller and keeps the bar.
+    const bool corto = height() < heightForWidth(width());
+    _scroll->setVerticalScrollBarPolicy(_scrollable && corto ? Qt::ScrollBarAsNeeded
+                                                             : Qt::ScrollBarAlwaysOff);
 }
 
 QSize Dialog::sizeHint() const {

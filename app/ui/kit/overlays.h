@@ -82,8 +82,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ajustarBarra();
     QPushButton* agregarAccion(const QString& text, ButtonVariant variant, std::function<void()> onClick,
                                bool leeCampos);
     QVBoxLayout* _content;
@@ -91,6 +94,7 @@ private:
     QScrollArea* _scroll;
     QHBoxLayout* _actions;
     int _width = 312;
+    bool _scrollable = true;
     int heightAt(int contentWidth) const;
 };
 

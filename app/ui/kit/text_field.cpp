@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -223,9 +226,20 @@ void TextField::focusEdit() {
 }
 
 QSize TextField::sizeHint() const {
-    const int support =
-        _support && _support->isVisibleTo(this) ? _support->sizeHint().height() + Space::xs : 0;
+    int support = 0;
+    if (_support && _support->isVisibleTo(this)) {
+        // The line wraps at the field's own width once it has one: a label's own hint wraps it at
+        // a width of its choosing, often narrower, and the field would stand taller than its lines.
+        const int alto = testAttribute(Qt::WA_Resized) ? _support->heightForWidth(width()) : -1;
+        support = (alto > 0 ? alto : _support->sizeHint().height()) + Space::xs;
+    }
     return {200, kBoxHeight + support};
+}
+
+void TextField::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (_support && _support->isVisibleTo(this) && event->size().width() != event->oldSize().width())
+        updateGeometry();
 }
 
 QSize TextField::minimumSizeHint() const {
@@ -285,34 +299,42 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TextField::paintBox(QWidget* box) {
-    const ColorRoles& c = Theme::colors();
     QPainter p(box);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool focus = _edit->hasFocus();
     const bool error = !_error.isEmpty() || !_problema.isEmpty();
-    const bool up = floated();
-    QColor border = error ? c.error : focus ? c.primary : c.outline;
-    QColor labelColor = error ? c.error : focus ? c.primary : c.onSurfaceVariant;
-    if (!isEnabled()) {
+    // At rest the label stands where the text will be, after a leading icon.
+    const int left = _leading ? kIconSide + kIconPx + kIconGap : kSide;
+    const QRect rest(left, kFloatPx / 2, box->width() - left - kSide, box->height() - kFloatPx / 2);
+    pintarContorno(p, box->rect(), _label, floated(), _edit->hasFocus(), error, isEnabled(), rest);
+}
+
+void pintarContorno(QPainter& p, const QRect& caja, const QString& etiqueta, bool flotante, bool foco,
+                    bool error, bool habilitado, const QRect& reposo) {
+    const ColorRoles& c = Theme::colors();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor border = error ? c.error : foco ? c.primary : c.outline;
+    QColor labelColor = error ? c.error : foco ? c.primary : c.onSurfaceVariant;
+    if (!habilitado) {
         border = c.onSurface;
         border.setAlphaF(0.12f);
         labelColor = c.onSurface;
         labelColor.setAlphaF(0.38f);
     }
-    const qreal w = focus || error ? 2.0 : 1.0;
-    const QRectF r = QRectF(box->rect()).adjusted(w / 2, w / 2 + kFloatPx / 2.0, -w / 2, -w / 2);
+    const qreal w = foco || error ? 2.0 : 1.0;
+    const QRectF r = QRectF(caja).adjusted(w / 2, w / 2 + kFloatPx / 2.0, -w / 2, -w / 2);
 
-    QFont labelFont = Theme::textFont(up ? kFloatPx : kRestPx);
+    QFont labelFont = Theme::textFont(flotante ? kFloatPx : kRestPx);
     const QFontMetrics fm(labelFont);
-    const int labelW = _label.isEmpty() ? 0 : fm.horizontalAdvance(_label);
+    const int labelW = etiqueta.isEmpty() ? 0 : fm.horizontalAdvance(etiqueta);
+    const int x = caja.left() + kSide;
 
     QPainterPath outline;
     outline.addRoundedRect(r, kRadius, kRadius);
     p.save();
-    if (up && labelW > 0) {
+    if (flotante && labelW > 0) {
         // Leave a notch in the top edge for the floating label.
-        QRegion clip(box->rect());
-        clip -= QRegion(QRect(kSide - 4, 0, labelW + 8, kFloatPx + 2));
+        QRegion clip(caja);
+        clip -= QRegion(QRect(x - 4, caja.top(), labelW + 8, kFloatPx + 2));
         p.setClipRegion(clip);
     }
     p.setPen(QPen(border, w));
@@ -320,20 +342,65 @@ void TextField::paintBox(QWidget* box) {
     p.drawPath(outline);
     p.restore();
 
-    if (!_label.isEmpty()) {
+    if (!etiqueta.isEmpty()) {
         p.setFont(labelFont);
         p.setPen(labelColor);
-        if (up) {
-            p.drawText(QRect(kSide, 0, labelW + 2, kFloatPx + 2), Qt::AlignLeft | Qt::AlignVCenter, _label);
+        if (flotante) {
+            p.drawText(QRect(x, caja.top(), labelW + 2, kFloatPx + 2), Qt::AlignLeft | Qt::AlignVCenter,
+                       etiqueta);
         } else {
-            // At rest the label stands where the text will be, after a leading icon.
-            const int left = _leading ? kIconSide + kIconPx + kIconGap : kSide;
-            const QRect rest = QRect(left, static_cast<int>(r.top()), box->width() - left - kSide,
-                                     static_cast<int>(r.height()));
+            const QRect rest = reposo.isNull() ? r.toRect().adjusted(kSide, 0, -kSide, 0) : reposo;
             p.drawText(rest, Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(_label, Qt::ElideRight, rest.width()));
+                       fm.elidedText(etiqueta, Qt::ElideRight, rest.width()));
         }
     }
+    p.restore();
+}
+
+CampoNotas::CampoNotas(const QString& etiqueta, int lineas, QWidget* parent)
+    : QWidget(parent), _etiqueta(etiqueta) {
+    setProperty("kitRole", QStringLiteral("campoNotas"));
+    _editor = new QPlainTextEdit(this);
+    _editor->setFrameShape(QFrame::NoFrame);
+    _editor->setTabChangesFocus(true);
+    _editor->setAccessibleName(etiqueta);
+    // The text starts where a text field's does, not a document margin further in.
+    _editor->document()->setDocumentMargin(0);
+    _editor->installEventFilter(this);
+    auto* col = new QVBoxLayout(this);
+    // The first line sits where a one-line field's text sits; the box ends a line's gap below the last.
+    col->setContentsMargins(kSide, kFloatPx / 2 + Space::m, Space::xs, Space::m);
+    col->addWidget(_editor);
+    const int linea = QFontMetrics(Theme::textFont(kRestPx)).lineSpacing();
+    setFixedHeight(kFloatPx / 2 + 2 * Space::m + lineas * linea);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusProxy(_editor);
+    setCursor(Qt::IBeamCursor);
+    connect(_editor, &QPlainTextEdit::textChanged, this, qOverload<>(&QWidget::update));
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+bool CampoNotas::flotante() const {
+    return _editor->hasFocus() || !_editor->document()->isEmpty();
+}
+
+bool CampoNotas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                               event->type() == QEvent::EnabledChange))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CampoNotas::mousePressEvent(QMouseEvent* event) {
+    _editor->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void CampoNotas::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect primera(kSide, kFloatPx / 2 + Space::m, width() - 2 * kSide,
+                        QFontMetrics(Theme::textFont(kRestPx)).lineSpacing());
+    pintarContorno(p, rect(), _etiqueta, flotante(), _editor->hasFocus(), false, isEnabled(), primera);
 }
 
 bool camposValidos(const QWidget* ambito) {

@@ -8,6 +8,8 @@
 
 class QLabel;
 class QLineEdit;
+class QPainter;
+class QPlainTextEdit;
 
 namespace tamarel {
 
@@ -67,6 +69,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // Why `text` cannot be taken, or empty. Subclasses add their own reasons; call `revisar` when
     // the answer may have changed for a reason other than the text.
     virtual QString problemaDe(const QString& text) const;
@@ -95,6 +98,33 @@ private:
     int _maximo = kTextoEscritoMaximo;
     std::vector<FiltroTexto> _filters;
     bool _filtering = false;
+};
+
+// The outline of a kit field over `caja` (the field's whole rect), in the colour of its state, and its
+// label: floated into a notch of the top edge, or, at rest, left in `reposo` (the caller's place
+// for it). A chooser and a note field draw through it, so that every field reads as one kind.
+void pintarContorno(QPainter& p, const QRect& caja, const QString& etiqueta, bool flotante, bool foco,
+                    bool error, bool habilitado, const QRect& reposo = {});
+
+// A text of several lines in the outlined field's look: its label floats into the outline once
+// the field is focused or holds a text, and stands on the first line while it is empty.
+class CampoNotas : public QWidget {
+    Q_OBJECT
+public:
+    CampoNotas(const QString& etiqueta, int lineas, QWidget* parent = nullptr);
+    QPlainTextEdit* editor() const { return _editor; }
+    QString etiqueta() const { return _etiqueta; }
+    // Whether the label is floated into the outline.
+    bool flotante() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QString _etiqueta;
+    QPlainTextEdit* _editor;
 };
 
 // Whether every kit text field inside `ambito` that shows with it holds a text it can take. A form

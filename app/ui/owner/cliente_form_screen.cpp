@@ -1,8 +1,6 @@
 #include "ui/owner/cliente_form_screen.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +12,7 @@
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/text_field.h"
@@ -29,74 +28,11 @@ namespace {
 
 constexpr int kAnchoForm = 560;
 constexpr int kLineasNotas = 3;
-// As the kit's text field: the outline sits 6 px below the top, the label floats in its notch.
-constexpr int kAltoCampo = 56;
-constexpr int kFlotante = 12;
-constexpr int kLado = Space::l;
 
 Json valorONull(const QString& texto) {
     const QString t = texto.trimmed();
     return t.isEmpty() ? Json(nullptr) : Json(t.toStdString());
 }
-
-// A box that is not one line of text (the route chooser, the notes) drawn as the text fields
-// are: the editor's own outline, and the label in a notch of its top edge. The notes show the
-// label inside, as a hint, while they are empty and not focused.
-class CampoConEtiqueta : public QWidget {
-public:
-    CampoConEtiqueta(const QString& etiqueta, QWidget* editor, QWidget* parent)
-        : QWidget(parent), _editor(editor), _etiqueta(new QLabel(etiqueta, this)) {
-        setProperty("kitRole", QStringLiteral("campoConEtiqueta"));
-        // As tall as the editor and its notch, never more: the label stays on the outline.
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(0, kFlotante / 2, 0, 0);
-        col->setSpacing(0);
-        editor->setParent(this);
-        editor->setAccessibleName(etiqueta);
-        col->addWidget(editor);
-        _etiqueta->setObjectName(QStringLiteral("etiquetaCampo"));
-        _etiqueta->setTextFormat(Qt::PlainText);
-        _etiqueta->setAttribute(Qt::WA_TransparentForMouseEvents);
-        editor->installEventFilter(this);
-        if (auto* notas = qobject_cast<QPlainTextEdit*>(editor)) {
-            notas->setPlaceholderText(etiqueta);
-            connect(notas, &QPlainTextEdit::textChanged, this, &CampoConEtiqueta::_refrescar);
-        }
-        connect(&Theme::instance(), &Theme::changed, this, &CampoConEtiqueta::_refrescar);
-        _refrescar();
-    }
-    QLabel* etiqueta() const { return _etiqueta; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == _editor && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-            _refrescar();
-        return QWidget::eventFilter(watched, event);
-    }
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        _etiqueta->move(kLado - Space::xs, 0);
-        _etiqueta->raise();
-    }
-
-private:
-    void _refrescar() {
-        const ColorRoles& c = Theme::colors();
-        const bool foco = _editor->hasFocus();
-        auto* notas = qobject_cast<QPlainTextEdit*>(_editor);
-        _etiqueta->setVisible(!notas || foco || !notas->document()->isEmpty());
-        // The label's own background hides the outline under it.
-        _etiqueta->setStyleSheet(QStringLiteral("background:%1; color:%2; font-size:%3px; padding:0px %4px;")
-                                     .arg(c.surface.name(), (foco ? c.primary : c.onSurfaceVariant).name())
-                                     .arg(kFlotante)
-                                     .arg(Space::xs));
-        _etiqueta->adjustSize();
-    }
-
-    QWidget* _editor;
-    QLabel* _etiqueta;
-};
 
 // What a field shows of a stored text, and what goes back: a stored text too long to show is
 // shown cut, and while the field still shows exactly that, the stored text goes back whole.
@@ -140,27 +76,21 @@ ClienteFormScreen::ClienteFormScreen(std::optional<Json> cliente, QWidget* paren
     _campos["documento"]->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
     _campos["telefono"]->edit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
 
-    _rutas = new Desplegable;
+    _rutas = new CampoOpciones(QStringLiteral("Ruta"), contenido);
     _rutas->setObjectName(QStringLiteral("ruta"));
-    _rutas->setMinimumHeight(kAltoCampo - kFlotante / 2);
     connect(_rutas, &QComboBox::activated, this, [this](int i) {
         const QString id = _rutas->itemData(i).toString();
         _ruta = id.isEmpty() ? std::nullopt : std::optional(id);
     });
-    auto* campoRuta = new CampoConEtiqueta(QStringLiteral("Ruta"), _rutas, contenido);
-    campoRuta->setObjectName(QStringLiteral("campoRuta"));
-    col->addWidget(campoRuta);
+    col->addWidget(_rutas);
     _ponerRutas({});
 
-    _notas = new QPlainTextEdit;
+    auto* campoNotas =
+        new CampoNotas(QStringLiteral("Notas (referencias, negocio, etc.)"), kLineasNotas, contenido);
+    _notas = campoNotas->editor();
     _notas->setObjectName(QStringLiteral("notas"));
-    _notas->setTabChangesFocus(true);
-    _notas->setFixedHeight(_notas->fontMetrics().lineSpacing() * kLineasNotas + Space::l * 2);
     if (_cliente)
         _notas->setPlainText(mostrado(guardado("notas")));
-    auto* campoNotas =
-        new CampoConEtiqueta(QStringLiteral("Notas (referencias, negocio, etc.)"), _notas, contenido);
-    campoNotas->setObjectName(QStringLiteral("campoNotas"));
     col->addWidget(campoNotas);
 
     _guardar = makeButton(QStringLiteral("Guardar"), ButtonVariant::Filled, contenido);

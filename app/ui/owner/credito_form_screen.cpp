@@ -17,6 +17,7 @@
 #include "domain/checked_math.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
@@ -26,7 +27,6 @@
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
-#include "ui/owner/campo_opciones.h"
 #include "ui/owner/owner_comun.h"
 
 namespace tamarel {

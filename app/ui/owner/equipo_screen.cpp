@@ -16,6 +16,7 @@
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/editar_persona.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
@@ -712,8 +713,7 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
     d->content()->addWidget(nota(QStringLiteral("Mínimo 8 caracteres"), d));
     QComboBox* ruta = nullptr;
     if (!libres.empty()) {
-        d->content()->addWidget(makeLabel(QStringLiteral("Ruta"), TextStyle::LabelLarge, Tone::Muted, d));
-        ruta = new Desplegable(d);
+        ruta = new CampoOpciones(QStringLiteral("Ruta"), d);
         ruta->setObjectName(QStringLiteral("ruta"));
         ruta->addItem(QStringLiteral("Asignar después"), QString());
         for (const Json& r : libres)

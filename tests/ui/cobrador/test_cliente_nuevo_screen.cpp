@@ -11,6 +11,7 @@
 #include "ui/cobrador/pantallas_cobro.h"
 #include "ui/cobrador/prestar_screen.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/text_field.h"
 
 namespace tamarel::test {
@@ -59,6 +60,14 @@ TEST_F(ClienteNuevoTest, UnaSolaRutaQuedaElegidaYConDosHayQueElegir) {
     EXPECT_EQ(c->rutaElegida(), QString::fromLatin1(DiaDemo::kRutaId));
     EXPECT_EQ(buscarEnTope<QComboBox>("ruta")->currentText(), QStringLiteral("Centro"));
     EXPECT_FALSE(buscarEnTope<QLabel>("sinRutas")->isVisible());
+    // The chooser and the notes float their labels in the outline, as every field of the form.
+    ASSERT_TRUE(buscarEnTope<CampoOpciones>("ruta"));
+    EXPECT_EQ(buscarEnTope<CampoOpciones>("ruta")->etiqueta(), QStringLiteral("Ruta *"));
+    ASSERT_TRUE(qobject_cast<CampoNotas*>(buscarEnTope<QWidget>("notas")->parentWidget()));
+    for (QLabel* l : c->findChildren<QLabel*>())
+        EXPECT_FALSE(l->text().startsWith(QStringLiteral("Ruta")) ||
+                     l->text().startsWith(QStringLiteral("Notas")))
+            << "a label above the box";
 
     sql("INSERT INTO rutas (id, nombre, cobrador_id, activo) VALUES ('r-norte', 'Norte', 'u-cobrador', 1)");
     c = formulario();

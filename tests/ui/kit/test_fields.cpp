@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "ui/kit/kit_avisos.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/responsive_wrap.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/widgets.h"
 
 using namespace tamarel;
@@ -168,6 +170,25 @@ TEST_F(Campos, prefijoSufijoYLineaSeHacenAlTenerTextoYEnSuSitio) {
     EXPECT_FALSE(linea->isVisibleTo(campo));
     EXPECT_EQ(campo->sizeHint().height(), 56);
     delete campo;
+}
+
+// A note field floats its label as a text field does, and starts its text at the same inset.
+TEST_F(Campos, lasNotasFlotanSuEtiquetaYEmpiezanDondeLosCampos) {
+    auto* campo = new TextField(QStringLiteral("Barrio"));
+    auto* notas = new CampoNotas(QStringLiteral("Notas (referencias, negocio, etc.)"), 2);
+    v.window.layout()->addWidget(campo);
+    v.window.layout()->addWidget(notas);
+    QApplication::processEvents();
+    EXPECT_EQ(notas->editor()->accessibleName(), notas->etiqueta());
+    EXPECT_FALSE(notas->flotante()) << "empty and not focused, the label stands on the first line";
+    notas->editor()->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(notas->flotante());
+    campo->focusEdit();
+    EXPECT_FALSE(notas->flotante());
+    notas->editor()->setPlainText(QStringLiteral("Tienda de la esquina"));
+    EXPECT_TRUE(notas->flotante());
+    EXPECT_EQ(notas->editor()->mapTo(notas, QPoint(0, 0)).x(), campo->edit()->mapTo(campo, QPoint(0, 0)).x());
+    EXPECT_GE(notas->editor()->height(), 2 * QFontMetrics(notas->editor()->font()).lineSpacing());
 }
 
 TEST_F(Campos, montoConSignoAvisaElSignoElegido) {

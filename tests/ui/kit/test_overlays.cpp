@@ -1,5 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <qcorotask.h>
 
@@ -8,6 +10,7 @@
 #include "support/async_test.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/pesos_field.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/text_field.h"
 
@@ -138,6 +141,66 @@ TEST_F(Capas, unCampoInvalidoDeshabilitaLasAccionesDelDialogo) {
     test::runTask(task);
 }
 
+// A dialog grows with its content while the window has room, with no scroll bar and nothing cut;
+// its messages wrap inside it; an error line leaves its top edge where it was. In a window too
+// short for it, its content scrolls.
+TEST_F(Capas, unDialogoCreceConSuContenidoYNoSeMueve) {
+    struct Caso {
+        const char* nombre;
+        int ancho, alto;
+        bool cabe;
+    };
+    const Caso casos[] = {{"a tall window", 480, 800, true}, {"a short window", 480, 330, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        v.window.resize(c.ancho, c.alto);
+        auto* d = new Dialog(QStringLiteral("Agregar base"));
+        d->setContentWidth(360);
+        auto* valor = new PesosField(QStringLiteral("Valor"));
+        auto* nota = new TextField(QStringLiteral("Nota (opcional)"));
+        auto* fecha = makeButton(QStringLiteral("Fecha: hoy"), ButtonVariant::Outlined);
+        fecha->setProperty("variant", QStringLiteral("field"));
+        for (QWidget* w :
+             {static_cast<QWidget*>(valor), static_cast<QWidget*>(nota), static_cast<QWidget*>(fecha)})
+            d->content()->addWidget(w);
+        d->addCancel();
+        d->addAction(QStringLiteral("Agregar"), ButtonVariant::Filled, [] {});
+        auto task = showModal(&v.window, d);
+        auto* scroll = d->findChild<QScrollArea*>();
+        auto entero = [&](QWidget* w) {
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            return scroll->viewport()->rect().contains(r);
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return entero(fecha) || !c.cabe; }));
+        QTest::qWait(50);
+        const int arriba = d->geometry().top();
+
+        valor->setText(QStringLiteral("99999999999999999999"));
+        nota->setText(QStringLiteral("x").repeated(kTextoEscritoMaximo + 250));
+        QTest::qWait(50);
+        QApplication::processEvents();
+        QLabel* linea = nullptr;
+        for (QLabel* l : nota->findChildren<QLabel*>())
+            if (l->text().startsWith(QStringLiteral("El texto es demasiado largo")))
+                linea = l;
+        ASSERT_TRUE(linea);
+        EXPECT_LE(linea->mapTo(d, QPoint(linea->width(), 0)).x(), d->width()) << "the message inside";
+        EXPECT_GE(linea->height(), linea->heightForWidth(linea->width())) << "the message whole";
+        if (c.cabe) {
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            for (QWidget* w :
+                 {static_cast<QWidget*>(valor), static_cast<QWidget*>(nota), static_cast<QWidget*>(fecha)})
+                EXPECT_TRUE(entero(w)) << w->metaObject()->className();
+            EXPECT_EQ(d->geometry().top(), arriba) << "an error line does not move the dialog up";
+        } else {
+            EXPECT_LE(d->geometry().bottom(), v.window.height());
+            EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "its content scrolls";
+        }
+        d->dismiss();
+        test::runTask(task);
+    }
+}
+
 TEST_F(Capas, escapeEnElCampoDeAskTextCancela) {
     auto task = askText(&v.window, QStringLiteral("Nombre"), QStringLiteral("Renombrar ruta"),
                         {.initial = QStringLiteral("Centro")});
@@ -221,6 +284,39 @@ TEST_F(Capas, elSnackBarQuedaEncimaDelBotonDeAbajoDeLaPagina) {
     EXPECT_EQ(snack()->geometry().bottom() + 1, arribaDelBoton() - Space::s);
     boton->hide();
     EXPECT_EQ(snack()->geometry().bottom() + 1, v.window.height() - Space::l);
+}
+
+// A bar over a bottom sheet stands above the sheet, clear of its form, whether the sheet was open
+// first or opens while the bar shows; once the sheet goes it returns to the bottom.
+TEST_F(Capas, elSnackBarSobreUnaHojaQuedaEncimaDeLaHoja) {
+    auto snack = [&] { return v.find<QWidget>(QStringLiteral("snack")); };
+    auto abrirHoja = [&] {
+        auto* hoja = new BottomSheet;
+        for (int i = 0; i < 4; ++i)
+            hoja->content()->addWidget(new TextField(QStringLiteral("Campo")));
+        auto tarea = showModal(&v.window, hoja);
+        QApplication::processEvents();
+        return std::pair{hoja, std::move(tarea)};
+    };
+    for (bool hojaPrimero : {true, false}) {
+        SCOPED_TRACE(hojaPrimero ? "the sheet first" : "the bar first");
+        if (!hojaPrimero)
+            showSnack(&v.window, QStringLiteral("Elija la categoría del gasto."), true);
+        auto [hoja, tarea] = abrirHoja();
+        if (hojaPrimero)
+            showSnack(&v.window, QStringLiteral("Elija la categoría del gasto."), true);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return snack() &&
+                   snack()->geometry().bottom() + 1 == hoja->mapTo(&v.window, QPoint(0, 0)).y() - Space::s;
+        })) << snack()->geometry().bottom()
+            << " over a sheet at " << hoja->geometry().top();
+        EXPECT_TRUE(snack()->isVisible());
+        hoja->dismiss();
+        test::runTask(tarea);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return snack()->geometry().bottom() + 1 == v.window.height() - Space::l; }));
+        ASSERT_TRUE(test::waitUntil([&] { return snack() == nullptr; }, 6000));
+    }
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include "owner_fixture.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/format.h"
+#include "ui/kit/text_field.h"
 #include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/cliente_form_screen.h"
@@ -346,29 +348,16 @@ TEST_F(ClientesTest, LongStoredTextsReachTheListAndTheDetailCut) {
 
 TEST_F(FormTest, TheRouteAndTheNotesFloatTheirLabelsInTheOutlineAsTheOtherFields) {
     ClienteFormScreen* f = abrirForm(cliente("c-1", "Ana"));
-    ventana->grab(); // laid out
-    struct Caso {
-        const char* campo;
-        const char* editor;
-        QString etiqueta;
-    };
-    for (const Caso& c :
-         {Caso{"campoRuta", "ruta", QStringLiteral("Ruta")},
-          Caso{"campoNotas", "notas", QStringLiteral("Notas (referencias, negocio, etc.)")}}) {
-        auto* campo = f->findChild<QWidget*>(QString::fromLatin1(c.campo));
-        ASSERT_TRUE(campo) << c.campo;
-        auto* editor = campo->findChild<QWidget*>(QString::fromLatin1(c.editor));
-        ASSERT_TRUE(editor) << c.campo;
-        EXPECT_EQ(editor->accessibleName(), c.etiqueta);
-        for (QLabel* l : f->findChildren<QLabel*>())
-            EXPECT_FALSE(l->text() == c.etiqueta && l->parentWidget() != campo) << "a label above the box";
-        auto* etiqueta = campo->findChild<QLabel*>(QStringLiteral("etiquetaCampo"));
-        ASSERT_TRUE(etiqueta) << c.campo;
-        EXPECT_EQ(etiqueta->text(), c.etiqueta);
-        // The label straddles the outline's top edge, as a floated label does.
-        EXPECT_LT(etiqueta->geometry().top(), editor->geometry().top()) << c.campo;
-        EXPECT_GT(etiqueta->geometry().bottom(), editor->geometry().top()) << c.campo;
-    }
+    auto* ruta = f->findChild<CampoOpciones*>(QStringLiteral("ruta"));
+    ASSERT_TRUE(ruta);
+    EXPECT_EQ(ruta->etiqueta(), QStringLiteral("Ruta"));
+    auto* notas = f->findChild<CampoNotas*>();
+    ASSERT_TRUE(notas);
+    EXPECT_EQ(notas->etiqueta(), QStringLiteral("Notas (referencias, negocio, etc.)"));
+    EXPECT_EQ(notas->editor()->objectName(), QStringLiteral("notas"));
+    for (QLabel* l : f->findChildren<QLabel*>())
+        EXPECT_TRUE(l->text() != ruta->etiqueta() && l->text() != notas->etiqueta())
+            << "a label above the box";
 }
 
 class DetalleTest : public ClientesTest {

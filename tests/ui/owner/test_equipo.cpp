@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "owner_fixture.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/format.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/pesos_field.h"
@@ -420,6 +421,10 @@ TEST_F(EquipoTest, TheNewCollectorIsCreatedOnceWhicheverStepFails) {
         clic(e->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
         ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("clave") != nullptr; }));
         EXPECT_EQ(enPanel<QComboBox>("ruta")->currentText(), QStringLiteral("Norte")) << "the one free route";
+        ASSERT_TRUE(qobject_cast<CampoOpciones*>(enPanel<QComboBox>("ruta")))
+            << "its label floats in the box";
+        EXPECT_EQ(qobject_cast<CampoOpciones*>(enPanel<QComboBox>("ruta"))->etiqueta(),
+                  QStringLiteral("Ruta"));
         EXPECT_EQ(enPanel<TextField>("clave")->edit()->echoMode(), QLineEdit::Password);
         enPanel<TextField>("nombre")->setText(QStringLiteral(" Ana Ruiz "));
         enPanel<TextField>("usuario")->setText(QStringLiteral("ana"));

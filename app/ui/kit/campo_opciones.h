@@ -8,6 +8,7 @@ namespace tamarel {
 // edge, the chosen entry inside and an arrow at the end, so that a form's choices and its typed
 // fields read as one kind of field.
 class CampoOpciones : public Desplegable {
+    Q_OBJECT
 public:
     explicit CampoOpciones(QString etiqueta, QWidget* parent = nullptr);
 

@@ -1,9 +1,9 @@
-#include "ui/owner/campo_opciones.h"
+#include "ui/kit/campo_opciones.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include "ui/kit/icons.h"
+#include "ui/kit/text_field.h"
 #include "ui/kit/theme.h"
 
 namespace tamarel {
@@ -16,7 +16,6 @@ constexpr int kEtiqueta = 12;
 constexpr int kTexto = 16;
 constexpr int kLado = Space::l;
 constexpr int kFlecha = 24;
-constexpr int kRadio = 4;
 
 } // namespace
 
@@ -41,39 +40,17 @@ void CampoOpciones::paintEvent(QPaintEvent*) {
     const ColorRoles& c = Theme::colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool foco = hasFocus();
-    QColor borde = foco ? c.primary : c.outline;
-    QColor tinta = foco ? c.primary : c.onSurfaceVariant;
+    pintarContorno(p, rect(), _etiqueta, true, hasFocus(), false, isEnabled());
+    QColor tinta = hasFocus() ? c.primary : c.onSurfaceVariant;
     QColor texto = c.onSurface;
     if (!isEnabled()) {
-        borde = tinta = texto = c.onSurface;
-        borde.setAlphaF(0.12f);
+        tinta = texto = c.onSurface;
         tinta.setAlphaF(0.38f);
         texto.setAlphaF(0.38f);
     }
-    const qreal w = foco ? 2.0 : 1.0;
-    const QRectF r = QRectF(rect()).adjusted(w / 2, w / 2 + kEtiqueta / 2.0, -w / 2, -w / 2);
-    const QFont fuenteEtiqueta = Theme::textFont(kEtiqueta);
-    const int anchoEtiqueta = QFontMetrics(fuenteEtiqueta).horizontalAdvance(_etiqueta);
-    p.save();
-    if (anchoEtiqueta > 0) {
-        // A notch in the top edge for the label.
-        QRegion recorte(rect());
-        recorte -= QRegion(kLado - 4, 0, anchoEtiqueta + 8, kEtiqueta + 2);
-        p.setClipRegion(recorte);
-    }
-    QPainterPath contorno;
-    contorno.addRoundedRect(r, kRadio, kRadio);
-    p.setPen(QPen(borde, w));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(contorno);
-    p.restore();
-    p.setFont(fuenteEtiqueta);
-    p.setPen(tinta);
-    p.drawText(QRect(kLado, 0, anchoEtiqueta + 1, kEtiqueta + 2), Qt::AlignLeft | Qt::AlignVCenter,
-               _etiqueta);
-    const QRect dentro = r.toRect().adjusted(kLado, 0, -kLado / 2, 0);
+    const QRect dentro = rect().adjusted(kLado, kEtiqueta / 2, -kLado / 2, 0);
     p.setFont(Theme::iconFont(kFlecha));
+    p.setPen(tinta);
     p.drawText(dentro, Qt::AlignRight | Qt::AlignVCenter, QString(QChar(Glyph::expandMore)));
     const QFont fuenteTexto = Theme::textFont(kTexto);
     p.setFont(fuenteTexto);
