@@ -220,6 +220,18 @@ TAMAREL_GALLERY_PAGE(cobroGasto, "cobro-gasto", 420, 860) {
     sheet->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("12000"));
 }
 
+// Saved without a category: the error stands above the sheet, clear of its form.
+TAMAREL_GALLERY_PAGE(cobroGastoSinCategoria, "cobro-gasto-sin-categoria", 420, 860) {
+    servicios();
+    auto* m = new MiCajaScreen;
+    navegadorKey->open(m);
+    hastaQue([m] { return m->caja().has_value(); });
+    auto* sheet = new GastoSheet;
+    showModal(window, sheet);
+    sheet->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("12000"));
+    sheet->findChild<QPushButton*>(QStringLiteral("guardarGasto"))->click();
+}
+
 TAMAREL_GALLERY_PAGE(cobroPendientes, "cobro-pendientes", 420, 860) {
     sembrarPendientes();
     auto* p = new PendientesScreen;
