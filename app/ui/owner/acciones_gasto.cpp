@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "data/api/ruta_api.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
@@ -171,6 +172,11 @@ QCoro::Task<std::optional<CambioGasto>> accionesGasto(QWidget* context, QString 
     }
     if (!ctx)
         co_return std::nullopt;
+    // The expense is the sheet's one record: an amount that cannot be read is never shown as $ 0.
+    if (!owner::entero(g, "monto")) {
+        showError(ctx, RegistroInvalido("gasto: \"monto\" no es un entero de 64 bits."));
+        co_return std::nullopt;
+    }
     if (!owner::esNulo(g, "anulado_en")) {
         showError(ctx, ArgumentError("Este gasto ya fue corregido antes: edite el gasto que lo reemplazó."));
         co_return std::nullopt;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "data/api/ruta_api.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/kit/fecha_cajas.h"
@@ -108,10 +109,6 @@ QString explicacionDe(const QString& tipo) {
     return QStringLiteral(
         "Solo para cuadrar una diferencia que no tiene otra explicación. Si se equivocó en una base "
         "o una entrega, mejor toque ese movimiento en la lista y corríjalo o elimínelo.");
-}
-
-std::int64_t absoluto(std::int64_t v) {
-    return v == INT64_MIN ? INT64_MAX : (v < 0 ? -v : v);
 }
 
 QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::BodyMedium,
@@ -493,8 +490,9 @@ void CajaScreen::_llenarMovimientos() {
     // (it still reads the current row's key then).
     auto filas = std::make_shared<std::vector<std::size_t>>();
     filas->reserve(movs.size());
+    // A movement whose amount cannot be read is left out alone, as it is of the breakdown.
     for (std::size_t i = 0; i < movs.size(); ++i)
-        if (_verCancelados || !_cancelados.count(i))
+        if ((_verCancelados || !_cancelados.count(i)) && entero(movs[i], "monto"))
             filas->push_back(i);
     // The rows are made from the day's records when they are painted.
     const Json* lista = &movs;
@@ -519,16 +517,21 @@ FilaLista CajaScreen::filaDeMovimiento(const Json& m) {
         sub << QStringLiteral("corregido");
     if (!sub.isEmpty())
         f.lineas.push_back(LineaFila{sub.join(QStringLiteral(" · "))});
-    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(absoluto(monto));
+    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesosAbsolutos(monto);
     f.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
     return f;
 }
 
 QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
-    const bool valido = leida.is_object() && entero(leida, "saldoInicial") && entero(leida, "saldoFinal") &&
-                        leida.contains("movimientos") && leida["movimientos"].is_array();
-    if (!valido)
-        throw std::runtime_error("caja sin forma");
+    const char* r = "caja del día";
+    montoDe(leida, "saldoInicial", r);
+    montoDe(leida, "saldoFinal", r);
+    if (!leida.contains("movimientos") || !leida["movimientos"].is_array())
+        throw RegistroInvalido("caja del día: \"movimientos\" debe ser una lista.");
+    // The closing is read whole before anything is shown: a difference missing is not "Cuadró exacto".
+    if (leida.contains("cierre") && leida["cierre"].is_object())
+        for (const char* clave : {"esperado", "contado", "diferencia"})
+            montoDe(leida["cierre"], clave, "cierre de caja");
     // The day moves into the screen: the list reads its movements where they lie, so the list of
     // the day before lets go of them first.
     if (_modelo)
@@ -538,11 +541,11 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
     const Json& movs = caja["movimientos"];
     const std::vector<MovimientoDesglose> paraDesglose = movimientosParaDesglose(movs);
     _cancelados = movimientosQueSeCancelan(paraDesglose);
-    _desglose = desgloseCaja(*entero(caja, "saldoInicial"), paraDesglose, _cancelados);
+    _desglose = desgloseCaja(montoDe(caja, "saldoInicial"), paraDesglose, _cancelados);
     _acciones.clear();
     const bool hoy = _esHoy();
     const bool dueno = owner::esDueno();
-    const std::int64_t saldoFinal = *entero(caja, "saldoFinal");
+    const std::int64_t saldoFinal = montoDe(caja, "saldoFinal");
     const Json cierre =
         caja.contains("cierre") && caja["cierre"].is_object() ? caja["cierre"] : Json(nullptr);
     auto accion = [this](QWidget* w) {
@@ -586,12 +589,12 @@ QWidget* CajaScreen::_construirDia(QWidget* lugar, Json leida) {
         }
         cab->addStretch();
         tc->addLayout(cab);
-        const std::int64_t esperado = entero(cierre, "esperado").value_or(0);
-        const std::int64_t diferencia = entero(cierre, "diferencia").value_or(0);
+        const std::int64_t esperado = montoDe(cierre, "esperado");
+        const std::int64_t diferencia = montoDe(cierre, "diferencia");
         filaDato(tc, QStringLiteral("Al cerrar debía tener"), pesos(esperado), TextStyle::LabelLarge,
                  Tone::Normal, "esperado", tarjeta);
-        filaDato(tc, QStringLiteral("Contó"), pesos(entero(cierre, "contado").value_or(0)),
-                 TextStyle::LabelLarge, Tone::Normal, "contado", tarjeta);
+        filaDato(tc, QStringLiteral("Contó"), pesos(montoDe(cierre, "contado")), TextStyle::LabelLarge,
+                 Tone::Normal, "contado", tarjeta);
         tc->addWidget(makeDivider(tarjeta));
         filaDato(tc, QStringLiteral("Resultado"), resultadoCierre(diferencia, true), TextStyle::Total,
                  diferencia != 0 ? Tone::Error : Tone::Primary, "resultado", tarjeta);
@@ -732,7 +735,7 @@ QCoro::Task<> CajaScreen::_tocar(Json m) {
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("hojaMovimiento"));
     sheet->setTitulo(acotarTexto(titulo(tipo)) + QStringLiteral(" de ") +
-                     pesos(absoluto(entero(m, "monto").value_or(0))));
+                     pesosAbsolutos(entero(m, "monto").value_or(0)));
     if (toque == Toque::hoja) {
         auto* r = new ListRow(QStringLiteral("Corregir el monto"), QString(), sheet);
         r->setObjectName(QStringLiteral("corregir"));
@@ -966,7 +969,11 @@ QCoro::Task<bool> CajaScreen::_enviarCierre(QString ruta, Json body, QString hec
         co_await std::move(envio);
         if (!self)
             co_return false;
-        showOk(this, hecho + resultadoCierre(entero(*respuesta, "diferencia").value_or(0), true).toLower());
+        // Stored all the same; a difference that cannot be read is never told as "cuadró exacto".
+        owner::confirmarConCifras(this, [&] {
+            return hecho +
+                   resultadoCierre(montoDe(*respuesta, "diferencia", "cierre de caja"), true).toLower();
+        });
         _recargarOcupado();
         co_return false;
     } catch (...) {

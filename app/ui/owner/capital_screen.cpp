@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "data/api/ruta_api.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/kit/fecha_cajas.h"
@@ -89,10 +90,6 @@ QWidget* encabezado(const QString& t, QWidget* parent) {
     return makeLabel(t, TextStyle::TitleMedium, Tone::Normal, parent);
 }
 
-std::int64_t absoluto(std::int64_t monto) {
-    return monto == INT64_MIN ? INT64_MAX : (monto < 0 ? -monto : monto);
-}
-
 QString lineaSueldo(const Json& s) {
     auto monto = entero(s, "sueldo");
     if (!monto)
@@ -146,7 +143,7 @@ FilaLista filaMovimiento(const Json& m) {
     f.titulo = acotarTexto(CapitalScreen::titulo(m));
     f.lineas = {{subtituloMovimiento(m)}};
     const std::int64_t monto = entero(m, "monto").value_or(0);
-    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesos(absoluto(monto));
+    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesosAbsolutos(monto);
     f.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
     if (booleano(m, "borrable") == true) {
         f.accion = QStringLiteral("Eliminar");
@@ -270,8 +267,8 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
     static const Json kVacio = Json::object();
     const Json& estado = datos.contains("estado") ? datos["estado"] : kVacio;
     const Json& cierre = datos.contains("cierre") ? datos["cierre"] : kVacio;
-    const std::int64_t disponible = entero(estado, "disponible").value_or(0);
-    const std::int64_t faltante = entero(estado, "faltante").value_or(0);
+    const std::int64_t disponible = montoDe(estado, "disponible", "capital");
+    const std::int64_t faltante = montoDe(estado, "faltante", "capital");
     const bool configurado = booleano(estado, "configurado") == true;
 
     // The page is made in its place, around its column while that is empty: nothing is moved
@@ -300,7 +297,7 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
         bc->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
         bc->addWidget(makeLabel(QStringLiteral("Base disponible"), TextStyle::TitleSmall, tono, base));
         auto* monto = makeLabel(disponible >= 0 ? pesos(disponible)
-                                                : QStringLiteral("\u2212") + pesos(absoluto(disponible)),
+                                                : QStringLiteral("\u2212") + pesosAbsolutos(disponible),
                                 TextStyle::DisplaySmall, tono, base);
         monto->setObjectName(QStringLiteral("disponible"));
         bc->addWidget(monto);
@@ -363,7 +360,7 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
             cifra->setObjectName(QStringLiteral("cifra-") + QString::fromLatin1(clave));
             auto* cc = makeColumn(cifra, 0);
             cc->addWidget(makeLabel(QString::fromUtf8(etiqueta), TextStyle::LabelMedium, Tone::Muted, cifra));
-            auto* v = makeLabel(pesos(entero(estado, clave).value_or(0)), TextStyle::TitleMedium,
+            auto* v = makeLabel(pesos(montoDe(estado, clave, "capital")), TextStyle::TitleMedium,
                                 Tone::Normal, cifra);
             v->setObjectName(QStringLiteral("valor"));
             cc->addWidget(v);
@@ -436,7 +433,7 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
     col->addWidget(encabezado(QStringLiteral("Movimientos de la base"), contenido));
     _modeloHistorial = new FilasJson({filaMovimiento, unaLinea, idDe, noActua}, area);
     _modeloHistorial->setVacio(QStringLiteral("Sin movimientos todavía."));
-    _modeloHistorial->poner((*_datos)["historial"]);
+    _modeloHistorial->poner((*_datos)["historial"], {"monto"});
     Lista* historial = listaDePagina("historial", _modeloHistorial, contenido);
     connect(historial, &Lista::accionada, this, [this](const QModelIndex& i) {
         const Json* m = _modeloHistorial->registro(i.row());
@@ -503,12 +500,12 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
 
 QCoro::Task<> CapitalScreen::eliminar(Json m) {
     const bool unica = _datos && esUnicaBase(m, (*_datos)["estado"], (*_datos)["historial"]);
-    const std::int64_t monto = absoluto(entero(m, "monto").value_or(0));
+    const std::int64_t monto = entero(m, "monto").value_or(0);
     auto* d = new DialogoEnvio(unica ? QStringLiteral("¿Eliminar su única base?")
                                      : QStringLiteral("¿Eliminar este movimiento?"),
                                QStringLiteral("dialogoEliminar"), _ocupadoFn());
     d->setContentWidth(kAnchoDialogo);
-    d->content()->addWidget(parrafo(acotarTexto(titulo(m)) + QStringLiteral(" de ") + pesos(monto) +
+    d->content()->addWidget(parrafo(acotarTexto(titulo(m)) + QStringLiteral(" de ") + pesosAbsolutos(monto) +
                                         QStringLiteral(". Úselo solo si lo registró por error."),
                                     d));
     if (unica) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "data/api/ruta_api.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -38,8 +39,19 @@ QString textoDemasiado() {
     return QStringLiteral("El valor es demasiado grande: revise lo que escribió.");
 }
 
+// Minus a magnitude; the most negative amount has no opposite and refuses its record.
 std::int64_t menos(std::int64_t v) {
-    return v == INT64_MIN ? INT64_MAX : -v;
+    if (v == INT64_MIN)
+        throw RegistroInvalido("cierre del dueño: un total no cabe en 64 bits.");
+    return -v;
+}
+
+// A closing of the list whose amounts cannot be read is left out of it.
+bool legible(const Json& c) {
+    for (const char* clave : {"diferencia", "contado", "esperado"})
+        if (!entero(c, clave))
+            return false;
+    return owner::esNulo(c, "en_cuentas") || entero(c, "en_cuentas").has_value();
 }
 
 QCoro::Task<> enviar(QString path, Json body, std::shared_ptr<Json> respuesta) {
@@ -56,15 +68,15 @@ QCoro::Task<> enviar(QString path, Json body, std::shared_ptr<Json> respuesta) {
 
 std::vector<FilaDesglose> desgloseDueno(const Json& datos) {
     const Json capital = datos.is_object() && datos.contains("capital") ? datos["capital"] : Json::object();
-    std::vector<FilaDesglose> filas{
-        {QStringLiteral("Bases agregadas"), entero(capital, "aportes").value_or(0)}};
+    const char* r = "cierre del dueño";
+    std::vector<FilaDesglose> filas{{QStringLiteral("Bases agregadas"), montoDe(capital, "aportes", r)}};
     const std::pair<const char*, std::int64_t> resto[] = {
-        {"Préstamos entregados", menos(entero(capital, "prestado").value_or(0))},
-        {"Cobros", entero(capital, "cobrado").value_or(0)},
-        {"Gastos", menos(entero(capital, "gastos").value_or(0))},
-        {"Sueldos pagados", menos(entero(capital, "sueldos").value_or(0))},
-        {"Retiros", menos(entero(capital, "retiros").value_or(0))},
-        {"En manos de los cobradores", menos(entero(datos, "enCobradores").value_or(0))},
+        {"Préstamos entregados", menos(montoDe(capital, "prestado", r))},
+        {"Cobros", montoDe(capital, "cobrado", r)},
+        {"Gastos", menos(montoDe(capital, "gastos", r))},
+        {"Sueldos pagados", menos(montoDe(capital, "sueldos", r))},
+        {"Retiros", menos(montoDe(capital, "retiros", r))},
+        {"En manos de los cobradores", menos(montoDe(datos, "enCobradores", r))},
     };
     for (const auto& [etiqueta, monto] : resto)
         if (monto != 0)
@@ -111,9 +123,11 @@ CierresDueno::CierresDueno(Json cierres, std::function<void()> onCambio, std::fu
     }
     // The rows have the shape of the page's other lists: the same marks, texts and delete button.
     QVector<EntradaLista> filas;
-    for (std::size_t i = 0; i < cierres.size() && i < kMostrados; ++i) {
+    for (std::size_t i = 0; i < cierres.size() && std::size_t(filas.size()) < kMostrados; ++i) {
         const Json& c = cierres[i];
-        const std::int64_t dif = entero(c, "diferencia").value_or(0);
+        if (!legible(c))
+            continue;
+        const std::int64_t dif = *entero(c, "diferencia");
         EntradaLista e{comoTexto(c, "id"), {}, false, {}};
         FilaLista& f = e.fila;
         f.inicio = FilaLista::Inicio::icono;
@@ -121,8 +135,8 @@ CierresDueno::CierresDueno(Json cierres, std::function<void()> onCambio, std::fu
         f.rolIcono = dif != 0 ? &ColorRoles::error : &ColorRoles::primary;
         f.titulo =
             fechaCorta(comoTexto(c, "fecha").left(10)) + QStringLiteral(" · ") + resultadoCierre(dif, true);
-        QStringList sub{QStringLiteral("Contó ") + pesos(entero(c, "contado").value_or(0)) +
-                        QStringLiteral(" de ") + pesos(entero(c, "esperado").value_or(0))};
+        QStringList sub{QStringLiteral("Contó ") + pesos(*entero(c, "contado")) + QStringLiteral(" de ") +
+                        pesos(*entero(c, "esperado"))};
         if (entero(c, "en_cuentas").value_or(0) > 0)
             sub << pesos(*entero(c, "en_cuentas")) + QStringLiteral(" en cuentas");
         if (const QString nota = comoTexto(c, "nota"); !nota.isEmpty())
@@ -167,15 +181,16 @@ QCoro::Task<> CierresDueno::eliminar(Json cierre) {
 
 QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<void(bool)> ocupado) {
     QPointer<QWidget> ctx(context);
-    const std::int64_t esperado = entero(datos, "esperado").value_or(0);
-    const std::int64_t otrosMedios = entero(datos, "cobradoOtrosMedios").value_or(0);
+    const std::int64_t esperado = montoDe(datos, "esperado", "cierre del dueño");
+    const std::int64_t otrosMedios = montoDe(datos, "cobradoOtrosMedios", "cierre del dueño");
+    std::vector<FilaDesglose> desglose = desgloseDueno(datos);
     auto* d = new owner::DialogoEnvio(QStringLiteral("Cierre de caja del dueño"),
                                       QStringLiteral("cierreDueno"), std::move(ocupado));
     d->setContentWidth(kAnchoDialogo);
     d->setScrollable(true);
     QVBoxLayout* c = d->content();
     c->addWidget(makeLabel(QStringLiteral("1. Lo que dice la app"), TextStyle::Strong, Tone::Normal, d));
-    c->addWidget(new DesgloseCaja(desgloseDueno(datos), esperado, QStringLiteral("Debería tener"), d));
+    c->addWidget(new DesgloseCaja(std::move(desglose), esperado, QStringLiteral("Debería tener"), d));
     c->addSpacing(Space::s);
     c->addWidget(makeLabel(QStringLiteral("2. Cuente su plata"), TextStyle::Strong, Tone::Normal, d));
     auto* guia = makeLabel(QStringLiteral("Toda la plata del negocio que no está prestada: los billetes y lo "
@@ -245,8 +260,11 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     const std::optional<bool> ok = co_await std::move(respuesta);
     if (!ctx || ok != true)
         co_return false;
-    showOk(ctx, QStringLiteral("Cierre guardado: ") +
-                    resultadoCierre(entero(*respuestaServidor, "diferencia").value_or(0), true));
+    // Stored all the same; a difference that cannot be read is never told as "Cuadró exacto".
+    owner::confirmarConCifras(ctx, [&] {
+        return QStringLiteral("Cierre guardado: ") +
+               resultadoCierre(montoDe(*respuestaServidor, "diferencia", "cierre guardado"), true);
+    });
     co_return true;
 }
 

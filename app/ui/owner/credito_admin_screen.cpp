@@ -12,10 +12,12 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "data/api/ruta_api.h"
 #include "domain/checked_math.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/ancho_lectura.h"
 #include "ui/kit/app_bar.h"
@@ -208,14 +210,20 @@ QWidget* CreditoAdminScreen::_construir(QWidget* lugar, Registro registro) {
     const bool congOQuieto = !frozen.is_null() || quieto;
     std::optional<std::int64_t> interesMes;
     if (!frozen.is_null())
-        interesMes = entero(frozen, "interestPending");
+        interesMes = montoDe(frozen, "interestPending", "estado de cuenta");
     else if (quieto && !cuotas.empty())
-        interesMes = entero(cuotas.back(), "pending");
+        interesMes = montoDe(cuotas.back(), "pending", "estado de cuenta");
     const bool admin = owner::esAdministrador();
     const bool dueno = owner::esDueno();
     // Fail closed: without a signed-in role nothing can be done here.
     const bool conRol = !owner::rolActual().isEmpty();
-    const std::int64_t balance = entero(ec, "balance").value_or(0);
+    // The statement's figures are the page's: one that cannot be read refuses the page.
+    const char* r = "estado de cuenta";
+    const std::int64_t balance = montoDe(ec, "balance", r);
+    const std::int64_t pagado = montoDe(ec, "totalPaid", r);
+    const std::int64_t interesCobrado = montoDe(ec, "interestCollected", r);
+    const std::int64_t enMora = montoDe(ec, "overdueAmount", r);
+    const std::optional<std::int64_t> capitalPendiente = montoOpcional(ec, "capitalPending", r);
 
     // The page is made in its place, around its content while that is empty, so that every widget
     // is styled once, where it stays.
@@ -243,7 +251,7 @@ QWidget* CreditoAdminScreen::_construir(QWidget* lugar, Registro registro) {
          estado == QLatin1String("anulado"), "estado");
     if (!frozen.is_null()) {
         dato(c, QStringLiteral("Congelado desde"), fechaLarga(comoTexto(frozen, "since").left(10)));
-        dato(c, QStringLiteral("Debía al congelar"), pesos(entero(frozen, "amount").value_or(0)));
+        dato(c, QStringLiteral("Debía al congelar"), pesos(montoDe(frozen, "amount", r)));
         if (!owner::esNulo(d, "motivo_congelado"))
             dato(c, QStringLiteral("Motivo"), mostrado(d, "motivo_congelado"), false, "motivoCongelado");
     }
@@ -254,29 +262,29 @@ QWidget* CreditoAdminScreen::_construir(QWidget* lugar, Registro registro) {
         dato(c, QStringLiteral("Debe hoy"), pesos(balance), false, "saldo");
     } else if (quieto) {
         dato(c, QStringLiteral("Préstamo quieto"),
-             pesos(entero(d, "capital").value_or(0)) + QStringLiteral(" al ") +
-                 porcentaje(entero(d, "tasa_bps").value_or(0)) + QStringLiteral(" mensual"));
-        dato(c, QStringLiteral("Capital pendiente"), pesos(entero(ec, "capitalPending").value_or(0)));
+             pesos(montoDe(d, "capital", "crédito")) + QStringLiteral(" al ") +
+                 porcentaje(montoDe(d, "tasa_bps", "crédito")) + QStringLiteral(" mensual"));
+        dato(c, QStringLiteral("Capital pendiente"), pesos(montoDe(ec, "capitalPending", r)));
         if (interesMes)
             dato(c, QStringLiteral("Interés pendiente del mes"), pesos(*interesMes), false, "interesMes");
-        dato(c, QStringLiteral("Interés del próximo mes"), pesos(entero(ec, "nextInterest").value_or(0)));
+        dato(c, QStringLiteral("Interés del próximo mes"), pesos(montoDe(ec, "nextInterest", r)));
         dato(c, QStringLiteral("Para cancelar todo hoy"), pesos(balance), false, "saldo");
     } else {
         dato(c, QStringLiteral("Préstamo"),
-             pesos(entero(d, "capital").value_or(0)) + QStringLiteral(" → ") +
-                 pesos(entero(d, "total").value_or(0)));
+             pesos(montoDe(d, "capital", "crédito")) + QStringLiteral(" → ") +
+                 pesos(montoDe(d, "total", "crédito")));
         if (maduradas > 0)
             dato(c, QStringLiteral("Intereses por vencimiento (%1)").arg(maduradas),
                  sumaCabe ? QStringLiteral("+\u00A0") + pesos(sumaMaduradas) : kNoCabe, true, "maduradas");
         dato(c, QStringLiteral("Saldo"), pesos(balance), false, "saldo");
     }
-    dato(c, QStringLiteral("Pagado"), pesos(entero(ec, "totalPaid").value_or(0)), false, "pagado");
-    dato(c, QStringLiteral("Intereses cobrados"), pesos(entero(ec, "interestCollected").value_or(0)));
-    if (entero(ec, "overdueAmount").value_or(0) > 0)
+    dato(c, QStringLiteral("Pagado"), pesos(pagado), false, "pagado");
+    dato(c, QStringLiteral("Intereses cobrados"), pesos(interesCobrado));
+    if (enMora > 0)
         dato(c,
              QStringLiteral("En mora (") + mostrado(ec, "overdueInstallments") + QStringLiteral(" cuotas, ") +
                  mostrado(ec, "daysInArrears") + QStringLiteral(" días)"),
-             pesos(*entero(ec, "overdueAmount")), true, "mora");
+             pesos(enMora), true, "mora");
     col->addWidget(card);
 
     // Action bar.
@@ -308,7 +316,7 @@ QWidget* CreditoAdminScreen::_construir(QWidget* lugar, Registro registro) {
             menu->setObjectName(QStringLiteral("menuOpciones"));
             if (dueno)
                 menu->agregar(QStringLiteral("Escribir cuánto debe hoy"), QStringLiteral("saldo"));
-            if (dueno && congOQuieto && !owner::esNulo(ec, "capitalPending"))
+            if (dueno && congOQuieto && capitalPendiente)
                 menu->agregar(QStringLiteral("Cambiar solo el capital"), QStringLiteral("capital"));
             if (dueno && congOQuieto && interesMes)
                 menu->agregar(QStringLiteral("Cambiar solo el interés del mes"), QStringLiteral("interes"));
@@ -320,13 +328,12 @@ QWidget* CreditoAdminScreen::_construir(QWidget* lugar, Registro registro) {
             for (const Json& p : listaDe(d, "pagos"))
                 if (owner::esNulo(p, "anulado_en"))
                     ++vivos;
-            const std::int64_t capitalPendiente = entero(ec, "capitalPending").value_or(0);
             connect(menu, &Menu::elegida, this, [=, this](const QVariant& valor) {
                 const QString v = valor.toString();
                 if (v == QLatin1String("saldo"))
                     ejecutar(this, ajustar(QStringLiteral("total"), balance));
                 else if (v == QLatin1String("capital"))
-                    ejecutar(this, ajustar(QStringLiteral("capital"), capitalPendiente));
+                    ejecutar(this, ajustar(QStringLiteral("capital"), capitalPendiente.value_or(0)));
                 else if (v == QLatin1String("interes"))
                     ejecutar(this, ajustar(QStringLiteral("interes"), interesMes.value_or(0)));
                 else if (v == QLatin1String("congelar"))
@@ -366,6 +373,9 @@ struct FormaFila {
     std::function<int(const Json& item)> lineas;
     // The whole row; made only for the rows on screen.
     std::function<FilaLista(const Json& item)> fila;
+    // The amounts a row shows: an item whose amount under one of them is missing or not a whole
+    // number of pesos is left out alone.
+    std::vector<const char*> montos = {};
 };
 
 // The rows of one list of the credit's record, made when they are painted: a credit with
@@ -375,13 +385,22 @@ public:
     FilasDelRegistro(CreditoAdminScreen::Registro registro, const Json& items, bool recientesPrimero,
                      FormaFila forma, QObject* parent)
         : QAbstractListModel(parent), _registro(std::move(registro)), _items(&items),
-          _invertir(recientesPrimero), _forma(std::move(forma)) {}
+          _invertir(recientesPrimero), _forma(std::move(forma)) {
+        for (std::size_t i = 0; i < _items->size(); ++i) {
+            const Json& it = (*_items)[i];
+            if (std::all_of(_forma.montos.begin(), _forma.montos.end(),
+                            [&](const char* clave) { return entero(it, clave).has_value(); }))
+                _legibles.push_back(i);
+        }
+    }
 
     int posicion(int fila) const { return _invertir ? rowCount() - 1 - fila : fila; }
-    const Json& item(int fila) const { return (*_items)[static_cast<std::size_t>(posicion(fila))]; }
+    const Json& item(int fila) const {
+        return (*_items)[_legibles[static_cast<std::size_t>(posicion(fila))]];
+    }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(_items->size());
+        return parent.isValid() ? 0 : static_cast<int>(_legibles.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -416,6 +435,7 @@ public:
 private:
     CreditoAdminScreen::Registro _registro; // keeps `_items` alive
     const Json* _items;
+    std::vector<std::size_t> _legibles; // positions in `_items` of the rows shown
     bool _invertir;
     FormaFila _forma;
 };
@@ -523,7 +543,9 @@ void CreditoAdminScreen::_filasAjustes(QWidget* contenido, QVBoxLayout* col, con
     col->addWidget(tituloSeccion(contenido, QStringLiteral("Cambios de la deuda")));
     ponerEnColumna(col, listaEnPagina(contenido, "ajustes", _credito, ajustes, false,
                                       {[](const Json&, int i) { return QString::number(i); },
-                                       [](const Json&) { return 1; }, filaAjuste}));
+                                       [](const Json&) { return 1; },
+                                       filaAjuste,
+                                       {"saldo_antes", "saldo_despues"}}));
 }
 
 void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin) {
@@ -538,7 +560,8 @@ void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool 
     Lista* lista = listaEnPagina(contenido, "pagos", _credito, pagos, true,
                                  {[](const Json& p, int) { return comoTexto(p, "id"); },
                                   [](const Json& p) { return pagoAnulado(p) ? 2 : 1; },
-                                  [dueno, admin](const Json& p) { return filaPago(p, dueno, admin); }});
+                                  [dueno, admin](const Json& p) { return filaPago(p, dueno, admin); },
+                                  {"monto"}});
     connect(lista, &Lista::accionada, this, [this, lista, dueno, admin](const QModelIndex& i) {
         auto* filas = static_cast<const FilasDelRegistro*>(i.model());
         if (_ocupado || filas != lista->model() || i.row() >= filas->rowCount())
@@ -576,11 +599,11 @@ void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, cons
                                  Tone::Muted, contenido));
     if (cuotas.empty())
         return;
-    ponerEnColumna(col,
-                   listaEnPagina(contenido, "cuotas", _credito, cuotas, false,
-                                 {[](const Json& q, int) { return comoTexto(q, "number"); },
-                                  [](const Json&) { return 0; },
-                                  [quieto, vence](const Json& q) { return filaCuota(q, quieto, vence); }}));
+    ponerEnColumna(col, listaEnPagina(contenido, "cuotas", _credito, cuotas, false,
+                                      {[](const Json& q, int) { return comoTexto(q, "number"); },
+                                       [](const Json&) { return 0; },
+                                       [quieto, vence](const Json& q) { return filaCuota(q, quieto, vence); },
+                                       {"amount", "paid", "pending"}}));
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
@@ -805,8 +828,15 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     auto* motivo = new TextField(QStringLiteral("Motivo (opcional)"), d);
     motivo->setObjectName(QStringLiteral("motivo"));
     d->content()->addWidget(motivo);
-    auto valido = [campo, actual] {
-        return !campo->text().trimmed().isEmpty() && parsePesos(campo->text()) - actual != 0;
+    // A text that is no amount is no value; the difference is the engine's checked one.
+    auto valor = [campo]() -> std::optional<std::int64_t> {
+        if (campo->text().trimmed().isEmpty() || !campo->valido())
+            return std::nullopt;
+        return leerPesos(campo->text());
+    };
+    auto valido = [valor, actual] {
+        const auto v = valor();
+        return v && *v != actual;
     };
     auto respuestaServidor = std::make_shared<Json>();
     const QString path = _ruta("/ajustar");
@@ -823,24 +853,35 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     d->revisarCon(campo);
     connect(campo, &TextField::textChanged, d, [=] {
         // An amount the field refuses is named by the field alone.
-        const bool hay = !campo->text().trimmed().isEmpty() && campo->valido();
-        const std::int64_t dif = parsePesos(campo->text()) - actual;
-        diferencia->setVisible(hay && dif != 0);
-        if (!hay || dif == 0)
+        const auto v = valor();
+        std::optional<std::int64_t> dif;
+        if (v) {
+            try {
+                dif = money::sub(*v, actual);
+            } catch (const ArgumentError&) {
+                diferencia->setText(QStringLiteral("La diferencia es demasiado grande."));
+                diferencia->setVisible(true);
+                return;
+            }
+        }
+        diferencia->setVisible(dif && *dif != 0);
+        if (!dif || *dif == 0)
             return;
-        if (dif < 0)
-            diferencia->setText(QStringLiteral("Rebaja de ") + pesos(-dif) +
+        if (*dif < 0)
+            diferencia->setText(QStringLiteral("Rebaja de ") + pesosAbsolutos(*dif) +
                                 (total ? QStringLiteral(": sale primero de los intereses pendientes.")
                                        : QStringLiteral(".")));
         else
-            diferencia->setText(QStringLiteral("Aumento de ") + pesos(dif) +
+            diferencia->setText(QStringLiteral("Aumento de ") + pesos(*dif) +
                                 (total ? QStringLiteral(": se cuenta como interés.") : QStringLiteral(".")));
     });
     if (!co_await dialogoEnviado(this, d))
         co_return;
-    showOk(this, QString::fromUtf8(k.prefijo) + QStringLiteral(": ") +
-                     pesos(entero(*respuestaServidor, "antes").value_or(0)) + QStringLiteral(" → ") +
-                     pesos(entero(*respuestaServidor, "despues").value_or(0)));
+    owner::confirmarConCifras(this, [&] {
+        return QString::fromUtf8(k.prefijo) + QStringLiteral(": ") +
+               pesos(montoDe(*respuestaServidor, "antes")) + QStringLiteral(" → ") +
+               pesos(montoDe(*respuestaServidor, "despues"));
+    });
     _recargar();
 }
 

@@ -1,5 +1,10 @@
 #include "ui/owner/filas_json.h"
 
+#include <memory>
+#include <vector>
+
+#include "montos_servidor.h"
+
 namespace tamarel {
 
 FilasJson::FilasJson(Forma forma, QObject* parent) : QAbstractListModel(parent), _forma(std::move(forma)) {}
@@ -21,8 +26,36 @@ void FilasJson::poner(const Json& lista) {
           [l](int i) -> const Json& { return (*l)[static_cast<std::size_t>(i)]; });
 }
 
+void FilasJson::poner(const Json& lista, std::initializer_list<const char*> montos) {
+    if (!lista.is_array()) {
+        soltar();
+        return;
+    }
+    auto legibles = std::make_shared<std::vector<std::size_t>>();
+    legibles->reserve(lista.size());
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+        const Json& r = lista[i];
+        bool legible = r.is_object();
+        for (const char* clave : montos) {
+            if (!legible)
+                break;
+            const auto it = r.find(clave);
+            legible = it != r.end() && montoExacto(*it).has_value();
+        }
+        if (legible)
+            legibles->push_back(i);
+    }
+    if (legibles->size() == lista.size()) {
+        poner(lista);
+        return;
+    }
+    const Json* l = &lista;
+    poner(static_cast<int>(legibles->size()),
+          [l, legibles](int i) -> const Json& { return (*l)[(*legibles)[static_cast<std::size_t>(i)]]; });
+}
+
 void FilasJson::soltar() {
-    poner(0, {});
+    poner(0, std::function<const Json&(int)>());
 }
 
 void FilasJson::refrescar() {

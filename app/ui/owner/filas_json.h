@@ -29,6 +29,9 @@ public:
     void poner(int cuantos, std::function<const Json&(int)> en);
     // The rows of a JSON array, kept where it is.
     void poner(const Json& lista);
+    // The same, but a record whose amount under one of `montos` is missing or not a whole number
+    // of pesos is left out alone: its row would show a figure the server did not send.
+    void poner(const Json& lista, std::initializer_list<const char*> montos);
     // No records: nothing of the old ones is read again.
     void soltar();
     // Rows read their records again (a record changed in place, or the model's state did).

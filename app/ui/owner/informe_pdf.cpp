@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "errors.h"
+#include "montos_servidor.h"
 #include "ui/kit/format.h"
 #include "ui/owner/informacion_pdf/informacion_pdf.h"
 
@@ -44,7 +45,7 @@ QString porcentajeDe(Int128 bps) {
 }
 
 [[noreturn]] void roto(const char* clave) {
-    throw std::runtime_error(std::string("Respuesta de métricas incompleta: ") + clave);
+    throw RegistroInvalido(std::string("Respuesta de métricas incompleta: ") + clave);
 }
 
 const Json& objeto(const Json& o, const char* clave) {
@@ -62,9 +63,8 @@ const Json& listaDe(const Json& o, const char* clave) {
 std::int64_t num(const Json& o, const char* clave) {
     if (!o.is_object() || !o.contains(clave))
         roto(clave);
-    const Json& v = o[clave];
-    if (v.is_number_integer())
-        return v.get<std::int64_t>();
+    if (const auto monto = montoExacto(o[clave]))
+        return *monto;
     roto(clave);
 }
 

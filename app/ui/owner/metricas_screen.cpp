@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "data/api/ruta_api.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/async_view.h"
@@ -41,8 +42,19 @@ namespace {
 constexpr int kIcono = 20;
 constexpr int kCifraMinima = 14; // px: a figure that shrinks to fit stays readable
 
+// A figure of the reply: anything but a whole number of pesos is a broken reply, never 0.
 std::int64_t monto(const Json& o, const char* clave) {
-    return entero(o, clave).value_or(0);
+    return montoDe(o, clave, "métricas");
+}
+// The sum of `clave` over rows that all hold it; none when it does not fit 64 bits.
+template <class Filas, class Registro>
+std::optional<std::int64_t> suma(const Filas& filas, const char* clave, Registro registro) {
+    __int128 total = 0;
+    for (const auto& f : filas)
+        total += entero(registro(f), clave).value_or(0);
+    if (total > INT64_MAX || total < INT64_MIN)
+        return std::nullopt;
+    return static_cast<std::int64_t>(total);
 }
 // An amount that never breaks between "$" and its digits: a narrow card wraps at the " / ".
 QString enteros(QString monto) {
@@ -208,8 +220,8 @@ FilaLista filaMora(const Json& e) {
         f.titulo = QStringLiteral("Cliente");
     f.lineas = {{comoTexto(e, "cuotasVencidas") + QStringLiteral(" cuota(s) vencida(s) · ") +
                  comoTexto(e, "diasMora") + QStringLiteral(" día(s) de mora")},
-                {QStringLiteral("Saldo del crédito ") + pesos(monto(e, "saldo"))}};
-    f.valor = pesos(monto(e, "vencido"));
+                {QStringLiteral("Saldo del crédito ") + pesos(entero(e, "saldo").value_or(0))}};
+    f.valor = pesos(entero(e, "vencido").value_or(0));
     f.tonoValor = Tone::Error;
     f.detalle = QStringLiteral("vencido");
     return f;
@@ -223,7 +235,7 @@ FilaLista filaGasto(const Json& g) {
         if (auto t = texto(g, clave); t && !t->isEmpty())
             partes << acotarTexto(*t);
     f.lineas = {{partes.join(QStringLiteral(" · "))}};
-    f.valor = pesos(monto(g, "monto"));
+    f.valor = pesos(entero(g, "monto").value_or(0));
     f.accion = QStringLiteral("Editar o eliminar");
     f.iconoAccion = Glyph::moreVert;
     return f;
@@ -239,26 +251,31 @@ public:
     explicit ListaMora(Datos m) : _m(std::move(m)) {
         setObjectName(QStringLiteral("listaMora"));
         appBar()->setTitle(QStringLiteral("En mora"));
-        const Json& lista = listaDe(*_m, "enMora");
-        std::int64_t saldo = 0;
-        for (const Json& e : lista)
-            saldo += monto(e, "saldo");
         _modelo = new FilasJson({filaMora,
                                  [](const Json&) { return 2; },
                                  [](const Json& e) { return claveDe(e, "creditoId"); },
                                  {}},
                                 this);
-        _modelo->poner(lista);
+        // A credit whose amounts cannot be read is left out alone.
+        for (const Json& e : listaDe(*_m, "enMora"))
+            if (entero(e, "saldo") && entero(e, "vencido"))
+                _filas.push_back(&e);
+        const int cuantos = static_cast<int>(_filas.size());
+        _modelo->poner(cuantos,
+                       [this](int i) -> const Json& { return *_filas[static_cast<std::size_t>(i)]; });
+        const auto saldo = suma(_filas, "saldo", [](const Json* e) -> const Json& { return *e; });
+        const auto vencido = entero(sub(*_m, "cartera"), "vencido");
         PaginaLista p =
             construirPagina(this,
                             QStringLiteral("Total vencido al ") +
                                 fechaLarga(texto(sub(*_m, "periodo"), "hasta").value_or(QString())),
                             Tone::Error, QStringLiteral("Nadie está en mora."), _modelo, "listaCreditosMora");
-        p.encabezado->poner(QString::number(lista.size()) +
-                                QStringLiteral(" crédito(s) · saldo total de ellos ") + pesos(saldo),
-                            pesos(monto(sub(*_m, "cartera"), "vencido")));
-        p.lista->setVisible(!lista.empty());
-        p.vacio->setVisible(lista.empty());
+        p.encabezado->poner(
+            QString::number(cuantos) + QStringLiteral(" crédito(s)") +
+                (saldo ? QStringLiteral(" · saldo total de ellos ") + pesos(*saldo) : QString()),
+            vencido ? pesos(*vencido) : QString());
+        p.lista->setVisible(cuantos > 0);
+        p.vacio->setVisible(cuantos == 0);
         connect(p.lista, &Lista::activada, this, [this](const QModelIndex& i) {
             const Json* e = _modelo->registro(i.row());
             if (e && navigator())
@@ -268,6 +285,7 @@ public:
 
 private:
     Datos _m;
+    std::vector<const Json*> _filas; // into the reply
     FilasJson* _modelo;
 };
 
@@ -283,8 +301,10 @@ public:
         const QString hasta = texto(periodo, "hasta").value_or(QString());
         const Json& lista = listaDe(sub(*_m, "gastos"), "lista");
         _filas.reserve(lista.size());
+        // An expense whose amount cannot be read is left out alone.
         for (const Json& g : lista)
-            _filas.push_back(&g);
+            if (entero(g, "monto"))
+                _filas.push_back(&g);
         _modelo = new FilasJson(
             {filaGasto, [](const Json&) { return 1; }, [](const Json& g) { return claveDe(g, "id"); }, {}},
             this);
@@ -307,12 +327,10 @@ private:
     void _mostrar() {
         _modelo->poner(static_cast<int>(_filas.size()),
                        [this](int i) -> const Json& { return *_filas[static_cast<std::size_t>(i)]; });
-        std::int64_t total = 0;
-        for (const Json* g : _filas)
-            total += monto(*g, "monto");
+        const auto total = suma(_filas, "monto", [](const Json* g) -> const Json& { return *g; });
         _pagina.encabezado->poner(QString::number(_filas.size()) +
                                       QStringLiteral(" gasto(s) · toque uno para editarlo o eliminarlo"),
-                                  pesos(total));
+                                  total ? pesos(*total) : QString());
         _pagina.lista->setVisible(!_filas.empty());
         _pagina.vacio->setVisible(_filas.empty());
     }

@@ -570,6 +570,69 @@ TEST_F(CajaTest, TheDayIsClosedOnceWithTheCountedAmount) {
     EXPECT_EQ(server->count("POST", "/cierres"), 1);
 }
 
+// The closing's difference as the server sends it: a whole amount written with a point is that
+// amount; none, or one that is not whole, is never told as an exact closing.
+TEST_F(CajaTest, TheClosingsConfirmationReadsTheDifferenceByTheAmountRule) {
+    struct Caso {
+        Json respuesta;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {Json{{"diferencia", -5000.0}}, "Caja cerrada: faltaron $\u00A05.000"},
+        {Json::object(), "La respuesta del servidor no tiene la forma esperada."},
+        {Json{{"diferencia", 0.5}}, "La respuesta del servidor no tiene la forma esperada."},
+        {Json{{"diferencia", "0"}}, "La respuesta del servidor no tiene la forma esperada."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.respuesta.dump());
+        // Each case's words are its own, not those of a snack bar still shown.
+        ASSERT_TRUE(esperarQue([this] { return snacks().isEmpty(); }));
+        servir();
+        server->script("POST", "/cierres", ScriptedReply::json(caso.respuesta));
+        CajaScreen* c = abrir();
+        clic(c->findChild<QPushButton*>(QStringLiteral("cerrarDia")));
+        ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("pesosField") != nullptr; }));
+        enPanel<PesosField>("pesosField")->setText(QStringLiteral("70000"));
+        clic(enPanel<QPushButton>("confirmarCierre"));
+        ASSERT_TRUE(esperarQue([this, &caso] { return snacks().contains(QString::fromUtf8(caso.aviso)); }));
+        EXPECT_FALSE(snacks().contains(QStringLiteral("Caja cerrada: cuadró exacto")));
+        ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
+    }
+}
+
+// The day is the page's one record: a closing without its difference, or a figure that is not
+// whole, refuses the page with "Reintentar"; a movement that is not whole is left out alone.
+TEST_F(CajaTest, ADayThatCannotBeReadEndsInTheErrorAndABadMovementIsLeftOut) {
+    Json sinDiferencia = dia(Json{{"id", "ci-1"}, {"esperado", 75000}, {"contado", 75000}});
+    Json saldoPartido = dia();
+    saldoPartido["saldoFinal"] = 75000.5;
+    for (const Json& d : {sinDiferencia, saldoPartido}) {
+        servir(d);
+        auto* c = new CajaScreen;
+        nav->open(c);
+        ASSERT_TRUE(esperarQue([c] {
+            auto* e = c->findChild<QLabel*>(QStringLiteral("asyncError"));
+            return e && e->isVisible();
+        }));
+        EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("asyncError"))->text(),
+                  QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("asyncRetry")));
+        EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("cierreCard")));
+    }
+
+    Json conMalo = dia();
+    conMalo["movimientos"].push_back(Json{{"id", "x1"}, {"tipo", "cobro"}, {"monto", 2500.5}});
+    conMalo["movimientos"].push_back(Json{{"id", "x2"}, {"tipo", "cobro"}, {"monto", 1e300}});
+    conMalo["movimientos"].push_back(Json{{"id", "x3"}, {"tipo", "cobro"}, {"monto", 4000.0}});
+    servir(conMalo);
+    CajaScreen* c = abrir();
+    EXPECT_FALSE(filaDe(c, "x1"));
+    EXPECT_FALSE(filaDe(c, "x2"));
+    ASSERT_TRUE(filaDe(c, "x3"));
+    EXPECT_EQ(filaDe(c, "x3")->valor, QStringLiteral("+$\u00A04.000"));
+    EXPECT_TRUE(filaDe(c, "e1"));
+}
+
 TEST_F(CajaTest, ARefusedClosingOpensAgainWithWhatTheOwnerTyped) {
     struct Caso {
         const char* nombre;

@@ -421,6 +421,71 @@ TEST_F(CapitalTest, AReloadDuringAWriteKeepsTheActionsDisabled) {
     }));
 }
 
+// The closings list and the confirmation read the difference by the amount rule: -5000.0 is a
+// 5.000 shortfall; a closing without a whole difference is left out alone, never "Cuadró exacto".
+TEST_F(CapitalTest, ClosingsReadTheirDifferenceByTheAmountRule) {
+    auto cierre = [](const char* id, Json diferencia) {
+        Json c{
+            {"id", id}, {"fecha", "2026-03-01"}, {"esperado", 100000}, {"contado", 95000}, {"nota", nullptr}};
+        if (!diferencia.is_discarded())
+            c["diferencia"] = std::move(diferencia);
+        return c;
+    };
+    const Json cierres =
+        Json::array({cierre("a", -5000.0), cierre("b", Json(Json::value_t::discarded)), cierre("c", 0.5),
+                     cierre("d", Json::parse("18446744073709551615")), cierre("e", 0)});
+    servir(estadoConBase(), Json::array(), Json::array(), cierreDe(1500000, cierres));
+    CapitalScreen* c = abrir();
+    QStringList titulos;
+    Lista* filas = lista(c, "cierres");
+    for (int i = 0; i < filas->model()->rowCount(); ++i)
+        titulos << pintada(filas->model()->index(i, 0)).titulo;
+    EXPECT_EQ(titulos, (QStringList{QStringLiteral("1 mar · Faltaron $\u00A05.000"),
+                                    QStringLiteral("1 mar · Cuadró exacto")}));
+
+    for (const Json& respuesta : {Json::object(), Json{{"diferencia", 2.5}}}) {
+        SCOPED_TRACE(respuesta.dump());
+        ASSERT_TRUE(esperarQue([this] { return snacks().isEmpty(); }));
+        server->script("POST", "/capital/cierres", ScriptedReply::json(respuesta, 201));
+        clic(c->findChild<QPushButton*>(QStringLiteral("hacerCierre")));
+        ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("efectivo") != nullptr; }));
+        enPanel<PesosField>("efectivo")->setText(QStringLiteral("1500000"));
+        clic(confirmar("guardarCierre"));
+        ASSERT_TRUE(esperarQue([this] {
+            return snacks().contains(QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        }));
+        EXPECT_FALSE(snacks().contains(QStringLiteral("Cierre guardado: Cuadró exacto")));
+        ASSERT_TRUE(esperarQue([this, c] { return panel() == nullptr && c->datos().has_value(); }));
+    }
+}
+
+// The capital state is the page's one record: a figure that is not a whole number of pesos within
+// 64 bits refuses it with "Reintentar"; one written with a point is that amount.
+TEST_F(CapitalTest, TheStatesFiguresFollowTheAmountRule) {
+    Json conPunto = estadoConBase();
+    conPunto["disponible"] = 2500000.0;
+    servir(conPunto);
+    CapitalScreen* c = abrir();
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("disponible"))->text(),
+              QStringLiteral("$\u00A02.500.000"));
+
+    for (const Json& malo : {Json::parse("9223372036854775808"), Json(1e300), Json("2500000")}) {
+        SCOPED_TRACE(malo.dump());
+        Json estado = estadoConBase();
+        estado["disponible"] = malo;
+        servir(estado);
+        auto* p = new CapitalScreen([] {});
+        nav->open(p);
+        ASSERT_TRUE(esperarQue([p] {
+            auto* e = p->findChild<QLabel*>(QStringLiteral("asyncError"));
+            return e && e->isVisible();
+        }));
+        EXPECT_EQ(p->findChild<QLabel*>(QStringLiteral("asyncError"))->text(),
+                  QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        EXPECT_FALSE(p->findChild<QLabel*>(QStringLiteral("disponible")));
+    }
+}
+
 TEST_F(CapitalTest, TheOwnersCountIsCheckedLiveAndSavedWithOneId) {
     Json cierres = Json::array();
     for (int i = 0; i < 12; ++i)

@@ -315,7 +315,9 @@ TEST_F(CreditoTest, AnAnnulledCreditShowsItsMotiveAndNoActions) {
     EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("barraAcciones")));
 }
 
-TEST_F(CreditoTest, MalformedRepliesShowWhatTheyCan) {
+// The credit is the page's one record: a statement figure missing or not a whole number of pesos
+// refuses the page with the loader's error and "Reintentar", never a 0.
+TEST_F(CreditoTest, MalformedRepliesRefuseThePageWithItsRetry) {
     const Json casos[] = {
         Json::object(),
         Json{{"estadoCuenta", "x"}, {"pagos", 5}, {"ajustes", "no"}},
@@ -333,10 +335,15 @@ TEST_F(CreditoTest, MalformedRepliesShowWhatTheyCan) {
     };
     for (const Json& caso : casos) {
         ponerDetalle(caso);
-        CreditoAdminScreen* c = abrir();
-        ASSERT_TRUE(c->findChild<QWidget*>(QStringLiteral("resumenCredito"))) << caso.dump();
+        auto* c = new CreditoAdminScreen(QStringLiteral("k"));
+        nav->resetTo(c);
+        auto* vista = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCredito"));
+        ASSERT_TRUE(esperarQue([vista] { return vista->estado() == AsyncViewBase::Estado::Error; }))
+            << caso.dump();
+        EXPECT_EQ(texto(c, "asyncError"),
+                  QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("resumenCredito")));
     }
-    EXPECT_EQ(texto(nav->top(), "cliente"), QStringLiteral("7"));
 
     ponerDetalle(Json::array({1, 2}));
     auto* c = new CreditoAdminScreen(QStringLiteral("k"));
@@ -344,6 +351,26 @@ TEST_F(CreditoTest, MalformedRepliesShowWhatTheyCan) {
     auto* vista = c->findChild<AsyncViewBase*>(QStringLiteral("vistaCredito"));
     EXPECT_TRUE(esperarQue([vista] { return vista->estado() == AsyncViewBase::Estado::Error; }))
         << "a reply that is not an object shows the loader's error";
+}
+
+// A whole amount written with a point is that amount; a row whose amount is not whole is left out
+// alone and the rest of the page shows.
+TEST_F(CreditoTest, ARowWhoseAmountIsNotWholeIsLeftOutAlone) {
+    Json d = creditoPlano();
+    d["estadoCuenta"]["balance"] = 100000.0;
+    d["pagos"][0]["monto"] = 2500.5;
+    d["ajustes"][0]["saldo_antes"] = "30000";
+    d["estadoCuenta"]["installments"][1]["amount"] = 1e300;
+    ponerDetalle(d);
+    CreditoAdminScreen* c = abrir();
+    EXPECT_EQ(texto(c, "saldo"), QStringLiteral("$\u00A0100.000"));
+    auto filas = [c](const char* lista) {
+        auto* l = c->findChild<Lista*>(QString::fromLatin1(lista));
+        return l ? l->model()->rowCount() : -1;
+    };
+    EXPECT_EQ(filas("pagos"), 2);
+    EXPECT_EQ(filas("ajustes"), 0);
+    EXPECT_EQ(filas("cuotas"), 1);
 }
 
 TEST_F(CreditoTest, LongServerTextsAreBoundedOnThePageAndKeptWholeInTheRecord) {
@@ -656,6 +683,14 @@ TEST_F(CreditoTest, AdjustingReadsTheTypedAmountInEitherModeAndSendsTheMotiveOnl
          "nuevoSaldo", 80500, ""},
         {true, "capital", 50000, "60", "Aumento de $\u00A010.", "nuevoCapital", 60000, ""},
         {true, "interes", 2000, "0", "Rebaja de $\u00A02.", "nuevoInteresMes", 0, ""},
+        // The difference is the engine's checked one: past 64 bits it is said, never wrapped.
+        {false, "total", -5, "9223372036854775807", "La diferencia es demasiado grande.", "nuevoSaldo",
+         INT64_MAX, ""},
+        {false, "capital", 1, "9223372036854775807", "Aumento de $\u00A09.223.372.036.854.775.806.",
+         "nuevoCapital", INT64_MAX, ""},
+        // A text that is no amount has no difference line.
+        {false, "total", 100000, "99999999999999999999", "", "", 0, ""},
+        {true, "total", 100000, "99999999999999999", "", "", 0, ""},
     };
     CreditoAdminScreen* c = abrir();
     for (const auto& caso : casos) {

@@ -164,6 +164,35 @@ TEST_F(MetricasTest, ChipsAskAgainAndTheExpenseListHidesEmptyParts) {
                            QStringLiteral("Almuerzo | 5 mar 2026 | $\u00A065.000")}));
 }
 
+// A figure of the reply that is not a whole number of pesos breaks the page, which offers
+// "Reintentar"; an overdue credit or an expense whose amount is not whole is left out alone.
+TEST_F(MetricasTest, FiguresFollowTheAmountRule) {
+    Json roto = metricasEjemplo();
+    roto["utilidad"] = 0.5;
+    responder("GET", "/metricas", roto);
+    auto* rota = new MetricasScreen;
+    nav->push(rota);
+    ASSERT_TRUE(esperarQue([&] { return rota->vista()->estado() == AsyncViewBase::Estado::Error; }));
+    EXPECT_TRUE(textos().contains(QStringLiteral("La respuesta del servidor no tiene la forma esperada.")));
+    EXPECT_TRUE(rota->findChild<QPushButton*>(QStringLiteral("asyncRetry")));
+
+    Json m = metricasEjemplo();
+    m["utilidad"] = 5000.0;
+    m["enMora"][1]["saldo"] = 2500.5;
+    m["gastos"]["lista"][0]["monto"] = "120000";
+    responder("GET", "/metricas", m);
+    MetricasScreen* pantalla = abrir();
+    QTest::mouseClick(pantalla->findChild<QWidget*>(QStringLiteral("kpiMora")), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([&] { return actual()->objectName() == QLatin1String("listaMora"); }));
+    EXPECT_EQ(filas(actual()->findChild<Lista*>(QStringLiteral("listaCreditosMora"))).size(), 1);
+    EXPECT_TRUE(textos().contains(QStringLiteral("1 crédito(s) · saldo total de ellos $\u00A0380.000")));
+    nav->pop();
+    ASSERT_TRUE(esperarQue([&] { return actual() == pantalla; }));
+    abrirGastos(pantalla);
+    EXPECT_EQ(filas(gastos()), (QStringList{QStringLiteral("Almuerzo | 5 mar 2026 | $\u00A065.000")}));
+    EXPECT_TRUE(textos().contains(QStringLiteral("1 gasto(s) · toque uno para editarlo o eliminarlo")));
+}
+
 TEST_F(MetricasTest, TheOverdueRowsOpenTheirCredit) {
     responder("GET", "/metricas", metricasEjemplo());
     responder("GET", "/creditos/.*", Json::object());
