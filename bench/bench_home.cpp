@@ -37,6 +37,7 @@
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
 #include "domain/schedule.h"
+#include "mediana.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
 #include "support/fake_server.h"
@@ -270,11 +271,6 @@ void hastaPintada(const Pinturas& p, int antes) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-double medianaDe(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 std::size_t enUso() {
     return mallinfo2().uordblks;
 }
@@ -385,10 +381,10 @@ int main(int argc, char** argv) {
             aperturas.push_back(apertura);
             memoria.push_back(static_cast<double>(conHome) - static_cast<double>(conLectura));
         }
-        const double l = medianaDe(lecturas), h = medianaDe(aperturas);
+        const double l = bench::mediana(lecturas), h = bench::mediana(aperturas);
         lecturasMs.push_back(l);
         aperturasMs.push_back(h);
-        extra.push_back(medianaDe(memoria));
+        extra.push_back(bench::mediana(memoria));
         std::printf("%-28d %10.2f %10.2f %7.2fx\n", tamanos[z], l, h, h / l);
         ratios.push_back(h / l);
         if (tamanos[z] != 5000)
@@ -431,11 +427,11 @@ int main(int argc, char** argv) {
         cerrarHome(e);
     }
     lecturas.erase(lecturas.begin());
-    const double l = medianaDe(lecturas);
-    const double tecla = medianaDe(teclas) / l;
-    const double chip = medianaDe(chips) / l;
-    std::printf("%-28s %10.2f %10.2f %7.2fx\n", "keystroke at 5000", l, medianaDe(teclas), tecla);
-    std::printf("%-28s %10.2f %10.2f %7.2fx\n", "chip at 5000", l, medianaDe(chips), chip);
+    const double l = bench::mediana(lecturas);
+    const double tecla = bench::mediana(teclas) / l;
+    const double chip = bench::mediana(chips) / l;
+    std::printf("%-28s %10.2f %10.2f %7.2fx\n", "keystroke at 5000", l, bench::mediana(teclas), tecla);
+    std::printf("%-28s %10.2f %10.2f %7.2fx\n", "chip at 5000", l, bench::mediana(chips), chip);
 
     // The constant part (the window, the screen's own widgets) is the same at every size: the slope
     // between 50 and 5,000 credits is what the home adds per credit.

@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "mediana.h"
+
 extern char** environ;
 
 namespace {
@@ -64,11 +66,6 @@ Corrida correr(const char* lado) {
         c.primerCuadro = cuadro;
     }
     return c;
-}
-
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -123,7 +120,7 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(h);
 
-    const double v = mediana(vacia), p = mediana(programa);
+    const double v = tamarel::bench::mediana(vacia), p = tamarel::bench::mediana(programa);
     std::printf("%-36s %10.1f ms\n", "bare Qt window, first paint", v);
     std::printf("%-36s %10.1f ms\n", "sign-in form painted", p);
     const bool bien = p / v <= 1.5 && siempreIngreso;

@@ -57,6 +57,7 @@
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "domain/schedule.h"
+#include "mediana.h"
 #include "negocio.h"
 #include "platform/secure_storage_memory.h"
 #include "rutas.h"
@@ -113,13 +114,6 @@ template <typename T> T esperar(QFuture<T> f) {
 
 double msDesde(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
-double medianaDe(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 std::size_t enUso() {
@@ -799,8 +793,8 @@ Resultado medir(Entorno& e, const Pagina& p, const std::vector<int>& tamanos) {
                                 teclas.push_back(ms);
                         }
                     }
-                    out.pasoMs = pasos.empty() ? -1 : medianaDe(pasos);
-                    out.teclaMs = teclas.empty() ? -1 : medianaDe(teclas);
+                    out.pasoMs = pasos.empty() ? -1 : bench::mediana(pasos);
+                    out.teclaMs = teclas.empty() ? -1 : bench::mediana(teclas);
                 }
                 cerrar(e);
             };
@@ -821,11 +815,11 @@ Resultado medir(Entorno& e, const Pagina& p, const std::vector<int>& tamanos) {
             std::printf("%-22s %6d rows: did not open\n", p.nombre.c_str(), n);
             return out;
         }
-        const double l = medianaDe(ls), pg = medianaDe(ps);
+        const double l = bench::mediana(ls), pg = bench::mediana(ps);
         out.filas.push_back(p.filasDe(n));
         out.lecturaMs.push_back(l);
         out.paginaMs.push_back(pg);
-        out.extraBytes.push_back(medianaDe(mem));
+        out.extraBytes.push_back(bench::mediana(mem));
         if (z + 1 == tamanos.size())
             out.pasoLecturaMs = l;
         std::printf(

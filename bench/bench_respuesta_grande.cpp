@@ -14,6 +14,7 @@
 
 #include "data/api/api_client.h"
 #include "data/api/reply_decoding.h"
+#include "mediana.h"
 #include "platform/secure_storage_memory.h"
 #include "support/async_test.h"
 #include "support/fake_server.h"
@@ -60,12 +61,6 @@ template <class Tarea> double pausaMasLarga(Tarea tarea) {
     return static_cast<double>(mayor) / 1e6;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,10 +96,10 @@ int main(int argc, char** argv) {
             enLaInterfaz.push_back(i);
         }
     }
-    const double mCliente = mediana(cliente);
+    const double mCliente = bench::mediana(cliente);
     std::printf("a %.0f MB reply: median longest stall %.1f ms through the client, %.1f ms parsed on the "
                 "interface thread\n",
-                static_cast<double>(bytes.size()) / 1e6, mCliente, mediana(enLaInterfaz));
+                static_cast<double>(bytes.size()) / 1e6, mCliente, bench::mediana(enLaInterfaz));
     std::printf("bench_respuesta_grande: ratio %.2fx (goal <= 1.0x, two frames of %.1f ms)\n",
                 mCliente / kDosCuadros, kDosCuadros);
     return 0;

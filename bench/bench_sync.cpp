@@ -21,6 +21,7 @@
 #include "data/api/api_client.h"
 #include "data/store/local_db.h"
 #include "data/sync/sync_service.h"
+#include "mediana.h"
 #include "platform/secure_storage_memory.h"
 #include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
@@ -111,12 +112,6 @@ double medirDesnudo() {
     return server.count("POST", "/clientes") == kEntradas ? ms : -1;
 }
 
-double mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,8 +139,8 @@ int main(int argc, char** argv) {
             desnudo.push_back(tDesnudo);
         }
     }
-    const double mSync = mediana(sync);
-    const double mDesnudo = mediana(desnudo);
+    const double mSync = bench::mediana(sync);
+    const double mDesnudo = bench::mediana(desnudo);
     std::printf("sync push of %d entries: median %.1f ms vs bare loop %.1f ms\n", kEntradas, mSync, mDesnudo);
     std::printf("bench_sync: ratio %.2fx (goal <= %.1fx)\n", mSync / mDesnudo, kMeta);
     return 0;

@@ -172,6 +172,13 @@ protected:
     // Brings the store in step with the server.
     void sincronizar() { test::runTask(s->sync->sync()); }
 
+    // The collector signed in on a synced day, with no periodic sync to move it under the test.
+    void diaSincronizado() {
+        sesionCobrador();
+        sincronizar();
+        s->sync->stopPeriodic();
+    }
+
     template <class T = QWidget> T* buscar(const char* nombre) const {
         return ventana->findChild<T*>(QString::fromLatin1(nombre));
     }

@@ -86,6 +86,16 @@ protected:
 
     bool dialogoAbierto(const char* nombre) { return buscar<QWidget>(nombre) != nullptr; }
 
+    // Opens "Cambiar clave" from the page and types the three passwords; nothing is sent yet.
+    void llenarCambioDeClave(PerfilScreen* p, const QString& actual, const QString& nueva,
+                             const QString& repetida) {
+        tocar(p->findChild<QWidget*>("cambiarClave"));
+        ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
+        escribir("claveActual", actual);
+        escribir("claveNueva", nueva);
+        escribir("claveRepetida", repetida);
+    }
+
     void pendientes(int n) {
         for (int i = 0; i < n; ++i)
             test::runTask(s->db->run([i](SQLite::Database& db) {
@@ -317,11 +327,7 @@ TEST_F(PerfilTest, CambiarLaClaveEntraDeNuevoConLaNueva) {
 TEST_F(PerfilTest, ClavesNuevasDistintasNoSeEnvian) {
     sesionCobrador();
     PerfilScreen* p = abrir();
-    tocar(p->findChild<QWidget*>("cambiarClave"));
-    ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
-    escribir("claveActual", "demo1234");
-    escribir("claveNueva", "otra-clave-9");
-    escribir("claveRepetida", "otra-clave-9 ");
+    llenarCambioDeClave(p, "demo1234", "otra-clave-9", "otra-clave-9 ");
     tocar(botonDialogo("Cambiar"));
     EXPECT_TRUE(hayTexto("Las claves nuevas no coinciden."));
     EXPECT_EQ(server->count("POST", "/usuarios/yo/clave"), 0);
@@ -330,11 +336,7 @@ TEST_F(PerfilTest, ClavesNuevasDistintasNoSeEnvian) {
 TEST_F(PerfilTest, UnaClaveActualEquivocadaMuestraElMensajeDelServidor) {
     sesionCobrador();
     PerfilScreen* p = abrir();
-    tocar(p->findChild<QWidget*>("cambiarClave"));
-    ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
-    escribir("claveActual", "no-es");
-    escribir("claveNueva", "otra-clave-9");
-    escribir("claveRepetida", "otra-clave-9");
+    llenarCambioDeClave(p, "no-es", "otra-clave-9", "otra-clave-9");
     tocar(botonDialogo("Cambiar"));
     EXPECT_TRUE(hayTexto("La clave actual no es correcta."));
     EXPECT_EQ(server->count("POST", "/auth/login"), 1);
@@ -344,11 +346,7 @@ TEST_F(PerfilTest, UnaClaveActualEquivocadaMuestraElMensajeDelServidor) {
 TEST_F(PerfilTest, SiFallaLaEntradaTrasElCambioSeConfirmaYSePideEntrarDeNuevo) {
     sesionCobrador();
     PerfilScreen* p = abrir();
-    tocar(p->findChild<QWidget*>("cambiarClave"));
-    ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
-    escribir("claveActual", "demo1234");
-    escribir("claveNueva", "otra-clave-9");
-    escribir("claveRepetida", "otra-clave-9");
+    llenarCambioDeClave(p, "demo1234", "otra-clave-9", "otra-clave-9");
     server->script("POST", "/auth/login", ScriptedReply::dropped());
     tocar(botonDialogo("Cambiar"));
     ASSERT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
@@ -624,11 +622,7 @@ TEST_P(SiSinPagina, LoQueSigueAlSiDelServidorOcurreIgual) {
         escribir("confirmacion", "ELIMINAR");
         tocar(buscar<QPushButton>("botonConfirmar"));
     } else {
-        tocar(p->findChild<QWidget*>("cambiarClave"));
-        ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
-        escribir("claveActual", "demo1234");
-        escribir("claveNueva", "otra-clave-9");
-        escribir("claveRepetida", "otra-clave-9");
+        llenarCambioDeClave(p, "demo1234", "otra-clave-9", "otra-clave-9");
         tocar(botonDialogo("Cambiar"));
     }
     ASSERT_TRUE(esperarQue(
@@ -683,11 +677,7 @@ TEST_F(PerfilTest, SinConexionCadaOperacionLoDiceYLaPaginaSigue) {
     const Caso casos[] = {
         {"clave", "POST", "/usuarios/yo/clave",
          [this](PerfilScreen* p) {
-             tocar(p->findChild<QWidget*>("cambiarClave"));
-             ASSERT_TRUE(esperarQue([this] { return dialogoAbierto("dialogoClave"); }));
-             escribir("claveActual", "demo1234");
-             escribir("claveNueva", "otra-clave-9");
-             escribir("claveRepetida", "otra-clave-9");
+             llenarCambioDeClave(p, "demo1234", "otra-clave-9", "otra-clave-9");
              tocar(botonDialogo("Cambiar"));
          }},
         {"mis datos", "PATCH", "/usuarios/u-dueno",

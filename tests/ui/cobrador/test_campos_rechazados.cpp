@@ -31,9 +31,7 @@ class CamposRechazados : public EspacioTest {
 protected:
     void SetUp() override {
         EspacioTest::SetUp();
-        sesionCobrador();
-        sincronizar();
-        s->sync->stopPeriodic();
+        diaSincronizado();
     }
 
     // Shows a sheet over the window as its screen would.

@@ -23,9 +23,7 @@ class ClienteNuevoTest : public EspacioTest {
 protected:
     void SetUp() override {
         EspacioTest::SetUp();
-        sesionCobrador();
-        sincronizar();
-        s->sync->stopPeriodic();
+        diaSincronizado();
     }
 
     void TearDown() override {

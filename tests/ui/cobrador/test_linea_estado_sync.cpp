@@ -18,9 +18,7 @@ struct Fallo {
 class LineaTrasUnFallo : public EspacioTest, public ::testing::WithParamInterface<Fallo> {};
 
 TEST_P(LineaTrasUnFallo, DiceLoQueFallo) {
-    sesionCobrador();
-    sincronizar();
-    s->sync->stopPeriodic();
+    diaSincronizado();
     abrir(new PendientesScreen);
     if (GetParam().sesionVencida) {
         server->expireAccessTokens();

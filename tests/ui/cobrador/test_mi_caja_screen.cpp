@@ -22,9 +22,7 @@ class MiCajaTest : public EspacioTest {
 protected:
     void SetUp() override {
         EspacioTest::SetUp();
-        sesionCobrador();
-        sincronizar();
-        s->sync->stopPeriodic();
+        diaSincronizado();
         jorge = demo->creditoDe("Jorge Iván Restrepo");
     }
 

@@ -22,9 +22,7 @@ class PrestarTest : public EspacioTest {
 protected:
     void SetUp() override {
         EspacioTest::SetUp();
-        sesionCobrador();
-        sincronizar();
-        s->sync->stopPeriodic();
+        diaSincronizado();
         // The loans stay in the outbox: the server is down for them.
         ScriptedReply caido = ScriptedReply::error(503, "mantenimiento", "En mantenimiento");
         caido.times = -1;
