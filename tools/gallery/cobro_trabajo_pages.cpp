@@ -208,28 +208,31 @@ TAMAREL_GALLERY_PAGE(cobroMiCaja, "cobro-mi-caja", 420, 900) {
     hastaQue([m] { return m->caja().has_value(); });
 }
 
-TAMAREL_GALLERY_PAGE(cobroGasto, "cobro-gasto", 420, 860) {
+namespace {
+
+// The expense sheet over the own cash box, its amount typed.
+GastoSheet* hojaDeGasto(QWidget* window) {
     servicios();
     auto* m = new MiCajaScreen;
     navegadorKey->open(m);
     hastaQue([m] { return m->caja().has_value(); });
     auto* sheet = new GastoSheet;
     showModal(window, sheet);
+    sheet->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("12000"));
+    return sheet;
+}
+
+} // namespace
+
+TAMAREL_GALLERY_PAGE(cobroGasto, "cobro-gasto", 420, 860) {
+    GastoSheet* sheet = hojaDeGasto(window);
     if (auto* chip = sheet->findChild<QPushButton*>(QStringLiteral("categoria-Almuerzo")))
         chip->click();
-    sheet->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("12000"));
 }
 
 // Saved without a category: the error stands above the sheet, clear of its form.
 TAMAREL_GALLERY_PAGE(cobroGastoSinCategoria, "cobro-gasto-sin-categoria", 420, 860) {
-    servicios();
-    auto* m = new MiCajaScreen;
-    navegadorKey->open(m);
-    hastaQue([m] { return m->caja().has_value(); });
-    auto* sheet = new GastoSheet;
-    showModal(window, sheet);
-    sheet->findChild<TextField*>(QStringLiteral("monto"))->setText(QStringLiteral("12000"));
-    sheet->findChild<QPushButton*>(QStringLiteral("guardarGasto"))->click();
+    hojaDeGasto(window)->findChild<QPushButton*>(QStringLiteral("guardarGasto"))->click();
 }
 
 TAMAREL_GALLERY_PAGE(cobroPendientes, "cobro-pendientes", 420, 860) {
