@@ -163,6 +163,41 @@ TEST_F(PagoSheetTest, LaNegativaDelRepositorioQuedaEnLaHoja) {
     EXPECT_FALSE(error->isVisible());
 }
 
+// A full disk is said as such over the sheet, nothing of the payment is written, and the same payment
+// goes through once there is room.
+TEST_F(PagoSheetTest, UnDiscoLlenoLoDiceYElPagoEntraCuandoHayEspacio) {
+    // The store may not grow past its pages, and the payment's write asks for more than a page.
+    test::runTask(s->db->run([](SQLite::Database& db) {
+        db.exec("CREATE TABLE relleno (x BLOB)");
+        db.exec("CREATE TEMP TRIGGER llenar BEFORE INSERT ON pagos BEGIN "
+                "INSERT INTO relleno VALUES (randomblob(1000000)); END");
+        db.exec("PRAGMA max_page_count = " + std::to_string(db.execAndGet("PRAGMA page_count").getInt()));
+    }));
+    PagoSheet* sheet = abrir(credito("Luz Dary Ospina"));
+    auto* registrar = sheet->findChild<QPushButton*>(QStringLiteral("registrar"));
+    QTest::mouseClick(registrar, Qt::LeftButton);
+    const QString lleno = QStringLiteral("El disco de este equipo está lleno y no se pudo guardar. Libere "
+                                         "espacio y vuelva a intentarlo; lo que ya estaba guardado sigue "
+                                         "intacto.");
+    EXPECT_TRUE(esperarQue([this, &lleno] {
+        for (QLabel* l : ventana->findChildren<QLabel*>())
+            if (l->text() == lleno)
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(esperarQue([registrar] { return registrar->isEnabled(); }));
+    EXPECT_FALSE(cierre->cerrado);
+    EXPECT_EQ(pagosGuardados(), 0);
+    EXPECT_TRUE(test::runTask(s->repo->pendientes()).empty());
+
+    test::runTask(s->db->run([](SQLite::Database& db) { db.exec("DROP TRIGGER llenar"); }));
+    QTest::mouseClick(registrar, Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return cierre->cerrado; }));
+    EXPECT_EQ(cierre->resultado, true);
+    EXPECT_EQ(pagosGuardados(), 1);
+    EXPECT_EQ(test::runTask(s->repo->pendientes()).size(), 1u);
+}
+
 TEST_F(PagoSheetTest, RegistraConMedioYFechaYCierraConTrue) {
     const CreditoItem k = credito("Jorge Iván Restrepo");
     PagoSheet* sheet = abrir(k);
