@@ -1,4 +1,6 @@
 // The kit's own pieces, with made-up data.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include "gallery.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/async_view.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/desglose.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
@@ -422,4 +425,37 @@ TAMAREL_GALLERY_PAGE(kitNavegacion, "kit-navegacion", 480, 420) {
     detalle->body()->addWidget(row);
     detalle->body()->addStretch(1);
     navegadorKey->open(detalle);
+}
+
+// Choices: a segmented choice of one option and of two, and a chooser with its list open over the
+// page (the list is a window of its own: its picture is laid where it opened).
+TAMAREL_GALLERY_PAGE(kitElecciones, "kit-elecciones", 480, 480) {
+    Screen* s = screenWithTitle(QStringLiteral("Elecciones"));
+    auto* sola = new SegmentedChoice;
+    sola->addOption(QStringLiteral("mensual"), QStringLiteral("Mensual"));
+    s->body()->addWidget(sola, 0, Qt::AlignLeft);
+    auto* dos = new SegmentedChoice;
+    dos->addOption(QStringLiteral("mensual"), QStringLiteral("Mensual"));
+    dos->addOption(QStringLiteral("quincenal"), QStringLiteral("Quincenal"));
+    s->body()->addWidget(dos, 0, Qt::AlignLeft);
+    auto* redondeo = new CampoOpciones(QStringLiteral("Redondear cuotas a"));
+    for (const char* t : {"Sin redondeo", "$ 100", "$ 500", "$ 1.000"})
+        redondeo->addItem(QString::fromUtf8(t));
+    redondeo->setCurrentIndex(1);
+    s->body()->addWidget(redondeo);
+    s->body()->addStretch(1);
+    navegadorKey->open(s);
+
+    QApplication::processEvents();
+    redondeo->showPopup();
+    QWidget* lista = redondeo->view()->window();
+    for (int i = 0; i < 50 && !lista->isVisible(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    auto* foto = new QLabel(window);
+    foto->setPixmap(lista->grab());
+    foto->setGeometry(QRect(window->mapFromGlobal(lista->mapToGlobal(QPoint(0, 0))), lista->size()));
+    redondeo->hidePopup();
+    foto->show();
+    foto->raise();
 }

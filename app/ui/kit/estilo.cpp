@@ -48,6 +48,8 @@ std::optional<Esquinas> esquinasDe(const QWidget* w) {
             return Esquinas{r, 0, 0, r};
         if (borde == QLatin1String("last"))
             return Esquinas{0, r, r, 0};
+        if (borde == QLatin1String("single"))
+            return Esquinas{r, r, r, r};
         return Esquinas{};
     }
     if (w->property("variant").toString() == QLatin1String("field"))

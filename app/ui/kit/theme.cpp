@@ -457,6 +457,8 @@ QString Theme::styleSheet(const ColorRoles& c) {
          QStringLiteral("border-top-left-radius:20px; border-bottom-left-radius:20px;"));
     rule(QStringLiteral("QPushButton[kitRole=\"segment\"][segmentEdge=\"last\"]"),
          QStringLiteral("border-top-right-radius:20px; border-bottom-right-radius:20px; border-left:none;"));
+    rule(QStringLiteral("QPushButton[kitRole=\"segment\"][segmentEdge=\"single\"]"),
+         QStringLiteral("border-radius:20px;"));
     rule(QStringLiteral("QPushButton[kitRole=\"segment\"][segmentEdge=\"middle\"]"),
          QStringLiteral("border-left:none;"));
     rule(QStringLiteral("QPushButton[kitRole=\"segment\"]:hover"),
@@ -489,6 +491,10 @@ QString Theme::styleSheet(const ColorRoles& c) {
              .arg(hex(c.outline), hex(c.onSurface), hex(c.primary), hex(c.onPrimary)));
     rule(QStringLiteral("QLineEdit"),
          QStringLiteral("lineedit-password-character:%1;").arg(int(kPasswordDot)));
+    // A combo box's list paints its rows as menu entries with the box's own selection colours: the
+    // chosen row takes the colours of a chosen option, not of a text selection.
+    rule(QStringLiteral("QComboBox"), QStringLiteral("selection-background-color:%1; selection-color:%2;")
+                                          .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer)));
     rule(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus"),
          QStringLiteral("border:2px solid %1; padding:7px 11px;").arg(hex(c.primary)));
     // The editor inside an outlined field never draws a frame of its own, focused or not.

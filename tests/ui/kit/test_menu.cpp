@@ -6,6 +6,7 @@
 
 #include "kit_test.h"
 #include "ui/kit/menu.h"
+#include "ui/kit/widgets.h"
 
 using namespace tamarel;
 using tamarel::test::waitUntil;
@@ -148,6 +149,36 @@ TEST_F(EnVentana, LaListaDeUnComboMuestraTodasSusFilasDentroDeLaVentana) {
             << c.donde;
         combo.hidePopup();
     }
+}
+
+// The chosen row of a combo box's list is marked in the theme's colours, in both themes, not in
+// the highlight Qt keeps for text selections.
+TEST_F(EnVentana, LaFilaElegidaDeUnComboTomaLosColoresDelTema) {
+    for (ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        Theme::instance().setMode(modo);
+        SCOPED_TRACE(modo == ThemeMode::Dark ? "dark" : "light");
+        Desplegable combo(&ventana);
+        for (const char* t : {"Sin redondeo", "$ 100", "$ 500", "$ 1.000"})
+            combo.addItem(QString::fromUtf8(t));
+        combo.setCurrentIndex(1);
+        combo.setGeometry(100, 150, 180, 44);
+        combo.show();
+        combo.showPopup();
+        QAbstractItemView* vista = combo.view();
+        ASSERT_TRUE(waitUntil([&] { return vista->window()->isVisible(); }));
+        QApplication::processEvents();
+        QWidget* lista = vista->window();
+        const QImage imagen = lista->grab().toImage();
+        const ColorRoles& c = Theme::colors();
+        auto fondo = [&](int fila) {
+            const QRect r = vista->visualRect(vista->model()->index(fila, 0));
+            return imagen.pixelColor(lista->width() - 3, vista->viewport()->mapTo(lista, r.center()).y());
+        };
+        EXPECT_EQ(fondo(1), c.secondaryContainer) << "the chosen row";
+        EXPECT_EQ(fondo(2), c.surfaceContainer) << "another row";
+        combo.hidePopup();
+    }
+    Theme::instance().setMode(ThemeMode::Light);
 }
 
 } // namespace

@@ -58,6 +58,12 @@ TEST_F(Aspecto, elFocoDelTecladoEsUnAnilloConLaFormaDelControl) {
              s->addOption(2, QStringLiteral("Semanal"));
              return s->findChildren<QPushButton*>().first();
          }},
+        {"segment alone", 20,
+         [] {
+             auto* s = new SegmentedChoice;
+             s->addOption(1, QStringLiteral("Mensual"));
+             return s->findChildren<QPushButton*>().first();
+         }},
     };
     auto cerca = [](QColor a, QColor b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
@@ -109,6 +115,38 @@ TEST_F(Aspecto, elFocoDelTecladoEsUnAnilloConLaFormaDelControl) {
             EXPECT_FALSE(cerca(tinta(lado), anillo)) << "a click after Tab ends the ring";
             delete control;
             delete antes;
+        }
+    }
+}
+
+// A segmented choice is one pill whatever its number of options: its two ends are rounded, also
+// when one option is both, and the inner edges between options stay straight.
+TEST_F(Aspecto, unaEleccionSegmentadaRedondeaSusDosExtremos) {
+    for (ThemeMode modo : {ThemeMode::Light, ThemeMode::Dark}) {
+        Theme::instance().setMode(modo);
+        for (int opciones = 1; opciones <= 3; ++opciones) {
+            SCOPED_TRACE(std::to_string(opciones) + (modo == ThemeMode::Dark ? " dark" : " light"));
+            auto* s = new SegmentedChoice;
+            for (int i = 0; i < opciones; ++i)
+                s->addOption(i, QStringLiteral("Opción %1").arg(i + 1));
+            s->setSelected(-1);
+            s->setFixedSize(120 * opciones, 40);
+            poner(s);
+            const QImage imagen = s->grab().toImage();
+            const QColor borde = Theme::colors().outline;
+            auto esBorde = [&](int x, int y) {
+                const QColor c = imagen.pixelColor(x, y);
+                return std::abs(c.red() - borde.red()) + std::abs(c.green() - borde.green()) +
+                           std::abs(c.blue() - borde.blue()) <
+                       40;
+            };
+            const int w = imagen.width(), h = imagen.height();
+            EXPECT_TRUE(esBorde(0, h / 2)) << "the outline's left side";
+            EXPECT_TRUE(esBorde(w - 1, h / 2)) << "the outline's right side";
+            for (QPoint esquina : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+                EXPECT_FALSE(esBorde(esquina.x(), esquina.y()))
+                    << "no square corner at " << esquina.x() << "," << esquina.y();
+            delete s;
         }
     }
 }
