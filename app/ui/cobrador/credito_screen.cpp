@@ -20,6 +20,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
@@ -72,9 +73,10 @@ void dato(QVBoxLayout* col, QWidget* owner, const QString& etiqueta, const QStri
     col->addLayout(fila);
 }
 
+// A heading over a list, at the column's edge as the rows' insides.
 QWidget* seccion(const QString& titulo, QWidget* owner) {
     auto* l = makeLabel(titulo, TextStyle::TitleMedium, Tone::Normal, owner);
-    l->setContentsMargins(Space::xs, Space::s, 0, 0);
+    l->setContentsMargins(0, Space::s, 0, 0);
     return l;
 }
 
@@ -85,7 +87,7 @@ QWidget* filaPago(const PagoLocal& p, QWidget* owner) {
     fila->setProperty("kitRole", QStringLiteral("listRow"));
     fila->setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(fila);
-    row->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
+    row->setContentsMargins(ListRow::kSangria, Space::s, ListRow::kSangria, Space::s);
     row->setSpacing(Space::l);
     IconoEstado icono{GlyphCobro::cloudUpload, &ColorRoles::tertiary};
     if (p.anulado)
@@ -342,7 +344,7 @@ QWidget* CreditoScreen::_contenido() {
                                   : pesos(c.pending));
         colCuotas->addWidget(fila);
     }
-    col->addWidget(cuotas);
+    ponerEnColumna(col, cuotas, ListRow::kSangria);
 
     col->addWidget(seccion(QStringLiteral("Pagos"), pagina));
     auto* pagos = new QWidget(pagina);
@@ -350,12 +352,12 @@ QWidget* CreditoScreen::_contenido() {
     auto* colPagos = makeColumn(pagos, 0);
     if (_pagos.empty()) {
         auto* l = makeLabel(QStringLiteral("Sin pagos todavía."), TextStyle::BodyMedium, Tone::Muted, pagos);
-        l->setContentsMargins(Space::xs, 0, 0, 0);
+        l->setContentsMargins(ListRow::kSangria, 0, ListRow::kSangria, 0);
         colPagos->addWidget(l);
     }
     for (const PagoLocal& p : _pagos)
         colPagos->addWidget(filaPago(p, pagos));
-    col->addWidget(pagos);
+    ponerEnColumna(col, pagos, ListRow::kSangria);
     col->addStretch(1);
     return pagina;
 }

@@ -699,12 +699,7 @@ QCoro::Task<> HomeScreen::_nuevo() {
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("nuevoSheet"));
     auto fila = [sheet](char16_t glyph, const QString& texto, const QString& valor) {
-        auto* r = new ListRow(texto, QString(), sheet);
-        r->setObjectName(valor);
-        r->setLeading(glyph, &ColorRoles::onSurfaceVariant);
-        r->setClickable(true);
-        QObject::connect(r, &ListRow::clicked, sheet, [sheet, valor] { sheet->accept(valor); });
-        sheet->content()->addWidget(r);
+        sheet->agregarOpcion(valor, glyph, texto)->setObjectName(valor);
     };
     fila(GlyphCobro::personAdd, QStringLiteral("Cliente nuevo"), QStringLiteral("cliente"));
     fila(GlyphCobro::card, QStringLiteral("Prestar a un cliente"), QStringLiteral("prestar"));

@@ -55,9 +55,10 @@ QLabel* conFuente(const QString& texto, const QFont& fuente, QWidget* owner) {
     return l;
 }
 
+// A heading over a list, in the pages' one heading style, at the column's edge as the rows' insides.
 QLabel* encabezado(const QString& texto, QWidget* owner) {
-    auto* l = makeLabel(texto, TextStyle::TitleSmall, Tone::Normal, owner);
-    l->setContentsMargins(Space::xs, Space::s, 0, 0);
+    auto* l = makeLabel(texto, TextStyle::TitleMedium, Tone::Normal, owner);
+    l->setContentsMargins(0, Space::s, 0, 0);
     return l;
 }
 
@@ -175,7 +176,7 @@ void MiCajaScreen::_construir() {
     QWidget* pagina = centrarContenido(interior);
     interior->setObjectName(QStringLiteral("scrollContent"));
     auto* col = new QVBoxLayout(interior);
-    col->setContentsMargins(Space::l, Space::m, Space::l, Space::l);
+    col->setContentsMargins(0, Space::m, 0, Space::l);
     col->setSpacing(Space::m);
 
     _tirar = new TirarParaSincronizar(this, _scroll, interior, *_services->sync);
@@ -193,7 +194,8 @@ void MiCajaScreen::_construir() {
     _contenido = new QWidget(interior);
     _contenido->setObjectName(QStringLiteral("contenidoCaja"));
     auto* c = new QVBoxLayout(_contenido);
-    c->setContentsMargins(0, 0, 0, 0);
+    // The side margins hold the list rows' own inset (see ponerEnColumna).
+    c->setContentsMargins(Space::l, 0, Space::l, 0);
     c->setSpacing(Space::m);
     col->addWidget(_contenido);
     col->addStretch(0);
@@ -270,21 +272,20 @@ void MiCajaScreen::_construir() {
     _locales->setObjectName(QStringLiteral("locales"));
     _locales->setAjustarAlContenido(true);
     _locales->setModel(_modeloLocales);
-    c->addWidget(_locales);
+    ponerEnColumna(c, _locales);
 
     _encabezadoMovimientos = encabezado(QStringLiteral("Movimientos de hoy"), _contenido);
     c->addWidget(_encabezadoMovimientos);
     _sinMovimientos = makeLabel(QStringLiteral("Sin movimientos sincronizados."), TextStyle::BodyMedium,
                                 Tone::Muted, _contenido);
     _sinMovimientos->setObjectName(QStringLiteral("sinMovimientos"));
-    _sinMovimientos->setContentsMargins(Space::xs, 0, 0, 0);
     c->addWidget(_sinMovimientos);
     _modeloMovimientos = new MovimientosCaja(false, this);
     _movimientos = new Lista(_contenido);
     _movimientos->setObjectName(QStringLiteral("movimientos"));
     _movimientos->setAjustarAlContenido(true);
     _movimientos->setModel(_modeloMovimientos);
-    c->addWidget(_movimientos);
+    ponerEnColumna(c, _movimientos);
 
     _scroll->ponerPagina(pagina);
     body()->addWidget(_scroll);

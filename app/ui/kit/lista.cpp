@@ -784,25 +784,26 @@ namespace {
 // negative margins: it reads them as the style's).
 class EnElMargen : public QVBoxLayout {
 public:
-    EnElMargen() {
+    explicit EnElMargen(int sangria) : _sangria(sangria) {
         setContentsMargins(0, 0, 0, 0);
         setSpacing(0);
     }
     void setGeometry(const QRect& r) override {
-        QVBoxLayout::setGeometry(r.adjusted(-PintorFila::kSangria, 0, PintorFila::kSangria, 0));
+        QVBoxLayout::setGeometry(r.adjusted(-_sangria, 0, _sangria, 0));
     }
-    int heightForWidth(int ancho) const override {
-        return QVBoxLayout::heightForWidth(ancho + 2 * PintorFila::kSangria);
-    }
+    int heightForWidth(int ancho) const override { return QVBoxLayout::heightForWidth(ancho + 2 * _sangria); }
     int minimumHeightForWidth(int ancho) const override {
-        return QVBoxLayout::minimumHeightForWidth(ancho + 2 * PintorFila::kSangria);
+        return QVBoxLayout::minimumHeightForWidth(ancho + 2 * _sangria);
     }
+
+private:
+    int _sangria;
 };
 
 } // namespace
 
-void ponerEnColumna(QBoxLayout* columna, QWidget* lista) {
-    auto* borde = new EnElMargen;
+void ponerEnColumna(QBoxLayout* columna, QWidget* lista, int sangria) {
+    auto* borde = new EnElMargen(sangria);
     columna->addLayout(borde);
     borde->addWidget(lista);
 }

@@ -287,9 +287,9 @@ private:
 
 // Adds `lista`, one part of a longer page (`setAjustarAlContenido`), or a widget made of such
 // lists, to the page's column so that its rows' insides line up with the column's edges: the rows'
-// own inset lies in the column's margin, which must be at least `PintorFila::kSangria` wide, and
-// their hover and focus show there.
-void ponerEnColumna(QBoxLayout* columna, QWidget* lista);
+// own inset (`sangria`: the kit list's, or `ListRow::kSangria` for rows made of widgets) lies in
+// the column's margin, which must be at least that wide, and their hover and focus show there.
+void ponerEnColumna(QBoxLayout* columna, QWidget* lista, int sangria = PintorFila::kSangria);
 
 } // namespace tamarel
 

@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "ui/kit/format.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/text_field.h"
@@ -482,15 +483,30 @@ BottomSheet::BottomSheet(QWidget* parent) : ModalPanel(parent) {
     setObjectName(QStringLiteral("sheet"));
     setProperty("kitRole", QStringLiteral("sheet"));
     auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(Space::xl, Space::m, Space::xl, Space::xl);
+    col->setContentsMargins(0, Space::m, 0, Space::xl);
     col->setSpacing(Space::l);
     auto* handle = new QFrame(this);
     handle->setProperty("kitRole", QStringLiteral("sheetHandle"));
     handle->setFixedSize(32, 4);
     col->addWidget(handle, 0, Qt::AlignHCenter);
+    // The content spans the sheet, its side margins inside it: a choice's row lays its own inset there.
     auto* box = new QWidget(this);
     _content = makeColumn(box, Space::m);
+    _content->setContentsMargins(Space::xl, 0, Space::xl, 0);
     col->addWidget(box, 1);
+}
+
+ListRow* BottomSheet::agregarOpcion(const QVariant& valor, char16_t glyph, const QString& titulo,
+                                    const QString& detalle, bool peligro) {
+    auto* fila = new ListRow(titulo, detalle, this);
+    fila->setLeading(glyph, peligro ? &ColorRoles::error : &ColorRoles::onSurfaceVariant);
+    if (peligro)
+        if (auto* t = fila->findChild<QLabel*>(QStringLiteral("rowTitle")))
+            setTone(t, Tone::Error);
+    fila->setClickable(true);
+    connect(fila, &ListRow::clicked, this, [this, valor] { accept(valor); });
+    ponerEnColumna(_content, fila, ListRow::kSangria);
+    return fila;
 }
 
 void BottomSheet::setTitulo(const QString& titulo, const QString& detalle) {

@@ -107,6 +107,11 @@ public:
     // The sheet's heading, at the top of its content in the one style of every sheet: the title
     // and, when given, a muted line under it.
     void setTitulo(const QString& titulo, const QString& detalle = {});
+    // One of the sheet's choices: a row that closes the sheet with `valor`. Its icon and texts
+    // start at the sheet's edge, where the heading does; its inset and hover lie in the margin.
+    // A dangerous choice (a deletion) is written in the error colour.
+    ListRow* agregarOpcion(const QVariant& valor, char16_t glyph, const QString& titulo,
+                           const QString& detalle = {}, bool peligro = false);
 
 private:
     QVBoxLayout* _content;

@@ -318,7 +318,7 @@ Card::Card(Variant variant, QWidget* parent) : QFrame(parent) {
 ListRow::ListRow(const QString& title, const QString& subtitle, QWidget* parent) : QFrame(parent) {
     setProperty("kitRole", QStringLiteral("listRow"));
     _row = new QHBoxLayout(this);
-    _row->setContentsMargins(Space::l, Space::s, Space::l, Space::s);
+    _row->setContentsMargins(kSangria, Space::s, kSangria, Space::s);
     _row->setSpacing(Space::l);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

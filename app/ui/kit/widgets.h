@@ -88,6 +88,9 @@ private:
 class ListRow : public QFrame {
     Q_OBJECT
 public:
+    // How far the row's insides lie from its edges.
+    static constexpr int kSangria = Space::l;
+
     ListRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
     void setLeading(char16_t glyph, Role role = &ColorRoles::onSurfaceVariant);
     void setTrailingText(const QString& text, Tone tone = Tone::Normal);

@@ -189,25 +189,14 @@ QCoro::Task<std::optional<CambioGasto>> accionesGasto(QWidget* context, QString 
     sheet->setTitulo(acotarTexto(comoTexto(g, "categoria")) + QStringLiteral(" de ") +
                          pesos(entero(g, "monto").value_or(0)),
                      detalle.join(QStringLiteral(" · ")));
-    auto* editarFila =
-        new ListRow(QStringLiteral("Editar el gasto"),
-                    QStringLiteral("Monto, categoría, nota o fecha. La caja se actualiza sola."), sheet);
-    editarFila->setObjectName(QStringLiteral("editar"));
-    editarFila->setLeading(Glyph::edit);
-    editarFila->setClickable(true);
-    QObject::connect(editarFila, &ListRow::clicked, sheet,
-                     [sheet] { sheet->accept(QStringLiteral("editar")); });
-    sheet->content()->addWidget(editarFila);
-    auto* borrarFila = new ListRow(QStringLiteral("Eliminar el gasto"),
-                                   QStringLiteral("Desaparece de la caja y de las métricas."), sheet);
-    borrarFila->setObjectName(QStringLiteral("eliminar"));
-    borrarFila->setLeading(Glyph::del, &ColorRoles::error);
-    if (auto* t = borrarFila->findChild<QLabel*>(QStringLiteral("rowTitle")))
-        setTone(t, Tone::Error);
-    borrarFila->setClickable(true);
-    QObject::connect(borrarFila, &ListRow::clicked, sheet,
-                     [sheet] { sheet->accept(QStringLiteral("eliminar")); });
-    sheet->content()->addWidget(borrarFila);
+    sheet
+        ->agregarOpcion(QStringLiteral("editar"), Glyph::edit, QStringLiteral("Editar el gasto"),
+                        QStringLiteral("Monto, categoría, nota o fecha. La caja se actualiza sola."))
+        ->setObjectName(QStringLiteral("editar"));
+    sheet
+        ->agregarOpcion(QStringLiteral("eliminar"), Glyph::del, QStringLiteral("Eliminar el gasto"),
+                        QStringLiteral("Desaparece de la caja y de las métricas."), true)
+        ->setObjectName(QStringLiteral("eliminar"));
     auto hoja = showModalFor<QString>(ctx, sheet);
     const std::optional<QString> eleccion = co_await std::move(hoja);
     if (!ctx || !eleccion)

@@ -736,26 +736,17 @@ QCoro::Task<> CajaScreen::_tocar(Json m) {
     sheet->setObjectName(QStringLiteral("hojaMovimiento"));
     sheet->setTitulo(acotarTexto(titulo(tipo)) + QStringLiteral(" de ") +
                      pesosAbsolutos(entero(m, "monto").value_or(0)));
-    if (toque == Toque::hoja) {
-        auto* r = new ListRow(QStringLiteral("Corregir el monto"), QString(), sheet);
-        r->setObjectName(QStringLiteral("corregir"));
-        r->setLeading(Glyph::edit);
-        r->setClickable(true);
-        connect(r, &ListRow::clicked, sheet, [sheet] { sheet->accept(QStringLiteral("corregir")); });
-        sheet->content()->addWidget(r);
-    }
+    if (toque == Toque::hoja)
+        sheet->agregarOpcion(QStringLiteral("corregir"), Glyph::edit, QStringLiteral("Corregir el monto"))
+            ->setObjectName(QStringLiteral("corregir"));
     const bool cobro = tipo == QLatin1String("cobro");
-    auto* r = new ListRow(cobro ? QStringLiteral("Eliminar el pago") : QStringLiteral("Eliminar"),
-                          cobro ? QStringLiteral("Se borra el pago del crédito y desaparece de la caja.")
-                                : QStringLiteral("Desaparece de la caja, con su corrección si la tiene."),
-                          sheet);
-    r->setObjectName(QStringLiteral("eliminar"));
-    r->setLeading(Glyph::del, &ColorRoles::error);
-    if (auto* t = r->findChild<QLabel*>(QStringLiteral("rowTitle")))
-        setTone(t, Tone::Error);
-    r->setClickable(true);
-    connect(r, &ListRow::clicked, sheet, [sheet] { sheet->accept(QStringLiteral("eliminar")); });
-    sheet->content()->addWidget(r);
+    sheet
+        ->agregarOpcion(QStringLiteral("eliminar"), Glyph::del,
+                        cobro ? QStringLiteral("Eliminar el pago") : QStringLiteral("Eliminar"),
+                        cobro ? QStringLiteral("Se borra el pago del crédito y desaparece de la caja.")
+                              : QStringLiteral("Desaparece de la caja, con su corrección si la tiene."),
+                        true)
+        ->setObjectName(QStringLiteral("eliminar"));
     auto hoja = showModalFor<QString>(this, sheet);
     const std::optional<QString> eleccion = co_await std::move(hoja);
     if (!self || !eleccion)

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "support/async_test.h"
+#include "support/tinta.h"
 #include "ui/cobrador/credito_screen.h"
 #include "ui/cobro_fixture.h"
 #include "ui/creditos_de_prueba.h"
@@ -92,6 +93,33 @@ TEST_F(CreditoTest, CreditoEnMoraMuestraSusCifrasYAcciones) {
               5);
     EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("registrarPago"))->isVisibleTo(c));
     EXPECT_TRUE(c->findChild<QWidget*>(QStringLiteral("renovar"))->isVisibleTo(c));
+}
+
+// The credit keeps one column edge: the summary card, the headings over its lists and the rows'
+// marks (the installments' and the payments') start on it.
+TEST_F(CreditoTest, EncabezadosYFilasEnElBordeDeLaColumna) {
+    const std::string id = demo->creditoDe("María Fernanda Gómez");
+    test::runTask(s->repo->registrarPago(id, kHoy, "efectivo", 12000, DiaDemo::kCobradorId));
+    CreditoScreen* c = abrir(id);
+    auto* columna = c->findChild<QWidget*>(QStringLiteral("scrollContent"));
+    auto x = [columna](QWidget* w) { return w->mapTo(columna, QPoint(0, 0)).x(); };
+    const int borde = x(c->findChild<QWidget*>(QStringLiteral("resumen")));
+    for (const char* titulo : {"Próximas cuotas", "Pagos"}) {
+        SCOPED_TRACE(titulo);
+        QLabel* l = etiquetaCon(columna, QString::fromUtf8(titulo));
+        ASSERT_TRUE(l);
+        EXPECT_EQ(x(l) + l->contentsMargins().left(), borde);
+    }
+    for (const char* lista : {"cuotas", "pagos"}) {
+        SCOPED_TRACE(lista);
+        auto* l = c->findChild<QWidget*>(QString::fromLatin1(lista));
+        ASSERT_TRUE(l);
+        QWidget* fila = l->findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly).value(0);
+        ASSERT_TRUE(fila);
+        const std::optional<int> marca = inicioDeTinta(fila, fila->rect(), columna);
+        ASSERT_TRUE(marca);
+        EXPECT_NEAR(*marca, borde, 3) << "the row's mark";
+    }
 }
 
 TEST_F(CreditoTest, CreditoPagadoNoOfreceNiPagoNiRenovacion) {

@@ -6,12 +6,15 @@
 #include <nlohmann/json.hpp>
 
 #include "support/async_test.h"
+#include "support/tinta.h"
 #include "ui/cobrador/espacio_fixture.h"
 #include "ui/cobrador/gasto_sheet.h"
 #include "ui/cobrador/mi_caja_screen.h"
 #include "ui/kit/fecha_cajas.h"
 #include "ui/kit/format.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/text_field.h"
+#include "ui/kit/widgets.h"
 
 namespace tamarel::test {
 namespace {
@@ -84,6 +87,39 @@ TEST_F(MiCajaTest, LaCifraIncluyeLoQueElCelularNoHaEnviado) {
                                                 {QStringLiteral("Gasto: Gasolina"),
                                                  QStringLiteral("−$\u00A05.000"), QStringLiteral("error")}}));
     EXPECT_EQ(texto("cierreTitulo"), QStringLiteral("El dueño cierra la caja"));
+}
+
+// The page keeps one column edge: the cards, the headings over the lists (in the pages' one heading
+// style) and the rows' marks start on it.
+TEST_F(MiCajaTest, EncabezadosYFilasEnElBordeDeLaColumna) {
+    caja(diaDeHoy(50000, Json::array({Json{{"tipo", "base"}, {"monto", 50000}}})));
+    test::runTask(s->repo->registrarPago(jorge, kHoy, "efectivo", 20000, DiaDemo::kCobradorId));
+    abrirCaja();
+    auto* columna = buscarEnTope<QWidget>("scrollContent");
+    auto x = [columna](QWidget* w) { return w->mapTo(columna, QPoint(0, 0)).x(); };
+    const int borde = x(buscarEnTope<QWidget>("deberiaTener"));
+    QLabel* muestra =
+        makeLabel(QStringLiteral("Movimientos del día"), TextStyle::TitleMedium, Tone::Normal, columna);
+    muestra->ensurePolished();
+    for (const char* titulo : {"En el celular, sin sincronizar", "Movimientos de hoy"}) {
+        SCOPED_TRACE(titulo);
+        QLabel* l = etiquetaCon(columna, QString::fromUtf8(titulo));
+        ASSERT_TRUE(l);
+        l->ensurePolished();
+        EXPECT_EQ(l->font(), muestra->font()) << "the heading style of the pages";
+        EXPECT_EQ(x(l) + l->contentsMargins().left(), borde);
+    }
+    delete muestra;
+    for (const char* nombre : {"locales", "movimientos"}) {
+        SCOPED_TRACE(nombre);
+        auto* l = buscarEnTope<Lista>(nombre);
+        ASSERT_TRUE(l);
+        const std::optional<int> marca =
+            inicioDeTinta(l->viewport(), l->visualRect(l->model()->index(0, 0)), columna);
+        ASSERT_TRUE(marca);
+        // A mark's glyph keeps a little room of its own inside its square.
+        EXPECT_NEAR(*marca, borde, 3) << "the row's mark";
+    }
 }
 
 TEST_F(MiCajaTest, LoQueSaleYEntraPorIgualNoDaLineaDeIncluye) {

@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "kit_test.h"
 #include "support/async_test.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
 #include "ui/kit/pesos_field.h"
@@ -317,6 +318,35 @@ TEST_F(Capas, elSnackBarSobreUnaHojaQuedaEncimaDeLaHoja) {
             [&] { return snack()->geometry().bottom() + 1 == v.window.height() - Space::l; }));
         ASSERT_TRUE(test::waitUntil([&] { return snack() == nullptr; }, 6000));
     }
+}
+
+// A sheet's choices start where its heading and its fields do: the icon of each at the sheet's
+// edge, the row's own inset in the margin; choosing one closes the sheet with its value.
+TEST_F(Capas, lasOpcionesDeUnaHojaEmpiezanEnElBordeDeSuTitulo) {
+    auto* hoja = new BottomSheet;
+    hoja->setTitulo(QStringLiteral("Base entregada de $ 40.000"));
+    ListRow* corregir =
+        hoja->agregarOpcion(QStringLiteral("corregir"), Glyph::edit, QStringLiteral("Corregir el monto"));
+    ListRow* eliminar =
+        hoja->agregarOpcion(QStringLiteral("eliminar"), Glyph::del, QStringLiteral("Eliminar"),
+                            QStringLiteral("Desaparece de la caja, con su corrección si la tiene."), true);
+    auto* campo = new TextField(QStringLiteral("Nota"));
+    hoja->content()->addWidget(campo);
+    auto tarea = showModalFor<QString>(&v.window, hoja);
+    ASSERT_TRUE(test::waitUntil([&] { return hoja->isVisible() && corregir->width() > 0; }));
+    QApplication::processEvents();
+    auto x = [hoja](QWidget* w) { return w->mapTo(hoja, QPoint(0, 0)).x(); };
+    const int borde = x(hoja->findChild<QLabel*>(QStringLiteral("tituloHoja")));
+    EXPECT_EQ(x(campo), borde) << "a field of the sheet";
+    for (ListRow* fila : {corregir, eliminar}) {
+        SCOPED_TRACE(fila->findChild<QLabel*>(QStringLiteral("rowTitle"))->text().toStdString());
+        auto* icono = fila->findChild<IconView*>();
+        ASSERT_TRUE(icono);
+        EXPECT_EQ(x(icono), borde) << "the choice's icon";
+        EXPECT_EQ(x(fila), borde - ListRow::kSangria) << "the row's inset in the margin";
+    }
+    QTest::mouseClick(eliminar, Qt::LeftButton);
+    EXPECT_EQ(test::runTask(tarea), std::optional<QString>(QStringLiteral("eliminar")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/async_test.h"
+#include "support/tinta.h"
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
@@ -30,25 +31,6 @@
 namespace tamarel::test {
 
 using Json = nlohmann::ordered_json;
-
-// The box of what is painted inside `r` of `imagen`: the pixels that stand out from the one at
-// `r`'s top left corner (the background there). Empty when nothing does.
-inline QRect tintaEn(const QImage& imagen, const QRect& r) {
-    const QRect dentro = r & imagen.rect();
-    if (dentro.isEmpty())
-        return {};
-    const QColor fondo = imagen.pixelColor(dentro.topLeft());
-    QRect caja;
-    for (int y = dentro.top(); y <= dentro.bottom(); ++y)
-        for (int x = dentro.left(); x <= dentro.right(); ++x) {
-            const QColor c = imagen.pixelColor(x, y);
-            const int d = std::abs(c.red() - fondo.red()) + std::abs(c.green() - fondo.green()) +
-                          std::abs(c.blue() - fondo.blue()) + std::abs(c.alpha() - fondo.alpha());
-            if (d > 90)
-                caja |= QRect(x, y, 1, 1);
-        }
-    return caja;
-}
 
 class OwnerTest : public ::testing::Test {
 protected:

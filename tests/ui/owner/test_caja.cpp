@@ -7,6 +7,7 @@
 
 #include "owner_fixture.h"
 #include "ui/kit/format.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/pesos_field.h"
 #include "ui/kit/widgets.h"
@@ -703,7 +704,8 @@ TEST_F(CajaTest, TappingAnExpenseTwiceBeforeItsReadAnswersOpensOneSheet) {
     panel()->dismiss();
 }
 
-// A movement's sheet and an expense's sheet, both opened from the day, head alike.
+// A movement's sheet and an expense's sheet, both opened from the day, head alike, and their
+// choices start at the heading's edge.
 TEST_F(CajaTest, TheMovementAndExpenseSheetsShareOneHeading) {
     const Json d = diaConGasto();
     servir(d);
@@ -712,7 +714,8 @@ TEST_F(CajaTest, TheMovementAndExpenseSheetsShareOneHeading) {
     struct Cabeza {
         QString texto;
         QFont fuente;
-        QPoint donde; // in the sheet
+        QPoint donde;      // in the sheet
+        QList<int> iconos; // the choices' icons' left edges, in the sheet
     };
     auto cabeza = [this](const char* hoja) -> std::optional<Cabeza> {
         if (!esperarQue([this] { return enPanel<QLabel>("tituloHoja") != nullptr; }))
@@ -720,7 +723,10 @@ TEST_F(CajaTest, TheMovementAndExpenseSheetsShareOneHeading) {
         EXPECT_EQ(panel()->objectName(), QString::fromLatin1(hoja));
         QLabel* t = enPanel<QLabel>("tituloHoja");
         t->ensurePolished();
-        Cabeza h{t->text(), t->font(), t->mapTo(panel(), QPoint(0, 0))};
+        Cabeza h{t->text(), t->font(), t->mapTo(panel(), QPoint(0, 0)), {}};
+        for (ListRow* fila : panel()->findChildren<ListRow*>())
+            if (auto* icono = fila->findChild<IconView*>())
+                h.iconos << icono->mapTo(panel(), QPoint(0, 0)).x();
         panel()->dismiss();
         esperarQue([this] { return panel() == nullptr; });
         // The tap ends once its sheet has closed: one tap at a time.
@@ -737,6 +743,12 @@ TEST_F(CajaTest, TheMovementAndExpenseSheetsShareOneHeading) {
     EXPECT_EQ(gasto->texto, QStringLiteral("Almuerzo de $\u00A09.000"));
     EXPECT_EQ(movimiento->fuente, gasto->fuente);
     EXPECT_EQ(movimiento->donde, gasto->donde);
+    for (const Cabeza* h : {&*movimiento, &*gasto}) {
+        SCOPED_TRACE(h->texto.toStdString());
+        EXPECT_FALSE(h->iconos.isEmpty());
+        for (int x : h->iconos)
+            EXPECT_EQ(x, h->donde.x()) << "a choice's icon";
+    }
 }
 
 TEST_F(CajaTest, TheClosingDialogsKeepTheirSizeAndShowTheirWholeResultWhileTheCountIsTyped) {
