@@ -225,16 +225,8 @@ TAMAREL_GALLERY_PAGE(cajaCierre, "caja-dialogo-cierre", 800, 900) {
     ejecutar(c, c->cerrarDia());
 }
 
-TAMAREL_GALLERY_PAGE(gastoHoja, "gasto-hoja", 800, 600) {
-    comoDueno(diaConCorreccion);
-    CajaScreen* c = caja();
-    ejecutar(c, [](QPointer<CajaScreen> c) -> QCoro::Task<> {
-        auto a = accionesGasto(c, QStringLiteral("g-hoy"));
-        co_await std::move(a);
-    }(c));
-}
-
-TAMAREL_GALLERY_PAGE(gastoEditar, "gasto-dialogo-editar", 800, 760) {
+// The expense's sheet, open once the expense is read.
+static void abrirHojaGasto(QWidget* window) {
     comoDueno(diaConCorreccion);
     CajaScreen* c = caja();
     ejecutar(c, [](QPointer<CajaScreen> c) -> QCoro::Task<> {
@@ -242,6 +234,14 @@ TAMAREL_GALLERY_PAGE(gastoEditar, "gasto-dialogo-editar", 800, 760) {
         co_await std::move(a);
     }(c));
     hastaQue([window] { return window->findChild<QWidget*>(QStringLiteral("editar")) != nullptr; });
+}
+
+TAMAREL_GALLERY_PAGE(gastoHoja, "gasto-hoja", 800, 600) {
+    abrirHojaGasto(window);
+}
+
+TAMAREL_GALLERY_PAGE(gastoEditar, "gasto-dialogo-editar", 800, 760) {
+    abrirHojaGasto(window);
     if (auto* r = window->findChild<ListRow*>(QStringLiteral("editar")))
         emit r->clicked();
 }

@@ -43,7 +43,6 @@ constexpr int kEntreLineas = 2;
 constexpr int kRadio = 12;
 // A chooser's box: its text's left margin, its arrow and the arrow's right margin.
 constexpr int kFlecha = 20;
-constexpr char16_t kFlechaAbajo = 0xe5c5;
 constexpr int kRellenoElector = Space::m + Space::xs + kFlecha + Space::xs;
 constexpr int kBordeFoco = 2;
 constexpr qreal kHover = 0.08;
@@ -432,7 +431,7 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         const QRect flecha(g.elector.right() + 1 - Space::xs - kFlecha, g.elector.top(), kFlecha,
                            g.elector.height());
         p->setPen(Theme::color(&ColorRoles::onSurfaceVariant));
-        dibujar(p, fu.flecha, flecha, QString(QChar(kFlechaAbajo)), Qt::AlignCenter);
+        dibujar(p, fu.flecha, flecha, QString(QChar(Glyph::expandMore)), Qt::AlignCenter);
         p->setPen(Theme::color(&ColorRoles::onSurface));
         dibujar(p, fu.elector,
                 QRect(g.elector.left() + Space::m, g.elector.top(),

@@ -26,6 +26,7 @@ constexpr int kRadius = 4;
 constexpr int kSide = Space::l;
 constexpr int kFloatPx = 12;
 constexpr int kRestPx = 16;
+static_assert(kFloatPx / 2 == kAireEtiquetaFlotante);
 // A leading icon stands 12 px from the outline, with 16 px before the text.
 constexpr int kIconSide = Space::m;
 constexpr int kIconPx = 24;

@@ -18,6 +18,10 @@ class IconView;
 // The longest text a kit text field takes by default; longer, the field refuses it.
 inline constexpr int kTextoEscritoMaximo = kTextoMostradoMaximo;
 
+// A field's outline stands this far below its top: the room its floated label rises into. A control
+// set beside a field is centred on the outline, not on the field.
+inline constexpr int kAireEtiquetaFlotante = 6;
+
 // The Material outlined text field: an optional leading icon, a label that floats into the outline,
 // optional prefix and suffix, a hint while focused and empty, and a supporting or error line below. Input
 // filters run on every edit and decide what the field keeps.

@@ -495,6 +495,9 @@ QString Theme::styleSheet(const ColorRoles& c) {
     // chosen row takes the colours of a chosen option, not of a text selection.
     rule(QStringLiteral("QComboBox"), QStringLiteral("selection-background-color:%1; selection-color:%2;")
                                           .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer)));
+    // The box's arrow is the kit's chevron, painted by the box itself, as in every chooser.
+    rule(QStringLiteral("QComboBox::drop-down"), QStringLiteral("border:none; width:32px;"));
+    rule(QStringLiteral("QComboBox::down-arrow"), QStringLiteral("image:none; width:0px; height:0px;"));
     rule(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus"),
          QStringLiteral("border:2px solid %1; padding:7px 11px;").arg(hex(c.primary)));
     // The editor inside an outlined field never draws a frame of its own, focused or not.

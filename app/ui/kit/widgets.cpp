@@ -421,6 +421,23 @@ void Desplegable::showPopup() {
     QComboBox::showPopup();
 }
 
+void Desplegable::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QStyleOptionComboBox opcion;
+    initStyleOption(&opcion);
+    const QRect flecha =
+        style()->subControlRect(QStyle::CC_ComboBox, &opcion, QStyle::SC_ComboBoxArrow, this);
+    QColor tinta = Theme::color(hasFocus() ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant);
+    if (!isEnabled()) {
+        tinta = Theme::color(&ColorRoles::onSurface);
+        tinta.setAlphaF(0.38f);
+    }
+    QPainter p(this);
+    p.setFont(Theme::iconFont(20));
+    p.setPen(tinta);
+    p.drawText(flecha, Qt::AlignCenter, QString(QChar(Glyph::expandMore)));
+}
+
 QSize Desplegable::sizeHint() const {
     ensurePolished();
     return QComboBox::sizeHint();

@@ -129,6 +129,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The box as the style draws it, with the kit's chevron where the style's arrow would be.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool _fuentePendiente = false;

@@ -57,12 +57,16 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
         makeButton(owner::Icono::mover, QStringLiteral("Cambiar ruta"), ButtonVariant::Outlined, this);
     _cambiarRuta->setObjectName(QStringLiteral("cambiarRuta"));
     connect(_cambiarRuta, &QPushButton::clicked, this, [this] { cambiarModo(true); });
-    // Centred on the field's box, which stands taller than a button.
-    fila->addWidget(_cambiarRuta, 0, Qt::AlignVCenter);
     _cancelar = makeButton(QStringLiteral("Cancelar"), ButtonVariant::Text, this);
     _cancelar->setObjectName(QStringLiteral("cancelarSeleccion"));
     connect(_cancelar, &QPushButton::clicked, this, [this] { cambiarModo(false); });
-    fila->addWidget(_cancelar, 0, Qt::AlignVCenter);
+    // Centred on the field's outline, which stands taller than a button.
+    auto* botones = new QHBoxLayout;
+    botones->setSpacing(Space::m);
+    botones->setContentsMargins(0, kAireEtiquetaFlotante, 0, 0);
+    botones->addWidget(_cambiarRuta, 0, Qt::AlignVCenter);
+    botones->addWidget(_cancelar, 0, Qt::AlignVCenter);
+    fila->addLayout(botones);
     body()->addLayout(fila);
 
     QPointer<ClientesScreen> self(this);

@@ -93,11 +93,15 @@ TEST_F(ClientesTest, SearchGoesOutEncodedWithPlusForSpacesAndBlanksListEverythin
 }
 
 // "Cambiar ruta" and "Cancelar" stand in the middle of the search field's height, in both modes.
-TEST_F(ClientesTest, TheSearchRowsButtonsAreCentredOnTheField) {
+TEST_F(ClientesTest, TheSearchRowsButtonsAreCentredOnTheFieldsOutline) {
     ClientesScreen* c = abrirLista();
     vueltas();
-    QWidget* campo = c->findChild<QWidget*>(QStringLiteral("buscarClientes"));
+    auto* campo = c->findChild<TextField*>(QStringLiteral("buscarClientes"));
+    ASSERT_TRUE(campo);
     auto centro = [c](QWidget* w) { return w->mapTo(c, w->rect().center()).y(); };
+    // The outline is what the eye sees as the field; the room above it is the label's.
+    const int contorno = campo->mapTo(c, QPoint(0, kAireEtiquetaFlotante)).y() +
+                         (campo->edit()->parentWidget()->height() - kAireEtiquetaFlotante) / 2;
     for (bool seleccion : {false, true}) {
         SCOPED_TRACE(seleccion);
         c->cambiarModo(seleccion);
@@ -105,7 +109,7 @@ TEST_F(ClientesTest, TheSearchRowsButtonsAreCentredOnTheField) {
         QWidget* boton = c->findChild<QWidget*>(seleccion ? QStringLiteral("cancelarSeleccion")
                                                           : QStringLiteral("cambiarRuta"));
         ASSERT_TRUE(boton && boton->isVisible());
-        EXPECT_NEAR(centro(boton), centro(campo), 1);
+        EXPECT_NEAR(centro(boton), contorno, 1);
     }
 }
 
