@@ -495,9 +495,11 @@ QString Theme::styleSheet(const ColorRoles& c) {
     // chosen row takes the colours of a chosen option, not of a text selection.
     rule(QStringLiteral("QComboBox"), QStringLiteral("selection-background-color:%1; selection-color:%2;")
                                           .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer)));
-    // The box's arrow is the kit's chevron, painted by the box itself, as in every chooser.
-    rule(QStringLiteral("QComboBox::drop-down"), QStringLiteral("border:none; width:32px;"));
-    rule(QStringLiteral("QComboBox::down-arrow"), QStringLiteral("image:none; width:0px; height:0px;"));
+    // The kit's drop-down paints the kit's chevron itself, as every chooser does; a box of Qt's own
+    // (the file dialogs') keeps the style's arrow.
+    rule(QStringLiteral("tamarel--Desplegable::drop-down"), QStringLiteral("border:none; width:32px;"));
+    rule(QStringLiteral("tamarel--Desplegable::down-arrow"),
+         QStringLiteral("image:none; width:0px; height:0px;"));
     rule(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus"),
          QStringLiteral("border:2px solid %1; padding:7px 11px;").arg(hex(c.primary)));
     // The editor inside an outlined field never draws a frame of its own, focused or not.
