@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <qcorofuture.h>
 #include <qcorotask.h>
 
@@ -108,6 +110,16 @@ template <class F> bool esperarQue(F cond, int ms = 30000) {
         QTest::qWait(5);
     }
     return true;
+}
+
+// Waits for a page's loader to end in its error; gives the error's text, or nothing when it never does.
+inline std::optional<QString> errorDeCarga(QWidget* pagina) {
+    QLabel* error = nullptr;
+    const bool visto = esperarQue([&] {
+        error = pagina->findChild<QLabel*>(QStringLiteral("asyncError"));
+        return error && error->isVisible();
+    });
+    return visto ? std::optional(error->text()) : std::nullopt;
 }
 
 // Lets the event loop run `n` turns, so that continuations queued for the next turn have run.

@@ -117,12 +117,7 @@ TEST_F(CajaTest, AFailedCollectorReadOffersARetry) {
     server->script("GET", "/usuarios", ScriptedReply::error(500, "fallo", "No se pudo leer el equipo."));
     auto* c = new CajaScreen;
     nav->open(c);
-    ASSERT_TRUE(esperarQue([c] {
-        return c->findChild<QLabel*>(QStringLiteral("asyncError")) &&
-               c->findChild<QLabel*>(QStringLiteral("asyncError"))->isVisible();
-    }));
-    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("asyncError"))->text(),
-              QStringLiteral("No se pudo leer el equipo."));
+    EXPECT_EQ(errorDeCarga(c), QStringLiteral("No se pudo leer el equipo."));
     clic(c->findChild<QPushButton*>(QStringLiteral("asyncRetry")));
     ASSERT_TRUE(esperarQue([c] { return c->caja().has_value(); }));
     EXPECT_EQ(c->cobrador(), QStringLiteral("c/1&x"));
@@ -611,12 +606,7 @@ TEST_F(CajaTest, ADayThatCannotBeReadEndsInTheErrorAndABadMovementIsLeftOut) {
         servir(d);
         auto* c = new CajaScreen;
         nav->open(c);
-        ASSERT_TRUE(esperarQue([c] {
-            auto* e = c->findChild<QLabel*>(QStringLiteral("asyncError"));
-            return e && e->isVisible();
-        }));
-        EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("asyncError"))->text(),
-                  QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        EXPECT_EQ(errorDeCarga(c), QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
         EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("asyncRetry")));
         EXPECT_FALSE(c->findChild<QWidget*>(QStringLiteral("cierreCard")));
     }

@@ -476,12 +476,7 @@ TEST_F(CapitalTest, TheStatesFiguresFollowTheAmountRule) {
         servir(estado);
         auto* p = new CapitalScreen([] {});
         nav->open(p);
-        ASSERT_TRUE(esperarQue([p] {
-            auto* e = p->findChild<QLabel*>(QStringLiteral("asyncError"));
-            return e && e->isVisible();
-        }));
-        EXPECT_EQ(p->findChild<QLabel*>(QStringLiteral("asyncError"))->text(),
-                  QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        EXPECT_EQ(errorDeCarga(p), QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
         EXPECT_FALSE(p->findChild<QLabel*>(QStringLiteral("disponible")));
     }
 }
