@@ -31,6 +31,55 @@ QString q(const std::string& s) {
 
 } // namespace
 
+// The outbox's entries behind the queue's list. Rows are made when they are painted: a payment's
+// title reads its payload, which for thousands of entries would cost more than their read.
+class EntradasCola : public FilasAlPintar {
+public:
+    using FilasAlPintar::FilasAlPintar;
+
+    void poner(std::vector<OutboxEntry> entradas) {
+        beginResetModel();
+        _entradas = std::move(entradas);
+        endResetModel();
+    }
+    const std::vector<OutboxEntry>& entradas() const { return _entradas; }
+    const OutboxEntry& entrada(int fila) const { return _entradas[fila]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(_entradas.size());
+    }
+
+protected:
+    QString tituloDe(int fila) const override { return PendientesScreen::tituloEntrada(entrada(fila)); }
+    QString claveDe(int fila) const override { return q(entrada(fila).id); }
+    int lineasDe(int) const override { return 1; }
+    bool envuelveDe(int fila) const override { return rechazada(entrada(fila)); }
+    // Only its "Reintentar" acts, not the row.
+    bool actuaDe(int) const override { return false; }
+    FilaLista filaDe(int fila) const override {
+        const OutboxEntry& e = entrada(fila);
+        const bool rechazado = rechazada(e);
+        FilaLista f;
+        f.inicio = FilaLista::Inicio::icono;
+        f.icono = rechazado ? Glyph::error : GlyphCobro::cloudUpload;
+        f.rolIcono = rechazado ? &ColorRoles::error : &ColorRoles::tertiary;
+        f.titulo = tituloDe(fila);
+        // A refusal reason is shown whole, on as many lines as it needs.
+        f.lineas.push_back({rechazado
+                                ? QStringLiteral("Rechazado: ") + q(e.ultimoError.value_or(std::string()))
+                                : QStringLiteral("Esperando conexión"),
+                            rechazado ? Tone::Error : Tone::Muted, rechazado});
+        if (rechazado)
+            f.accion = QStringLiteral("Reintentar");
+        return f;
+    }
+
+private:
+    static bool rechazada(const OutboxEntry& e) { return e.estado == "error"; }
+
+    std::vector<OutboxEntry> _entradas;
+};
+
 QString PendientesScreen::lineaEstado(const SyncService& sync) {
     switch (sync.state()) {
     case SyncState::running:
@@ -92,13 +141,13 @@ PendientesScreen::PendientesScreen(QWidget* parent) : Screen(parent), _services(
     col->addWidget(_vacio);
 
     // One view over the entries, as tall as its rows: the page scrolls it with the status above.
-    _modelo = new ModeloLista(this);
+    _modelo = new EntradasCola(this);
     _lista = new Lista(pagina);
     _lista->setObjectName(QStringLiteral("entradas"));
     _lista->setAjustarAlContenido(true);
     _lista->setModel(_modelo);
     connect(_lista, &Lista::accionada, this,
-            [this](const QModelIndex& i) { _reintentar(_modelo->entrada(i.row()).clave); });
+            [this](const QModelIndex& i) { _reintentar(q(_modelo->entrada(i.row()).id)); });
     col->addWidget(_lista);
     col->addStretch(1);
 
@@ -111,6 +160,7 @@ PendientesScreen::PendientesScreen(QWidget* parent) : Screen(parent), _services(
         _load();
     });
     _mostrar();
+    _ponerFilas({});
     _load();
 }
 
@@ -120,8 +170,7 @@ QCoro::Task<> PendientesScreen::_load() {
         std::vector<OutboxEntry> filas = co_await _services->repo->pendientes();
         if (!self)
             co_return;
-        _filas = std::move(filas);
-        _mostrar();
+        _ponerFilas(std::move(filas));
         emit cargado();
     } catch (...) {
         // The screen shows no errors of its own; the last rows stay.
@@ -132,34 +181,16 @@ void PendientesScreen::_mostrar() {
     const SyncService& sync = *_services->sync;
     _estado->setText(lineaEstado(sync));
     _sincronizar->setEnabled(sync.state() != SyncState::running);
-    _ponerFilas();
 }
 
-void PendientesScreen::_ponerFilas() {
-    QVector<EntradaLista> entradas;
-    entradas.reserve(static_cast<int>(_filas.size()));
-    for (const OutboxEntry& e : _filas) {
-        const bool rechazado = e.estado == "error";
-        EntradaLista entrada;
-        entrada.clave = q(e.id);
-        entrada.actua = false;
-        FilaLista& f = entrada.fila;
-        f.inicio = FilaLista::Inicio::icono;
-        f.icono = rechazado ? Glyph::error : GlyphCobro::cloudUpload;
-        f.rolIcono = rechazado ? &ColorRoles::error : &ColorRoles::tertiary;
-        f.titulo = tituloEntrada(e);
-        // A refusal reason is shown whole, on as many lines as it needs.
-        f.lineas.push_back({rechazado
-                                ? QStringLiteral("Rechazado: ") + q(e.ultimoError.value_or(std::string()))
-                                : QStringLiteral("Esperando conexión"),
-                            rechazado ? Tone::Error : Tone::Muted, rechazado});
-        if (rechazado)
-            f.accion = QStringLiteral("Reintentar");
-        entradas.push_back(std::move(entrada));
-    }
-    _vacio->setVisible(entradas.isEmpty());
-    _lista->setVisible(!entradas.isEmpty());
-    _modelo->poner(std::move(entradas));
+void PendientesScreen::_ponerFilas(std::vector<OutboxEntry> filas) {
+    _vacio->setVisible(filas.empty());
+    _lista->setVisible(!filas.empty());
+    _modelo->poner(std::move(filas));
+}
+
+const std::vector<OutboxEntry>& PendientesScreen::filas() const {
+    return _modelo->entradas();
 }
 
 QCoro::Task<> PendientesScreen::_reintentar(QString id) {

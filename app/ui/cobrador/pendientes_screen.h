@@ -13,7 +13,7 @@ class QPushButton;
 namespace tamarel {
 
 class Lista;
-class ModeloLista;
+class EntradasCola;
 class Services;
 class SyncService;
 
@@ -24,7 +24,7 @@ class PendientesScreen : public Screen {
 public:
     explicit PendientesScreen(QWidget* parent = nullptr);
 
-    const std::vector<OutboxEntry>& filas() const { return _filas; }
+    const std::vector<OutboxEntry>& filas() const;
 
     // The status line for the sync service's present state.
     static QString lineaEstado(const SyncService& sync);
@@ -39,15 +39,14 @@ signals:
 private:
     QCoro::Task<> _load();
     void _mostrar();
-    void _ponerFilas();
+    void _ponerFilas(std::vector<OutboxEntry> filas);
     QCoro::Task<> _reintentar(QString id);
 
     Services* _services;
-    std::vector<OutboxEntry> _filas;
     QLabel* _estado = nullptr;
     QPushButton* _sincronizar = nullptr;
     QLabel* _vacio = nullptr;
-    ModeloLista* _modelo = nullptr;
+    EntradasCola* _modelo = nullptr;
     Lista* _lista = nullptr;
 };
 

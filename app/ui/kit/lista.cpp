@@ -664,8 +664,16 @@ QVariant FilasAlPintar::data(const QModelIndex& index, int role) const {
         return lineasDe(fila);
     case RolLista::fila:
         return QVariant::fromValue(filaDe(fila));
+    case RolLista::actua:
+        return actuaDe(fila);
+    case RolLista::envuelve:
+        return envuelveDe(fila);
     case Qt::AccessibleTextRole:
         return accesibleDe(fila);
+    case Qt::AccessibleDescriptionRole: {
+        const QString accion = filaDe(fila).accion;
+        return accion.isEmpty() ? QVariant() : QVariant(accion);
+    }
     default:
         return {};
     }
@@ -673,6 +681,14 @@ QVariant FilasAlPintar::data(const QModelIndex& index, int role) const {
 
 QString FilasAlPintar::accesibleDe(int fila) const {
     return ModeloLista::textoAccesible(filaDe(fila));
+}
+
+bool FilasAlPintar::envuelveDe(int) const {
+    return false;
+}
+
+bool FilasAlPintar::actuaDe(int) const {
+    return true;
 }
 
 QVariant ModeloLista::estadoDeMarca(const FilaLista& fila) {

@@ -190,6 +190,10 @@ protected:
     virtual FilaLista filaDe(int fila) const = 0;
     // The row as a screen reader says it: by default its texts, joined.
     virtual QString accesibleDe(int fila) const;
+    // `RolLista::envuelve`, read for every row when the list lays out: by default no line wraps.
+    virtual bool envuelveDe(int fila) const;
+    // `RolLista::actua`: by default every row acts on a tap.
+    virtual bool actuaDe(int fila) const;
 };
 
 // The kit's list for everything that grows with the business: a QListView over a model, painted
