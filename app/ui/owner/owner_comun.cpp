@@ -28,6 +28,17 @@ std::optional<std::int64_t> entero(const Json& record, const char* key) {
     return montoExacto(*it);
 }
 
+bool montosLegibles(const Json& record, std::initializer_list<const char*> montos,
+                    std::initializer_list<const char*> opcionales) {
+    for (const char* clave : montos)
+        if (!entero(record, clave))
+            return false;
+    for (const char* clave : opcionales)
+        if (!esNulo(record, clave) && !entero(record, clave))
+            return false;
+    return true;
+}
+
 std::optional<bool> booleano(const Json& record, const char* key) {
     if (!record.is_object())
         return std::nullopt;
