@@ -462,12 +462,17 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
         }
         encabezado(QStringLiteral("Cobradores"), agregar);
         _usuariosFila.reserve(d.usuarios.size());
+        bool hayCobradores = false;
         for (int i = 0, n = int(d.usuarios.size()); i < n; ++i) {
             const std::string* rol = owner::cadena(d.usuarios[i], "rol");
-            if (!rol || *rol != "dueno")
+            if (rol && *rol == "dueno")
+                continue;
+            hayCobradores = true;
+            // A salary that is there but cannot be read is not "no salary": the row is left out.
+            if (owner::montosLegibles(d.usuarios[i], {}, {"sueldo"}))
                 _usuariosFila.push_back(i);
         }
-        if (_usuariosFila.empty())
+        if (!hayCobradores)
             ayuda(QStringLiteral("Agregue a sus cobradores y asígneles una ruta."),
                   QStringLiteral("ayudaCobradores"));
         // The collectors' rows are made from their records as they are painted.
