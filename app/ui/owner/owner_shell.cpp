@@ -15,6 +15,7 @@
 #include <map>
 
 #include "data/api/api_client.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
@@ -512,7 +513,7 @@ void OwnerShell::_reconstruirAviso() {
     const QString texto = registrar
                               ? QStringLiteral("Registre su base de capital: sin base nadie puede prestar.")
                               : QStringLiteral("Los préstamos superaron la base en ") +
-                                    pesos(owner::entero(*_capital, "faltante").value_or(0)) +
+                                    pesos(*owner::entero(*_capital, "faltante")) +
                                     QStringLiteral(". Agregue lo que falta.");
     auto* label = makeLabel(texto, TextStyle::BodyMedium,
                             registrar ? Tone::OnPrimaryContainer : Tone::OnErrorContainer, tira);
@@ -570,6 +571,9 @@ QCoro::Task<> OwnerShell::revisarCapital() {
         if (!self)
             co_return;
         ++_respuestasCapital;
+        // A shortfall that is there but cannot be read is an unreadable reply, never "no shortfall":
+        // like a failed read, it leaves the last known state and banner.
+        montoOpcional(capital, "faltante", "capital");
         if (pedido < _capitalAplicado)
             co_return;
         _capitalAplicado = pedido;
