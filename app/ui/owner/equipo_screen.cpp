@@ -136,7 +136,9 @@ QCoro::Task<bool> pedirTexto(QWidget* context, QString titulo, QString etiqueta,
     TextField* campo = d->agregarCampo(etiqueta, QStringLiteral("texto"), inicial);
     if (clave)
         ocultarClave(campo);
-    auto valor = [campo, clave] { return clave ? campo->text() : campo->text().trimmed(); };
+    auto valor = [campo, clave, inicial] {
+        return clave ? campo->text() : owner::devuelto(campo->text(), inicial).trimmed();
+    };
     d->confirmar(
         QStringLiteral("Aceptar"), ButtonVariant::Filled, [valor, envio] { return envio(valor()); },
         [valor, clave] { return valor().size() >= (clave ? kClaveMinima : 1); });

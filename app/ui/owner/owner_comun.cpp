@@ -5,6 +5,7 @@
 #include "domain/schedule.h"
 #include "montos_servidor.h"
 #include "services.h"
+#include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/messages.h"
 
@@ -84,6 +85,10 @@ bool esNulo(const Json& record, const char* key) {
         return true;
     auto it = record.find(key);
     return it == record.end() || it->is_null();
+}
+
+QString devuelto(const QString& escrito, const QString& guardado) {
+    return escrito == acotarTexto(guardado) ? guardado : escrito;
 }
 
 Json lista(const Json& record, const char* key) {

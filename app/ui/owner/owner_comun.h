@@ -33,6 +33,9 @@ QString comoTexto(const Json& record, const char* key);
 const std::string* cadena(const Json& record, const char* key);
 bool hayTexto(const Json& record, const char* key);
 bool esNulo(const Json& record, const char* key); // missing or null
+// What a field that opened with the stored text `guardado`, bounded, gives back: while it still
+// shows exactly the bounded form, the stored text whole, so that a cut value is never sent back.
+QString devuelto(const QString& escrito, const QString& guardado);
 // The key's list, or an empty one.
 Json lista(const Json& record, const char* key);
 

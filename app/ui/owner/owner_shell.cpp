@@ -369,8 +369,9 @@ void OwnerShell::_construir() {
                    : rol == QLatin1String("cobrador") ? QStringLiteral("Cobrador")
                                                       : rol;
     }
-    QAction* quien = _menu->addAction((s && s->usuario ? s->usuario->usuario : QString()) +
-                                      QStringLiteral(" · ") + rolTexto.toLower());
+    // The session's texts come from the server: bounded, as every text a menu shows.
+    QAction* quien = _menu->addAction(acotarTexto(s && s->usuario ? s->usuario->usuario : QString()) +
+                                      QStringLiteral(" · ") + acotarTexto(rolTexto.toLower()));
     quien->setEnabled(false);
     _menu->addAction(glyphIcon(Glyph::settings), QStringLiteral("Configuración"))
         ->setData(QStringLiteral("perfil"));

@@ -411,6 +411,33 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
     }
 }
 
+// The rename field shows a long stored name cut; left as it opened it sends the name whole, never
+// the cut one; edited, it sends what was typed.
+TEST_F(EquipoTest, ALongRouteNameShowsCutAndGoesBackWholeUnlessEdited) {
+    const std::string largo(300'000, 'N');
+    Json lista = rutas();
+    lista[1]["nombre"] = largo;
+    responder("GET", "/rutas", lista);
+    for (const QString& escrito : {QString(), QStringLiteral("Centro 2")}) {
+        SCOPED_TRACE(escrito.toStdString());
+        server->clearRequests();
+        EquipoScreen* e = abrir();
+        ASSERT_TRUE(tocar(menu(e, QStringLiteral("r 1/ñ"), "menuRuta"), QStringLiteral("Renombrar")));
+        ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("texto") != nullptr; }));
+        TextField* campo = enPanel<TextField>("texto");
+        EXPECT_EQ(campo->text(), acotarTexto(QString::fromStdString(largo)));
+        EXPECT_TRUE(campo->valido());
+        if (!escrito.isEmpty())
+            campo->setText(escrito);
+        clic(botonPanel(QStringLiteral("Aceptar")));
+        ASSERT_TRUE(
+            esperarQue([&] { return server->count("PATCH", "/rutas/r 1/ñ") == 1 && panel() == nullptr; }));
+        EXPECT_EQ(server->requests("PATCH", "/rutas/r 1/ñ")[0].json()["nombre"],
+                  escrito.isEmpty() ? largo : escrito.toStdString());
+        nav->pop();
+    }
+}
+
 TEST_F(EquipoTest, AnEmptySalaryIsRefusedAndNothingIsSent) {
     EquipoScreen* e = abrir();
     ASSERT_TRUE(tocar(menu(e, QStringLiteral("u-3"), "menuCobrador"), QStringLiteral("Sueldo")));

@@ -3,6 +3,7 @@
 
 #include "owner_fixture.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/login_screen.h"
 #include "ui/owner/clientes_screen.h"
@@ -494,6 +495,15 @@ TEST_F(ShellTest, UserMenuNamesTheUserAndSignsOut) {
     EXPECT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
     EXPECT_FALSE(s->usuario.has_value());
     EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(ShellTest, TheUserMenuBoundsTheSessionsTexts) {
+    s->usuario->usuario = QString(300'000, u'u');
+    s->usuario->rol = QString(300'000, u'R');
+    OwnerShell* shell = abrir();
+    const QString quien = shell->menuUsuario()->actions().front()->text();
+    EXPECT_LE(quien.size(), 2 * kTextoMostradoMaximo + 3);
+    EXPECT_TRUE(quien.startsWith(QStringLiteral("uuuu"))) << quien.left(20).toStdString();
 }
 
 } // namespace
