@@ -844,11 +844,7 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     motivo->setObjectName(QStringLiteral("motivo"));
     d->content()->addWidget(motivo);
     // A text that is no amount is no value; the difference is the engine's checked one.
-    auto valor = [campo]() -> std::optional<std::int64_t> {
-        if (campo->text().trimmed().isEmpty() || !campo->valido())
-            return std::nullopt;
-        return leerPesos(campo->text());
-    };
+    auto valor = [campo] { return campo->montoLeido(); };
     auto valido = [valor, actual] {
         const auto v = valor();
         return v && *v != actual;
@@ -859,7 +855,7 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     d->confirmar(
         QStringLiteral("Guardar"), ButtonVariant::Filled,
         [=]() {
-            Json body{{clave, parsePesos(campo->text())}};
+            Json body{{clave, *valor()}};
             if (const QString m = motivo->text().trimmed(); !m.isEmpty())
                 body["motivo"] = m.toStdString();
             return enviar(path, std::move(body), respuestaServidor);

@@ -749,7 +749,7 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
             self->_recargar();
     };
     *boton = d->confirmar(QStringLiteral("Crear"), ButtonVariant::Filled, [=]() {
-        const std::int64_t monto = sueldo->text().trimmed().isEmpty() ? 0 : parsePesos(sueldo->text());
+        const std::int64_t monto = sueldo->montoLeido().value_or(0);
         std::optional<QString> rutaId;
         if (ruta && !ruta->currentData().toString().isEmpty())
             rutaId = ruta->currentData().toString();
@@ -803,11 +803,11 @@ QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
         quitar->setObjectName(QStringLiteral("quitar"));
     }
     d->confirmar(QStringLiteral("Guardar"), ButtonVariant::Filled, [=]() {
-        const std::int64_t monto = parsePesos(campo->text());
-        if (monto < 1)
+        const std::optional<std::int64_t> monto = campo->montoLeido();
+        if (!monto || *monto < 1)
             throw ArgumentError("Escriba el valor del sueldo.");
         *quitado = false;
-        return enviar(true, path, cuerpoSueldo(monto, frecuencia->selected().toString()));
+        return enviar(true, path, cuerpoSueldo(*monto, frecuencia->selected().toString()));
     });
     if (!co_await dialogoEnviado(this, d))
         co_return;
