@@ -9,6 +9,7 @@
 #include "montos_servidor.h"
 #include "ui/kit/desglose.h"
 #include "ui/kit/messages.h"
+#include "ui/owner/filas_json.h"
 #include "ui/owner/owner_comun.h"
 
 using namespace tamarel;
@@ -73,6 +74,18 @@ const Lector kLectores[] = {
          return rehusado([&] { return CierreCaja::fromJson(c).diferencia; });
      }},
     {"paginas_del_dueno", [](const Json& r) { return owner::entero(r, "monto"); }},
+    // An owner page's list: a row whose amount is refused is left out, the rest read as they came.
+    {"filas_del_dueno",
+     [](const Json& r) -> std::optional<std::int64_t> {
+         FilasJson filas({[](const Json&) { return FilaLista(); },
+                          [](const Json&) { return 1; },
+                          [](const Json&) { return QString(); },
+                          {}});
+         const Json lista = Json::array({r});
+         filas.poner(lista, {"monto"});
+         const Json* leido = filas.registro(0);
+         return leido ? owner::entero(*leido, "monto") : std::nullopt;
+     }},
     {"desglose_del_kit",
      [](const Json& r) -> std::optional<std::int64_t> {
          const auto movs = movimientosParaDesglose(Json::array({r}));

@@ -71,12 +71,14 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     }
     auto* chips = new ResponsiveWrap(tiles, kAnchoChip, d);
     chips->setObjectName(QStringLiteral("categorias"));
-    for (Chip* chip : lista)
-        QObject::connect(chip, &QPushButton::clicked, d, [chip, lista, elegida] {
-            *elegida = chip->text();
-            for (Chip* otro : lista)
-                otro->setChecked(otro == chip);
-        });
+    for (qsizetype i = 0; i < lista.size(); ++i)
+        // The category itself, not the chip's text: a long one is shown cut.
+        QObject::connect(lista[i], &QPushButton::clicked, d,
+                         [chip = lista[i], lista, elegida, c = categorias[i]] {
+                             *elegida = c;
+                             for (Chip* otro : lista)
+                                 otro->setChecked(otro == chip);
+                         });
     d->content()->addWidget(chips);
     auto* monto = new PesosField(QStringLiteral("Monto"), true, d);
     monto->setObjectName(QStringLiteral("monto"));
@@ -85,7 +87,8 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     d->setInitialFocus(monto->edit());
     auto* nota = new TextField(QStringLiteral("Nota (opcional)"), d);
     nota->setObjectName(QStringLiteral("nota"));
-    nota->setText(comoTexto(g, "nota"));
+    const QString notaGuardada = comoTexto(g, "nota");
+    nota->setText(acotarTexto(notaGuardada));
     d->content()->addWidget(nota);
     auto* fecha = new FechaCampo(comoTexto(g, "fecha").left(10), QStringLiteral("Fecha del gasto"), d);
     fecha->setObjectName(QStringLiteral("fecha"));
@@ -97,7 +100,7 @@ QCoro::Task<std::optional<CambioGasto>> editar(QPointer<QWidget> ctx, Json g) {
     QPushButton* guardar = d->confirmar(
         QStringLiteral("Guardar"), ButtonVariant::Filled,
         [=]() {
-            const QString n = nota->text().trimmed();
+            const QString n = owner::devuelto(nota->text(), notaGuardada).trimmed();
             *enviado = monto->monto();
             Json body{{"monto", *enviado},
                       {"categoria", elegida->toStdString()},

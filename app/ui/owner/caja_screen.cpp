@@ -819,7 +819,7 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     auto conNuevo = std::make_shared<bool>(false);
     auto valido = [campo, motivo] {
         const QString t = campo->text().trimmed();
-        return !motivo->text().trimmed().isEmpty() && (t.isEmpty() || parsePesos(t) != 0);
+        return !motivo->text().trimmed().isEmpty() && (t.isEmpty() || campo->montoLeido().value_or(0) != 0);
     };
     d->confirmar(
         QStringLiteral("Corregir"), ButtonVariant::Filled,
@@ -829,7 +829,7 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
             const QString t = campo->text().trimmed();
             *conNuevo = !t.isEmpty();
             if (*conNuevo) {
-                std::int64_t nuevo = parsePesos(t);
+                std::int64_t nuevo = campo->montoLeido().value_or(0);
                 if (conSigno && conSigno->falta())
                     nuevo = -nuevo;
                 body["montoNuevo"] = nuevo;

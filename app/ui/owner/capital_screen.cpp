@@ -420,7 +420,9 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
     const auto noActua = [](const Json&) { return false; };
     _modeloSueldos = new FilasJson({filaSueldo, unaLinea, idDe, noActua}, area);
     _modeloSueldos->setVacio(QStringLiteral("Todavía no tiene cobradores. Agréguelos en Equipo."));
-    _modeloSueldos->poner((*_datos)["sueldos"]);
+    // A salary that is there but cannot be read is not "Sin sueldo configurado": its row is left out.
+    _modeloSueldos->poner((*_datos)["sueldos"],
+                          [](const Json& s) { return owner::montosLegibles(s, {}, {"sueldo"}); });
     Lista* sueldos = listaDePagina("sueldos", _modeloSueldos, contenido);
     connect(sueldos, &Lista::accionada, this, [this](const QModelIndex& i) {
         const Json* s = _modeloSueldos->registro(i.row());

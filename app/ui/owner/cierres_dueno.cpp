@@ -84,25 +84,17 @@ std::vector<FilaDesglose> desgloseDueno(const Json& datos) {
     return filas;
 }
 
-std::optional<std::int64_t> leerMonto(const QString& texto) {
-    if (pesosDemasiadoGrandes(texto))
-        return std::nullopt;
-    return parsePesos(texto);
-}
-
-RevisionCuenta revisarCuenta(const QString& efectivo, const QString& enCuentas, std::int64_t esperado) {
+RevisionCuenta revisarCuenta(const PesosField& efectivo, const PesosField& enCuentas, std::int64_t esperado) {
     RevisionCuenta r;
-    r.vacio = efectivo.trimmed().isEmpty();
-    const auto e = leerMonto(efectivo);
-    const auto c = leerMonto(enCuentas);
+    r.vacio = efectivo.text().trimmed().isEmpty();
     const QString demasiado = textoDemasiado();
-    if (!e || !c) {
+    if (!efectivo.valido() || !enCuentas.valido()) {
         r.error = demasiado;
         return r;
     }
-    r.efectivo = *e;
-    r.enCuentas = *c;
-    if (__builtin_add_overflow(*e, *c, &r.contado) ||
+    r.efectivo = efectivo.montoLeido().value_or(0);
+    r.enCuentas = enCuentas.montoLeido().value_or(0);
+    if (__builtin_add_overflow(r.efectivo, r.enCuentas, &r.contado) ||
         __builtin_sub_overflow(r.contado, esperado, &r.diferencia))
         r.error = demasiado;
     return r;
@@ -231,17 +223,17 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     QPushButton* guardar = d->confirmar(
         QStringLiteral("Guardar cierre"), ButtonVariant::Filled,
         [=]() {
-            const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
+            const RevisionCuenta r = revisarCuenta(*efectivo, *cuentas, esperado);
             Json body{{"id", id}, {"efectivo", r.efectivo}, {"enCuentas", r.enCuentas}};
             if (const QString n = nota->text().trimmed(); !n.isEmpty())
                 body["nota"] = n.toStdString();
             return enviar(QStringLiteral("/capital/cierres"), std::move(body), respuestaServidor);
         },
-        [=] { return revisarCuenta(efectivo->text(), cuentas->text(), esperado).guardable(); });
+        [=] { return revisarCuenta(*efectivo, *cuentas, esperado).guardable(); });
     guardar->setObjectName(QStringLiteral("guardarCierre"));
     auto actualizar = [=] {
         d->revisar();
-        const RevisionCuenta r = revisarCuenta(efectivo->text(), cuentas->text(), esperado);
+        const RevisionCuenta r = revisarCuenta(*efectivo, *cuentas, esperado);
         // An amount a field refuses is named under that field alone.
         if ((r.vacio && !r.error) || !camposValidos(d)) {
             caja->ocultar();

@@ -13,27 +13,26 @@
 
 namespace tamarel {
 
+class PesosField;
+
 // The owner's own closing: the count of all the business's money that is not lent out, compared
 // with what the server says it should be.
 
 // The rows of "Lo que dice la app" for the data of GET /capital/cierre; their total is "esperado".
 std::vector<FilaDesglose> desgloseDueno(const nlohmann::ordered_json& datos);
 
-// A typed money amount as the kit reads it (0 for a text without digits); none when it does not
-// fit in 64 bits.
-std::optional<std::int64_t> leerMonto(const QString& texto);
-
 // The live check of a count against the expected amount, in checked arithmetic.
 struct RevisionCuenta {
     bool vacio = true;            // no cash typed: no result, nothing to save
-    std::optional<QString> error; // an amount or a sum beyond 64 bits
+    std::optional<QString> error; // an amount a field refuses, or a sum beyond 64 bits
     std::int64_t efectivo = 0;
     std::int64_t enCuentas = 0;
     std::int64_t contado = 0;
     std::int64_t diferencia = 0; // contado minus esperado
     bool guardable() const { return !vacio && !error; }
 };
-RevisionCuenta revisarCuenta(const QString& efectivo, const QString& enCuentas, std::int64_t esperado);
+// The amounts are the fields' own reading (PesosField::montoLeido); no digits in "enCuentas" is 0.
+RevisionCuenta revisarCuenta(const PesosField& efectivo, const PesosField& enCuentas, std::int64_t esperado);
 
 // The last ten closings, each with its delete button. `ocupado` hears when a deletion is in flight.
 class CierresDueno : public QWidget {

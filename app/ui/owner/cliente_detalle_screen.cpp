@@ -57,15 +57,20 @@ public:
     void poner(ClienteDetalleScreen::Creditos creditos) {
         beginResetModel();
         _creditos = std::move(creditos);
+        _legibles.clear();
+        if (_creditos)
+            for (std::size_t i = 0; i < _creditos->size(); ++i)
+                if (legible((*_creditos)[i]))
+                    _legibles.push_back(i);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() || !_creditos ? 0 : static_cast<int>(_creditos->size());
+        return parent.isValid() ? 0 : static_cast<int>(_legibles.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const ClienteDetalleScreen::Json& k = (*_creditos)[index.row()];
+        const ClienteDetalleScreen::Json& k = (*_creditos)[_legibles[static_cast<std::size_t>(index.row())]];
         switch (role) {
         case RolLista::clave:
             return comoTexto(k, "id");
@@ -84,18 +89,24 @@ public:
         }
     }
 
+    // A credit whose row would show a figure the server did not send is left out alone.
+    static bool legible(const ClienteDetalleScreen::Json& k) {
+        const bool quieto = comoTexto(k, "metodo") == QLatin1String("quieto");
+        return owner::montosLegibles(k, {"capital"}, {"tasa_bps", "num_cuotas"}) &&
+               (quieto || owner::entero(k, "total").has_value());
+    }
+
     static FilaLista fila(const ClienteDetalleScreen::Json& k) {
         const QString estado = acotarTexto(comoTexto(k, "estado"));
-        const std::int64_t capital = owner::entero(k, "capital").value_or(0);
+        const std::int64_t capital = *owner::entero(k, "capital");
         const bool activo = estado == QLatin1String("activo");
         FilaLista f;
         f.inicio = FilaLista::Inicio::icono;
         f.icono = activo ? owner::Icono::credito : owner::Icono::hecho;
         f.rolIcono = activo ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant;
-        f.titulo =
-            comoTexto(k, "metodo") == QLatin1String("quieto")
-                ? pesos(capital)
-                : pesos(capital) + QStringLiteral(" → ") + pesos(owner::entero(k, "total").value_or(0));
+        f.titulo = comoTexto(k, "metodo") == QLatin1String("quieto")
+                       ? pesos(capital)
+                       : pesos(capital) + QStringLiteral(" → ") + pesos(*owner::entero(k, "total"));
         f.lineas.push_back(
             {acotarTexto(condiciones(comoTexto(k, "frecuencia"), comoTexto(k, "metodo"),
                                      static_cast<int>(owner::entero(k, "num_cuotas").value_or(0)),
@@ -109,6 +120,7 @@ public:
 
 private:
     ClienteDetalleScreen::Creditos _creditos;
+    std::vector<std::size_t> _legibles; // positions in `_creditos` of the rows shown
 };
 
 ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)

@@ -199,9 +199,11 @@ QWidget* CreditoAdminScreen::_construir(QWidget* lugar, Registro registro) {
     for (const Json& c : cuotas)
         if (esPorVencimiento(vence, comoTexto(c, "dueDate"))) {
             ++maduradas;
+            // The sum is the statement's figure: an installment that cannot be read refuses the page.
+            const std::int64_t monto = montoDe(c, "amount", "estado de cuenta");
             if (sumaCabe) {
                 try {
-                    sumaMaduradas = money::add(sumaMaduradas, entero(c, "amount").value_or(0));
+                    sumaMaduradas = money::add(sumaMaduradas, monto);
                 } catch (const std::exception&) {
                     sumaCabe = false;
                 }
@@ -373,9 +375,9 @@ struct FormaFila {
     std::function<int(const Json& item)> lineas;
     // The whole row; made only for the rows on screen.
     std::function<FilaLista(const Json& item)> fila;
-    // The amounts a row shows: an item whose amount under one of them is missing or not a whole
-    // number of pesos is left out alone.
-    std::vector<const char*> montos = {};
+    // Whether the item's amounts that its row shows are whole numbers of pesos; one that fails it is
+    // left out alone.
+    std::function<bool(const Json& item)> legible;
 };
 
 // The rows of one list of the credit's record, made when they are painted: a credit with
@@ -388,8 +390,7 @@ public:
           _invertir(recientesPrimero), _forma(std::move(forma)) {
         for (std::size_t i = 0; i < _items->size(); ++i) {
             const Json& it = (*_items)[i];
-            if (std::all_of(_forma.montos.begin(), _forma.montos.end(),
-                            [&](const char* clave) { return entero(it, clave).has_value(); }))
+            if (_forma.legible(it))
                 _legibles.push_back(i);
         }
     }
@@ -455,21 +456,32 @@ QLabel* tituloSeccion(QWidget* contenido, const QString& t) {
     return makeLabel(t, TextStyle::TitleMedium, Tone::Normal, contenido);
 }
 
+// A change of capital or of the month's interest shows its own figures besides the balances.
+bool ajusteDeValor(const QString& tipo) {
+    return tipo == QLatin1String("capital") || tipo == QLatin1String("interes");
+}
+
+bool ajusteLegible(const Json& a) {
+    return owner::montosLegibles(a, {"saldo_antes", "saldo_despues"}) &&
+           (!ajusteDeValor(comoTexto(a, "tipo")) ||
+            owner::montosLegibles(a, {"valor_antes", "valor_despues"}));
+}
+
 FilaLista filaAjuste(const Json& a) {
     const QString tipo = comoTexto(a, "tipo");
-    const bool baja = entero(a, "saldo_despues").value_or(0) < entero(a, "saldo_antes").value_or(0);
+    const bool baja = *entero(a, "saldo_despues") < *entero(a, "saldo_antes");
     FilaLista f;
     f.inicio = FilaLista::Inicio::icono;
     f.icono = baja ? owner::Icono::baja : owner::Icono::sube;
     f.rolIcono = &ColorRoles::onSurfaceVariant;
-    if (tipo == QLatin1String("capital") || tipo == QLatin1String("interes"))
+    if (ajusteDeValor(tipo))
         f.titulo = (tipo == QLatin1String("capital") ? QStringLiteral("Capital: ")
                                                      : QStringLiteral("Interés del mes: ")) +
-                   pesos(entero(a, "valor_antes").value_or(0)) + QStringLiteral(" → ") +
-                   pesos(entero(a, "valor_despues").value_or(0));
+                   pesos(*entero(a, "valor_antes")) + QStringLiteral(" → ") +
+                   pesos(*entero(a, "valor_despues"));
     else
-        f.titulo = pesos(entero(a, "saldo_antes").value_or(0)) + QStringLiteral(" → ") +
-                   pesos(entero(a, "saldo_despues").value_or(0));
+        f.titulo =
+            pesos(*entero(a, "saldo_antes")) + QStringLiteral(" → ") + pesos(*entero(a, "saldo_despues"));
     QStringList sub{fechaCorta(comoTexto(a, "fecha").left(10))};
     const QString motivo = comoTexto(a, "motivo");
     if (!motivo.isEmpty() && motivo != QLatin1String("Sin motivo"))
@@ -543,9 +555,7 @@ void CreditoAdminScreen::_filasAjustes(QWidget* contenido, QVBoxLayout* col, con
     col->addWidget(tituloSeccion(contenido, QStringLiteral("Cambios de la deuda")));
     ponerEnColumna(col, listaEnPagina(contenido, "ajustes", _credito, ajustes, false,
                                       {[](const Json&, int i) { return QString::number(i); },
-                                       [](const Json&) { return 1; },
-                                       filaAjuste,
-                                       {"saldo_antes", "saldo_despues"}}));
+                                       [](const Json&) { return 1; }, filaAjuste, ajusteLegible}));
 }
 
 void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool dueno, bool admin) {
@@ -561,7 +571,7 @@ void CreditoAdminScreen::_filasPagos(QWidget* contenido, QVBoxLayout* col, bool 
                                  {[](const Json& p, int) { return comoTexto(p, "id"); },
                                   [](const Json& p) { return pagoAnulado(p) ? 2 : 1; },
                                   [dueno, admin](const Json& p) { return filaPago(p, dueno, admin); },
-                                  {"monto"}});
+                                  [](const Json& p) { return owner::montosLegibles(p, {"monto"}); }});
     connect(lista, &Lista::accionada, this, [this, lista, dueno, admin](const QModelIndex& i) {
         auto* filas = static_cast<const FilasDelRegistro*>(i.model());
         if (_ocupado || filas != lista->model() || i.row() >= filas->rowCount())
@@ -603,7 +613,9 @@ void CreditoAdminScreen::_filasCuotas(QWidget* contenido, QVBoxLayout* col, cons
                                       {[](const Json& q, int) { return comoTexto(q, "number"); },
                                        [](const Json&) { return 0; },
                                        [quieto, vence](const Json& q) { return filaCuota(q, quieto, vence); },
-                                       {"amount", "paid", "pending"}}));
+                                       [](const Json& q) {
+                                           return owner::montosLegibles(q, {"amount", "paid", "pending"});
+                                       }}));
 }
 
 QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
@@ -754,8 +766,11 @@ QCoro::Task<> CreditoAdminScreen::congelar() {
     const Json ec = respuestaServidor->is_object() && respuestaServidor->contains("estadoCuenta")
                         ? (*respuestaServidor)["estadoCuenta"]
                         : Json::object();
-    showOk(this, QStringLiteral("Crédito congelado. Debe ") + pesos(entero(ec, "balance").value_or(0)) +
-                     QStringLiteral("."));
+    // Frozen all the same; a balance that cannot be read is never told as another figure.
+    owner::confirmarConCifras(this, [&] {
+        return QStringLiteral("Crédito congelado. Debe ") +
+               pesos(montoDe(ec, "balance", "estado de cuenta")) + QStringLiteral(".");
+    });
     _recargar();
 }
 
@@ -829,11 +844,7 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     motivo->setObjectName(QStringLiteral("motivo"));
     d->content()->addWidget(motivo);
     // A text that is no amount is no value; the difference is the engine's checked one.
-    auto valor = [campo]() -> std::optional<std::int64_t> {
-        if (campo->text().trimmed().isEmpty() || !campo->valido())
-            return std::nullopt;
-        return leerPesos(campo->text());
-    };
+    auto valor = [campo] { return campo->montoLeido(); };
     auto valido = [valor, actual] {
         const auto v = valor();
         return v && *v != actual;
@@ -844,7 +855,7 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     d->confirmar(
         QStringLiteral("Guardar"), ButtonVariant::Filled,
         [=]() {
-            Json body{{clave, parsePesos(campo->text())}};
+            Json body{{clave, *valor()}};
             if (const QString m = motivo->text().trimmed(); !m.isEmpty())
                 body["motivo"] = m.toStdString();
             return enviar(path, std::move(body), respuestaServidor);

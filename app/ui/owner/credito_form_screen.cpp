@@ -15,6 +15,7 @@
 
 #include "data/api/ruta_api.h"
 #include "domain/checked_math.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/campo_opciones.h"
@@ -106,6 +107,21 @@ QString fechaDe(const Json& j, const char* key) {
 
 bool familiaQuieto(const Json& terminos) {
     return owner::texto(terminos, "metodo") == QStringLiteral("quieto");
+}
+
+const char* const kSimulacion = "simulación";
+
+// The preview is the card's one record: a figure of it that cannot be read refuses it whole, with
+// the card's error, so the card and the confirmations never show a figure the server did not send.
+void revisarPreview(const Json& p, bool quieto) {
+    if (quieto) {
+        montoDe(p, "interesMensual", kSimulacion);
+        return;
+    }
+    for (const char* clave : {"total", "interesTotal", "cuotaValor", "ultimaCuotaValor"})
+        montoDe(p, clave, kSimulacion);
+    for (const Json& c : owner::lista(p, "cuotas"))
+        montoDe(c, "amount", kSimulacion);
 }
 
 } // namespace
@@ -577,10 +593,12 @@ void CreditoFormScreen::_refrescar() {
     _unidades->setEtiqueta(q ? QStringLiteral("Redondear el interés a")
                              : QStringLiteral("Redondear cuotas a"));
     if (_filaCaja) {
+        // A capital the field refuses is no capital: no difference is told for it.
+        const bool legible = _capital->valido();
         const std::optional<std::int64_t> d =
-            diferenciaCapital(parsePesos(_capital->text()), entero(*_credito, "capital").value_or(0));
-        _filaCaja->setVisible(d != 0);
-        if (d != 0)
+            diferenciaCapital(_capital->montoLeido().value_or(0), entero(*_credito, "capital").value_or(0));
+        _filaCaja->setVisible(legible && d != 0);
+        if (legible && d != 0)
             _tituloCaja->setText(textoFilaCaja(d));
     }
     _pintarPreview();
@@ -620,7 +638,7 @@ void CreditoFormScreen::_pintarPreview() {
     };
     if (quieto()) {
         linea(QStringLiteral("Interés cada mes"), nullptr, TextStyle::TitleSmall, Tone::Muted);
-        cifra(entero(p, "interesMensual").value_or(0));
+        cifra(montoDe(p, "interesMensual", kSimulacion));
         linea(QStringLiteral("Primer pago de intereses: ") + fechaDe(p, "primeraFecha") +
               QStringLiteral(", y el mismo día de cada mes."));
         linea(QStringLiteral("Sin plazo: el capital se devuelve cuando el cliente quiera."));
@@ -629,11 +647,11 @@ void CreditoFormScreen::_pintarPreview() {
         return;
     }
     linea(QStringLiteral("Total a pagar"), nullptr, TextStyle::TitleSmall, Tone::Muted);
-    const std::int64_t total = entero(p, "total").value_or(0);
+    const std::int64_t total = montoDe(p, "total", kSimulacion);
     cifra(total);
-    linea(QStringLiteral("Intereses: ") + pesos(entero(p, "interesTotal").value_or(0)));
-    const std::int64_t cuota = entero(p, "cuotaValor").value_or(0);
-    const std::int64_t ultima = entero(p, "ultimaCuotaValor").value_or(0);
+    linea(QStringLiteral("Intereses: ") + pesos(montoDe(p, "interesTotal", kSimulacion)));
+    const std::int64_t cuota = montoDe(p, "cuotaValor", kSimulacion);
+    const std::int64_t ultima = montoDe(p, "ultimaCuotaValor", kSimulacion);
     linea(
         QStringLiteral("Cuota: ") + pesos(cuota) +
             (ultima != cuota ? QStringLiteral(" (última ") + pesos(ultima) + QStringLiteral(")") : QString()),
@@ -671,7 +689,7 @@ void CreditoFormScreen::_pintarPreview() {
     for (const Json& c : cuotas) {
         auto* n = new QTableWidgetItem(acotarTexto(comoTexto(c, "number")));
         auto* f = new QTableWidgetItem(fechaDe(c, "dueDate"));
-        auto* v = new QTableWidgetItem(pesos(entero(c, "amount").value_or(0)));
+        auto* v = new QTableWidgetItem(pesos(montoDe(c, "amount", kSimulacion)));
         v->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         tabla->setItem(fila, 0, n);
         tabla->setItem(fila, 1, f);
@@ -728,6 +746,7 @@ QCoro::Task<> CreditoFormScreen::simular() {
             co_return;
         if (!reply.is_object())
             throw ArgumentError("Ocurrió un error inesperado.");
+        revisarPreview(reply, familiaQuieto(pedidos));
         _preview = std::move(reply);
         _previewTerminos = pedidos;
         _error.reset();
@@ -777,12 +796,12 @@ QCoro::Task<> CreditoFormScreen::crear() {
     const std::int64_t capital = entero(terms, "capital").value_or(0);
     QString texto = quieto()
                         ? nombre + QStringLiteral(" recibe ") + pesos(capital) + QStringLiteral(" y paga ") +
-                              pesos(entero(p, "interesMensual").value_or(0)) +
+                              pesos(montoDe(p, "interesMensual", kSimulacion)) +
                               QStringLiteral(" de intereses cada mes, sin plazo para devolver el capital.")
                         : nombre + QStringLiteral(" recibe ") + pesos(capital) + QStringLiteral(" y paga ") +
-                              pesos(entero(p, "total").value_or(0)) + QStringLiteral(" en ") +
+                              pesos(montoDe(p, "total", kSimulacion)) + QStringLiteral(" en ") +
                               comoTexto(terms, "cuotas") + QStringLiteral(" cuotas de ") +
-                              pesos(entero(p, "cuotaValor").value_or(0)) + QStringLiteral(".");
+                              pesos(montoDe(p, "cuotaValor", kSimulacion)) + QStringLiteral(".");
     texto += QStringLiteral("\n\nEl dinero sale de la caja de quien lo entrega.");
     auto pregunta =
         confirmar(this, QStringLiteral("Confirmar crédito"), texto, QStringLiteral("Crear crédito"));
@@ -822,11 +841,11 @@ QCoro::Task<> CreditoFormScreen::guardarCambios() {
     QStringList parrafos;
     if (quieto())
         parrafos << QStringLiteral("Nuevo interés mensual: ") +
-                        pesos(entero(p, "interesMensual").value_or(0)) + QStringLiteral(".");
+                        pesos(montoDe(p, "interesMensual", kSimulacion)) + QStringLiteral(".");
     else
-        parrafos << QStringLiteral("Nuevo total: ") + pesos(entero(p, "total").value_or(0)) +
+        parrafos << QStringLiteral("Nuevo total: ") + pesos(montoDe(p, "total", kSimulacion)) +
                         QStringLiteral(" en ") + comoTexto(terms, "cuotas") + QStringLiteral(" cuotas de ") +
-                        pesos(entero(p, "cuotaValor").value_or(0)) + QStringLiteral(".");
+                        pesos(montoDe(p, "cuotaValor", kSimulacion)) + QStringLiteral(".");
     parrafos << QStringLiteral("Los pagos ya hechos (") + pesos(pagado()) +
                     QStringLiteral(") se vuelven a aplicar a las cuotas nuevas.");
     if (!owner::lista(*_credito, "ajustes").empty())
@@ -852,8 +871,11 @@ QCoro::Task<> CreditoFormScreen::guardarCambios() {
         _ocupado = false;
         const Json ec =
             reply.is_object() && reply.contains("estadoCuenta") ? reply["estadoCuenta"] : Json::object();
-        showOk(this, QStringLiteral("Crédito modificado. Ahora debe ") +
-                         pesos(entero(ec, "balance").value_or(0)) + QStringLiteral("."));
+        // Saved all the same; a balance that cannot be read is never told as another figure.
+        owner::confirmarConCifras(this, [&] {
+            return QStringLiteral("Crédito modificado. Ahora debe ") +
+                   pesos(montoDe(ec, "balance", "estado de cuenta")) + QStringLiteral(".");
+        });
         cerrar(true);
     } catch (...) {
         if (!self)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ui/kit/completion.h"
+#include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/text_field.h"
 
@@ -22,7 +23,7 @@ TextField* DialogoEnvio::agregarCampo(const QString& etiqueta, const QString& no
                                       const QString& inicial) {
     auto* campo = new TextField(etiqueta, this);
     campo->setObjectName(nombre);
-    campo->setText(inicial);
+    campo->setText(acotarTexto(inicial));
     content()->addWidget(campo);
     setInitialFocus(campo->edit());
     revisarCon(campo);

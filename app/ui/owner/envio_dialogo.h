@@ -26,7 +26,8 @@ public:
     // `ocupado` tells the screen that a request of this dialog is in flight.
     DialogoEnvio(const QString& titulo, const QString& nombre, std::function<void(bool)> ocupado = {});
 
-    // The one text field of a short question: it takes the focus and re-checks the actions.
+    // The one text field of a short question: it takes the focus and re-checks the actions. It shows
+    // `inicial` bounded; read it back with `owner::devuelto`.
     TextField* agregarCampo(const QString& etiqueta, const QString& nombre, const QString& inicial = {});
     // "Cancelar", then the action that sends (named "confirmar"). Without `valido` it is always valid.
     QPushButton* confirmar(const QString& texto, ButtonVariant variante,

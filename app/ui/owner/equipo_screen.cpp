@@ -136,7 +136,9 @@ QCoro::Task<bool> pedirTexto(QWidget* context, QString titulo, QString etiqueta,
     TextField* campo = d->agregarCampo(etiqueta, QStringLiteral("texto"), inicial);
     if (clave)
         ocultarClave(campo);
-    auto valor = [campo, clave] { return clave ? campo->text() : campo->text().trimmed(); };
+    auto valor = [campo, clave, inicial] {
+        return clave ? campo->text() : owner::devuelto(campo->text(), inicial).trimmed();
+    };
     d->confirmar(
         QStringLiteral("Aceptar"), ButtonVariant::Filled, [valor, envio] { return envio(valor()); },
         [valor, clave] { return valor().size() >= (clave ? kClaveMinima : 1); });
@@ -462,12 +464,17 @@ QWidget* EquipoScreen::_construir(QWidget* lugar, Datos leidos) {
         }
         encabezado(QStringLiteral("Cobradores"), agregar);
         _usuariosFila.reserve(d.usuarios.size());
+        bool hayCobradores = false;
         for (int i = 0, n = int(d.usuarios.size()); i < n; ++i) {
             const std::string* rol = owner::cadena(d.usuarios[i], "rol");
-            if (!rol || *rol != "dueno")
+            if (rol && *rol == "dueno")
+                continue;
+            hayCobradores = true;
+            // A salary that is there but cannot be read is not "no salary": the row is left out.
+            if (owner::montosLegibles(d.usuarios[i], {}, {"sueldo"}))
                 _usuariosFila.push_back(i);
         }
-        if (_usuariosFila.empty())
+        if (!hayCobradores)
             ayuda(QStringLiteral("Agregue a sus cobradores y asígneles una ruta."),
                   QStringLiteral("ayudaCobradores"));
         // The collectors' rows are made from their records as they are painted.
@@ -742,7 +749,7 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
             self->_recargar();
     };
     *boton = d->confirmar(QStringLiteral("Crear"), ButtonVariant::Filled, [=]() {
-        const std::int64_t monto = sueldo->text().trimmed().isEmpty() ? 0 : parsePesos(sueldo->text());
+        const std::int64_t monto = sueldo->montoLeido().value_or(0);
         std::optional<QString> rutaId;
         if (ruta && !ruta->currentData().toString().isEmpty())
             rutaId = ruta->currentData().toString();
@@ -796,11 +803,11 @@ QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
         quitar->setObjectName(QStringLiteral("quitar"));
     }
     d->confirmar(QStringLiteral("Guardar"), ButtonVariant::Filled, [=]() {
-        const std::int64_t monto = parsePesos(campo->text());
-        if (monto < 1)
+        const std::optional<std::int64_t> monto = campo->montoLeido();
+        if (!monto || *monto < 1)
             throw ArgumentError("Escriba el valor del sueldo.");
         *quitado = false;
-        return enviar(true, path, cuerpoSueldo(monto, frecuencia->selected().toString()));
+        return enviar(true, path, cuerpoSueldo(*monto, frecuencia->selected().toString()));
     });
     if (!co_await dialogoEnviado(this, d))
         co_return;

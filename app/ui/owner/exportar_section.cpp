@@ -10,6 +10,7 @@
 
 #include "data/sync/sync_service.h"
 #include "errors.h"
+#include "montos_servidor.h"
 #include "platform/platform.h"
 #include "services.h"
 #include "ui/kit/fecha_cajas.h"
@@ -272,13 +273,17 @@ QCoro::Task<> ExportarSection::_importar() {
 }
 
 QCoro::Task<bool> ExportarSection::confirmarImportacion(QWidget* context, Json vista) {
+    // The preview is the job's one record: a debt total it tells that cannot be read refuses it
+    // (the job shows the error), never "en total $ 0".
+    const std::int64_t creditos = entero(vista, "creditos").value_or(0);
+    const std::int64_t totalDeuda =
+        creditos > 0 ? montoDe(vista, "totalDeuda", "vista de la importación") : 0;
     auto* d = new Dialog(QStringLiteral("Importar clientes"));
     d->setObjectName(QStringLiteral("vistaImportacion"));
     d->setContentWidth(kAnchoVista);
     d->setScrollable(true);
     QVBoxLayout* c = d->content();
     const std::int64_t clientes = entero(vista, "clientes").value_or(0);
-    const std::int64_t creditos = entero(vista, "creditos").value_or(0);
     auto linea = [&](const QString& t, TextStyle estilo = TextStyle::BodyMedium, Tone tono = Tone::Normal) {
         auto* l = makeLabel(t, estilo, tono);
         l->setWordWrap(true);
@@ -288,8 +293,7 @@ QCoro::Task<bool> ExportarSection::confirmarImportacion(QWidget* context, Json v
     linea(QString::number(clientes) + QStringLiteral(" cliente(s) nuevos"), TextStyle::Strong)
         ->setObjectName(QStringLiteral("nuevos"));
     if (creditos > 0)
-        linea(QString::number(creditos) + QStringLiteral(" con deuda, en total ") +
-              pesos(entero(vista, "totalDeuda").value_or(0)));
+        linea(QString::number(creditos) + QStringLiteral(" con deuda, en total ") + pesos(totalDeuda));
     QStringList rutas;
     for (const Json& r : owner::lista(vista, "rutasNuevas"))
         if (r.is_string())

@@ -1,5 +1,6 @@
 #include "ui/owner/filas_json.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,24 +28,25 @@ void FilasJson::poner(const Json& lista) {
 }
 
 void FilasJson::poner(const Json& lista, std::initializer_list<const char*> montos) {
+    const std::vector<const char*> claves(montos);
+    poner(lista, [&claves](const Json& r) {
+        return r.is_object() && std::all_of(claves.begin(), claves.end(), [&r](const char* clave) {
+                   const auto it = r.find(clave);
+                   return it != r.end() && montoExacto(*it).has_value();
+               });
+    });
+}
+
+void FilasJson::poner(const Json& lista, const std::function<bool(const Json&)>& legible) {
     if (!lista.is_array()) {
         soltar();
         return;
     }
     auto legibles = std::make_shared<std::vector<std::size_t>>();
     legibles->reserve(lista.size());
-    for (std::size_t i = 0; i < lista.size(); ++i) {
-        const Json& r = lista[i];
-        bool legible = r.is_object();
-        for (const char* clave : montos) {
-            if (!legible)
-                break;
-            const auto it = r.find(clave);
-            legible = it != r.end() && montoExacto(*it).has_value();
-        }
-        if (legible)
+    for (std::size_t i = 0; i < lista.size(); ++i)
+        if (legible(lista[i]))
             legibles->push_back(i);
-    }
     if (legibles->size() == lista.size()) {
         poner(lista);
         return;

@@ -32,6 +32,8 @@ public:
     // The same, but a record whose amount under one of `montos` is missing or not a whole number
     // of pesos is left out alone: its row would show a figure the server did not send.
     void poner(const Json& lista, std::initializer_list<const char*> montos);
+    // The same, with the records that `legible` refuses left out alone.
+    void poner(const Json& lista, const std::function<bool(const Json&)>& legible);
     // No records: nothing of the old ones is read again.
     void soltar();
     // Rows read their records again (a record changed in place, or the model's state did).

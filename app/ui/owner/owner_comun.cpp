@@ -5,6 +5,7 @@
 #include "domain/schedule.h"
 #include "montos_servidor.h"
 #include "services.h"
+#include "ui/kit/format.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/messages.h"
 
@@ -26,6 +27,17 @@ std::optional<std::int64_t> entero(const Json& record, const char* key) {
     if (it == record.end())
         return std::nullopt;
     return montoExacto(*it);
+}
+
+bool montosLegibles(const Json& record, std::initializer_list<const char*> montos,
+                    std::initializer_list<const char*> opcionales) {
+    for (const char* clave : montos)
+        if (!entero(record, clave))
+            return false;
+    for (const char* clave : opcionales)
+        if (!esNulo(record, clave) && !entero(record, clave))
+            return false;
+    return true;
 }
 
 std::optional<bool> booleano(const Json& record, const char* key) {
@@ -73,6 +85,10 @@ bool esNulo(const Json& record, const char* key) {
         return true;
     auto it = record.find(key);
     return it == record.end() || it->is_null();
+}
+
+QString devuelto(const QString& escrito, const QString& guardado) {
+    return escrito == acotarTexto(guardado) ? guardado : escrito;
 }
 
 Json lista(const Json& record, const char* key) {

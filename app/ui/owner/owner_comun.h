@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ using Json = nlohmann::ordered_json;
 // included; a figure that must be there is read with montoDe, which refuses the record instead.
 std::optional<QString> texto(const Json& record, const char* key);
 std::optional<std::int64_t> entero(const Json& record, const char* key);
+// Whether each key of `montos` holds a whole number of pesos and each of `opcionales` is missing,
+// null or one: a record of a list that fails it is left out alone, never shown with another figure.
+bool montosLegibles(const Json& record, std::initializer_list<const char*> montos,
+                    std::initializer_list<const char*> opcionales = {});
 // Only a definite true or false.
 std::optional<bool> booleano(const Json& record, const char* key);
 // A text, or the number as written, or empty: for values shown as they come ("number", "por").
@@ -28,6 +33,9 @@ QString comoTexto(const Json& record, const char* key);
 const std::string* cadena(const Json& record, const char* key);
 bool hayTexto(const Json& record, const char* key);
 bool esNulo(const Json& record, const char* key); // missing or null
+// What a field that opened with the stored text `guardado`, bounded, gives back: while it still
+// shows exactly the bounded form, the stored text whole, so that a cut value is never sent back.
+QString devuelto(const QString& escrito, const QString& guardado);
 // The key's list, or an empty one.
 Json lista(const Json& record, const char* key);
 

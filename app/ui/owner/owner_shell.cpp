@@ -15,6 +15,7 @@
 #include <map>
 
 #include "data/api/api_client.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
@@ -368,8 +369,9 @@ void OwnerShell::_construir() {
                    : rol == QLatin1String("cobrador") ? QStringLiteral("Cobrador")
                                                       : rol;
     }
-    QAction* quien = _menu->addAction((s && s->usuario ? s->usuario->usuario : QString()) +
-                                      QStringLiteral(" · ") + rolTexto.toLower());
+    // The session's texts come from the server: bounded, as every text a menu shows.
+    QAction* quien = _menu->addAction(acotarTexto(s && s->usuario ? s->usuario->usuario : QString()) +
+                                      QStringLiteral(" · ") + acotarTexto(rolTexto.toLower()));
     quien->setEnabled(false);
     _menu->addAction(glyphIcon(Glyph::settings), QStringLiteral("Configuración"))
         ->setData(QStringLiteral("perfil"));
@@ -512,7 +514,7 @@ void OwnerShell::_reconstruirAviso() {
     const QString texto = registrar
                               ? QStringLiteral("Registre su base de capital: sin base nadie puede prestar.")
                               : QStringLiteral("Los préstamos superaron la base en ") +
-                                    pesos(owner::entero(*_capital, "faltante").value_or(0)) +
+                                    pesos(*owner::entero(*_capital, "faltante")) +
                                     QStringLiteral(". Agregue lo que falta.");
     auto* label = makeLabel(texto, TextStyle::BodyMedium,
                             registrar ? Tone::OnPrimaryContainer : Tone::OnErrorContainer, tira);
@@ -570,6 +572,9 @@ QCoro::Task<> OwnerShell::revisarCapital() {
         if (!self)
             co_return;
         ++_respuestasCapital;
+        // A shortfall that is there but cannot be read is an unreadable reply, never "no shortfall":
+        // like a failed read, it leaves the last known state and banner.
+        montoOpcional(capital, "faltante", "capital");
         if (pedido < _capitalAplicado)
             co_return;
         _capitalAplicado = pedido;

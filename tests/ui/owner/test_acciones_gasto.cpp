@@ -127,6 +127,40 @@ TEST_F(GastoTest, TheEditKeepsTheOwnersInputUntilTheAmountIsValidAndSendsANullNo
         << "the date chosen, not the one the expense had";
 }
 
+// A long stored note and category show cut; left as they opened they go back whole, never cut.
+TEST_F(GastoTest, ALongNoteAndCategoryShowCutAndGoBackWholeUnlessEdited) {
+    const std::string nota(300'000, 'n');
+    const std::string categoria(5'000, 'c');
+    for (const QString& escrita : {QString(), QStringLiteral("Peaje")}) {
+        SCOPED_TRACE(escrita.toStdString());
+        server->clearRequests();
+        Json g = gasto();
+        g["nota"] = nota;
+        g["categoria"] = categoria;
+        Resultado fin = abrir(g);
+        ASSERT_TRUE(esperarQue([this] { return fila("editar") != nullptr; }));
+        emit fila("editar")->clicked();
+        ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("nota") != nullptr; }));
+        TextField* campo = enPanel<TextField>("nota");
+        EXPECT_EQ(campo->text(), acotarTexto(QString::fromStdString(nota)));
+        EXPECT_TRUE(campo->valido());
+        if (!escrita.isEmpty())
+            campo->setText(escrita);
+        // The category chosen again after another one is the category itself, not its chip's text.
+        const auto chips = panel()->findChildren<Chip*>(QStringLiteral("categoria"));
+        clic(chips[1]);
+        clic(chips.back());
+        clic(enPanel<QPushButton>("guardar"));
+        ASSERT_TRUE(esperarQue([&] { return fin->has_value(); }));
+        const auto envios = server->requests("POST", "/gastos/g 1/ñ/editar");
+        ASSERT_EQ(envios.size(), 1u);
+        const Json body = envios[0].json();
+        EXPECT_EQ(body["nota"], escrita.isEmpty() ? nota : escrita.toStdString());
+        EXPECT_EQ(body["categoria"], categoria);
+        ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
+    }
+}
+
 TEST_F(GastoTest, DeletingAsksAndReportsTheDeletion) {
     Resultado fin = abrir();
     ASSERT_TRUE(esperarQue([this] { return fila("eliminar") != nullptr; }));

@@ -459,6 +459,41 @@ TEST_F(CapitalTest, ClosingsReadTheirDifferenceByTheAmountRule) {
     }
 }
 
+// A salary that is there but cannot be read is not "Sin sueldo configurado": its row is left out
+// alone, so the payment dialog never opens empty for it either.
+TEST_F(CapitalTest, ASalaryThatCannotBeReadLeavesItsRowOutAlone) {
+    struct Caso {
+        const char* id;
+        std::optional<Json> sueldo; // none: the key is missing
+        const char* linea;          // none: the row is left out
+    };
+    const Caso casos[] = {
+        {"u-entero", Json(650000), "$\u00A0650.000 mensual · sin pagos aún"},
+        {"u-con-punto", Json(650000.0), "$\u00A0650.000 mensual · sin pagos aún"},
+        {"u-nulo", Json(nullptr), "Sin sueldo configurado (Equipo → Sueldo)"},
+        {"u-sin-clave", std::nullopt, "Sin sueldo configurado (Equipo → Sueldo)"},
+        {"u-fraccion", Json(2500.5), nullptr},
+        {"u-enorme", Json(1e300), nullptr},
+        {"u-texto", Json("4 000"), nullptr},
+    };
+    Json sueldos = Json::array();
+    for (const Caso& c : casos) {
+        Json s{{"id", c.id}, {"nombre", c.id}, {"sueldo_frecuencia", "mensual"}, {"pendiente", false}};
+        if (c.sueldo)
+            s["sueldo"] = *c.sueldo;
+        sueldos.push_back(s);
+    }
+    servir(estadoConBase(), Json::array(), sueldos);
+    CapitalScreen* c = abrir();
+    for (const Caso& k : casos) {
+        const QModelIndex i = indice(c, "sueldos", QString::fromLatin1(k.id));
+        EXPECT_EQ(i.isValid(), k.linea != nullptr) << k.id;
+        if (i.isValid() && k.linea) {
+            EXPECT_EQ(pintada(i).lineas.value(0).texto, QString::fromUtf8(k.linea)) << k.id;
+        }
+    }
+}
+
 // The capital state is the page's one record: a figure that is not a whole number of pesos within
 // 64 bits refuses it with "Reintentar"; one written with a point is that amount.
 TEST_F(CapitalTest, TheStatesFiguresFollowTheAmountRule) {

@@ -517,4 +517,61 @@ TEST_F(DetalleTest, ARefusedDeactivationKeepsTheRecordAndItsTextsArePlain) {
     EXPECT_FALSE(d->ocupado());
 }
 
+// A credit whose row would show a figure the server did not send is left out alone; the rest show.
+TEST_F(DetalleTest, ACreditWhoseFigureCannotBeReadIsLeftOutOfTheListAlone) {
+    const Json base{
+        {"estado", "activo"}, {"metodo", "flat"}, {"capital", 100000},     {"total", 120000},
+        {"tasa_bps", 2000},   {"num_cuotas", 24}, {"frecuencia", "daily"}, {"fecha_inicio", "2026-03-01"}};
+    struct Caso {
+        const char* id;
+        const char* clave;
+        std::optional<Json> valor; // none: the key is dropped
+        const char* titulo;        // none: the row is left out
+    };
+    const Caso casos[] = {
+        {"k-entero", "capital", Json(100000), "$\u00A0100.000 → $\u00A0120.000"},
+        {"k-con-punto", "capital", Json(5000.0), "$\u00A05.000 → $\u00A0120.000"},
+        {"k-fraccion", "capital", Json(2500.5), nullptr},
+        {"k-texto", "capital", Json("4 000"), nullptr},
+        {"k-sin-capital", "capital", std::nullopt, nullptr},
+        {"k-total-enorme", "total", Json(1e300), nullptr},
+        {"k-sin-total", "total", std::nullopt, nullptr},
+        {"k-tasa-nula", "tasa_bps", Json(nullptr), "$\u00A0100.000 → $\u00A0120.000"},
+        {"k-tasa-fraccion", "tasa_bps", Json(0.5), nullptr},
+        {"k-cuotas-texto", "num_cuotas", Json("24"), nullptr},
+    };
+    Json creditos = Json::array();
+    for (const Caso& c : casos) {
+        Json k{{"id", c.id}};
+        k.update(base);
+        if (c.valor)
+            k[c.clave] = *c.valor;
+        else
+            k.erase(c.clave);
+        creditos.push_back(k);
+    }
+    // An interest-only credit shows no total: it needs none.
+    Json quieto{{"id", "k-quieto"}};
+    quieto.update(base);
+    quieto["metodo"] = "quieto";
+    quieto.erase("total");
+    quieto["num_cuotas"] = nullptr;
+    creditos.push_back(quieto);
+
+    auto* d = new ClienteDetalleScreen(cliente("c-1", "Ana"));
+    responder("GET", "/creditos", creditos);
+    nav->open(d);
+    ASSERT_TRUE(esperarQue([d] { return filaDe(d, "creditos", QStringLiteral("k-entero")).isValid(); }));
+    for (const Caso& c : casos) {
+        const QModelIndex fila = filaDe(d, "creditos", QString::fromLatin1(c.id));
+        EXPECT_EQ(fila.isValid(), c.titulo != nullptr) << c.id;
+        if (fila.isValid() && c.titulo) {
+            EXPECT_EQ(pintada(fila).titulo, QString::fromUtf8(c.titulo)) << c.id;
+        }
+    }
+    const QModelIndex q = filaDe(d, "creditos", QStringLiteral("k-quieto"));
+    ASSERT_TRUE(q.isValid());
+    EXPECT_EQ(pintada(q).titulo, QStringLiteral("$\u00A0100.000"));
+}
+
 } // namespace

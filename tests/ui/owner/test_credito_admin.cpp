@@ -332,6 +332,23 @@ TEST_F(CreditoTest, MalformedRepliesRefuseThePageWithItsRetry) {
                                    {"frozen", "sí"},
                                    {"balance", "mucho"},
                                    {"overdueAmount", 5}}}},
+        // An installment earned after maturity counts in the summary's sum: one that cannot be read
+        // refuses the statement, never adds 0.
+        [] {
+            Json d = creditoPlano();
+            d["estadoCuenta"]["installments"][1]["amount"] = 2500.5;
+            return d;
+        }(),
+        [] {
+            Json d = creditoPlano();
+            d["estadoCuenta"]["installments"][1]["amount"] = "3000";
+            return d;
+        }(),
+        [] {
+            Json d = creditoPlano();
+            d["estadoCuenta"]["installments"][1].erase("amount");
+            return d;
+        }(),
     };
     for (const Json& caso : casos) {
         ponerDetalle(caso);
@@ -360,7 +377,23 @@ TEST_F(CreditoTest, ARowWhoseAmountIsNotWholeIsLeftOutAlone) {
     d["estadoCuenta"]["balance"] = 100000.0;
     d["pagos"][0]["monto"] = 2500.5;
     d["ajustes"][0]["saldo_antes"] = "30000";
-    d["estadoCuenta"]["installments"][1]["amount"] = 1e300;
+    // A change of capital or of the month's interest shows its own figures: they are read too.
+    auto ajuste = [](const char* tipo, Json antes, Json despues) {
+        Json a{{"tipo", tipo},          {"saldo_antes", 30000},   {"saldo_despues", 25000},
+               {"fecha", "2024-06-21"}, {"motivo", "Sin motivo"}, {"por", "Rosa"}};
+        if (!antes.is_discarded())
+            a["valor_antes"] = std::move(antes);
+        if (!despues.is_discarded())
+            a["valor_despues"] = std::move(despues);
+        return a;
+    };
+    const Json falta(Json::value_t::discarded);
+    d["ajustes"].push_back(ajuste("capital", 20000, 15000.0));
+    d["ajustes"].push_back(ajuste("capital", 2.5, 15000));
+    d["ajustes"].push_back(ajuste("interes", 3000, falta));
+    d["ajustes"].push_back(ajuste("interes", "3000", 2000));
+    d["ajustes"].push_back(ajuste("total", falta, falta));
+    d["estadoCuenta"]["installments"][0]["amount"] = 1e300;
     ponerDetalle(d);
     CreditoAdminScreen* c = abrir();
     EXPECT_EQ(texto(c, "saldo"), QStringLiteral("$\u00A0100.000"));
@@ -369,7 +402,12 @@ TEST_F(CreditoTest, ARowWhoseAmountIsNotWholeIsLeftOutAlone) {
         return l ? l->model()->rowCount() : -1;
     };
     EXPECT_EQ(filas("pagos"), 2);
-    EXPECT_EQ(filas("ajustes"), 0);
+    QStringList ajustes;
+    auto* l = c->findChild<Lista*>(QStringLiteral("ajustes"));
+    for (int i = 0; l && i < l->model()->rowCount(); ++i)
+        ajustes << pintada(l->model()->index(i, 0)).titulo;
+    EXPECT_EQ(ajustes, (QStringList{QStringLiteral("Capital: $ 20.000 → $ 15.000"),
+                                    QStringLiteral("$ 30.000 → $ 25.000")}));
     EXPECT_EQ(filas("cuotas"), 1);
 }
 
@@ -608,6 +646,47 @@ TEST_F(CreditoTest, EachActionSendsItsEncodedPathAndBody) {
         EXPECT_EQ(r.json(), caso.body) << caso.nombre;
         EXPECT_TRUE(esperarQue([&] { return snacks().contains(QString::fromUtf8(caso.mensaje)); }))
             << caso.nombre;
+        EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/creditos/k 1/ñ") == 1; })) << "reloads";
+    }
+}
+
+// Done all the same, and the page reloads; a figure of the reply that cannot be read is never told
+// as another one in the confirmation.
+TEST_F(CreditoTest, AWriteWhoseReplyFiguresCannotBeReadConfirmsWithoutThem) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(CreditoAdminScreen*)> abrir;
+        const char* campo;
+        const char* texto;
+        Json respuesta;
+        const char* inventado; // the confirmation that must not show
+    };
+    const Caso casos[] = {
+        {"congelar, sin saldo", [](CreditoAdminScreen* c) { ejecutar(c, c->congelar()); }, "motivo", "Viaje",
+         Json{{"estadoCuenta", Json::object()}}, "Crédito congelado. Debe"},
+        {"congelar, sin estado", [](CreditoAdminScreen* c) { ejecutar(c, c->congelar()); }, "motivo", "Viaje",
+         Json::object(), "Crédito congelado. Debe"},
+        {"congelar, saldo con fraccion", [](CreditoAdminScreen* c) { ejecutar(c, c->congelar()); }, "motivo",
+         "Viaje", Json{{"estadoCuenta", Json{{"balance", 2500.5}}}}, "Crédito congelado. Debe"},
+        {"ajustar, antes en texto",
+         [](CreditoAdminScreen* c) { ejecutar(c, c->ajustar(QStringLiteral("total"), 100000)); }, "valor",
+         "0", Json{{"antes", "100000"}, {"despues", 0}}, "Deuda modificada"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ASSERT_TRUE(esperarQue([this] { return snacks().isEmpty(); }));
+        ponerRespuesta(caso.respuesta);
+        CreditoAdminScreen* c = abrir();
+        server->clearRequests();
+        caso.abrir(c);
+        ASSERT_TRUE(esperarQue([this] { return confirmar() != nullptr; }));
+        enPanel<TextField>(caso.campo)->setText(QString::fromUtf8(caso.texto));
+        clic(confirmar());
+        ASSERT_TRUE(esperarQue([this] {
+            return snacks().contains(QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        }));
+        for (const QString& t : snacks())
+            EXPECT_FALSE(t.startsWith(QString::fromUtf8(caso.inventado))) << t.toStdString();
         EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/creditos/k 1/ñ") == 1; })) << "reloads";
     }
 }

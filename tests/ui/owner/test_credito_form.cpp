@@ -349,6 +349,69 @@ TEST_F(CreditoFormTest, AFieldThatRefusesItsTextIsNamedAsSuchNotAsMissing) {
     }
 }
 
+// The preview is the card's one record: a figure of it that is not a whole number of pesos refuses
+// it with the card's error and keeps the button off; it never reads as $ 0 in the card or in the
+// confirmation. One written with a point is that amount.
+TEST_F(CreditoFormTest, APreviewFigureThatCannotBeReadRefusesThePreview) {
+    struct Caso {
+        bool quieto;
+        const char* clave;         // "amount": the first installment's
+        std::optional<Json> valor; // none: the key is missing
+        const char* cifra;         // none: the preview is refused
+    };
+    const Caso casos[] = {
+        {false, "total", Json(120000.0), "$\u00A0120.000"},
+        {false, "total", Json(2500.5), nullptr},
+        {false, "total", std::nullopt, nullptr},
+        {false, "interesTotal", Json("4 000"), nullptr},
+        {false, "cuotaValor", Json(1e300), nullptr},
+        {false, "ultimaCuotaValor", Json::parse("9223372036854775808"), nullptr},
+        {false, "amount", Json(0.5), nullptr},
+        {true, "interesMensual", Json(10000.0), "$\u00A010.000"},
+        {true, "interesMensual", Json(2500.5), nullptr},
+        {true, "interesMensual", std::nullopt, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.quieto ? "quieto " : "") + c.clave + " " +
+                     (c.valor ? c.valor->dump() : "missing"));
+        server->route("POST", "/creditos/simular", [c](const Request& r) {
+            Json p = previewDe(r.json());
+            Json& donde = std::string(c.clave) == "amount" ? p["cuotas"][0] : p;
+            if (c.valor)
+                donde[c.clave] = *c.valor;
+            else
+                donde.erase(c.clave);
+            return Response::json(p);
+        });
+        const int antes = simulaciones();
+        CreditoFormScreen* f = abrir();
+        ASSERT_TRUE(
+            esperarQue([&] { return simulaciones() == antes + 1 && (f->error() || f->previewAlDia()); }));
+        if (c.quieto) {
+            f->findChild<SegmentedChoice*>(QStringLiteral("metodo"))
+                ->button(QStringLiteral("quieto"))
+                ->click();
+            ASSERT_TRUE(
+                esperarQue([&] { return simulaciones() == antes + 2 && (f->error() || f->previewAlDia()); }));
+        }
+        auto* principal = f->findChild<QPushButton*>(QStringLiteral("principal"));
+        auto* cifra = f->findChild<QLabel*>(QStringLiteral("cifra"));
+        if (c.cifra) {
+            EXPECT_FALSE(f->error());
+            ASSERT_TRUE(cifra);
+            EXPECT_EQ(cifra->text(), QString::fromUtf8(c.cifra));
+            EXPECT_TRUE(principal->isEnabled());
+            continue;
+        }
+        EXPECT_EQ(f->error(), QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        auto* estado = f->findChild<QLabel*>(QStringLiteral("estadoPreview"));
+        ASSERT_TRUE(estado) << "the card shows a preview";
+        EXPECT_EQ(estado->text(), QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        EXPECT_FALSE(cifra);
+        EXPECT_FALSE(principal->isEnabled());
+    }
+}
+
 TEST_F(CreditoFormTest, CreateConfirmsWithThePreviewAndKeepsOneIdAcrossAnOfflineRetry) {
     CreditoFormScreen* f = abrir();
     ASSERT_TRUE(esperarQue([&] {
@@ -481,6 +544,48 @@ TEST_F(CreditoFormTest, RestoringTheCapitalHidesTheCashRowAndMovesNothing) {
     EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("filaCaja"))->isHidden());
     EXPECT_EQ(f->cuerpoEdicion(*f->terminos())["moverCaja"], false);
     EXPECT_FALSE(f->cuerpoEdicion(*f->terminos()).contains("motivo"));
+}
+
+// A capital the field refuses is no capital: the cash row tells no difference for it.
+TEST_F(CreditoFormTest, ACapitalTheFieldRefusesTellsNoCashDifference) {
+    CreditoFormScreen* f = abrir(creditoGuardado());
+    ASSERT_TRUE(esperarQue([&] { return f->previewAlDia(); }));
+    auto* capital = f->findChild<PesosField*>(QStringLiteral("capital"));
+    auto* fila = f->findChild<QWidget*>(QStringLiteral("filaCaja"));
+    for (const QString& texto : {QStringLiteral("99999999999999999999"),
+                                 QStringLiteral("0").repeated(1000) + QStringLiteral("200010")}) {
+        SCOPED_TRACE(texto.size());
+        capital->setText(QStringLiteral("190000"));
+        ASSERT_FALSE(fila->isHidden());
+        capital->setText(texto);
+        EXPECT_FALSE(capital->valido());
+        EXPECT_TRUE(fila->isHidden())
+            << f->findChild<QLabel*>(QStringLiteral("tituloCaja"))->text().toStdString();
+    }
+}
+
+// Saved all the same, and the page closes for its opener to reload; a balance that cannot be read
+// is never told as "Ahora debe $ 0".
+TEST_F(CreditoFormTest, ASavedEditWhoseBalanceCannotBeReadNamesNoFigure) {
+    nav->open(new Screen); // the page the form was opened from
+    for (const Json& respuesta : {Json::object(), Json{{"estadoCuenta", Json{{"balance", 2.5}}}},
+                                  Json{{"estadoCuenta", Json{{"balance", "181000"}}}}}) {
+        SCOPED_TRACE(respuesta.dump());
+        ASSERT_TRUE(esperarQue([this] { return snacks().isEmpty(); }));
+        server->route("POST", "/creditos/k 9/ñ/editar",
+                      [respuesta](const Request&) { return Response::json(respuesta); });
+        QPointer<CreditoFormScreen> f = abrir(creditoGuardado());
+        ASSERT_TRUE(esperarQue([&] { return f->previewAlDia(); }));
+        clic(f->findChild<QPushButton*>(QStringLiteral("principal")));
+        ASSERT_TRUE(esperarQue([&] { return botonPanel(QStringLiteral("Guardar")) != nullptr; }));
+        clic(botonPanel(QStringLiteral("Guardar")));
+        ASSERT_TRUE(esperarQue([this] {
+            return snacks().contains(QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        }));
+        for (const QString& t : snacks())
+            EXPECT_FALSE(t.startsWith(QStringLiteral("Crédito modificado"))) << t.toStdString();
+        EXPECT_TRUE(esperarQue([&] { return !f || nav->top() != f; })) << "the page closes as saved";
+    }
 }
 
 TEST_F(CreditoFormTest, ExtremeStoredFiguresShowWithoutWrapping) {

@@ -173,6 +173,48 @@ TEST_F(EquipoTest, ListsActiveRoutesFirstWithChoosersAndTheCollectorsWithTheirSa
     EXPECT_TRUE(c->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
 }
 
+// A salary that is there but cannot be read is no "no salary": its collector's row is left out
+// alone, so neither the subtitle nor the salary dialog (opened from the row) can say there is none.
+TEST_F(EquipoTest, ASalaryThatCannotBeReadLeavesItsCollectorOutAlone) {
+    struct Caso {
+        const char* id;
+        std::optional<Json> sueldo; // none: the key is missing
+        const char* subtitulo;      // none: the row is left out
+    };
+    const Caso casos[] = {
+        {"u-entero", Json(1300000), "u-entero · sueldo $\u00A01.300.000 mensual"},
+        {"u-con-punto", Json(1300000.0), "u-con-punto · sueldo $\u00A01.300.000 mensual"},
+        {"u-nulo", Json(nullptr), "u-nulo"},
+        {"u-sin-clave", std::nullopt, "u-sin-clave"},
+        {"u-fraccion", Json(2500.5), nullptr},
+        {"u-enorme", Json(1e300), nullptr},
+        {"u-texto", Json("4 000"), nullptr},
+        {"u-mas-de-64-bits", Json::parse("9223372036854775808"), nullptr},
+    };
+    Json lista = Json::array();
+    for (const Caso& c : casos) {
+        Json u{{"id", c.id}, {"nombre", c.id}, {"usuario", c.id}, {"rol", "cobrador"}, {"activo", true}};
+        if (c.sueldo)
+            u["sueldo"] = *c.sueldo;
+        lista.push_back(u);
+    }
+    responder("GET", "/usuarios", lista);
+    EquipoScreen* e = abrir();
+    Lista* cobradores = e->listaCobradores();
+    ASSERT_TRUE(cobradores);
+    QStringList mostrados;
+    for (const Caso& c : casos) {
+        if (!c.subtitulo)
+            continue;
+        mostrados << QString::fromLatin1(c.id);
+        EXPECT_EQ(lo(cobradores, QString::fromLatin1(c.id)).lineas.value(0).texto,
+                  QString::fromUtf8(c.subtitulo))
+            << c.id;
+    }
+    EXPECT_EQ(claves(cobradores), mostrados);
+    EXPECT_FALSE(e->vista()->contenido()->findChild<QWidget*>(QStringLiteral("ayudaCobradores")));
+}
+
 // The rows' marks start where the headings above them do, on the page's one edge.
 TEST_F(EquipoTest, TheRowsStartAtTheHeadingsEdge) {
     EquipoScreen* e = abrir();
@@ -365,6 +407,33 @@ TEST_F(EquipoTest, EveryCommandSendsItsEncodedPathAndBody) {
         if (caso.mensaje) {
             EXPECT_TRUE(esperarQue([&] { return snacks().contains(QString::fromUtf8(caso.mensaje)); }));
         }
+        nav->pop();
+    }
+}
+
+// The rename field shows a long stored name cut; left as it opened it sends the name whole, never
+// the cut one; edited, it sends what was typed.
+TEST_F(EquipoTest, ALongRouteNameShowsCutAndGoesBackWholeUnlessEdited) {
+    const std::string largo(300'000, 'N');
+    Json lista = rutas();
+    lista[1]["nombre"] = largo;
+    responder("GET", "/rutas", lista);
+    for (const QString& escrito : {QString(), QStringLiteral("Centro 2")}) {
+        SCOPED_TRACE(escrito.toStdString());
+        server->clearRequests();
+        EquipoScreen* e = abrir();
+        ASSERT_TRUE(tocar(menu(e, QStringLiteral("r 1/ñ"), "menuRuta"), QStringLiteral("Renombrar")));
+        ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("texto") != nullptr; }));
+        TextField* campo = enPanel<TextField>("texto");
+        EXPECT_EQ(campo->text(), acotarTexto(QString::fromStdString(largo)));
+        EXPECT_TRUE(campo->valido());
+        if (!escrito.isEmpty())
+            campo->setText(escrito);
+        clic(botonPanel(QStringLiteral("Aceptar")));
+        ASSERT_TRUE(
+            esperarQue([&] { return server->count("PATCH", "/rutas/r 1/ñ") == 1 && panel() == nullptr; }));
+        EXPECT_EQ(server->requests("PATCH", "/rutas/r 1/ñ")[0].json()["nombre"],
+                  escrito.isEmpty() ? largo : escrito.toStdString());
         nav->pop();
     }
 }

@@ -282,6 +282,50 @@ TEST_F(ExportarTest, ConfirmedImportReportsCountsAndALostAnswerIsUnknown) {
     }));
 }
 
+// The preview is the job's one record: a debt total that cannot be read refuses it with the
+// kit's words, never "en total $ 0", and nothing is imported. One written with a point is that total.
+TEST_F(ExportarTest, APreviewWhoseDebtTotalCannotBeReadIsRefused) {
+    struct Caso {
+        std::optional<Json> total; // none: the key is missing
+        const char* linea;         // none: the preview is refused
+    };
+    const Caso casos[] = {
+        {Json(450000.0), "2 con deuda, en total $\u00A0450.000"},
+        {Json(2500.5), nullptr},
+        {Json("450000"), nullptr},
+        {Json(1e300), nullptr},
+        {std::nullopt, nullptr},
+    };
+    plataforma.archivo = archivoDe(1000);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.total ? c.total->dump() : "missing");
+        ASSERT_TRUE(esperarQue([this] { return snacks().isEmpty(); }));
+        Json vista = {{"clientes", 3}, {"creditos", 2}, {"rutasNuevas", Json::array()},
+                      {"omitidos", 0}, {"errores", 0},  {"filas", Json::array()}};
+        if (c.total)
+            vista["totalDeuda"] = *c.total;
+        responder("POST", "/importar/clientes", vista);
+        server->clearRequests();
+        boton("elegirExcel")->click();
+        if (c.linea) {
+            ASSERT_TRUE(esperarQue([this] { return enPanel<QPushButton>("importar") != nullptr; }));
+            QStringList textos;
+            for (QLabel* l : panel()->findChildren<QLabel*>())
+                textos << l->text();
+            EXPECT_TRUE(textos.contains(QString::fromUtf8(c.linea))) << textos.join(u'|').toStdString();
+            panel()->dismiss();
+            ASSERT_TRUE(esperarQue([this] { return libre(); }));
+            continue;
+        }
+        ASSERT_TRUE(esperarQue([this] {
+            return snacks().contains(QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+        }));
+        ASSERT_TRUE(esperarQue([this] { return libre(); }));
+        EXPECT_EQ(panel(), nullptr);
+        EXPECT_EQ(server->count("POST", "/importar/clientes"), 1) << "the preview only";
+    }
+}
+
 TEST_F(ExportarTest, PreviewListsTheFirstHundredRowsLeftOut) {
     Json filas = Json::array();
     filas.push_back({{"fila", 2}, {"nombre", "Ana"}, {"accion", "crear"}, {"motivo", ""}});

@@ -12,6 +12,8 @@
 #include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/widgets.h"
+#include "ui/owner/acciones_gasto.h"
 #include "ui/owner/caja_screen.h"
 #include "ui/owner/capital_screen.h"
 #include "ui/owner/cliente_detalle_screen.h"
@@ -243,6 +245,14 @@ TEST_F(LecturasHostiles, DialogosAvisosYErroresMuestranLosTextosAcotados) {
     fila["nombre"] = largo;
     fila["motivo"] = largo;
     vista["filas"] = Json::array({fila});
+    Json gasto = Json::object();
+    gasto["id"] = "g-largo";
+    gasto["categoria"] = "Gasolina";
+    gasto["monto"] = 12000;
+    gasto["fecha"] = "2026-03-09";
+    gasto["nota"] = largo;
+    gasto["anulado_en"] = nullptr;
+    server.script("GET", "/gastos/g-largo", ScriptedReply::json(gasto));
 
     auto* equipo = new EquipoScreen;
     auto* capital = new CapitalScreen;
@@ -250,8 +260,10 @@ TEST_F(LecturasHostiles, DialogosAvisosYErroresMuestranLosTextosAcotados) {
         const char* nombre;
         Screen* pantalla;
         std::function<QCoro::Task<>()> abrirDialogo;
+        const char* paso = nullptr; // the row of the sheet that opens first which opens the dialog
     };
     const std::vector<Caso> casos{
+        {"renombrar ruta", equipo, [=] { return equipo->renombrar(ruta); }},
         {"desactivar ruta", equipo, [=] { return equipo->desactivarRuta(ruta); }},
         {"eliminar ruta", equipo, [=] { return equipo->eliminarRuta(ruta); }},
         {"nuevo cobrador", equipo, [=] { return equipo->nuevoCobrador(); }},
@@ -260,6 +272,8 @@ TEST_F(LecturasHostiles, DialogosAvisosYErroresMuestranLosTextosAcotados) {
         {"eliminar movimiento", capital, [=] { return capital->eliminar(movimiento); }},
         {"vista de la importacion", capital,
          [=]() -> QCoro::Task<> { co_await ExportarSection::confirmarImportacion(capital, vista); }},
+        {"editar gasto", capital,
+         [=]() -> QCoro::Task<> { co_await accionesGasto(capital, QStringLiteral("g-largo")); }, "editar"},
     };
     for (Screen* p : {static_cast<Screen*>(equipo), static_cast<Screen*>(capital)}) {
         abrir(p);
@@ -267,12 +281,24 @@ TEST_F(LecturasHostiles, DialogosAvisosYErroresMuestranLosTextosAcotados) {
             if (c.pantalla != p)
                 continue;
             ejecutar(p, c.abrirDialogo());
-            ASSERT_TRUE(esperarQue([this] { return !ventana->findChildren<ModalPanel*>().isEmpty(); }))
-                << c.nombre;
+            const auto abierto = [this]() -> ModalPanel* {
+                for (ModalPanel* m : ventana->findChildren<ModalPanel*>())
+                    if (m->isVisible())
+                        return m;
+                return nullptr;
+            };
+            ASSERT_TRUE(esperarQue([&] { return abierto() != nullptr; })) << c.nombre;
+            if (c.paso) {
+                QPointer<ModalPanel> hoja = abierto();
+                auto* fila = hoja->findChild<ListRow*>(QString::fromLatin1(c.paso));
+                ASSERT_TRUE(fila) << c.nombre;
+                emit fila->clicked();
+                ASSERT_TRUE(esperarQue([&] { return abierto() && abierto() != hoja; })) << c.nombre;
+            }
             vueltas();
             revisarTextos(c.nombre);
             bool nombrado = false;
-            for (QWidget* w : ventana->findChildren<ModalPanel*>().front()->findChildren<QWidget*>())
+            for (QWidget* w : abierto()->findChildren<QWidget*>())
                 nombrado = nombrado || textoMostrado(w).contains(QStringLiteral("MMMM\u2026"));
             EXPECT_TRUE(nombrado) << c.nombre;
             for (ModalPanel* panel : ventana->findChildren<ModalPanel*>())

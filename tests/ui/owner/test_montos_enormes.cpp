@@ -89,12 +89,16 @@ TEST(LectoresDueno, FechasYMontosSonLosDelKit) {
         const char* texto;
         std::optional<std::int64_t> monto;
     };
-    for (const Monto& m : {Monto{true, "0,0004", 0}, Monto{true, "0,0005", 1}, Monto{true, "", 0},
+    // The owner's count reads its fields as every form does.
+    uiApp();
+    for (const Monto& m : {Monto{true, "0,0004", 0}, Monto{true, "0,0005", 1}, Monto{true, "", std::nullopt},
                            Monto{true, "9999999999999999", std::nullopt}, Monto{false, "150", 150},
                            Monto{false, "99999999999999999999", std::nullopt}}) {
         SCOPED_TRACE(m.texto);
         valoresEnMiles = m.miles;
-        EXPECT_EQ(leerMonto(QString::fromLatin1(m.texto)), m.monto);
+        PesosField campo(QStringLiteral("Efectivo contado"));
+        campo.setText(QString::fromLatin1(m.texto));
+        EXPECT_EQ(campo.montoLeido(), m.monto);
     }
     valoresEnMiles = false;
 }

@@ -3,6 +3,7 @@
 
 #include "owner_fixture.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/login_screen.h"
 #include "ui/owner/clientes_screen.h"
@@ -425,6 +426,31 @@ TEST_F(ShellTest, BannerLeadsToTheCapitalPageWhereItIsNotShown) {
     EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("avisoCapital")));
 }
 
+// A shortfall that is there but cannot be read is no "no shortfall": like a failed read, the reply
+// leaves the last known state and its banner.
+TEST_F(ShellTest, AShortfallThatCannotBeReadKeepsTheLastKnownBanner) {
+    responder("GET", "/capital", Json{{"configurado", true}, {"faltante", 231000.0}});
+    OwnerShell* shell = abrir();
+    shell->ir(2);
+    const QString aviso =
+        QStringLiteral("Los préstamos superaron la base en $\u00A0231.000. Agregue lo que falta.");
+    auto texto = [shell] {
+        auto* l = shell->findChild<QLabel*>(QStringLiteral("textoAviso"));
+        return l ? l->text() : QString();
+    };
+    EXPECT_EQ(texto(), aviso);
+    for (const Json& malo : {Json(2500.5), Json("4 000"), Json(1e300), Json::parse("9223372036854775808")}) {
+        SCOPED_TRACE(malo.dump());
+        responder("GET", "/capital", Json{{"configurado", true}, {"faltante", malo}});
+        const int antes = shell->respuestasCapital();
+        ejecutar(shell, shell->revisarCapital());
+        ASSERT_TRUE(esperarQue([&] { return shell->respuestasCapital() == antes + 1; }));
+        vueltas();
+        EXPECT_EQ(texto(), aviso);
+        EXPECT_EQ((*shell->capital())["faltante"], 231000.0);
+    }
+}
+
 TEST_F(ShellTest, AStaleCapitalReplyIsDropped) {
     OwnerShell* shell = abrir();
     server->script("GET", "/capital",
@@ -469,6 +495,15 @@ TEST_F(ShellTest, UserMenuNamesTheUserAndSignsOut) {
     EXPECT_TRUE(esperarQue([this] { return qobject_cast<LoginScreen*>(nav->top()) != nullptr; }));
     EXPECT_FALSE(s->usuario.has_value());
     EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(ShellTest, TheUserMenuBoundsTheSessionsTexts) {
+    s->usuario->usuario = QString(300'000, u'u');
+    s->usuario->rol = QString(300'000, u'R');
+    OwnerShell* shell = abrir();
+    const QString quien = shell->menuUsuario()->actions().front()->text();
+    EXPECT_LE(quien.size(), 2 * kTextoMostradoMaximo + 3);
+    EXPECT_TRUE(quien.startsWith(QStringLiteral("uuuu"))) << quien.left(20).toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "../cobro_fixture.h"
 #include "ui/kit/format.h"
+#include "ui/kit/pesos_field.h"
 #include "ui/owner/caja_screen.h"
 #include "ui/owner/capital_screen.h"
 #include "ui/owner/cierres_dueno.h"
@@ -12,6 +13,16 @@ using namespace tamarel;
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+// The count of the two typed texts, read by their fields as the dialog reads them.
+RevisionCuenta revisarTextos(const QString& efectivo, const QString& enCuentas, std::int64_t esperado) {
+    tamarel::test::uiApp();
+    PesosField e(QStringLiteral("Efectivo contado"));
+    PesosField c(QStringLiteral("En Nequi o banco (si tiene)"));
+    e.setText(efectivo);
+    c.setText(enCuentas);
+    return revisarCuenta(e, c, esperado);
+}
 
 struct CasoCuenta {
     const char* efectivo;
@@ -41,7 +52,7 @@ TEST(CuentaDueno, ChecksTheCountAgainstTheExpectedAmountWithoutWrapping) {
     };
     for (const auto& c : casos) {
         const RevisionCuenta r =
-            revisarCuenta(QString::fromLatin1(c.efectivo), QString::fromLatin1(c.cuentas), c.esperado);
+            revisarTextos(QString::fromLatin1(c.efectivo), QString::fromLatin1(c.cuentas), c.esperado);
         SCOPED_TRACE(std::string(c.efectivo) + " + " + c.cuentas);
         EXPECT_EQ(r.vacio, c.vacio);
         EXPECT_EQ(r.error.has_value(), c.error);
@@ -55,8 +66,8 @@ TEST(CuentaDueno, ChecksTheCountAgainstTheExpectedAmountWithoutWrapping) {
 
 TEST(CuentaDueno, ReadsThousandsWithTheSameRangeCheck) {
     valoresEnMiles = true;
-    EXPECT_EQ(revisarCuenta(QStringLiteral("1.500"), QStringLiteral("2,5"), 1502500).diferencia, 0);
-    EXPECT_TRUE(revisarCuenta(QStringLiteral("9223372036854776"), QString(), 0).error);
+    EXPECT_EQ(revisarTextos(QStringLiteral("1.500"), QStringLiteral("2,5"), 1502500).diferencia, 0);
+    EXPECT_TRUE(revisarTextos(QStringLiteral("9223372036854776"), QString(), 0).error);
     valoresEnMiles = false;
 }
 
