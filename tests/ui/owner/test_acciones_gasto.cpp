@@ -52,6 +52,25 @@ TEST_F(GastoTest, AnAnnulledExpenseNeverOpensTheSheet) {
     EXPECT_EQ(server->count("POST", "/gastos/g 1/ñ/editar"), 0);
 }
 
+// The expense is the sheet's one record: an amount that cannot be read never opens it as $ 0.
+TEST_F(GastoTest, AnExpenseWhoseAmountCannotBeReadNeverOpensTheSheet) {
+    // A null stands for the key missing.
+    for (const Json& monto : {Json(2500.5), Json(1e300), Json("12000"), Json(nullptr)}) {
+        SCOPED_TRACE(monto.dump());
+        Json g = gasto();
+        if (monto.is_null())
+            g.erase("monto");
+        else
+            g["monto"] = monto;
+        Resultado fin = abrir(g);
+        ASSERT_TRUE(esperarQue([&] { return fin->has_value(); }));
+        EXPECT_FALSE(fin->value().has_value());
+        EXPECT_FALSE(panel());
+        EXPECT_TRUE(
+            snacks().contains(QStringLiteral("La respuesta del servidor no tiene la forma esperada.")));
+    }
+}
+
 TEST_F(GastoTest, DismissingTheSheetChangesNothing) {
     Resultado fin = abrir();
     ASSERT_TRUE(esperarQue([this] { return fila("editar") != nullptr; }));
