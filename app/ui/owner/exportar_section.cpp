@@ -27,7 +27,6 @@ namespace tamarel {
 
 using Json = nlohmann::ordered_json;
 using owner::comoTexto;
-using owner::entero;
 using owner::texto;
 
 namespace {
@@ -264,26 +263,29 @@ QCoro::Task<> ExportarSection::_importar() {
         s->sync->sync();
     if (!self)
         co_return;
-    QString texto =
-        QString::number(entero(hecho, "clientes").value_or(0)) + QStringLiteral(" cliente(s) importados");
-    const std::int64_t creditos = entero(hecho, "creditos").value_or(0);
+    // A count that is there but is no whole number is never shown as another count.
+    const std::int64_t importados = montoOpcional(hecho, "clientes", "importación").value_or(0);
+    const std::int64_t creditos = montoOpcional(hecho, "creditos", "importación").value_or(0);
+    QString texto = QString::number(importados) + QStringLiteral(" cliente(s) importados");
     if (creditos >= 1)
         texto += QStringLiteral(", ") + QString::number(creditos) + QStringLiteral(" con deuda");
     showOk(this, texto);
 }
 
 QCoro::Task<bool> ExportarSection::confirmarImportacion(QWidget* context, Json vista) {
-    // The preview is the job's one record: a debt total it tells that cannot be read refuses it
-    // (the job shows the error), never "en total $ 0".
-    const std::int64_t creditos = entero(vista, "creditos").value_or(0);
-    const std::int64_t totalDeuda =
-        creditos > 0 ? montoDe(vista, "totalDeuda", "vista de la importación") : 0;
+    // The preview is the job's one record: a debt total or a count it tells that cannot be read
+    // refuses it (the job shows the error), never "en total $ 0" or another count.
+    const char* kVista = "vista de la importación";
+    const std::int64_t creditos = montoOpcional(vista, "creditos", kVista).value_or(0);
+    const std::int64_t clientes = montoOpcional(vista, "clientes", kVista).value_or(0);
+    const std::int64_t omitidos = montoOpcional(vista, "omitidos", kVista).value_or(0);
+    const std::int64_t errores = montoOpcional(vista, "errores", kVista).value_or(0);
+    const std::int64_t totalDeuda = creditos > 0 ? montoDe(vista, "totalDeuda", kVista) : 0;
     auto* d = new Dialog(QStringLiteral("Importar clientes"));
     d->setObjectName(QStringLiteral("vistaImportacion"));
     d->setContentWidth(kAnchoVista);
     d->setScrollable(true);
     QVBoxLayout* c = d->content();
-    const std::int64_t clientes = entero(vista, "clientes").value_or(0);
     auto linea = [&](const QString& t, TextStyle estilo = TextStyle::BodyMedium, Tone tono = Tone::Normal) {
         auto* l = makeLabel(t, estilo, tono);
         l->setWordWrap(true);
@@ -300,9 +302,9 @@ QCoro::Task<bool> ExportarSection::confirmarImportacion(QWidget* context, Json v
             rutas << acotarTexto(QString::fromStdString(r.get<std::string>()));
     if (!rutas.isEmpty())
         linea(QStringLiteral("Rutas nuevas: ") + rutas.join(QStringLiteral(", ")));
-    if (const std::int64_t omitidos = entero(vista, "omitidos").value_or(0); omitidos > 0)
+    if (omitidos > 0)
         linea(QString::number(omitidos) + QStringLiteral(" ya existían y se omiten"));
-    if (const std::int64_t errores = entero(vista, "errores").value_or(0); errores > 0)
+    if (errores > 0)
         linea(QString::number(errores) + QStringLiteral(" fila(s) con errores no se importan"),
               TextStyle::LabelLarge, Tone::Error);
     std::vector<Json> otras;

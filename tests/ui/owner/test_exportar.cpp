@@ -282,28 +282,38 @@ TEST_F(ExportarTest, ConfirmedImportReportsCountsAndALostAnswerIsUnknown) {
     }));
 }
 
-// The preview is the job's one record: a debt total that cannot be read refuses it with the
-// kit's words, never "en total $ 0", and nothing is imported. One written with a point is that total.
-TEST_F(ExportarTest, APreviewWhoseDebtTotalCannotBeReadIsRefused) {
+// The preview is the job's one record: a debt total or a count that cannot be read refuses it with
+// the kit's words, never "en total $ 0" or another count, and nothing is imported. One written with
+// a point is that figure.
+TEST_F(ExportarTest, APreviewWhoseDebtTotalOrCountCannotBeReadIsRefused) {
     struct Caso {
-        std::optional<Json> total; // none: the key is missing
+        const char* clave;
+        std::optional<Json> valor; // none: the key is missing
         const char* linea;         // none: the preview is refused
     };
     const Caso casos[] = {
-        {Json(450000.0), "2 con deuda, en total $\u00A0450.000"},
-        {Json(2500.5), nullptr},
-        {Json("450000"), nullptr},
-        {Json(1e300), nullptr},
-        {std::nullopt, nullptr},
+        {"totalDeuda", Json(450000.0), "2 con deuda, en total $\u00A0450.000"},
+        {"totalDeuda", Json(2500.5), nullptr},
+        {"totalDeuda", Json("450000"), nullptr},
+        {"totalDeuda", Json(1e300), nullptr},
+        {"totalDeuda", std::nullopt, nullptr},
+        {"clientes", Json(3.0), "3 cliente(s) nuevos"},
+        {"clientes", Json(2.5), nullptr},
+        {"clientes", Json("3"), nullptr},
+        {"omitidos", Json("1"), nullptr},
+        {"errores", Json(1e300), nullptr},
     };
     plataforma.archivo = archivoDe(1000);
     for (const Caso& c : casos) {
-        SCOPED_TRACE(c.total ? c.total->dump() : "missing");
+        SCOPED_TRACE(std::string(c.clave) + " " + (c.valor ? c.valor->dump() : "missing"));
         ASSERT_TRUE(esperarQue([this] { return snacks().isEmpty(); }));
-        Json vista = {{"clientes", 3}, {"creditos", 2}, {"rutasNuevas", Json::array()},
-                      {"omitidos", 0}, {"errores", 0},  {"filas", Json::array()}};
-        if (c.total)
-            vista["totalDeuda"] = *c.total;
+        Json vista = {
+            {"clientes", 3}, {"creditos", 2}, {"totalDeuda", 450000},  {"rutasNuevas", Json::array()},
+            {"omitidos", 0}, {"errores", 0},  {"filas", Json::array()}};
+        if (c.valor)
+            vista[c.clave] = *c.valor;
+        else
+            vista.erase(c.clave);
         responder("POST", "/importar/clientes", vista);
         server->clearRequests();
         boton("elegirExcel")->click();
