@@ -3,11 +3,13 @@
 // queue and the sign-in show what fits and stay quick.
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <functional>
 
 #include "espacio_fixture.h"
 #include "support/async_test.h"
 #include "ui/cobrador/credito_screen.h"
+#include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pago_sheet.h"
 #include "ui/cobrador/pendientes_screen.h"
 #include "ui/cobrador/prestar_screen.h"
@@ -101,6 +103,17 @@ TEST_F(TextosLargosCobro, CadaPaginaMuestraElNombreAcotado) {
             vueltas();
         }
     }
+}
+
+// The session's user name heads the home's menu, bounded as every text the window shows.
+TEST_F(TextosLargosCobro, ElMenuDelInicioMuestraElUsuarioAcotado) {
+    s->usuario->usuario = QString::fromStdString(kLargo);
+    nav->resetTo(new HomeScreen);
+    vueltas();
+    auto* menu = buscar<QMenu>("menuHome");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().front()->text().startsWith(QStringLiteral("MMMM")));
+    revisarTextosMostrados(ventana.get(), "menu del inicio");
 }
 
 TEST_F(TextosLargosCobro, LaColaYElIngresoMuestranElErrorDelServidorAcotado) {
