@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 #include <string>
@@ -69,6 +70,29 @@ inline void revisarTextosMostrados(QWidget* raiz, const std::string& caso) {
             << " shows " << texto.size() << " characters, ending \"" << texto.right(60).toStdString() << "\"";
         EXPECT_FALSE(texto.contains(QStringLiteral("json.exception")))
             << caso << ": " << texto.left(200).toStdString();
+    }
+}
+
+// No shown label under `raiz` is wider than the viewport of the scroll area it scrolls in, nor
+// needs to be: a word longer than a line breaks, so a long name neither widens a page past its
+// window nor runs out of a page whose width is capped.
+inline void revisarAnchosMostrados(QWidget* raiz, const std::string& caso) {
+    for (QLabel* l : raiz->findChildren<QLabel*>()) {
+        if (!l->isVisible())
+            continue;
+        for (QWidget* w = l->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                // The least width a layout gives it, as Qt takes it.
+                const int minimo = l->minimumWidth() > 0 ? l->minimumWidth()
+                                   : l->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored
+                                       ? 0
+                                       : l->minimumSizeHint().width();
+                const std::string cual = caso + ": " + l->objectName().toStdString() + " \"" +
+                                         l->text().left(40).toStdString() + "\"";
+                EXPECT_LE(l->width(), area->viewport()->width()) << cual;
+                EXPECT_LE(minimo, l->width()) << cual;
+                break;
+            }
     }
 }
 

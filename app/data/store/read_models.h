@@ -36,12 +36,13 @@ struct CreditoItem {
     std::pair<std::int64_t, int> interesPorVencimiento() const;
 };
 
-// A credit left out of the list because the engine refused to compute its status.
+// A credit left out of the list because the engine refused to compute its status, or a stored row
+// of it could not be read.
 struct CreditoSinEstado {
     std::string id;
     std::string nombre;
-    std::string motivo;         // the engine's message
-    std::exception_ptr error;   // the engine's error, unchanged
+    std::string motivo;         // the error's message
+    std::exception_ptr error;   // the error, unchanged
     std::int64_t cuotasHoy = 0; // its stored installments due on the day of the read
 };
 

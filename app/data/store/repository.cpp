@@ -452,22 +452,39 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
     while (credits.step()) {
         CreditoItem it;
         it.id = k.string(0);
-        it.clienteId = k.string(1);
-        it.capital = k.int64(2);
-        it.total = k.optInt64(3).value_or(0);
-        it.metodo = k.optString(4).value_or("flat");
-        it.tasaBps = k.optInt64(5).value_or(0);
-        it.fechaInicio = k.optString(6);
         it.nombre = k.string(7);
-        it.direccion = k.optString(8);
-        it.barrio = k.optString(9);
-        it.telefono = k.optString(10);
-        readTerms(k, 11, rows);
+        // A stored value that cannot be read sets its credit aside, as the engine's refusal does.
+        // Every row of the credit is still passed, so the cursors stay in step and the day still
+        // counts its readable installments of today.
+        std::exception_ptr ilegible;
+        auto leer = [&ilegible](auto&& lectura) {
+            try {
+                lectura();
+            } catch (const RecordTypeError&) {
+                if (!ilegible) {
+                    ilegible = std::current_exception();
+                }
+            }
+        };
+        leer([&] {
+            it.clienteId = k.string(1);
+            it.capital = k.int64(2);
+            it.total = k.optInt64(3).value_or(0);
+            it.metodo = k.optString(4).value_or("flat");
+            it.tasaBps = k.optInt64(5).value_or(0);
+            it.fechaInicio = k.optString(6);
+            it.direccion = k.optString(8);
+            it.barrio = k.optString(9);
+            it.telefono = k.optString(10);
+            readTerms(k, 11, rows);
+        });
         rows.cuotas.clear();
         rows.pagos.clear();
         rows.ajustes.clear();
         cuotas.rowsOf(it.id, [&](const Query& q) {
-            rows.cuotas.push_back({q.int32(1), q.string(2), q.int64(3), q.int64(4), q.int64(5)});
+            leer([&] {
+                rows.cuotas.push_back({q.int32(1), q.string(2), q.int64(3), q.int64(4), q.int64(5)});
+            });
         });
         // Text order, as the store's max() of the column gives it.
         const auto last =
@@ -477,20 +494,25 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
             it.vence = last->fecha;
         }
         pagos.rowsOf(it.id, [&](const Query& q) {
-            rows.pagos.push_back({q.string(1), q.int64(2), q.string(3), q.int32(4) == 1});
+            leer([&] { rows.pagos.push_back({q.string(1), q.int64(2), q.string(3), q.int32(4) == 1}); });
         });
         ajustes.rowsOf(it.id, [&](const Query& q) {
-            rows.ajustes.push_back({q.string(2), q.int64(3), q.int32(4),
-                                    q.isNull(5) ? std::string("total") : q.string(5), q.string(1)});
+            leer([&] {
+                rows.ajustes.push_back({q.string(2), q.int64(3), q.int32(4),
+                                        q.isNull(5) ? std::string("total") : q.string(5), q.string(1)});
+            });
         });
         // What the store counts of this credit today, taken before the engine takes its installments.
         std::int64_t cuotasHoy = 0;
-        for (const Installment& cuota : rows.cuotas) {
-            if (cuota.fecha == hoy) {
-                cuotasHoy = addChecked(cuotasHoy, cuota.valor);
-            }
-        }
         try {
+            for (const Installment& cuota : rows.cuotas) {
+                if (cuota.fecha == hoy) {
+                    cuotasHoy = addChecked(cuotasHoy, cuota.valor);
+                }
+            }
+            if (ilegible) {
+                std::rethrow_exception(ilegible);
+            }
             it.status = statusFrom(rows, hoy);
             if (!soloId) {
                 keepOnlyToday(it.status, today);
@@ -725,7 +747,7 @@ QCoro::Task<std::vector<PagoLocal>> Repository::pagos(std::string creditoId) {
         q.bind(1, creditoId);
         std::vector<PagoLocal> out;
         while (q.executeStep()) {
-            out.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getString(), q.getColumn(2).getString(),
+            out.push_back({storedInt(q.getColumn(0)), q.getColumn(1).getString(), q.getColumn(2).getString(),
                            q.getColumn(3).getInt() == 1, q.getColumn(4).getInt() == 1});
         }
         return out;

@@ -58,9 +58,10 @@ IconoEstado iconoDe(InstallmentState estado) {
     return {GlyphCobro::radioEmpty, &ColorRoles::onSurfaceVariant};
 }
 
-// One label-and-value row of the summary card.
+// One label-and-value row of the summary card. A value that is a text (a name) may be longer than
+// the row: it takes the row's room and wraps.
 void dato(QVBoxLayout* col, QWidget* owner, const QString& etiqueta, const QString& valor,
-          Tone tono = Tone::Normal) {
+          Tone tono = Tone::Normal, bool esTexto = false) {
     auto* fila = new QHBoxLayout;
     fila->setSpacing(Space::m);
     auto* e = makeLabel(etiqueta, TextStyle::BodyMedium, Tone::Muted, owner);
@@ -68,8 +69,9 @@ void dato(QVBoxLayout* col, QWidget* owner, const QString& etiqueta, const QStri
     auto* v = makeLabel(valor, TextStyle::TitleSmall, tono, owner);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    fila->addWidget(e, 1);
-    fila->addWidget(v);
+    v->setWordWrap(esTexto);
+    fila->addWidget(e, esTexto ? 0 : 1);
+    fila->addWidget(v, esTexto ? 1 : 0);
     col->addLayout(fila);
 }
 
@@ -275,6 +277,7 @@ QWidget* CreditoScreen::_contenido() {
                 makeLabel(QStringLiteral("Tel. ") + telefono, TextStyle::BodyMedium, Tone::Normal, contacto);
             l->setObjectName(QStringLiteral("telefono"));
             l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            l->setWordWrap(true);
             fila->addWidget(l, 1);
             contacto->content()->addLayout(fila);
         }
@@ -284,7 +287,7 @@ QWidget* CreditoScreen::_contenido() {
     auto* resumen = new Card(Card::Variant::Filled, pagina);
     resumen->setObjectName(QStringLiteral("resumen"));
     QVBoxLayout* r = resumen->content();
-    dato(r, resumen, QStringLiteral("Cliente"), acotarTexto(q(k.nombre)));
+    dato(r, resumen, QStringLiteral("Cliente"), acotarTexto(q(k.nombre)), Tone::Normal, true);
     if (k.fechaInicio)
         dato(r, resumen, QStringLiteral("Fecha del préstamo"), fechaLarga(q(*k.fechaInicio)));
     if (k.vence && !k.esQuieto())

@@ -319,7 +319,8 @@ void HomeScreen::_construirBarra() {
     menuBoton->setToolTip(QStringLiteral("Menú"));
     auto* menu = new QMenu(menuBoton);
     menu->setObjectName(QStringLiteral("menuHome"));
-    QAction* quien = menu->addAction(_services->usuario ? _services->usuario->usuario : QString());
+    QAction* quien =
+        menu->addAction(acotarTexto(_services->usuario ? _services->usuario->usuario : QString()));
     quien->setEnabled(false);
     QAction* perfil = menu->addAction(glyphIcon(Glyph::settings), QStringLiteral("Configuración"));
     perfil->setData(QStringLiteral("perfil"));

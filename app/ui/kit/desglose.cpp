@@ -53,14 +53,12 @@ std::int64_t sumar(std::int64_t a, std::int64_t b) {
     return r;
 }
 
-// a - b held in 64 bits; a difference beyond that range is shown at the range's end.
-std::int64_t diferencia(std::int64_t a, std::int64_t b) {
-    const __int128 d = static_cast<__int128>(a) - b;
-    if (d > INT64_MAX)
-        return INT64_MAX;
-    if (d < INT64_MIN + 1)
-        return INT64_MIN + 1;
-    return static_cast<std::int64_t>(d);
+// The count minus the balance, or none when it does not fit 64 bits: never a figure cut to the range.
+std::optional<std::int64_t> diferencia(std::int64_t contado, std::int64_t saldo) {
+    std::int64_t d = 0;
+    if (__builtin_sub_overflow(contado, saldo, &d))
+        return std::nullopt;
+    return d;
 }
 
 } // namespace
@@ -273,8 +271,9 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
     c->addWidget(campo);
 
     const QString revise = QStringLiteral(". Revise antes de cerrar.");
+    const QString demasiado = QStringLiteral("La diferencia es demasiado grande: revise lo que escribió.");
     auto* caja = new ResultadoCuenta(
-        {resultadoCierre(-kMuestraCuenta) + revise, resultadoCierre(kMuestraCuenta) + revise});
+        {resultadoCierre(-kMuestraCuenta) + revise, resultadoCierre(kMuestraCuenta) + revise, demasiado});
     caja->setObjectName(QStringLiteral("comparacion"));
     caja->texto()->setObjectName(QStringLiteral("comparacionTexto"));
     c->addWidget(caja);
@@ -290,16 +289,19 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
 
     QObject::connect(campo, &TextField::textChanged, d, [=](const QString& t) {
         const bool hay = !t.trimmed().isEmpty();
-        confirmar->setEnabled(hay);
         // A count the field refuses is named under the field alone.
         if (!hay || !campo->valido()) {
+            confirmar->setEnabled(hay);
             caja->ocultar();
             return;
         }
         const std::int64_t contado = parsePesos(t);
-        const bool exacto = contado == saldoApp;
-        caja->mostrar(exacto, exacto ? QStringLiteral("Cuadra exacto")
-                                     : resultadoCierre(diferencia(contado, saldoApp)) + revise);
+        const std::optional<std::int64_t> dif = diferencia(contado, saldoApp);
+        // A difference that cannot be told is no closing to confirm.
+        confirmar->setEnabled(dif.has_value());
+        caja->mostrar(dif == 0, !dif        ? demasiado
+                                : *dif == 0 ? QStringLiteral("Cuadra exacto")
+                                            : resultadoCierre(*dif) + revise);
     });
 
     const auto r = co_await showModal(context, d);

@@ -32,8 +32,8 @@ struct AskTextOptions {
 };
 
 // A modal dialog with one text field; completes with the trimmed text once it has at least
-// `minLength` characters and "Aceptar" (or Enter in the field) is pressed, or with nothing when
-// cancelled or dismissed.
+// `minLength` characters and "Aceptar" is pressed (Enter in the field accepts nothing), or with
+// nothing when cancelled or dismissed.
 QCoro::Task<std::optional<QString>> askText(QWidget* context, QString label, QString title,
                                             AskTextOptions options = {});
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/kit/format.h"
+#include "ui/kit/lineas_partidas.h"
 
 namespace tamarel {
 
@@ -51,6 +52,7 @@ void TextoPintado::setEncoger(int minimo) {
     _sh.reset();
     _msh.reset();
     _unaLinea.reset();
+    _partir.reset();
 }
 
 QSize TextoPintado::sizeHint() const {
@@ -83,7 +85,10 @@ void TextoPintado::pintar(QPainter& p) const {
     }
     p.setFont(fuente);
     p.setPen(colorDe(_tono));
-    p.drawText(_caja, static_cast<int>(_alineado), _texto);
+    if (_parte())
+        pintarPartido(p, _caja, fuente, _texto, _alineado);
+    else
+        p.drawText(_caja, static_cast<int>(_alineado), _texto);
     p.restore();
 }
 
@@ -101,6 +106,8 @@ QSize TextoPintado::_medida(int ancho) const {
     else if (ancho < 0)
         ancho = 2000;
     auto en = [&](int a) {
+        if (_parte())
+            return medidaPartida(_fuente, _texto, a);
         return !envuelve || a >= _unaLinea->width() ? *_unaLinea : limites(_fuente, a, flags, _texto);
     };
     QSize r = en(ancho);
@@ -128,11 +135,18 @@ QSize TextoPintado::_minimo() const {
                      _hint().height());
     }
     if (!_msh) {
-        QSize m(_medida(0).width(), _medida(QWIDGETSIZE_MAX).height());
+        QSize m(_parte() ? anchoPorPalabra(_fuente) : _medida(0).width(), _medida(QWIDGETSIZE_MAX).height());
         m.setHeight(std::min(m.height(), _hint().height()));
         _msh = m;
     }
     return *_msh;
+}
+
+// Wrapped, a word wider than the width kept for one breaks, as a kit label's does.
+bool TextoPintado::_parte() const {
+    if (!_partir)
+        _partir = (_alineado & Qt::TextWordWrap) && partePalabras(_fuente, _texto);
+    return *_partir;
 }
 
 void pintarTextos(const QLayout* layout, QPainter& p) {

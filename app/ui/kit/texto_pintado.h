@@ -20,7 +20,7 @@ namespace tamarel {
 class TextoPintado : public QLayoutItem {
 public:
     // Shown as plain text and bounded as every text from the server; `envolver` wraps it at word
-    // boundaries, as a label's word wrap does.
+    // boundaries, as a kit label's word wrap does (a word too long for a line breaks).
     TextoPintado(QString texto, TextStyle estilo, Tone tono,
                  Qt::Alignment alineado = Qt::AlignLeft | Qt::AlignVCenter, bool envolver = false);
 
@@ -43,6 +43,7 @@ public:
 
 private:
     QSize _medida(int ancho) const;
+    bool _parte() const;
     QSize _hint() const;
     QSize _minimo() const;
 
@@ -55,6 +56,7 @@ private:
     mutable std::optional<QSize> _sh;
     mutable std::optional<QSize> _msh;
     mutable std::optional<QSize> _unaLinea;
+    mutable std::optional<bool> _partir;
     mutable std::array<std::pair<int, int>, 4> _altos{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
     mutable int _siguiente = 0;
 };

@@ -11,15 +11,18 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lineas_partidas.h"
 
 namespace tamarel {
 
@@ -41,15 +44,37 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         _acotar();
+        const Partir partir = _vigente() ? _partir() : Partir::no;
+        if (partir == Partir::propio) {
+            _pintarPartido();
+            return;
+        }
+        if (partir == Partir::documento)
+            _partirDocumento();
         QLabel::paintEvent(event);
     }
 
 public:
     QSize sizeHint() const override {
-        return _guardado(&Medidas::tam, [this] { return QLabel::sizeHint(); });
+        return _guardado(&Medidas::tam, [this] {
+            switch (_partir()) {
+            case Partir::propio:
+                return _medidaPartida(-1).expandedTo(minimumSizeHint());
+            case Partir::documento:
+                return _medidaDocumento().expandedTo(minimumSizeHint());
+            case Partir::no:
+                break;
+            }
+            return QLabel::sizeHint();
+        });
     }
     QSize minimumSizeHint() const override {
-        return _guardado(&Medidas::minimo, [this] { return QLabel::minimumSizeHint(); });
+        return _guardado(&Medidas::minimo, [this] {
+            if (_partir() == Partir::no)
+                return QLabel::minimumSizeHint();
+            // As narrow as the width kept for a word; on the height Qt gives one line.
+            return QSize(_extraAncho() + _anchoPorPalabra(), QLabel::minimumSizeHint().height());
+        });
     }
     int heightForWidth(int ancho) const override {
         _acotar();
@@ -58,7 +83,18 @@ public:
         for (const auto& [a, alto] : _medidas->alturas)
             if (a == ancho)
                 return alto;
-        const int alto = QLabel::heightForWidth(ancho);
+        int alto = 0;
+        switch (_partir()) {
+        case Partir::propio:
+            alto = _medidaPartida(ancho).height();
+            break;
+        case Partir::documento:
+            _partirDocumento();
+            [[fallthrough]];
+        case Partir::no:
+            alto = QLabel::heightForWidth(ancho);
+            break;
+        }
         _medidas->alturas[_medidas->siguiente] = {ancho, alto};
         _medidas->siguiente = (_medidas->siguiente + 1) % static_cast<int>(_medidas->alturas.size());
         return alto;
@@ -88,8 +124,14 @@ private:
         }
     };
 
+    // How a wrapped label breaks a word wider than the width kept for one (lineas_partidas.h): a
+    // plain label lays out and paints its own lines; a selectable one keeps Qt's document, with
+    // its selection and copy of the whole text, and only the document's wrapping changes.
+    enum class Partir { no, propio, documento };
+
     // What the labels in one state measured; invalid sizes and widths of -2 are not measured yet.
     struct Medidas {
+        std::optional<Partir> partir;
         QSize tam, minimo;
         std::array<std::pair<int, int>, 8> alturas{
             {{-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}, {-2, 0}}};
@@ -145,6 +187,83 @@ private:
             _forma = std::move(ahora);
         }
         return true;
+    }
+
+    // Margins around the text, as Qt adds them to a label's measure.
+    int _extraAncho() const {
+        const QMargins m = contentsMargins();
+        return 2 * margin() + m.left() + m.right();
+    }
+    int _extraAlto() const {
+        const QMargins m = contentsMargins();
+        return 2 * margin() + m.top() + m.bottom();
+    }
+    int _anchoPorPalabra() const { return anchoPorPalabra(font()); }
+
+    // Only once the kept answers hold (`_vigente`).
+    Partir _partir() const {
+        if (!_medidas->partir) {
+            Partir p = Partir::no;
+            // An indent or a frame Qt would add to the measure, and rich text, stay Qt's alone.
+            if (wordWrap() && textFormat() == Qt::PlainText && indent() <= 0 && frameWidth() == 0 &&
+                partePalabras(font(), text())) {
+                const bool selectable =
+                    textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+                p = selectable ? Partir::documento : Partir::propio;
+            }
+            _medidas->partir = p;
+        }
+        return *_medidas->partir;
+    }
+
+    // The label's measure as Qt takes it (at a width, or at the label's own choice of width, -1),
+    // of its own lines.
+    QSize _medidaPartida(int ancho) const {
+        const QFontMetrics fm = fontMetrics();
+        const bool probar = ancho < 0;
+        int w = probar ? std::min(fm.averageCharWidth() * 80, maximumWidth()) : ancho;
+        w = std::max(0, w - _extraAncho());
+        auto en = [this](int a) { return medidaPartida(font(), text(), a); };
+        QSize r = en(w);
+        if (probar && r.height() < 4 * fm.lineSpacing() && r.width() > w / 2)
+            r = en(w / 2);
+        if (probar && r.height() < 2 * fm.lineSpacing() && r.width() > w / 4)
+            r = en(w / 4);
+        return (r + QSize(_extraAncho(), _extraAlto())).expandedTo(minimumSize());
+    }
+
+    // A selectable label's choice of width: its text on one line, up to the width Qt tries first,
+    // at the height its document takes there.
+    QSize _medidaDocumento() const {
+        _partirDocumento();
+        const QFontMetrics fm = fontMetrics();
+        const int linea = fm.boundingRect(0, 0, QWIDGETSIZE_MAX, 2000, 0, text()).width() + _extraAncho();
+        const int ancho = std::min({linea, fm.averageCharWidth() * 80, maximumWidth()});
+        return QSize(ancho, QLabel::heightForWidth(ancho)).expandedTo(minimumSize());
+    }
+
+    void _pintarPartido() {
+        QPainter p(this);
+        drawFrame(&p);
+        QPalette paleta = palette();
+        paleta.setCurrentColorGroup(isEnabled() ? QPalette::Active : QPalette::Disabled);
+        p.setPen(paleta.color(foregroundRole()));
+        pintarPartido(p, contentsRect().adjusted(margin(), margin(), -margin(), -margin()), font(), text(),
+                      QStyle::visualAlignment(layoutDirection(), alignment()));
+    }
+
+    // Qt sets its document's wrapping again each time it lays the text out anew; it is laid out
+    // first, then told to break a word that does not fit.
+    void _partirDocumento() const {
+        (void)QLabel::heightForWidth(std::max(1, width()));
+        auto* documento = findChild<QTextDocument*>();
+        if (!documento)
+            return;
+        QTextOption opcion = documento->defaultTextOption();
+        if (opcion.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere)
+            return;
+        opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        documento->setDefaultTextOption(opcion);
     }
 
     mutable Forma _forma;

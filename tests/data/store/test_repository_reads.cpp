@@ -343,23 +343,89 @@ TEST_F(ReadsTest, PagosAreNewestFirstWithTheirFlags) {
 }
 
 // SQLite would clamp a real to the 64-bit limits and read a text by its leading digits: a stored
-// amount that is not an integer is refused, never read as another figure (a paid credit, $ 4).
+// amount that is not an integer is refused, never read as another figure (a paid credit, $ 4). In
+// the list of the day it sets aside its credit alone.
 TEST_F(ReadsTest, AStoredAmountThatIsNoIntegerIsRefused) {
-    cliente("c1", "Ana");
+    cliente("c0", "Ana");
+    cliente("c1", "Beto");
+    cliente("c2", "Carla");
+    credito("k0", "c0", "2025-03-04", 10, 1000);
     credito("k1", "c1", "2025-03-04", 10, 1000);
+    credito("k2", "c2", "2025-03-04", 10, 1000);
+    pago("p0", "k0", 1000, "2025-03-05");
+    pago("p2", "k2", 2000, "2025-03-05");
     for (const char* valor : {"1e300", "9223372036854775808.0", "5000.5", "'4 000'", "'abc'", "X'00'"}) {
         SCOPED_TRACE(valor);
-        exec("DELETE FROM pagos");
-        exec(std::string("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES ('p1', "
+        // The unreadable payment sits between two readable ones of its credit.
+        exec("DELETE FROM pagos WHERE credito_id = 'k1'");
+        pago("p1a", "k1", 1000, "2025-03-05");
+        exec(std::string("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES ('p1b', "
                          "'k1', ") +
              valor + ", 'efectivo', '2025-03-10T15:00:00.000Z', '2025-03-10')");
+        pago("p1c", "k1", 500, "2025-03-06");
         EXPECT_THROW(test::runTask(repo->saldo("k1")), RecordTypeError);
         EXPECT_THROW(test::runTask(repo->credito("k1")), RecordTypeError);
         EXPECT_THROW(test::runTask(repo->cobrosGuardadosHoy()), RecordTypeError);
+        EXPECT_THROW(test::runTask(repo->pagos("k1")), RecordTypeError);
+
+        const CreditosActivos list = test::runTask(repo->creditosActivos());
+        std::map<std::string, std::int64_t> saldos;
+        for (const CreditoItem& item : list.items) {
+            saldos[item.id] = item.status.balance;
+        }
+        EXPECT_THAT(saldos, ElementsAre(Pair("k0", 9000), Pair("k2", 8000)));
+        ASSERT_EQ(list.sinEstado.size(), 1u);
+        EXPECT_EQ(list.sinEstado[0].id, "k1");
+        EXPECT_EQ(list.sinEstado[0].nombre, "Beto");
+        EXPECT_THROW(std::rethrow_exception(list.sinEstado[0].error), RecordTypeError);
     }
-    exec("UPDATE pagos SET monto = 4000");
-    EXPECT_EQ(test::runTask(repo->saldo("k1")), 6000);
+    exec("UPDATE pagos SET monto = 4000 WHERE id = 'p1b'");
+    EXPECT_EQ(test::runTask(repo->saldo("k1")), 4500);
     EXPECT_EQ(test::runTask(repo->cobrosGuardadosHoy()).cobrado, 4000);
+    EXPECT_EQ(test::runTask(repo->pagos("k1")).front().monto, 4000);
+    EXPECT_EQ(test::runTask(repo->creditosActivos()).items.size(), 3u);
+}
+
+// Whichever stored row of a credit cannot be read, that credit alone is set aside, the credits
+// after it get their own rows, and the day's expectation leaves out its readable installment of
+// today, found past the unreadable row.
+TEST_F(ReadsTest, AnUnreadableStoredRowSetsAsideItsCreditAlone) {
+    struct Caso {
+        const char* fila;
+        const char* sql;
+    };
+    const Caso casos[] = {
+        {"cuota", "UPDATE cuotas SET valor = 1000.5 WHERE credito_id = 'k1' AND numero = 3"},
+        {"pago", "UPDATE pagos SET monto = 'abc' WHERE id = 'p1'"},
+        {"ajuste", "INSERT INTO ajustes (id, credito_id, fecha, delta, orden, tipo) VALUES "
+                   "('x1', 'k1', '2025-03-05', 1e300, 1, 'total')"},
+        {"credito", "UPDATE creditos SET capital = 5000.5 WHERE id = 'k1'"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.fila);
+        exec("DELETE FROM clientes; DELETE FROM creditos; DELETE FROM cuotas; DELETE FROM pagos; "
+             "DELETE FROM ajustes");
+        cliente("c0", "Ana");
+        cliente("c1", "Beto");
+        cliente("c2", "Carla");
+        credito("k0", "c0", "2025-03-04", 10, 1000);
+        credito("k1", "c1", "2025-03-04", 10, 1000);
+        credito("k2", "c2", "2025-03-04", 10, 1000);
+        pago("p1", "k1", 1000, "2025-03-05");
+        pago("p2", "k2", 2000, "2025-03-05");
+        exec(c.sql);
+
+        const CreditosActivos list = test::runTask(repo->creditosActivos());
+        std::map<std::string, std::int64_t> saldos;
+        for (const CreditoItem& item : list.items) {
+            saldos[item.id] = item.status.balance;
+        }
+        EXPECT_THAT(saldos, ElementsAre(Pair("k0", 10000), Pair("k2", 8000)));
+        ASSERT_EQ(list.sinEstado.size(), 1u);
+        EXPECT_EQ(list.sinEstado[0].id, "k1");
+        EXPECT_EQ(list.sinEstado[0].cuotasHoy, 1000);
+        EXPECT_EQ(test::runTask(repo->resumenHoy(list.items, list.sinEstado)).esperado, 2000);
+    }
 }
 
 class CajaTest : public RepositoryTest {

@@ -3,11 +3,13 @@
 // queue and the sign-in show what fits and stay quick.
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <functional>
 
 #include "espacio_fixture.h"
 #include "support/async_test.h"
 #include "ui/cobrador/credito_screen.h"
+#include "ui/cobrador/home_screen.h"
 #include "ui/cobrador/pago_sheet.h"
 #include "ui/cobrador/pendientes_screen.h"
 #include "ui/cobrador/prestar_screen.h"
@@ -30,10 +32,12 @@ protected:
         credito = demo->creditoDe("María Fernanda Gómez");
         ASSERT_FALSE(credito.empty());
         test::runTask(s->db->run([id = credito](SQLite::Database& db) {
-            SQLite::Statement q(db, "UPDATE clientes SET nombre = ? WHERE id = "
+            SQLite::Statement q(db, "UPDATE clientes SET nombre = ?, direccion = ?, telefono = ? WHERE id = "
                                     "(SELECT cliente_id FROM creditos WHERE id = ?)");
             q.bind(1, kLargo);
-            q.bind(2, id);
+            q.bind(2, kLargo);
+            q.bind(3, kLargo);
+            q.bind(4, id);
             q.exec();
         }));
     }
@@ -75,23 +79,41 @@ TEST_F(TextosLargosCobro, CadaPaginaMuestraElNombreAcotado) {
              vueltas();
          }},
     };
-    const QSize tamano = ventana->size();
-    for (const Caso& c : casos) {
-        nav->resetTo(new Screen);
-        c.abrirla();
-        revisarTextosMostrados(ventana.get(), c.pagina);
-        // A page wider than the window widens it, and its backing store grows by gigabytes.
+    // The name, the address and the phone are each one run of a thousand letters: at the phone's
+    // width and at a desktop's, they break where a line ends.
+    for (const int ancho : {ventana->width(), 800}) {
+        ventana->resize(ancho, ventana->height());
         vueltas();
-        EXPECT_EQ(ventana->size(), tamano) << c.pagina;
-        // The name is shown, cut, where the page names the client.
-        bool nombrado = false;
-        for (QLabel* l : ventana->findChildren<QLabel*>())
-            nombrado = nombrado || l->text().contains(QStringLiteral("MMMM\u2026"));
-        EXPECT_TRUE(nombrado) << c.pagina;
-        for (ModalPanel* panel : ventana->findChildren<ModalPanel*>())
-            panel->dismiss();
-        vueltas();
+        const QSize tamano = ventana->size();
+        for (const Caso& c : casos) {
+            nav->resetTo(new Screen);
+            c.abrirla();
+            revisarTextosMostrados(ventana.get(), c.pagina);
+            // A page wider than the window widens it, and its backing store grows by gigabytes.
+            vueltas();
+            EXPECT_EQ(ventana->size(), tamano) << c.pagina;
+            revisarAnchosMostrados(ventana.get(), std::string(c.pagina) + " " + std::to_string(ancho));
+            // The name is shown, cut, where the page names the client.
+            bool nombrado = false;
+            for (QLabel* l : ventana->findChildren<QLabel*>())
+                nombrado = nombrado || l->text().contains(QStringLiteral("MMMM\u2026"));
+            EXPECT_TRUE(nombrado) << c.pagina;
+            for (ModalPanel* panel : ventana->findChildren<ModalPanel*>())
+                panel->dismiss();
+            vueltas();
+        }
     }
+}
+
+// The session's user name heads the home's menu, bounded as every text the window shows.
+TEST_F(TextosLargosCobro, ElMenuDelInicioMuestraElUsuarioAcotado) {
+    s->usuario->usuario = QString::fromStdString(kLargo);
+    nav->resetTo(new HomeScreen);
+    vueltas();
+    auto* menu = buscar<QMenu>("menuHome");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().front()->text().startsWith(QStringLiteral("MMMM")));
+    revisarTextosMostrados(ventana.get(), "menu del inicio");
 }
 
 TEST_F(TextosLargosCobro, LaColaYElIngresoMuestranElErrorDelServidorAcotado) {

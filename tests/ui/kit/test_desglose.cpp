@@ -251,6 +251,53 @@ TEST_F(CierreDialogo, unConteoQueElCampoRechazaNoSeCompara) {
     EXPECT_EQ(test::runTask(task), std::optional<std::int64_t>(5000));
 }
 
+// The difference is the count minus the balance held in 64 bits; one beyond them is said, never
+// shown at the range's end, and leaves nothing to confirm.
+TEST_F(CierreDialogo, unaDiferenciaQueNoCabeSeDiceYNoSeConfirma) {
+    struct Caso {
+        std::int64_t saldo;
+        const char* contado;
+        const char* texto; // none: the difference does not fit
+    };
+    const QString demasiado = QStringLiteral("La diferencia es demasiado grande: revise lo que escribió.");
+    const Caso casos[] = {
+        {-5, "9223372036854775807", nullptr},
+        // No count can be told against the most negative balance.
+        {INT64_MIN, "0", nullptr},
+        {5, "9223372036854775807", "Sobran $\u00A09.223.372.036.854.775.802. Revise antes de cerrar."},
+        {INT64_MAX, "0", "Faltan $\u00A09.223.372.036.854.775.807. Revise antes de cerrar."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.saldo) + " " + c.contado);
+        auto task = cierreCajaDialog(&v.window, {{QStringLiteral("Empezó el día con"), c.saldo}}, c.saldo);
+        auto* campo = v.find<PesosField>(QStringLiteral("pesosField"));
+        campo->setText(QString::fromLatin1(c.contado));
+        EXPECT_TRUE(campo->valido());
+        EXPECT_TRUE(v.find<QWidget>(QStringLiteral("comparacion"))->isVisible());
+        EXPECT_EQ(v.find<QLabel>(QStringLiteral("comparacionTexto"))->text(),
+                  c.texto ? QString::fromUtf8(c.texto) : demasiado);
+        EXPECT_EQ(v.find<QWidget>(QStringLiteral("comparacion"))->property("variant").toString(),
+                  QStringLiteral("error"));
+        EXPECT_EQ(v.find<QPushButton>(QStringLiteral("confirmarCierre"))->isEnabled(), c.texto != nullptr);
+        v.find<Dialog>(QStringLiteral("cierreCaja"))->dismiss();
+        EXPECT_EQ(test::runTask(task), std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return !v.find(QStringLiteral("cierreCaja")); }));
+    }
+
+    // A count that fits takes the message away and is confirmed.
+    auto task = cierreCajaDialog(&v.window, {{QStringLiteral("Empezó el día con"), -5}}, -5);
+    auto* campo = v.find<PesosField>(QStringLiteral("pesosField"));
+    auto* boton = v.find<QPushButton>(QStringLiteral("confirmarCierre"));
+    campo->setText(QStringLiteral("9223372036854775807"));
+    EXPECT_FALSE(boton->isEnabled());
+    campo->setText(QStringLiteral("1"));
+    EXPECT_EQ(v.find<QLabel>(QStringLiteral("comparacionTexto"))->text(),
+              QStringLiteral("Sobran $\u00A06. Revise antes de cerrar."));
+    ASSERT_TRUE(boton->isEnabled());
+    boton->click();
+    EXPECT_EQ(test::runTask(task), std::optional<std::int64_t>(1));
+}
+
 TEST_F(CierreDialogo, enMilesElConteoSeDevuelveEnPesos) {
     valoresEnMiles = true;
     auto task = cierreCajaDialog(&v.window, {{QStringLiteral("Empezó el día con"), 150000}}, 150000);

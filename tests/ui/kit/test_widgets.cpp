@@ -387,6 +387,58 @@ TEST_F(Aspecto, unTextoPintadoMideComoUnaEtiqueta) {
     EXPECT_LE(largo.texto().size(), kTextoMostradoMaximo + 1);
 }
 
+// A word wider than the line breaks where the line ends: a wrapped kit label, selectable or not,
+// and a painted text narrow to their column and are as tall as their lines. The label keeps its
+// text whole, a selection of it is that text, and it is painted in its tone down to its last line.
+TEST_F(Aspecto, unaPalabraMasLargaQueLaLineaSeParte) {
+    const QString nombre(1000, QLatin1Char('A'));
+    constexpr int kColumna = 300;
+    auto* columna = new QWidget;
+    columna->setFixedWidth(kColumna);
+    auto* col = new QVBoxLayout(columna);
+    col->setContentsMargins(0, 0, 0, 0);
+    QLabel* simple = makeLabel(nombre, TextStyle::BodyMedium, Tone::Error);
+    simple->setWordWrap(true);
+    QLabel* elegible = makeLabel(nombre);
+    elegible->setWordWrap(true);
+    elegible->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    col->addWidget(simple);
+    col->addWidget(elegible);
+    col->addStretch(1);
+    columna->setFixedHeight(2000);
+    poner(columna);
+    const QFontMetrics fm(simple->font());
+    const int lineas = fm.horizontalAdvance(nombre) / kColumna;
+    for (QLabel* l : {simple, elegible}) {
+        SCOPED_TRACE(l == simple ? "simple" : "elegible");
+        EXPECT_LE(l->minimumSizeHint().width(), kColumna);
+        EXPECT_EQ(l->width(), kColumna);
+        EXPECT_GE(l->height(), lineas * fm.lineSpacing());
+        EXPECT_EQ(l->text(), nombre);
+    }
+    elegible->setSelection(0, static_cast<int>(nombre.size()));
+    EXPECT_EQ(elegible->selectedText(), nombre);
+
+    const QImage imagen = simple->grab().toImage();
+    const QColor tono = colorDe(Tone::Error);
+    bool abajo = false;
+    const qreal escala = imagen.devicePixelRatio();
+    for (int y = static_cast<int>((simple->height() - fm.lineSpacing()) * escala); y < imagen.height(); ++y)
+        for (int x = 0; x < imagen.width() && !abajo; ++x) {
+            const QColor c = imagen.pixelColor(x, y);
+            abajo = std::abs(c.red() - tono.red()) + std::abs(c.green() - tono.green()) +
+                        std::abs(c.blue() - tono.blue()) <
+                    60;
+        }
+    EXPECT_TRUE(abajo) << "nothing painted in the label's last line";
+
+    const TextoPintado pintado(nombre, TextStyle::BodyMedium, Tone::Normal, Qt::AlignLeft | Qt::AlignVCenter,
+                               true);
+    EXPECT_EQ(pintado.minimumSize(), simple->minimumSizeHint());
+    EXPECT_EQ(pintado.sizeHint(), simple->sizeHint());
+    EXPECT_EQ(pintado.heightForWidth(kColumna), simple->heightForWidth(kColumna));
+}
+
 } // namespace
 
 TAMAREL_KIT_TEST_MAIN()

@@ -220,6 +220,34 @@ TEST_F(LecturasHostiles, CadaPantallaMuestraLoQuePuedeSinCaerseNiCongelarse) {
     }
 }
 
+// A name of a thousand letters with no space, and the client's other texts as long, break where a
+// line ends: no label of the client's page, the credit's or the team's is wider than the page.
+TEST_F(LecturasHostiles, UnNombreSinEspaciosNoEnsanchaLasPaginas) {
+    const std::string nombre(1000, 'A');
+    {
+        std::lock_guard llave(negocio->mutex);
+        for (devserver::Tabla* tabla : {&negocio->clientes, &negocio->usuarios, &negocio->rutas})
+            for (auto& fila : tabla->filas())
+                fila.row["nombre"] = nombre;
+        for (auto& fila : negocio->clientes.filas())
+            for (const char* clave : {"documento", "telefono", "direccion", "barrio", "notas"})
+                fila.row[clave] = nombre;
+    }
+    for (const char* clave : {"nombre", "documento", "telefono", "direccion", "barrio", "notas"})
+        cliente[clave] = nombre;
+    ventana->resize(800, ventana->height());
+    const std::vector<Pantalla> pantallas{
+        {"detalle de cliente", [](const Json& c, const QString&) { return new ClienteDetalleScreen(c); }},
+        {"credito", [](const Json&, const QString& id) { return new CreditoAdminScreen(id); }},
+        {"equipo", [](const Json&, const QString&) { return new EquipoScreen; }},
+    };
+    for (const Pantalla& p : pantallas) {
+        abrir(p.crear(cliente, creditoId));
+        vueltas();
+        revisarAnchosMostrados(ventana.get(), p.nombre);
+    }
+}
+
 // What no screen reads in the loop above: the dialogs that name a record, the import preview, the
 // snack bars and the loaders' error pages, each given a text far past the bound.
 TEST_F(LecturasHostiles, DialogosAvisosYErroresMuestranLosTextosAcotados) {
