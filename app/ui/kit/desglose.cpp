@@ -271,7 +271,7 @@ QCoro::Task<std::optional<std::int64_t>> cierreCajaDialog(QWidget* context, std:
     c->addWidget(campo);
 
     const QString revise = QStringLiteral(". Revise antes de cerrar.");
-    const QString demasiado = QStringLiteral("La diferencia es demasiado grande: revise lo que escribió.");
+    const QString demasiado = QStringLiteral("La diferencia es demasiado grande.");
     auto* caja = new ResultadoCuenta(
         {resultadoCierre(-kMuestraCuenta) + revise, resultadoCierre(kMuestraCuenta) + revise, demasiado});
     caja->setObjectName(QStringLiteral("comparacion"));

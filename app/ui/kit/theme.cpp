@@ -497,7 +497,6 @@ QString Theme::styleSheet(const ColorRoles& c) {
                                           .arg(hex(c.secondaryContainer), hex(c.onSecondaryContainer)));
     // The kit's drop-down paints the kit's chevron itself, as every chooser does; a box of Qt's own
     // (the file dialogs') keeps the style's arrow.
-    rule(QStringLiteral("tamarel--Desplegable::drop-down"), QStringLiteral("border:none; width:32px;"));
     rule(QStringLiteral("tamarel--Desplegable::down-arrow"),
          QStringLiteral("image:none; width:0px; height:0px;"));
     rule(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus"),

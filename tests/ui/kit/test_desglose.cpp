@@ -259,7 +259,7 @@ TEST_F(CierreDialogo, unaDiferenciaQueNoCabeSeDiceYNoSeConfirma) {
         const char* contado;
         const char* texto; // none: the difference does not fit
     };
-    const QString demasiado = QStringLiteral("La diferencia es demasiado grande: revise lo que escribió.");
+    const QString demasiado = QStringLiteral("La diferencia es demasiado grande.");
     const Caso casos[] = {
         {-5, "9223372036854775807", nullptr},
         // No count can be told against the most negative balance.
