@@ -978,8 +978,23 @@ bool Lista::_hayEnvueltas() const {
 }
 
 int Lista::_sumarAlturas(int ancho) const {
-    _medir(ancho);
-    return _alturaContenido;
+    _medir(anchoFilas());
+    auto* pintor = qobject_cast<PintorFila*>(itemDelegate());
+    QAbstractItemModel* m = model();
+    if (ancho == _anchoContenido || !_envueltas || !pintor || !m)
+        return _alturaContenido;
+    // A layout asking ahead for another width: the rows not laid out yet are estimated whatever the
+    // width, so only the wrapping rows already laid out are measured again at it, and the list keeps
+    // its measures for the width it has (measuring every row for each width asked costs as much as
+    // the list's read).
+    int alto = _alturaContenido;
+    const int hechas = std::min(_exactasHasta, static_cast<int>(_medidas.size()));
+    for (int fila = 0; fila < hechas; ++fila) {
+        const PintorFila::Medida& medida = _medidas[static_cast<std::size_t>(fila)];
+        if (medida.envuelve)
+            alto += pintor->medir(m->index(fila, modelColumn(), rootIndex()), ancho).alto - medida.alto;
+    }
+    return alto;
 }
 
 QSize Lista::sizeHint() const {
