@@ -342,6 +342,14 @@ TEST_F(ReadsTest, PagosAreNewestFirstWithTheirFlags) {
     EXPECT_EQ(pagos[2].medio, "efectivo");
 }
 
+// The balance of each listed credit, by id.
+static std::map<std::string, std::int64_t> saldosDe(const CreditosActivos& list) {
+    std::map<std::string, std::int64_t> saldos;
+    for (const CreditoItem& item : list.items)
+        saldos[item.id] = item.status.balance;
+    return saldos;
+}
+
 // SQLite would clamp a real to the 64-bit limits and read a text by its leading digits: a stored
 // amount that is not an integer is refused, never read as another figure (a paid credit, $ 4). In
 // the list of the day it sets aside its credit alone.
@@ -369,11 +377,7 @@ TEST_F(ReadsTest, AStoredAmountThatIsNoIntegerIsRefused) {
         EXPECT_THROW(test::runTask(repo->pagos("k1")), RecordTypeError);
 
         const CreditosActivos list = test::runTask(repo->creditosActivos());
-        std::map<std::string, std::int64_t> saldos;
-        for (const CreditoItem& item : list.items) {
-            saldos[item.id] = item.status.balance;
-        }
-        EXPECT_THAT(saldos, ElementsAre(Pair("k0", 9000), Pair("k2", 8000)));
+        EXPECT_THAT(saldosDe(list), ElementsAre(Pair("k0", 9000), Pair("k2", 8000)));
         ASSERT_EQ(list.sinEstado.size(), 1u);
         EXPECT_EQ(list.sinEstado[0].id, "k1");
         EXPECT_EQ(list.sinEstado[0].nombre, "Beto");
@@ -416,11 +420,7 @@ TEST_F(ReadsTest, AnUnreadableStoredRowSetsAsideItsCreditAlone) {
         exec(c.sql);
 
         const CreditosActivos list = test::runTask(repo->creditosActivos());
-        std::map<std::string, std::int64_t> saldos;
-        for (const CreditoItem& item : list.items) {
-            saldos[item.id] = item.status.balance;
-        }
-        EXPECT_THAT(saldos, ElementsAre(Pair("k0", 10000), Pair("k2", 8000)));
+        EXPECT_THAT(saldosDe(list), ElementsAre(Pair("k0", 10000), Pair("k2", 8000)));
         ASSERT_EQ(list.sinEstado.size(), 1u);
         EXPECT_EQ(list.sinEstado[0].id, "k1");
         EXPECT_EQ(list.sinEstado[0].cuotasHoy, 1000);
