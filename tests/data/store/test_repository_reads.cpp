@@ -23,7 +23,18 @@ std::vector<std::string> ids(const std::vector<CreditoItem>& items) {
 
 } // namespace
 
-using ReadsTest = RepositoryTest;
+class ReadsTest : public RepositoryTest {
+protected:
+    // Ana, Beto and Carla, each with a credit (k0, k1, k2) of 10 installments of 1000.
+    void tresCreditos() {
+        cliente("c0", "Ana");
+        cliente("c1", "Beto");
+        cliente("c2", "Carla");
+        credito("k0", "c0", "2025-03-04", 10, 1000);
+        credito("k1", "c1", "2025-03-04", 10, 1000);
+        credito("k2", "c2", "2025-03-04", 10, 1000);
+    }
+};
 
 // Today is 2025-03-10. Daily installments of 1000 start the day after the loan.
 TEST_F(ReadsTest, ActiveCreditsAreSortedOverdueFirstByArrearsThenDueTodayThenByName) {
@@ -354,12 +365,7 @@ static std::map<std::string, std::int64_t> saldosDe(const CreditosActivos& list)
 // amount that is not an integer is refused, never read as another figure (a paid credit, $ 4). In
 // the list of the day it sets aside its credit alone.
 TEST_F(ReadsTest, AStoredAmountThatIsNoIntegerIsRefused) {
-    cliente("c0", "Ana");
-    cliente("c1", "Beto");
-    cliente("c2", "Carla");
-    credito("k0", "c0", "2025-03-04", 10, 1000);
-    credito("k1", "c1", "2025-03-04", 10, 1000);
-    credito("k2", "c2", "2025-03-04", 10, 1000);
+    tresCreditos();
     pago("p0", "k0", 1000, "2025-03-05");
     pago("p2", "k2", 2000, "2025-03-05");
     for (const char* valor : {"1e300", "9223372036854775808.0", "5000.5", "'4 000'", "'abc'", "X'00'"}) {
@@ -409,12 +415,7 @@ TEST_F(ReadsTest, AnUnreadableStoredRowSetsAsideItsCreditAlone) {
         SCOPED_TRACE(c.fila);
         exec("DELETE FROM clientes; DELETE FROM creditos; DELETE FROM cuotas; DELETE FROM pagos; "
              "DELETE FROM ajustes");
-        cliente("c0", "Ana");
-        cliente("c1", "Beto");
-        cliente("c2", "Carla");
-        credito("k0", "c0", "2025-03-04", 10, 1000);
-        credito("k1", "c1", "2025-03-04", 10, 1000);
-        credito("k2", "c2", "2025-03-04", 10, 1000);
+        tresCreditos();
         pago("p1", "k1", 1000, "2025-03-05");
         pago("p2", "k2", 2000, "2025-03-05");
         exec(c.sql);
