@@ -901,6 +901,11 @@ QCoro::Task<> CreditoAdminScreen::editar(Json credito) {
     Navigator* nav = navigator();
     if (!nav)
         co_return;
+    // The form starts from the credit's terms: one it cannot read never opens as 0.
+    if (!owner::montosLegibles(credito, {"capital"}, {"tasa_bps", "num_cuotas"})) {
+        showError(this, RegistroInvalido("crédito: sus términos no son enteros de 64 bits."));
+        co_return;
+    }
     auto abierto = nav->pushFor<bool>(new CreditoFormScreen(Json::object(), credito));
     const std::optional<bool> guardado = co_await std::move(abierto);
     if (self && guardado == true)

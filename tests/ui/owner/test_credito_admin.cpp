@@ -429,6 +429,28 @@ TEST_F(CreditoTest, LongServerTextsAreBoundedOnThePageAndKeptWholeInTheRecord) {
     EXPECT_EQ((*c->credito())["cliente"].get<std::string>().size(), largo.size());
 }
 
+// The edit form starts from the credit's terms: a rate or installment count it cannot read
+// refuses it with the kit's words, never a form that shows 0.
+TEST_F(CreditoTest, TermsThatCannotBeReadNeverOpenTheEditForm) {
+    for (const char* clave : {"tasa_bps", "num_cuotas"}) {
+        for (const Json& malo : {Json(2.5), Json("20"), Json(1e300)}) {
+            SCOPED_TRACE(std::string(clave) + " " + malo.dump());
+            {
+                std::lock_guard lock(mutex);
+                detalle = creditoPlano();
+                detalle[clave] = malo;
+            }
+            CreditoAdminScreen* c = abrir();
+            clic(c->findChild<QPushButton*>(QStringLiteral("editarCredito")));
+            EXPECT_TRUE(esperarQue([this] {
+                return snacks().contains(
+                    QStringLiteral("La respuesta del servidor no tiene la forma esperada."));
+            }));
+            EXPECT_EQ(nav->top(), c);
+        }
+    }
+}
+
 TEST_F(CreditoTest, ActionsFollowTheRoleAndFailClosed) {
     struct Caso {
         const char* usuario; // empty: nobody signed in
