@@ -92,8 +92,7 @@ public:
     // A credit whose row would show a figure the server did not send is left out alone.
     static bool legible(const ClienteDetalleScreen::Json& k) {
         const bool quieto = comoTexto(k, "metodo") == QLatin1String("quieto");
-        return owner::montosLegibles(k, {"capital"}, {"tasa_bps", "num_cuotas"}) &&
-               (quieto || owner::entero(k, "total").has_value());
+        return owner::terminosLegibles(k) && (quieto || owner::entero(k, "total").has_value());
     }
 
     static FilaLista fila(const ClienteDetalleScreen::Json& k) {

@@ -902,7 +902,7 @@ QCoro::Task<> CreditoAdminScreen::editar(Json credito) {
     if (!nav)
         co_return;
     // The form starts from the credit's terms: one it cannot read never opens as 0.
-    if (!owner::montosLegibles(credito, {"capital"}, {"tasa_bps", "num_cuotas"})) {
+    if (!owner::terminosLegibles(credito)) {
         showError(this, RegistroInvalido("crédito: sus términos no son enteros de 64 bits."));
         co_return;
     }

@@ -1,10 +1,9 @@
 #include "ui/owner/filas_json.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "montos_servidor.h"
+#include "ui/owner/owner_comun.h"
 
 namespace tamarel {
 
@@ -28,13 +27,7 @@ void FilasJson::poner(const Json& lista) {
 }
 
 void FilasJson::poner(const Json& lista, std::initializer_list<const char*> montos) {
-    const std::vector<const char*> claves(montos);
-    poner(lista, [&claves](const Json& r) {
-        return r.is_object() && std::all_of(claves.begin(), claves.end(), [&r](const char* clave) {
-                   const auto it = r.find(clave);
-                   return it != r.end() && montoExacto(*it).has_value();
-               });
-    });
+    poner(lista, [montos](const Json& r) { return r.is_object() && owner::montosLegibles(r, montos); });
 }
 
 void FilasJson::poner(const Json& lista, const std::function<bool(const Json&)>& legible) {

@@ -40,6 +40,10 @@ bool montosLegibles(const Json& record, std::initializer_list<const char*> monto
     return true;
 }
 
+bool terminosLegibles(const Json& credito) {
+    return montosLegibles(credito, {"capital"}, {"tasa_bps", "num_cuotas"});
+}
+
 std::optional<bool> booleano(const Json& record, const char* key) {
     if (!record.is_object())
         return std::nullopt;

@@ -24,6 +24,9 @@ std::optional<std::int64_t> entero(const Json& record, const char* key);
 // null or one: a record of a list that fails it is left out alone, never shown with another figure.
 bool montosLegibles(const Json& record, std::initializer_list<const char*> montos,
                     std::initializer_list<const char*> opcionales = {});
+// Whether a credit's terms read as whole numbers: its capital, and its rate and installment count
+// when it has them.
+bool terminosLegibles(const Json& credito);
 // Only a definite true or false.
 std::optional<bool> booleano(const Json& record, const char* key);
 // A text, or the number as written, or empty: for values shown as they come ("number", "por").
