@@ -41,13 +41,10 @@ void CampoOpciones::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     pintarContorno(p, rect(), _etiqueta, true, hasFocus(), false, isEnabled());
-    QColor tinta = hasFocus() ? c.primary : c.onSurfaceVariant;
+    const QColor tinta = tintaFlecha();
     QColor texto = c.onSurface;
-    if (!isEnabled()) {
-        tinta = texto = c.onSurface;
-        tinta.setAlphaF(0.38f);
+    if (!isEnabled())
         texto.setAlphaF(0.38f);
-    }
     const QRect dentro = rect().adjusted(kLado, kEtiqueta / 2, -kLado / 2, 0);
     p.setFont(Theme::iconFont(kFlecha));
     p.setPen(tinta);

@@ -546,15 +546,18 @@ void Desplegable::paintEvent(QPaintEvent* event) {
     initStyleOption(&opcion);
     const QRect flecha =
         style()->subControlRect(QStyle::CC_ComboBox, &opcion, QStyle::SC_ComboBoxArrow, this);
-    QColor tinta = Theme::color(hasFocus() ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant);
-    if (!isEnabled()) {
-        tinta = Theme::color(&ColorRoles::onSurface);
-        tinta.setAlphaF(0.38f);
-    }
     QPainter p(this);
     p.setFont(Theme::iconFont(20));
-    p.setPen(tinta);
+    p.setPen(tintaFlecha());
     p.drawText(flecha, Qt::AlignCenter, QString(QChar(Glyph::expandMore)));
+}
+
+QColor Desplegable::tintaFlecha() const {
+    if (isEnabled())
+        return Theme::color(hasFocus() ? &ColorRoles::primary : &ColorRoles::onSurfaceVariant);
+    QColor tinta = Theme::color(&ColorRoles::onSurface);
+    tinta.setAlphaF(0.38f);
+    return tinta;
 }
 
 QSize Desplegable::sizeHint() const {

@@ -131,6 +131,8 @@ protected:
     void changeEvent(QEvent* event) override;
     // The box as the style draws it, with the kit's chevron where the style's arrow would be.
     void paintEvent(QPaintEvent* event) override;
+    // The chevron's colour: the primary one while focused, dimmed while disabled.
+    QColor tintaFlecha() const;
 
 private:
     bool _fuentePendiente = false;
