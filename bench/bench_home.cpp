@@ -40,7 +40,7 @@
 #include "mediana.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/navigator.h"

@@ -62,7 +62,7 @@
 #include "platform/secure_storage_memory.h"
 #include "rutas.h"
 #include "services.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 #include "ui/cobrador/elegir_cliente_screen.h"
 #include "ui/cobrador/mi_caja_screen.h"
 #include "ui/cobrador/pendientes_screen.h"

@@ -16,8 +16,8 @@
 #include "data/api/reply_decoding.h"
 #include "mediana.h"
 #include "platform/secure_storage_memory.h"
+#include "servidor_local/servidor_local.h"
 #include "support/async_test.h"
-#include "support/fake_server.h"
 
 using namespace tamarel;
 

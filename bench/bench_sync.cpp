@@ -23,7 +23,7 @@
 #include "data/sync/sync_service.h"
 #include "mediana.h"
 #include "platform/secure_storage_memory.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 #include "support/fake_sync_routes.h"
 
 using namespace tamarel;

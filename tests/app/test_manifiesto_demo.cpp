@@ -10,8 +10,8 @@
 #include "data/updates/actualizador.h"
 #include "platform/platform.h"
 #include "rutas.h"
+#include "servidor_local/servidor_local.h"
 #include "support/async_test.h"
-#include "support/fake_server.h"
 #include "ui/kit/theme.h"
 #include "ui/version_tile.h"
 

@@ -1,7 +1,7 @@
 // Starts the real program on the X display given by xvfb-run, against a fake server on the
 // program's configured loopback port, waits for its maximised window, saves a screenshot for people
 // to look at and closes the window as a user would. The program must then end with 0.
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 
 // A collector's working day on the fake server: a business with an owner and a collector, one
 // route, clients and their credits (installments and payments dated around `hoy`), served through

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 
 // The settings screen's routes on the fake server: the own profile (GET /usuarios/yo), a person's
 // edit (PATCH /usuarios/<id>), the password change, the work mode and the reset and deletion of

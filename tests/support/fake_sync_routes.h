@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 
 // The sync routes of the fake server: GET /sync answers the reply set here (the same one for every
 // cursor until changed), GET /caja the collector's day. The push routes are the server's own.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "domain/credit_status.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 
 // The demo business: one business kept in memory, with its users, routes, clients, credits,
 // payments, adjustments, expenses, cash boxes and capital. The collector's sync and the owner's

@@ -12,7 +12,7 @@
 #include "gallery_dueno.h"
 #include "rutas.h"
 #include "services.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 #include "support/metricas_ejemplo.h"
 #include "ui/kit/async_view.h"
 #include "ui/kit/hoy.h"

@@ -10,7 +10,7 @@
 #include "gallery_dueno.h"
 #include "rutas.h"
 #include "services.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/messages.h"

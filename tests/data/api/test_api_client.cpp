@@ -12,8 +12,8 @@
 #include "data/api/api_client.h"
 #include "data/api/ruta_api.h"
 #include "platform/secure_storage_memory.h"
+#include "servidor_local/servidor_local.h"
 #include "support/async_test.h"
-#include "support/fake_server.h"
 
 using namespace std::chrono_literals;
 using tamarel::ApiClient;

@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 
 using namespace std::chrono_literals;
 using tamarel::test::Auth;

@@ -14,8 +14,8 @@
 #include "data/store/local_db.h"
 #include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
+#include "servidor_local/servidor_local.h"
 #include "support/async_test.h"
-#include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
 
 using namespace tamarel;

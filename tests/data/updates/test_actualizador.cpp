@@ -18,8 +18,8 @@
 
 #include "data/updates/actualizador.h"
 #include "platform/platform.h"
+#include "servidor_local/servidor_local.h"
 #include "support/async_test.h"
-#include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
 
 using namespace tamarel;

@@ -10,7 +10,7 @@
 #include "platform/secure_storage_memory.h"
 #include "rutas.h"
 #include "services.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/navigator.h"
 #include "ui/owner/owner_comun.h"

@@ -18,7 +18,7 @@
 #include "../cobro_fixture.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 #include "ui/kit/hoy.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"

@@ -1,14 +1,16 @@
-#include "support/fake_server.h"
+#include "servidor_local/servidor_local.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <httplib.h>
 #include <random>
 #include <regex>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 
 namespace tamarel::test {
@@ -207,6 +209,12 @@ struct FakeServer::Impl {
     }
 };
 
+PuertoOcupado::PuertoOcupado(const std::string& host, int port)
+    : std::runtime_error("El puerto " + std::to_string(port) + " de " + host +
+                         " ya está en uso: otro programa, quizás otro servidor de demostración, lo tiene "
+                         "abierto."),
+      port(port) {}
+
 FakeServer::FakeServer() : FakeServer(Options{}) {}
 
 FakeServer::FakeServer(Options options) : _impl(std::make_unique<Impl>()) {
@@ -370,10 +378,20 @@ FakeServer::FakeServer(Options options) : _impl(std::make_unique<Impl>()) {
     for (const char* collection : {"/clientes", "/creditos", "/pagos", "/gastos"})
         acceptPushes(collection);
 
+    // Without httplib's SO_REUSEPORT: with it a second server binds a port already listened on, and
+    // the system splits the connections between the two.
+    impl.http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    errno = 0;
     impl.port = options.port == 0 ? impl.http.bind_to_any_port(options.host)
                                   : (impl.http.bind_to_port(options.host, options.port) ? options.port : -1);
+    if (impl.port <= 0 && errno == EADDRINUSE)
+        throw PuertoOcupado(options.host, options.port);
     if (impl.port <= 0)
-        throw std::runtime_error("the fake server could not listen on " + options.host);
+        throw std::runtime_error("No se pudo escuchar en " + options.host + ":" +
+                                 std::to_string(options.port) + ".");
     impl.thread = std::thread([&impl] {
         impl.http.listen_after_bind();
         impl.listenEnded = true;

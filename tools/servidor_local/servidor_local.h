@@ -8,12 +8,14 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-// A fake of the business's REST server for tests and the devserver: cpp-httplib on 127.0.0.1, on its
-// own thread. It records every request, answers scripted replies per route, serves the session routes
-// with rotating tokens and a bearer check, and keeps the entities that pushes send, by id.
+// A stand-in for the business's REST server on this machine, which the demo business runs on and the
+// tests script (as their fake server): cpp-httplib on 127.0.0.1, on its own thread. It records every
+// request, answers scripted replies per route, serves the session routes with rotating tokens and a
+// bearer check, and keeps the entities that pushes send, by id.
 //
 // Handlers and scripts run on the server's worker threads; everything reachable from them is guarded
 // by the server's lock, and a handler may call the server's public methods.
@@ -103,6 +105,13 @@ private:
     std::map<std::string, std::vector<Json>> _items;
 };
 
+// Another program already listens on the port asked for.
+class PuertoOcupado : public std::runtime_error {
+public:
+    PuertoOcupado(const std::string& host, int port);
+    int port;
+};
+
 class FakeServer {
 public:
     struct Options {
@@ -110,7 +119,8 @@ public:
         int port = 0; // 0: any free port
     };
 
-    // Starts listening before it returns; raises std::runtime_error when it cannot bind.
+    // Starts listening before it returns; raises PuertoOcupado when another program listens on the
+    // port, std::runtime_error when it cannot bind for another reason.
     FakeServer();
     explicit FakeServer(Options options);
     ~FakeServer();
