@@ -1,6 +1,11 @@
+#include <QDateTime>
+#include <QProcess>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
+#include <optional>
 
 #include "negocio_fixture.h"
 #include "rutas.h"
@@ -243,6 +248,112 @@ TEST_F(NegocioTest, RefusalsCarryACodeAndASpanishMessage) {
     }
 }
 
+// The collector's renewal as the outbox sends it: the new credit, with the old one's balance.
+TEST_F(NegocioTest, ARenewalLeavesTheOldCreditRenewedAndPaysItsBalanceNow) {
+    struct Caso {
+        const char* que;
+        const char* anterior;
+        bool saldadoAntes; // the old credit was paid off before it was renewed
+    };
+    const Caso casos[] = {
+        {"a balance carried over, with an installment due today", "k-02", false},
+        {"a credit already paid off", "k-08", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        if (c.saldadoAntes) {
+            ASSERT_EQ(pedir(cobrador, "POST", "/pagos",
+                            Json{{"id", std::string(c.anterior) + "-todo"},
+                                 {"creditoId", c.anterior},
+                                 {"monto", saldo(c.anterior)},
+                                 {"medio", "efectivo"},
+                                 {"pagadoEn", "2026-03-10T14:00:00.000Z"}})
+                          .status,
+                      201);
+            ASSERT_EQ(pedir(dueno, "GET", std::string("/creditos/") + c.anterior).body["estado"], "pagado");
+        }
+        const std::int64_t debe = saldo(c.anterior);
+        const std::int64_t desde = cursor(cobrador);
+        const std::string nuevo = std::string(c.anterior) + "-renovado";
+        const std::string pagoId = std::string(c.anterior) + "-arrastre";
+        Json renovacion = Json::object();
+        renovacion["creditoAnteriorId"] = c.anterior;
+        renovacion["saldoAnterior"] = debe;
+        renovacion["pagoId"] = pagoId;
+        Json credito{
+            {"id", nuevo},
+            {"clienteId", pedir(dueno, "GET", std::string("/creditos/") + c.anterior).body["cliente_id"]},
+            {"capital", debe + 200000},
+            {"metodo", "flat"},
+            {"tasaBps", 2000},
+            {"cuotas", 20},
+            {"frecuencia", "daily"},
+            {"diasCobro", {1, 2, 3, 4, 5, 6}},
+            {"saltaFestivos", true},
+            {"unidadRedondeo", 100},
+            {"fechaInicio", "2026-03-10"}};
+        credito["renovacion"] = renovacion;
+        ASSERT_EQ(pedir(cobrador, "POST", "/creditos", credito).status, 201);
+
+        const Json pull = pedir(cobrador, "GET", "/sync?desde=" + std::to_string(desde)).body;
+        std::optional<Json> viejo, arrastre;
+        for (const Json& k : pull["creditos"])
+            if (k["id"] == c.anterior)
+                viejo = k;
+        for (const Json& p : pull["pagos"])
+            if (p["id"] == pagoId)
+                arrastre = p;
+        ASSERT_TRUE(viejo) << "the old credit's new state reaches the device";
+        EXPECT_EQ((*viejo)["estado"], "renovado");
+        if (debe == 0) {
+            EXPECT_FALSE(arrastre) << "nothing was owed, nothing is paid";
+        } else {
+            ASSERT_TRUE(arrastre);
+            EXPECT_EQ((*arrastre)["monto"], debe);
+            EXPECT_EQ((*arrastre)["medio"], "renovacion");
+            EXPECT_EQ((*arrastre)["fecha"], "2026-03-10");
+            // Paid now: today's time of day in Bogotá, not the start date's midnight.
+            const QDateTime pagado = QDateTime::fromString(
+                QString::fromStdString((*arrastre)["pagado_en"].get<std::string>()), Qt::ISODateWithMs);
+            ASSERT_TRUE(pagado.isValid());
+            EXPECT_EQ(pagado.timeSpec(), Qt::UTC);
+            const auto segundo = [](const QDateTime& t) {
+                return t.toUTC().addSecs(-5 * 3600).time().msecsSinceStartOfDay() / 1000;
+            };
+            const int diferencia = std::abs(segundo(pagado) - segundo(QDateTime::currentDateTimeUtc()));
+            EXPECT_LE(std::min(diferencia, 86400 - diferencia), 120) << (*arrastre)["pagado_en"];
+        }
+        EXPECT_EQ(saldo(c.anterior), 0);
+
+        // Later changes to the business leave it renewed.
+        ASSERT_EQ(pedir(dueno, "POST", "/pagos",
+                        Json{{"id", std::string(c.anterior) + "-luego"},
+                             {"creditoId", "k-01"},
+                             {"monto", 1000},
+                             {"medio", "nequi"},
+                             {"pagadoEn", "2026-03-10T20:00:00.000Z"}})
+                      .status,
+                  201);
+        bool visto = false;
+        const Json todo = pedir(cobrador, "GET", "/sync?desde=0").body;
+        for (const Json& k : todo["creditos"])
+            if (k["id"] == c.anterior) {
+                visto = true;
+                EXPECT_EQ(k["estado"], "renovado");
+            }
+        EXPECT_TRUE(visto);
+    }
+
+    // Annulling the renewal gives the old credit back its balance and its place among the active.
+    const std::int64_t debia =
+        pedir(dueno, "GET", "/creditos/k-02-renovado").body["capital"].get<std::int64_t>() - 200000;
+    ASSERT_EQ(pedir(dueno, "POST", "/creditos/k-02-renovado/anular", Json{{"motivo", "Renovación por error"}})
+                  .status,
+              204);
+    EXPECT_EQ(pedir(dueno, "GET", "/creditos/k-02").body["estado"], "activo");
+    EXPECT_EQ(saldo("k-02"), debia);
+}
+
 TEST_F(NegocioTest, SettingsRequestsAreHonoured) {
     EXPECT_EQ(pedir(dueno, "GET", "/usuarios/yo").body["negocio"], "Inversiones La Esperanza");
     EXPECT_EQ(
@@ -291,6 +402,31 @@ TEST_F(NegocioTest, ResetKeepsOnlyTheOwnerAndDeletionEndsEverySession) {
 } // namespace
 
 namespace {
+
+// Two servers answering one port split the program's requests between two demo businesses.
+TEST(ServidorDemoTest, RefusesToStartOnAPortAnotherServerListensOn) {
+    using tamarel::test::PuertoOcupado;
+    FakeServer primero;
+    try {
+        FakeServer segundo(FakeServer::Options{"127.0.0.1", primero.port()});
+        ADD_FAILURE() << "a second server listens on " << primero.port();
+    } catch (const PuertoOcupado& e) {
+        EXPECT_EQ(e.port, primero.port());
+    }
+
+    QProcess demo;
+    demo.start(QStringLiteral(TAMAREL_DEVSERVER),
+               {QStringLiteral("--port"), QString::number(primero.port())});
+    ASSERT_TRUE(demo.waitForFinished(20000));
+    EXPECT_EQ(demo.exitCode(), 3);
+    EXPECT_EQ(
+        QString::fromUtf8(demo.readAllStandardError()),
+        QStringLiteral("tamarel-devserver: El puerto %1 de 127.0.0.1 ya está en uso: otro programa, quizás "
+                       "otro servidor de demostración, lo tiene abierto. Cierre ese programa o elija otro "
+                       "puerto con --port.\n")
+            .arg(primero.port()));
+    EXPECT_TRUE(demo.readAllStandardOutput().isEmpty()) << "it never said it was listening";
+}
 
 // A table's lookups stay right after its rows are reshaped from outside: removed, replaced as a
 // whole, or appended to directly.

@@ -3,6 +3,8 @@
 //
 //   tamarel-devserver [--port N] [--clave-dueno CLAVE] [--clave-cobrador CLAVE]
 //
+// It refuses to start, with status 3, when another program already listens on the port.
+//
 // The demo passwords default to "demo1234", or to the environment variables
 // TAMAREL_DEV_CLAVE_DUENO and TAMAREL_DEV_CLAVE_COBRADOR when they are set.
 #include <csignal>
@@ -13,6 +15,9 @@
 #include "rutas.h"
 
 namespace {
+
+// The exit status when another program listens on the port; scripts/run tells it apart.
+constexpr int kPuertoOcupado = 3;
 
 std::string fromEnvironment(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
@@ -80,6 +85,11 @@ int main(int argc, char** argv) {
         // holding the port, and the demo business lives only in memory.
         std::cout.flush();
         std::_Exit(0);
+    } catch (const tamarel::test::PuertoOcupado& e) {
+        // Two servers on one port would split the program's requests between two demo businesses.
+        std::cerr << "tamarel-devserver: " << e.what()
+                  << " Cierre ese programa o elija otro puerto con --port." << std::endl;
+        return kPuertoOcupado;
     } catch (const std::exception& e) {
         std::cerr << "tamarel-devserver: " << e.what() << std::endl;
         return 1;

@@ -221,7 +221,15 @@ std::string Negocio::hoy() const {
 }
 
 std::string Negocio::ahora() const {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    QDateTime ahora = QDateTime::currentDateTimeUtc();
+    if (!_options.hoy.empty()) {
+        // On a fixed day, the time of day of now on that Bogotá day, so that what happens now
+        // falls on it.
+        const QTime hora = ahora.addSecs(-5 * 3600).time();
+        const QDate dia = QDate::fromString(QString::fromStdString(_options.hoy), Qt::ISODate);
+        ahora = QDateTime(dia, hora, Qt::UTC).addSecs(5 * 3600);
+    }
+    return ahora.toString(Qt::ISODateWithMs).toStdString();
 }
 
 void Negocio::publicarUsuario(const Json& usuario) {
@@ -601,13 +609,18 @@ Json Negocio::crearCredito(const Json& body, const std::string& cobradorId) {
             rechazar(404, "credito-no-existe", "El crédito que se renueva no existe.");
         saldoAnterior = entero(*r, "saldoAnterior");
         anterior = anteriorId;
+        // The balance carried over is paid now, by the renewal itself.
         if (saldoAnterior > 0)
             registrarPago(Json{{"id", texto(*r, "pagoId").value_or(nuevoId("p-"))},
                                {"creditoId", anteriorId},
                                {"monto", saldoAnterior},
                                {"medio", "renovacion"},
-                               {"pagadoEn", t.fechaInicio}},
+                               {"pagadoEn", ahora()}},
                           std::string());
+        // Set after the payment, whose state check would call a settled credit "pagado".
+        Json* viejo = creditos.find(anteriorId);
+        (*viejo)["estado"] = "renovado";
+        creditos.touch(anteriorId, next());
     }
     Json dias = t.diasCobro.empty() ? Json(nullptr) : Json(t.diasCobro);
     creditos.put(Json{{"id", *id},

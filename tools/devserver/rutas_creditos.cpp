@@ -91,6 +91,10 @@ void rutasCreditos(Contexto& c) {
                     f.row["motivo_anulacion"] = "Renovación anulada";
                     f.seq = n.next();
                 }
+            if (Json* viejo = n.creditos.find(anterior); viejo && (*viejo)["estado"] == "renovado") {
+                (*viejo)["estado"] = "activo";
+                n.creditos.touch(anterior, n.next());
+            }
             n.revisarEstado(anterior);
         }
         return Response::empty();
