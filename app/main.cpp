@@ -1,12 +1,15 @@
 #include "app_main.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "arranque.h"
+#include "data/store/local_db.h"
+#include "errors.h"
 #include "platform/platform.h"
 #include "programa_unico.h"
 #include "services.h"
@@ -41,9 +44,8 @@ void mostrarAviso(QWidget* vista, const QString& nombre, const QString& texto) {
     label->show();
 }
 
-void mostrarFallo(QWidget* vista, const QString& detalle) {
-    mostrarAviso(vista, QStringLiteral("falloInicio"),
-                 QStringLiteral("No se pudo abrir la base de datos local.\n\n") + detalle);
+void mostrarFallo(QWidget* vista, const QString& texto) {
+    mostrarAviso(vista, QStringLiteral("falloInicio"), texto);
 }
 
 void traerAlFrente(QWidget* ventana) {
@@ -57,6 +59,25 @@ void traerAlFrente(QWidget* ventana) {
 ProgramaUnico* gUnico = nullptr;
 
 } // namespace
+
+QString textoDelFalloDeInicio(std::exception_ptr error) {
+    const QString kAbrir = QStringLiteral("No se pudo abrir la base de datos local.\n\n");
+    try {
+        std::rethrow_exception(error);
+    } catch (const LocalStoreException& e) {
+        return kAbrir + QString::fromUtf8(e.what());
+    } catch (const SchemaMismatchError& e) {
+        return kAbrir + QString::fromUtf8(e.what());
+    } catch (const FalloDeInicio& e) {
+        return QStringLiteral("Tamarel no pudo iniciar.\n\n") + QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        // For whoever looks into it; the user gets what to do.
+        qWarning().noquote() << "Inicio fallido:" << QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Tamarel no pudo iniciar.\n\nCierre Tamarel y ábralo de nuevo; si sigue igual, "
+                          "comuníquese con soporte técnico.");
+}
 
 Pantallas pantallasDelPrograma() {
     Pantallas p;
@@ -95,15 +116,15 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     gUnico = unico.release();
 
     Services* services = nullptr;
-    QString fallo;
+    std::exception_ptr fallo;
     try {
         services = co_await Services::init();
-    } catch (const std::exception& e) {
-        fallo = QString::fromUtf8(e.what());
+    } catch (...) {
+        fallo = std::current_exception();
     }
     if (!services) {
         if (vista)
-            mostrarFallo(vista, fallo);
+            mostrarFallo(vista, textoDelFalloDeInicio(fallo));
         co_return;
     }
 

@@ -1,6 +1,7 @@
 #include "services.h"
 
 #include <QUrl>
+#include <SQLiteCpp/Exception.h>
 #include <qcorofuture.h>
 #include <stdexcept>
 #include <tamarel/build_config.h>
@@ -8,6 +9,7 @@
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "data/sync/sync_service.h"
+#include "errors.h"
 #include "platform/platform.h"
 #include "ui/kit/format.h"
 
@@ -29,35 +31,41 @@ QCoro::Task<std::unique_ptr<Services>> Services::build(Config config) {
     // The session's token goes to this address: never in the clear to another machine.
     const QString origen = config.baseUrl.isEmpty() ? QString::fromUtf8(build::kBaseUrl) : config.baseUrl;
     if (!platform::serverAddressAllowed(QUrl(origen)))
-        throw std::runtime_error(("Esta versión de Tamarel no puede conectarse a " + origen +
-                                  ": el servidor debe usar una dirección segura (https).")
-                                     .toStdString());
+        throw FalloDeInicio(("Esta versión de Tamarel no puede conectarse a " + origen +
+                             ": el servidor debe usar una dirección segura (https). Instale la versión "
+                             "de Tamarel de su negocio o comuníquese con soporte técnico.")
+                                .toStdString());
     std::unique_ptr<LocalDb> db = co_await LocalDb::open(config.dbFolder);
-    auto api = std::make_unique<ApiClient>(config.storage, config.baseUrl);
-    auto sync = std::make_unique<SyncService>(*db, *api);
-    auto repo = std::make_unique<Repository>(*db);
+    try {
+        auto api = std::make_unique<ApiClient>(config.storage, config.baseUrl);
+        auto sync = std::make_unique<SyncService>(*db, *api);
+        auto repo = std::make_unique<Repository>(*db);
 
-    std::unique_ptr<Services> s(new Services);
-    s->db = std::move(db);
-    s->api = std::move(api);
-    s->sync = std::move(sync);
-    s->repo = std::move(repo);
+        std::unique_ptr<Services> s(new Services);
+        s->db = std::move(db);
+        s->api = std::move(api);
+        s->sync = std::move(sync);
+        s->repo = std::move(repo);
 
-    s->usuario = co_await s->api->currentUser();
+        s->usuario = co_await s->api->currentUser();
 
-    const auto tema = co_await s->db->getMeta("tema");
-    s->tema.set(themeModeFromName(tema ? QString::fromStdString(*tema) : QString()));
-    const bool enMiles = esUno(co_await s->db->getMeta("miles"));
-    valoresEnMiles = enMiles;
-    s->miles.set(enMiles);
-    s->trabajaSolo.set(esUno(co_await s->db->getMeta("trabaja_solo")));
+        const auto tema = co_await s->db->getMeta("tema");
+        s->tema.set(themeModeFromName(tema ? QString::fromStdString(*tema) : QString()));
+        const bool enMiles = esUno(co_await s->db->getMeta("miles"));
+        valoresEnMiles = enMiles;
+        s->miles.set(enMiles);
+        s->trabajaSolo.set(esUno(co_await s->db->getMeta("trabaja_solo")));
 
-    // The pull stores "trabaja_solo" itself; this only tells the listeners.
-    Services* self = s.get();
-    s->sync->onTrabajaSolo = [self](bool valor) { self->trabajaSolo.set(valor); };
+        // The pull stores "trabaja_solo" itself; this only tells the listeners.
+        Services* self = s.get();
+        s->sync->onTrabajaSolo = [self](bool valor) { self->trabajaSolo.set(valor); };
 
-    co_await s->sync->refreshCounts();
-    co_return s;
+        co_await s->sync->refreshCounts();
+        co_return s;
+    } catch (const SQLite::Exception& e) {
+        // A store whose first pages are whole opens, and may still be damaged where these reads go.
+        throw LocalStoreException(LocalDb::whyUnreadable(e));
+    }
 }
 
 QCoro::Task<Services*> Services::init(Config config) {

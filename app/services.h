@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <qcorotask.h>
+#include <stdexcept>
+#include <string>
 
 #include "data/api/api_client.h"
 #include "ui/kit/theme.h"
@@ -37,6 +39,12 @@ public:
 
 private:
     T _value;
+};
+
+// The start cannot go on; its Spanish message says why and what the user can do.
+class FalloDeInicio : public std::runtime_error {
+public:
+    explicit FalloDeInicio(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The one process-wide registry: the store, the REST client, the sync service, the repository, the

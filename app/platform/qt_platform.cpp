@@ -163,11 +163,32 @@ void prepareFileDialog(QFileDialog& dialog) {
     }
 }
 
+namespace {
+
+// Why a file could not be saved, in Spanish with what the user can do; Qt's own words are English.
+std::string whySaveFailed(const QString& path, QFileDevice::FileError error) {
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (target.isDir())
+        return "No se pudo guardar el archivo: ya hay una carpeta con ese nombre. Elija otro nombre.";
+    if (!folder.isDir())
+        return "No se pudo guardar el archivo: la carpeta elegida no existe. Elija otra carpeta.";
+    if (error == QFileDevice::ResourceError)
+        return "No se pudo guardar el archivo: el disco está lleno. Libere espacio o elija otra carpeta.";
+    if (!folder.isWritable() || (target.exists() && !target.isWritable()) ||
+        error == QFileDevice::PermissionsError)
+        return "No se pudo guardar el archivo: no tiene permiso para escribir ahí. Elija otra carpeta.";
+    return "No se pudo guardar el archivo. Intente de nuevo o elija otra carpeta.";
+}
+
+} // namespace
+
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QFileDevice::FileError error = file.error();
         file.cancelWriting();
-        throw ArgumentError("No se pudo guardar el archivo: " + file.errorString().toStdString());
+        throw ArgumentError(whySaveFailed(path, error));
     }
 }
 

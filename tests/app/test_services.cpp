@@ -2,21 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <qcorofuture.h>
 #include <qcorotask.h>
 
+#include "app_main.h"
 #include "arranque.h"
 #include "data/store/local_db.h"
 #include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
 #include "services.h"
+#include "servidor_local/servidor_local.h"
 #include "support/async_test.h"
-#include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
 #include "ui/kit/format.h"
 #include "ui/kit/screen.h"
@@ -322,13 +325,95 @@ TEST(Arranque, ChoosesTheFirstScreenAndPutsTheUpdateInFront) {
     }
 }
 
+// What the start shows is Spanish and says what to do, however far the start got.
+TEST_F(ServicesTest, AStoreThatFailsAtStartIsExplainedInSpanish) {
+    const std::string kDanado =
+        "El archivo de datos de este equipo está dañado y no se puede leer. Lo que ya se sincronizó está a "
+        "salvo en el servidor. No lo borre: puede tener pagos sin enviar. Comuníquese con soporte técnico.";
+    const std::string kSinAcceso =
+        "No se pudo abrir el archivo de datos de este equipo. Revise que su usuario pueda escribir en la "
+        "carpeta de Tamarel y que el disco esté conectado, y abra Tamarel de nuevo.";
+    // The store opens, with its schema whole; the table's own page is garbage.
+    const auto danarTabla = [this](const char* tabla) {
+        return [this, tabla](const QString& carpeta) {
+            sembrar({{"tema", "dark"}});
+            const std::string archivo = QDir(carpeta).filePath("tamarel.db").toStdString();
+            qint64 inicio = 0;
+            {
+                SQLite::Database raw(archivo, SQLite::OPEN_READONLY);
+                SQLite::Statement q(raw, "SELECT rootpage FROM sqlite_schema WHERE name = ?");
+                q.bind(1, std::string(tabla));
+                ASSERT_TRUE(q.executeStep());
+                const int pagina = q.getColumn(0).getInt();
+                const int tamano = raw.execAndGet("PRAGMA page_size").getInt();
+                ASSERT_GT(pagina, 1);
+                inicio = qint64(pagina - 1) * tamano;
+            }
+            QFile f(QString::fromStdString(archivo));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(inicio);
+            f.write(QByteArray(512, '\x7f'));
+        };
+    };
+    struct Caso {
+        const char* que;
+        std::function<void(const QString& carpeta)> preparar;
+        std::string mensaje;
+    };
+    const Caso casos[] = {
+        {"the outbox's page is damaged", danarTabla("outbox"), kDanado},
+        {"the settings' page is damaged", danarTabla("meta"), kDanado},
+        {"a file stands where the data folder goes",
+         [](const QString& carpeta) {
+             QFile f(carpeta);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         },
+         kSinAcceso},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        QDir(dir.path()).removeRecursively();
+        QFile::remove(dir.path());
+        c.preparar(dir.path());
+        std::exception_ptr fallo;
+        try {
+            arrancar();
+            ADD_FAILURE() << "the registry was built";
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+        EXPECT_EQ(textoDelFalloDeInicio(fallo).toStdString(),
+                  "No se pudo abrir la base de datos local.\n\n" + c.mensaje);
+    }
+    QFile::remove(dir.path());
+    QDir().mkpath(dir.path());
+}
+
+TEST(FalloDeInicioTexto, NeverShowsALibrarysWords) {
+    const std::string kReintente =
+        "Tamarel no pudo iniciar.\n\nCierre Tamarel y ábralo de nuevo; si sigue igual, "
+        "comuníquese con soporte técnico.";
+    const std::pair<std::exception_ptr, std::string> casos[] = {
+        {std::make_exception_ptr(FalloDeInicio("Esta versión no puede conectarse.")),
+         "Tamarel no pudo iniciar.\n\nEsta versión no puede conectarse."},
+        {std::make_exception_ptr(SchemaMismatchError()),
+         std::string("No se pudo abrir la base de datos local.\n\n") + SchemaMismatchError().what()},
+        {std::make_exception_ptr(std::runtime_error("database disk image is malformed")), kReintente},
+        {std::make_exception_ptr(std::logic_error("bad_function_call")), kReintente},
+        {std::make_exception_ptr(42), kReintente},
+    };
+    for (const auto& [fallo, texto] : casos)
+        EXPECT_EQ(textoDelFalloDeInicio(fallo).toStdString(), texto);
+}
+
 TEST_F(ServicesTest, AServerInTheClearOnAnotherMachineIsRefusedBeforeAnythingOpens) {
     try {
         runTask(Services::build({dir.path(), QStringLiteral("http://192.168.1.20:8787"), storage}));
         ADD_FAILURE() << "the registry was built";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Esta versión de Tamarel no puede conectarse a http://192.168.1.20:8787: el "
-                               "servidor debe usar una dirección segura (https).");
+                               "servidor debe usar una dirección segura (https). Instale la versión de "
+                               "Tamarel de su negocio o comuníquese con soporte técnico.");
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("tamarel.db")));
 }

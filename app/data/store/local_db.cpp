@@ -144,6 +144,10 @@ const char* const kDiscoLleno = "El disco de este equipo está lleno y no se pud
 const char* const kOcupado = "Otra ventana de Tamarel está usando los datos de este equipo. Ciérrela y "
                              "vuelva a intentarlo.";
 
+const char* const kSinAcceso = "No se pudo abrir el archivo de datos de este equipo. Revise que su usuario "
+                               "pueda escribir en la carpeta de Tamarel y que el disco esté conectado, y "
+                               "abra Tamarel de nuevo.";
+
 // Why the store could not be opened, for the start's "No se pudo abrir la base de datos local."; a
 // full disk and a store held by another program come explained as every statement's do.
 std::string openFailure(const SQLite::Exception& e) {
@@ -156,8 +160,7 @@ std::string openFailure(const SQLite::Exception& e) {
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
     case SQLITE_READONLY:
-        return "No se pudo abrir el archivo de datos de este equipo. Revise que su usuario pueda "
-               "escribir en la carpeta de Tamarel y que el disco esté conectado, y abra Tamarel de nuevo.";
+        return kSinAcceso;
     case SQLITE_IOERR:
         return "No se pudo leer el disco de este equipo. Revise el disco y abra Tamarel de nuevo.";
     default:
@@ -308,15 +311,15 @@ constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner
 
 void makePrivate(const QString& folder, const QString& path) {
     if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerFolder)) {
-        throw std::runtime_error(("No se pudo preparar la carpeta de datos " + folder).toStdString());
+        throw LocalStoreException(kSinAcceso);
     }
     QFile store(path);
     if (!store.exists() && !store.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile)) {
-        throw std::runtime_error(("No se pudo crear " + path).toStdString());
+        throw LocalStoreException(kSinAcceso);
     }
     store.close();
     if (!QFile::setPermissions(path, kOwnerFile)) {
-        throw std::runtime_error(("No se pudo proteger " + path).toStdString());
+        throw LocalStoreException(kSinAcceso);
     }
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         const QString side = path + QString::fromLatin1(suffix);
@@ -410,6 +413,10 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         throw LocalStoreException(openFailure(e));
     }
     co_return db;
+}
+
+std::string LocalDb::whyUnreadable(const SQLite::Exception& e) {
+    return openFailure(e);
 }
 
 void LocalDb::createVersion1(SQLite::Database& db) {

@@ -45,6 +45,9 @@ public:
     // refused with SchemaMismatchError. A file SQLite cannot open or read is refused with
     // LocalStoreException, whose Spanish message says why and what the user can do.
     static QCoro::Task<std::unique_ptr<LocalDb>> open(QString folder = {});
+    // Why the store cannot be opened or read, in Spanish with what the user can do: the words
+    // open() gives, for a failure of the reads that follow it at start-up.
+    static std::string whyUnreadable(const SQLite::Exception& e);
 
     ~LocalDb();
     LocalDb(const LocalDb&) = delete;

@@ -112,16 +112,21 @@ TEST(WriteFileAtomically, WritesTheWholeFileOrLeavesTheOldOne) {
     writeFileAtomically(path, QByteArray("nuevo"));
     EXPECT_EQ(readAll(path), QByteArray("nuevo"));
 
-    // A folder where the file should go: nothing written, a Spanish refusal.
+    // Nothing written, and a refusal in Spanish that says what to do, without Qt's English words.
     const QString folderPath = dir.filePath(QStringLiteral("carpeta"));
     QDir().mkpath(folderPath);
-    EXPECT_THROW(writeFileAtomically(folderPath, QByteArray("x")), ArgumentError);
-    EXPECT_THROW(writeFileAtomically(dir.filePath(QStringLiteral("no/existe/a.pdf")), QByteArray("x")),
-                 ArgumentError);
-    try {
-        writeFileAtomically(folderPath, QByteArray("x"));
-    } catch (const ArgumentError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("No se pudo guardar el archivo", 0), 0u) << e.what();
+    const std::pair<QString, const char*> cases[] = {
+        {folderPath, "No se pudo guardar el archivo: ya hay una carpeta con ese nombre. Elija otro nombre."},
+        {dir.filePath(QStringLiteral("no/existe/a.pdf")),
+         "No se pudo guardar el archivo: la carpeta elegida no existe. Elija otra carpeta."},
+    };
+    for (const auto& [target, message] : cases) {
+        try {
+            writeFileAtomically(target, QByteArray("x"));
+            ADD_FAILURE() << "saved " << target.toStdString();
+        } catch (const ArgumentError& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
     }
     EXPECT_EQ(readAll(path), QByteArray("nuevo"));
 }
