@@ -7,11 +7,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QTimer>
+#include <qcorofuture.h>
 #include <qcoronetworkreply.h>
-#include <qcorosignal.h>
-#include <qcorotimer.h>
 
 #include <cstdio>
 #include <memory>
@@ -81,22 +81,32 @@ QNetworkRequest peticion(const QUrl& url) {
 }
 
 // Waits until the reply reports anything (headers, data, its end) or `limite` passes; false on
-// time-out.
+// time-out. The wait is a future, never QTimer::timeout itself: awaiting that signal binds its
+// private argument, which Qt passes as a null pointer.
 QCoro::Task<bool> esperarNovedad(QNetworkReply* reply, std::chrono::milliseconds limite) {
+    QPromise<void> promesa;
+    QFuture<void> novedad = promesa.future();
+    promesa.start();
+    bool terminada = false;
+    bool llego = false;
+    auto terminar = [&](bool conNovedad) {
+        if (terminada)
+            return;
+        terminada = true;
+        llego = conNovedad;
+        promesa.finish();
+    };
     QTimer aviso;
     aviso.setSingleShot(true);
-    bool llego = false;
-    auto despertar = [&] {
-        llego = true;
-        aviso.start(0);
-    };
+    auto despertar = [&] { terminar(true); };
     const QList<QMetaObject::Connection> conexiones = {
+        QObject::connect(&aviso, &QTimer::timeout, &aviso, [&] { terminar(false); }),
         QObject::connect(reply, &QNetworkReply::readyRead, &aviso, despertar),
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &aviso, despertar),
         QObject::connect(reply, &QNetworkReply::finished, &aviso, despertar),
     };
     aviso.start(limite);
-    co_await qCoro(&aviso, &QTimer::timeout);
+    co_await novedad;
     for (const auto& c : conexiones)
         QObject::disconnect(c);
     co_return llego;
