@@ -18,9 +18,9 @@
 
 #include "data/api/api_client.h"
 #include "data/api/reply_decoding.h"
+#include "data/store/fechas_servidor.h"
 #include "data/store/local_db.h"
 #include "data/store/outbox_rutas.h"
-#include "domain/schedule.h"
 #include "errors.h"
 #include "montos_servidor.h"
 
@@ -185,19 +185,12 @@ bool esTexto(const Json& fila, const char* clave) {
     return it != fila.end() && it->is_string();
 }
 
-// A date the engine can read: required, or (when `opcional`) also missing or null.
+// A date as the store keeps it (fechaIso): required, or (when `opcional`) also missing or null.
 bool esFecha(const Json& fila, const char* clave, bool opcional = false) {
     const auto it = fila.find(clave);
     if (it == fila.end() || it->is_null())
         return opcional;
-    if (!it->is_string())
-        return false;
-    try {
-        dayNumber(it->get_ref<const std::string&>());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return it->is_string() && fechaIso(it->get_ref<const std::string&>()).has_value();
 }
 
 bool textoOpcional(const Json& fila, const char* clave) {
@@ -205,12 +198,10 @@ bool textoOpcional(const Json& fila, const char* clave) {
     return it == fila.end() || it->is_null() || it->is_string();
 }
 
-// The collection weekdays as the server sends them: a list of numbers, or nothing.
+// The collection weekdays as the server sends them: a list of weekdays (diasDeCobro), or nothing.
 bool diasValidos(const Json& fila) {
     const auto it = fila.find("dias_cobro");
-    if (it == fila.end() || !it->is_array())
-        return true;
-    return std::all_of(it->begin(), it->end(), [](const Json& dia) { return dia.is_number_integer(); });
+    return it == fila.end() || it->is_null() || diasDeCobro(*it).has_value();
 }
 
 // The cursor is sent back in the next request: a number or a short text.
@@ -350,16 +341,17 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
                 else
                     enlazar(st, 14, f, "unidad_redondeo", C::entero);
                 enlazar(st, 15, f, "congelado_desde");
-                if (const auto dias = f.find("dias_cobro"); dias != f.end() && dias->is_array()) {
+                if (const auto dias = f.find("dias_cobro"); dias != f.end() && !dias->is_null()) {
+                    const std::vector<int> leidos = diasDeCobro(*dias).value_or(std::vector<int>());
                     std::string unidos;
-                    for (const Json& dia : *dias) {
+                    for (const int dia : leidos) {
                         if (!unidos.empty())
                             unidos += ",";
-                        unidos += textoDe(dia);
+                        unidos += std::to_string(dia);
                     }
                     st.bind(16, unidos);
                 } else {
-                    enlazar(st, 16, f, "dias_cobro");
+                    st.bind(16);
                 }
                 if (const auto s = f.find("salta_festivos"); s == f.end() || s->is_null())
                     st.bind(17);
@@ -443,7 +435,7 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
         SQLite::Statement st(d,
                              "INSERT OR REPLACE INTO gastos (id, cobrador_id, fecha, categoria, monto, nota, "
                              "sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, 1, ?)");
-        const auto gasto = [](const Json& f) { return esTexto(f, "id") && textoOpcional(f, "fecha"); };
+        const auto gasto = [](const Json& f) { return esTexto(f, "id") && esFecha(f, "fecha"); };
         for (const Json* p : filasQueEncajan(reply, "gastos", omitidas, gasto)) {
             const Json& f = *p;
             escribirFila(d, "gastos", omitidas, {&st}, [&] {
