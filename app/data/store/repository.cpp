@@ -1,5 +1,7 @@
 #include "data/store/repository.h"
 
+#include "data/store/fechas_servidor.h"
+#include "data/store/outbox_orden.h"
 #include "domain/ajustes.h"
 #include "domain/checked_math.h"
 #include "domain/congelado.h"
@@ -657,10 +659,10 @@ void Repository::_enqueue(SQLite::Database& db, const std::string& id, const std
 
 QCoro::Task<std::vector<OutboxEntry>> Repository::pendientes() {
     auto rows = _db.run([](SQLite::Database& db) {
-        SQLite::Statement q(db, "SELECT id, tipo, ruta, payload, creado_en, intentos, estado, ultimo_error "
-                                "FROM outbox ORDER BY (estado = ?) DESC, creado_en, rowid");
-        q.bind(1, std::string("error"));
-        std::vector<OutboxEntry> out;
+        SQLite::Statement q(db, "SELECT id, tipo, ruta, payload, creado_en, intentos, estado, ultimo_error, "
+                                "rowid FROM outbox");
+        std::vector<OutboxEntry> leidas;
+        std::vector<std::int64_t> rowids;
         while (q.executeStep()) {
             OutboxEntry e;
             e.id = q.getColumn(0).getString();
@@ -671,7 +673,23 @@ QCoro::Task<std::vector<OutboxEntry>> Repository::pendientes() {
             e.intentos = q.getColumn(5).getInt();
             e.estado = q.getColumn(6).getString();
             e.ultimoError = optText(q.getColumn(7));
-            out.push_back(std::move(e));
+            leidas.push_back(std::move(e));
+            rowids.push_back(q.getColumn(8).getInt64());
+        }
+        // Refused rows first, each group in sending order.
+        std::vector<FilaEnCola> claves;
+        claves.reserve(leidas.size());
+        for (std::size_t i = 0; i < leidas.size(); ++i) {
+            claves.push_back(
+                {leidas[i].id, leidas[i].tipo, leidas[i].payload, leidas[i].creadoEn, rowids[i]});
+        }
+        std::vector<std::size_t> orden = ordenDeEnvio(claves);
+        std::stable_partition(orden.begin(), orden.end(),
+                              [&leidas](std::size_t i) { return leidas[i].estado == "error"; });
+        std::vector<OutboxEntry> out;
+        out.reserve(leidas.size());
+        for (const std::size_t i : orden) {
+            out.push_back(std::move(leidas[i]));
         }
         return out;
     });
@@ -743,14 +761,32 @@ QCoro::Task<std::vector<ClienteLocal>> Repository::clientes(std::string texto) {
 QCoro::Task<std::vector<PagoLocal>> Repository::pagos(std::string creditoId) {
     auto rows = _db.run([creditoId](SQLite::Database& db) {
         SQLite::Statement q(db, "SELECT monto, medio, pagado_en, anulado, sincronizado FROM pagos "
-                                "WHERE credito_id = ? ORDER BY pagado_en DESC");
+                                "WHERE credito_id = ? ORDER BY rowid DESC");
         q.bind(1, creditoId);
         std::vector<PagoLocal> out;
         while (q.executeStep()) {
             out.push_back({storedInt(q.getColumn(0)), q.getColumn(1).getString(), q.getColumn(2).getString(),
                            q.getColumn(3).getInt() == 1, q.getColumn(4).getInt() == 1});
         }
-        return out;
+        // Newest instant first, whatever the text it is written with; payments of one instant newest
+        // stored first; a time that cannot be read last.
+        std::vector<std::pair<std::optional<Instante>, std::size_t>> claves;
+        claves.reserve(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            claves.emplace_back(instanteIso(out[i].pagadoEn), i);
+        }
+        std::stable_sort(claves.begin(), claves.end(), [](const auto& a, const auto& b) {
+            if (a.first && b.first) {
+                return *a.first > *b.first;
+            }
+            return a.first.has_value() && !b.first.has_value();
+        });
+        std::vector<PagoLocal> ordenados;
+        ordenados.reserve(out.size());
+        for (const auto& clave : claves) {
+            ordenados.push_back(std::move(out[clave.second]));
+        }
+        return ordenados;
     });
     co_return co_await LocalDb::take(std::move(rows));
 }
@@ -869,12 +905,27 @@ QCoro::Task<CajaEstimada> Repository::cajaEstimada() {
                 out.fallaDia = std::current_exception();
             }
         }
-        SQLite::Statement q(db,
-                            "SELECT tipo, payload FROM outbox WHERE estado = ? ORDER BY creado_en, rowid");
+        SQLite::Statement q(db, "SELECT id, tipo, payload, creado_en, rowid FROM outbox WHERE estado = ?");
         q.bind(1, std::string("pendiente"));
+        struct Pendiente {
+            std::string id, tipo, payload, creadoEn;
+            std::int64_t rowid;
+        };
+        std::vector<Pendiente> pendientes;
         while (q.executeStep()) {
-            const std::string tipo = q.getColumn(0).getString();
-            const Json payload = Json::parse(q.getColumn(1).getString());
+            pendientes.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(),
+                                  q.getColumn(2).getString(), q.getColumn(3).getString(),
+                                  q.getColumn(4).getInt64()});
+        }
+        std::vector<FilaEnCola> claves;
+        claves.reserve(pendientes.size());
+        for (const Pendiente& p : pendientes) {
+            claves.push_back({p.id, p.tipo, p.payload, p.creadoEn, p.rowid});
+        }
+        // In sending order.
+        for (const std::size_t i : ordenDeEnvio(claves)) {
+            const std::string& tipo = pendientes[i].tipo;
+            const Json payload = Json::parse(pendientes[i].payload);
             std::string label;
             std::int64_t effect = 0;
             if (tipo == "pago") {

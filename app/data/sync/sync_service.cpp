@@ -20,6 +20,7 @@
 #include "data/api/reply_decoding.h"
 #include "data/store/fechas_servidor.h"
 #include "data/store/local_db.h"
+#include "data/store/outbox_orden.h"
 #include "data/store/outbox_rutas.h"
 #include "errors.h"
 #include "montos_servidor.h"
@@ -40,6 +41,8 @@ struct FilaOutbox {
     std::string ruta;
     std::string payload;
     int intentos = 0;
+    std::string creadoEn;
+    std::int64_t rowid = 0;
 };
 
 std::optional<std::int64_t> enteroDecimal(const std::string& texto) {
@@ -606,14 +609,23 @@ QCoro::Task<> SyncService::_run() {
 
 QCoro::Task<> SyncService::_push() {
     const std::vector<FilaOutbox> filas = co_await db.run([](SQLite::Database& d) {
-        std::vector<FilaOutbox> r;
-        SQLite::Statement st(
-            d, "SELECT id, tipo, ruta, payload, intentos FROM outbox WHERE estado = 'pendiente' "
-               "ORDER BY creado_en, rowid");
+        std::vector<FilaOutbox> leidas;
+        SQLite::Statement st(d, "SELECT id, tipo, ruta, payload, intentos, creado_en, rowid FROM outbox "
+                                "WHERE estado = 'pendiente'");
         while (st.executeStep()) {
-            r.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(),
-                         st.getColumn(2).getString(), st.getColumn(3).getString(), st.getColumn(4).getInt()});
+            leidas.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(),
+                              st.getColumn(2).getString(), st.getColumn(3).getString(),
+                              st.getColumn(4).getInt(), st.getColumn(5).getString(),
+                              st.getColumn(6).getInt64()});
         }
+        std::vector<FilaEnCola> claves;
+        claves.reserve(leidas.size());
+        for (const FilaOutbox& f : leidas)
+            claves.push_back({f.id, f.tipo, f.payload, f.creadoEn, f.rowid});
+        std::vector<FilaOutbox> r;
+        r.reserve(leidas.size());
+        for (const std::size_t i : ordenDeEnvio(claves))
+            r.push_back(std::move(leidas[i]));
         return r;
     });
     // The removal of an accepted entry runs on the store's worker while the next entry travels. It is

@@ -12,11 +12,14 @@
 
 #include "data/api/api_client.h"
 #include "data/store/local_db.h"
+#include "data/store/repository.h"
 #include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
 #include "support/async_test.h"
 #include "support/fake_server.h"
 #include "support/fake_sync_routes.h"
+
+#include <tuple>
 
 using namespace tamarel;
 using namespace tamarel::test;
@@ -111,6 +114,71 @@ TEST_F(SyncServiceTest, ARefusedRowWaitsInErrorAndTheOthersAreSent) {
     // Rows in "error" are not sent again until retried.
     correr();
     EXPECT_EQ(server.count("POST", "/pagos"), 1);
+}
+
+// The server refuses what names a credit or a client it does not hold, as the real one does.
+void refusarReferenciasDesconocidas(FakeServer& server) {
+    for (const auto& [coleccion, clave, coleccionDeLaClave, mensaje] :
+         {std::tuple{"/pagos", "creditoId", "/creditos", "El crédito no existe."},
+          std::tuple{"/creditos", "clienteId", "/clientes", "El cliente no existe."}}) {
+        server.route("POST", coleccion,
+                     [&server, coleccion, clave, coleccionDeLaClave, mensaje](const Request& request) {
+                         const Json body = request.json();
+                         const auto ref = body.find(clave);
+                         if (ref == body.end() || !ref->is_string() ||
+                             !server.entities().get(coleccionDeLaClave, ref->get<std::string>()))
+                             return Response::error(404, "no-existe", mensaje);
+                         server.entities().put(coleccion, body);
+                         return Response::json(body, 201);
+                     });
+    }
+}
+
+// A payment dated yesterday is timed yesterday, before the loan and the client made offline today
+// that it depends on: it still reaches the server after them, and nothing waits in "error".
+TEST_F(SyncServiceTest, AnEntryIsSentAfterTheEntriesItRefersTo) {
+    entrar();
+    refusarReferenciasDesconocidas(server);
+    ejecutar("INSERT INTO meta (key, value) VALUES ('capital', '{\"configurado\":true,\"disponible\":"
+             "5000000}')");
+    Repository repo(*db);
+    const std::string ayer = addDays(todayBogota(), -1);
+    const std::string cliente =
+        test::runTask(repo.crearCliente("Ana", "", "", "", "", std::nullopt, std::nullopt));
+    CreditTerms terms;
+    terms.capital = 100000;
+    terms.metodo = "flat";
+    terms.tasaBps = 2000;
+    terms.cuotas = 4;
+    terms.frecuencia = "daily";
+    terms.fechaInicio = ayer;
+    terms.diasCobro = {1, 2, 3, 4, 5, 6, 7};
+    const std::string credito = test::runTask(repo.prestar(cliente, std::nullopt, terms, "u-cob"));
+    test::runTask(repo.registrarPago(credito, ayer, "efectivo", 30000, "u-cob"));
+
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox"), 0) << textoDe("SELECT ultimo_error FROM outbox");
+    EXPECT_EQ(sync->errorCount(), 0);
+    std::vector<std::string> enviados;
+    for (const RecordedRequest& r : server.requests())
+        if (r.method == "POST" && r.path != "/auth/login")
+            enviados.push_back(r.path);
+    EXPECT_THAT(enviados, ElementsAre("/clientes", "/creditos", "/pagos"));
+}
+
+// Entries are sent by the instant they were made, whatever the text it is written with.
+TEST_F(SyncServiceTest, ThePushFollowsTheInstantOfEachEntry) {
+    entrar();
+    encolar("g-medio", "gasto", "/gastos", "2024-05-01T10:00:00.500Z");
+    encolar("g-primero", "gasto", "/gastos", "2024-05-01T10:00:00Z");
+    encolar("g-ultimo", "gasto", "/gastos", "2024-05-01T10:00:00.500001Z");
+    encolar("g-bogota", "gasto", "/gastos", "2024-05-01T05:00:00.250-05:00");
+    correr();
+    std::vector<std::string> ids;
+    for (const RecordedRequest& r : server.requests("POST", "/gastos"))
+        ids.push_back(r.json().value("id", ""));
+    EXPECT_THAT(ids, ElementsAre("g-primero", "g-bogota", "g-medio", "g-ultimo"));
 }
 
 struct Rechazo {
