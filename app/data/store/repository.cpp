@@ -217,31 +217,41 @@ public:
         return false;
     }
 
-    bool isNull(int c) const { return sqlite3_column_type(_q, c) == SQLITE_NULL; }
+    bool isNull(int c) const { return sqlite3_value_type(value(c)) == SQLITE_NULL; }
     // SQLite would clamp a real and read a text as its leading digits: a stored value that is not
     // an integer is refused, never taken for another figure.
-    std::int64_t int64(int c) const {
-        if (sqlite3_column_type(_q, c) != SQLITE_INTEGER) {
-            throw RecordTypeError(std::string("almacén: \"") + sqlite3_column_name(_q, c) +
-                                  "\" no es un entero.");
-        }
-        return sqlite3_column_int64(_q, c);
-    }
-    int int32(int c) const { return sqlite3_column_int(_q, c); }
-    std::string_view text(int c) const {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(_q, c));
-        return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(_q, c)))
-                    : std::string_view();
-    }
+    std::int64_t int64(int c) const { return int64Of(value(c), c); }
+    int int32(int c) const { return sqlite3_value_int(value(c)); }
+    std::string_view text(int c) const { return textOf(value(c)); }
     std::string string(int c) const { return std::string(text(c)); }
     std::optional<std::string> optString(int c) const {
-        return isNull(c) ? std::nullopt : std::optional<std::string>(string(c));
+        sqlite3_value* v = value(c);
+        return sqlite3_value_type(v) == SQLITE_NULL ? std::nullopt : std::optional<std::string>(textOf(v));
     }
     std::optional<std::int64_t> optInt64(int c) const {
-        return isNull(c) ? std::nullopt : std::optional<std::int64_t>(int64(c));
+        sqlite3_value* v = value(c);
+        return sqlite3_value_type(v) == SQLITE_NULL ? std::nullopt
+                                                    : std::optional<std::int64_t>(int64Of(v, c));
     }
 
 private:
+    // The column's value, read through the value interface: one call into the connection per
+    // column instead of one per question. The value is only read here, on the connection's own
+    // thread, before the next step.
+    sqlite3_value* value(int c) const { return sqlite3_column_value(_q, c); }
+    std::int64_t int64Of(sqlite3_value* v, int c) const {
+        if (sqlite3_value_type(v) != SQLITE_INTEGER) {
+            throw RecordTypeError(std::string("almacén: \"") + sqlite3_column_name(_q, c) +
+                                  "\" no es un entero.");
+        }
+        return sqlite3_value_int64(v);
+    }
+    static std::string_view textOf(sqlite3_value* v) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(v)))
+                    : std::string_view();
+    }
+
     void check(int rc) {
         if (rc != SQLITE_OK) {
             throw SQLite::Exception(_db, rc);
@@ -404,12 +414,29 @@ private:
     bool _hasRow = false;
 };
 
+// Whether `fecha` is the day `hoy` (whose day number is `today`). A date written as the calendar
+// writes it, with a day no month lacks, is that day only when it is the same text; any other form
+// is read by the calendar.
+bool esDia(std::string_view fecha, std::string_view hoy, std::int64_t today) {
+    if (fecha == hoy) {
+        return true;
+    }
+    const auto digito = [&fecha](std::size_t k) { return fecha[k] >= '0' && fecha[k] <= '9'; };
+    if (fecha.size() == 10 && fecha[4] == '-' && fecha[7] == '-' && digito(0) && digito(1) && digito(2) &&
+        digito(3) && digito(6) && digito(9) &&
+        ((fecha[5] == '0' && fecha[6] != '0') || (fecha[5] == '1' && fecha[6] <= '2')) &&
+        ((fecha[8] == '0' && fecha[9] != '0') || fecha[8] == '1' || (fecha[8] == '2' && fecha[9] <= '8'))) {
+        return false;
+    }
+    return money::tryDayNumber(fecha) == today;
+}
+
 // The list keeps of a credit's installments only those due on the day of the read: the day's figures
 // (`dueToday`, the summary's expectation) read them, and the whole plan is read by `credito`.
-void keepOnlyToday(CreditStatus& status, std::int64_t today) {
+void keepOnlyToday(CreditStatus& status, const std::string& hoy, std::int64_t today) {
     std::vector<InstallmentStatus> kept;
     for (InstallmentStatus& row : status.installments) {
-        if (money::tryDayNumber(row.installment.fecha) == today) {
+        if (esDia(row.installment.fecha, hoy, today)) {
             kept.push_back(std::move(row));
         }
     }
@@ -450,6 +477,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
     std::deque<CreditoItem> items;
     CreditosActivos out;
     CreditRows rows;
+    std::size_t ultimoPlan = 1;
     const Query& k = credits;
     while (credits.step()) {
         CreditoItem it;
@@ -480,7 +508,10 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
             it.telefono = k.optString(10);
             readTerms(k, 11, rows);
         });
+        // The engine takes the installments away with their buffer: the next credit's plan gets one
+        // of the last plan's size at once rather than growing into it.
         rows.cuotas.clear();
+        rows.cuotas.reserve(ultimoPlan);
         rows.pagos.clear();
         rows.ajustes.clear();
         cuotas.rowsOf(it.id, [&](const Query& q) {
@@ -488,6 +519,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
                 rows.cuotas.push_back({q.int32(1), q.string(2), q.int64(3), q.int64(4), q.int64(5)});
             });
         });
+        ultimoPlan = std::max<std::size_t>(rows.cuotas.size(), 1);
         // Text order, as the store's max() of the column gives it.
         const auto last =
             std::max_element(rows.cuotas.begin(), rows.cuotas.end(),
@@ -517,7 +549,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
             }
             it.status = statusFrom(rows, hoy);
             if (!soloId) {
-                keepOnlyToday(it.status, today);
+                keepOnlyToday(it.status, hoy, today);
             }
             items.push_back(std::move(it));
         } catch (...) {
