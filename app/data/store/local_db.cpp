@@ -186,6 +186,21 @@ void applySteps(SQLite::Database& db, int after, int upTo) {
     }
 }
 
+// Indexes for reads, beside version 7's own: the day's payments are found by their day and the
+// active credits by their state, so the home's reads do not grow with years of history. A store of
+// version 7 or later may already hold indexes that version 7 does not make, so these are created
+// only where missing, after the schema check, and are no part of what a version's schema must be.
+const char* const kReadIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS pagos_fecha ON pagos (fecha)",
+    "CREATE INDEX IF NOT EXISTS creditos_estado ON creditos (estado)",
+};
+
+void addReadIndexes(SQLite::Database& db) {
+    for (const char* sql : kReadIndexes) {
+        db.exec(sql);
+    }
+}
+
 // What a schema is made of, whatever the text it was written with: every object with its kind and
 // table, every table's columns and every index's columns. Triggers and views appear as objects, so
 // any of them makes the description differ.
@@ -403,6 +418,7 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         if (stored != kSchemaVersion) {
             connection->exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
         }
+        addReadIndexes(*connection);
         tx.commit();
         worker->database = std::move(connection);
     });

@@ -1,5 +1,7 @@
 #include "data/store/repository.h"
 
+#include "data/store/fechas_servidor.h"
+#include "data/store/outbox_orden.h"
 #include "domain/ajustes.h"
 #include "domain/checked_math.h"
 #include "domain/congelado.h"
@@ -215,31 +217,41 @@ public:
         return false;
     }
 
-    bool isNull(int c) const { return sqlite3_column_type(_q, c) == SQLITE_NULL; }
+    bool isNull(int c) const { return sqlite3_value_type(value(c)) == SQLITE_NULL; }
     // SQLite would clamp a real and read a text as its leading digits: a stored value that is not
     // an integer is refused, never taken for another figure.
-    std::int64_t int64(int c) const {
-        if (sqlite3_column_type(_q, c) != SQLITE_INTEGER) {
-            throw RecordTypeError(std::string("almacén: \"") + sqlite3_column_name(_q, c) +
-                                  "\" no es un entero.");
-        }
-        return sqlite3_column_int64(_q, c);
-    }
-    int int32(int c) const { return sqlite3_column_int(_q, c); }
-    std::string_view text(int c) const {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(_q, c));
-        return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(_q, c)))
-                    : std::string_view();
-    }
+    std::int64_t int64(int c) const { return int64Of(value(c), c); }
+    int int32(int c) const { return sqlite3_value_int(value(c)); }
+    std::string_view text(int c) const { return textOf(value(c)); }
     std::string string(int c) const { return std::string(text(c)); }
     std::optional<std::string> optString(int c) const {
-        return isNull(c) ? std::nullopt : std::optional<std::string>(string(c));
+        sqlite3_value* v = value(c);
+        return sqlite3_value_type(v) == SQLITE_NULL ? std::nullopt : std::optional<std::string>(textOf(v));
     }
     std::optional<std::int64_t> optInt64(int c) const {
-        return isNull(c) ? std::nullopt : std::optional<std::int64_t>(int64(c));
+        sqlite3_value* v = value(c);
+        return sqlite3_value_type(v) == SQLITE_NULL ? std::nullopt
+                                                    : std::optional<std::int64_t>(int64Of(v, c));
     }
 
 private:
+    // The column's value, read through the value interface: one call into the connection per
+    // column instead of one per question. The value is only read here, on the connection's own
+    // thread, before the next step.
+    sqlite3_value* value(int c) const { return sqlite3_column_value(_q, c); }
+    std::int64_t int64Of(sqlite3_value* v, int c) const {
+        if (sqlite3_value_type(v) != SQLITE_INTEGER) {
+            throw RecordTypeError(std::string("almacén: \"") + sqlite3_column_name(_q, c) +
+                                  "\" no es un entero.");
+        }
+        return sqlite3_value_int64(v);
+    }
+    static std::string_view textOf(sqlite3_value* v) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(v)))
+                    : std::string_view();
+    }
+
     void check(int rc) {
         if (rc != SQLITE_OK) {
             throw SQLite::Exception(_db, rc);
@@ -402,12 +414,29 @@ private:
     bool _hasRow = false;
 };
 
+// Whether `fecha` is the day `hoy` (whose day number is `today`). A date written as the calendar
+// writes it, with a day no month lacks, is that day only when it is the same text; any other form
+// is read by the calendar.
+bool esDia(std::string_view fecha, std::string_view hoy, std::int64_t today) {
+    if (fecha == hoy) {
+        return true;
+    }
+    const auto digito = [&fecha](std::size_t k) { return fecha[k] >= '0' && fecha[k] <= '9'; };
+    if (fecha.size() == 10 && fecha[4] == '-' && fecha[7] == '-' && digito(0) && digito(1) && digito(2) &&
+        digito(3) && digito(6) && digito(9) &&
+        ((fecha[5] == '0' && fecha[6] != '0') || (fecha[5] == '1' && fecha[6] <= '2')) &&
+        ((fecha[8] == '0' && fecha[9] != '0') || fecha[8] == '1' || (fecha[8] == '2' && fecha[9] <= '8'))) {
+        return false;
+    }
+    return money::tryDayNumber(fecha) == today;
+}
+
 // The list keeps of a credit's installments only those due on the day of the read: the day's figures
 // (`dueToday`, the summary's expectation) read them, and the whole plan is read by `credito`.
-void keepOnlyToday(CreditStatus& status, std::int64_t today) {
+void keepOnlyToday(CreditStatus& status, const std::string& hoy, std::int64_t today) {
     std::vector<InstallmentStatus> kept;
     for (InstallmentStatus& row : status.installments) {
-        if (money::tryDayNumber(row.installment.fecha) == today) {
+        if (esDia(row.installment.fecha, hoy, today)) {
             kept.push_back(std::move(row));
         }
     }
@@ -448,6 +477,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
     std::deque<CreditoItem> items;
     CreditosActivos out;
     CreditRows rows;
+    std::size_t ultimoPlan = 1;
     const Query& k = credits;
     while (credits.step()) {
         CreditoItem it;
@@ -478,7 +508,10 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
             it.telefono = k.optString(10);
             readTerms(k, 11, rows);
         });
+        // The engine takes the installments away with their buffer: the next credit's plan gets one
+        // of the last plan's size at once rather than growing into it.
         rows.cuotas.clear();
+        rows.cuotas.reserve(ultimoPlan);
         rows.pagos.clear();
         rows.ajustes.clear();
         cuotas.rowsOf(it.id, [&](const Query& q) {
@@ -486,6 +519,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
                 rows.cuotas.push_back({q.int32(1), q.string(2), q.int64(3), q.int64(4), q.int64(5)});
             });
         });
+        ultimoPlan = std::max<std::size_t>(rows.cuotas.size(), 1);
         // Text order, as the store's max() of the column gives it.
         const auto last =
             std::max_element(rows.cuotas.begin(), rows.cuotas.end(),
@@ -515,7 +549,7 @@ CreditosActivos activosIn(SQLite::Database& db, bool soloSinCobrador, const std:
             }
             it.status = statusFrom(rows, hoy);
             if (!soloId) {
-                keepOnlyToday(it.status, today);
+                keepOnlyToday(it.status, hoy, today);
             }
             items.push_back(std::move(it));
         } catch (...) {
@@ -657,10 +691,10 @@ void Repository::_enqueue(SQLite::Database& db, const std::string& id, const std
 
 QCoro::Task<std::vector<OutboxEntry>> Repository::pendientes() {
     auto rows = _db.run([](SQLite::Database& db) {
-        SQLite::Statement q(db, "SELECT id, tipo, ruta, payload, creado_en, intentos, estado, ultimo_error "
-                                "FROM outbox ORDER BY (estado = ?) DESC, creado_en, rowid");
-        q.bind(1, std::string("error"));
-        std::vector<OutboxEntry> out;
+        SQLite::Statement q(db, "SELECT id, tipo, ruta, payload, creado_en, intentos, estado, ultimo_error, "
+                                "rowid FROM outbox");
+        std::vector<OutboxEntry> leidas;
+        std::vector<std::int64_t> rowids;
         while (q.executeStep()) {
             OutboxEntry e;
             e.id = q.getColumn(0).getString();
@@ -671,7 +705,23 @@ QCoro::Task<std::vector<OutboxEntry>> Repository::pendientes() {
             e.intentos = q.getColumn(5).getInt();
             e.estado = q.getColumn(6).getString();
             e.ultimoError = optText(q.getColumn(7));
-            out.push_back(std::move(e));
+            leidas.push_back(std::move(e));
+            rowids.push_back(q.getColumn(8).getInt64());
+        }
+        // Refused rows first, each group in sending order.
+        std::vector<FilaEnCola> claves;
+        claves.reserve(leidas.size());
+        for (std::size_t i = 0; i < leidas.size(); ++i) {
+            claves.push_back(
+                {leidas[i].id, leidas[i].tipo, leidas[i].payload, leidas[i].creadoEn, rowids[i]});
+        }
+        std::vector<std::size_t> orden = ordenDeEnvio(claves);
+        std::stable_partition(orden.begin(), orden.end(),
+                              [&leidas](std::size_t i) { return leidas[i].estado == "error"; });
+        std::vector<OutboxEntry> out;
+        out.reserve(leidas.size());
+        for (const std::size_t i : orden) {
+            out.push_back(std::move(leidas[i]));
         }
         return out;
     });
@@ -743,14 +793,32 @@ QCoro::Task<std::vector<ClienteLocal>> Repository::clientes(std::string texto) {
 QCoro::Task<std::vector<PagoLocal>> Repository::pagos(std::string creditoId) {
     auto rows = _db.run([creditoId](SQLite::Database& db) {
         SQLite::Statement q(db, "SELECT monto, medio, pagado_en, anulado, sincronizado FROM pagos "
-                                "WHERE credito_id = ? ORDER BY pagado_en DESC");
+                                "WHERE credito_id = ? ORDER BY rowid DESC");
         q.bind(1, creditoId);
         std::vector<PagoLocal> out;
         while (q.executeStep()) {
             out.push_back({storedInt(q.getColumn(0)), q.getColumn(1).getString(), q.getColumn(2).getString(),
                            q.getColumn(3).getInt() == 1, q.getColumn(4).getInt() == 1});
         }
-        return out;
+        // Newest instant first, whatever the text it is written with; payments of one instant newest
+        // stored first; a time that cannot be read last.
+        std::vector<std::pair<std::optional<Instante>, std::size_t>> claves;
+        claves.reserve(out.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            claves.emplace_back(instanteIso(out[i].pagadoEn), i);
+        }
+        std::stable_sort(claves.begin(), claves.end(), [](const auto& a, const auto& b) {
+            if (a.first && b.first) {
+                return *a.first > *b.first;
+            }
+            return a.first.has_value() && !b.first.has_value();
+        });
+        std::vector<PagoLocal> ordenados;
+        ordenados.reserve(out.size());
+        for (const auto& clave : claves) {
+            ordenados.push_back(std::move(out[clave.second]));
+        }
+        return ordenados;
     });
     co_return co_await LocalDb::take(std::move(rows));
 }
@@ -869,12 +937,27 @@ QCoro::Task<CajaEstimada> Repository::cajaEstimada() {
                 out.fallaDia = std::current_exception();
             }
         }
-        SQLite::Statement q(db,
-                            "SELECT tipo, payload FROM outbox WHERE estado = ? ORDER BY creado_en, rowid");
+        SQLite::Statement q(db, "SELECT id, tipo, payload, creado_en, rowid FROM outbox WHERE estado = ?");
         q.bind(1, std::string("pendiente"));
+        struct Pendiente {
+            std::string id, tipo, payload, creadoEn;
+            std::int64_t rowid;
+        };
+        std::vector<Pendiente> pendientes;
         while (q.executeStep()) {
-            const std::string tipo = q.getColumn(0).getString();
-            const Json payload = Json::parse(q.getColumn(1).getString());
+            pendientes.push_back({q.getColumn(0).getString(), q.getColumn(1).getString(),
+                                  q.getColumn(2).getString(), q.getColumn(3).getString(),
+                                  q.getColumn(4).getInt64()});
+        }
+        std::vector<FilaEnCola> claves;
+        claves.reserve(pendientes.size());
+        for (const Pendiente& p : pendientes) {
+            claves.push_back({p.id, p.tipo, p.payload, p.creadoEn, p.rowid});
+        }
+        // In sending order.
+        for (const std::size_t i : ordenDeEnvio(claves)) {
+            const std::string& tipo = pendientes[i].tipo;
+            const Json payload = Json::parse(pendientes[i].payload);
             std::string label;
             std::int64_t effect = 0;
             if (tipo == "pago") {

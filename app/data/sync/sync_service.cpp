@@ -18,9 +18,10 @@
 
 #include "data/api/api_client.h"
 #include "data/api/reply_decoding.h"
+#include "data/store/fechas_servidor.h"
 #include "data/store/local_db.h"
+#include "data/store/outbox_orden.h"
 #include "data/store/outbox_rutas.h"
-#include "domain/schedule.h"
 #include "errors.h"
 #include "montos_servidor.h"
 
@@ -40,6 +41,8 @@ struct FilaOutbox {
     std::string ruta;
     std::string payload;
     int intentos = 0;
+    std::string creadoEn;
+    std::int64_t rowid = 0;
 };
 
 std::optional<std::int64_t> enteroDecimal(const std::string& texto) {
@@ -185,19 +188,12 @@ bool esTexto(const Json& fila, const char* clave) {
     return it != fila.end() && it->is_string();
 }
 
-// A date the engine can read: required, or (when `opcional`) also missing or null.
+// A date as the store keeps it (fechaIso): required, or (when `opcional`) also missing or null.
 bool esFecha(const Json& fila, const char* clave, bool opcional = false) {
     const auto it = fila.find(clave);
     if (it == fila.end() || it->is_null())
         return opcional;
-    if (!it->is_string())
-        return false;
-    try {
-        dayNumber(it->get_ref<const std::string&>());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return it->is_string() && fechaIso(it->get_ref<const std::string&>()).has_value();
 }
 
 bool textoOpcional(const Json& fila, const char* clave) {
@@ -205,12 +201,10 @@ bool textoOpcional(const Json& fila, const char* clave) {
     return it == fila.end() || it->is_null() || it->is_string();
 }
 
-// The collection weekdays as the server sends them: a list of numbers, or nothing.
+// The collection weekdays as the server sends them: a list of weekdays (diasDeCobro), or nothing.
 bool diasValidos(const Json& fila) {
     const auto it = fila.find("dias_cobro");
-    if (it == fila.end() || !it->is_array())
-        return true;
-    return std::all_of(it->begin(), it->end(), [](const Json& dia) { return dia.is_number_integer(); });
+    return it == fila.end() || it->is_null() || diasDeCobro(*it).has_value();
 }
 
 // The cursor is sent back in the next request: a number or a short text.
@@ -350,16 +344,17 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
                 else
                     enlazar(st, 14, f, "unidad_redondeo", C::entero);
                 enlazar(st, 15, f, "congelado_desde");
-                if (const auto dias = f.find("dias_cobro"); dias != f.end() && dias->is_array()) {
+                if (const auto dias = f.find("dias_cobro"); dias != f.end() && !dias->is_null()) {
+                    const std::vector<int> leidos = diasDeCobro(*dias).value_or(std::vector<int>());
                     std::string unidos;
-                    for (const Json& dia : *dias) {
+                    for (const int dia : leidos) {
                         if (!unidos.empty())
                             unidos += ",";
-                        unidos += textoDe(dia);
+                        unidos += std::to_string(dia);
                     }
                     st.bind(16, unidos);
                 } else {
-                    enlazar(st, 16, f, "dias_cobro");
+                    st.bind(16);
                 }
                 if (const auto s = f.find("salta_festivos"); s == f.end() || s->is_null())
                     st.bind(17);
@@ -443,7 +438,7 @@ Omitidas aplicar(SQLite::Database& d, const Json& reply, bool cobrador) {
         SQLite::Statement st(d,
                              "INSERT OR REPLACE INTO gastos (id, cobrador_id, fecha, categoria, monto, nota, "
                              "sincronizado, version) VALUES (?, ?, ?, ?, ?, ?, 1, ?)");
-        const auto gasto = [](const Json& f) { return esTexto(f, "id") && textoOpcional(f, "fecha"); };
+        const auto gasto = [](const Json& f) { return esTexto(f, "id") && esFecha(f, "fecha"); };
         for (const Json* p : filasQueEncajan(reply, "gastos", omitidas, gasto)) {
             const Json& f = *p;
             escribirFila(d, "gastos", omitidas, {&st}, [&] {
@@ -614,14 +609,23 @@ QCoro::Task<> SyncService::_run() {
 
 QCoro::Task<> SyncService::_push() {
     const std::vector<FilaOutbox> filas = co_await db.run([](SQLite::Database& d) {
-        std::vector<FilaOutbox> r;
-        SQLite::Statement st(
-            d, "SELECT id, tipo, ruta, payload, intentos FROM outbox WHERE estado = 'pendiente' "
-               "ORDER BY creado_en, rowid");
+        std::vector<FilaOutbox> leidas;
+        SQLite::Statement st(d, "SELECT id, tipo, ruta, payload, intentos, creado_en, rowid FROM outbox "
+                                "WHERE estado = 'pendiente'");
         while (st.executeStep()) {
-            r.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(),
-                         st.getColumn(2).getString(), st.getColumn(3).getString(), st.getColumn(4).getInt()});
+            leidas.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(),
+                              st.getColumn(2).getString(), st.getColumn(3).getString(),
+                              st.getColumn(4).getInt(), st.getColumn(5).getString(),
+                              st.getColumn(6).getInt64()});
         }
+        std::vector<FilaEnCola> claves;
+        claves.reserve(leidas.size());
+        for (const FilaOutbox& f : leidas)
+            claves.push_back({f.id, f.tipo, f.payload, f.creadoEn, f.rowid});
+        std::vector<FilaOutbox> r;
+        r.reserve(leidas.size());
+        for (const std::size_t i : ordenDeEnvio(claves))
+            r.push_back(std::move(leidas[i]));
         return r;
     });
     // The removal of an accepted entry runs on the store's worker while the next entry travels. It is

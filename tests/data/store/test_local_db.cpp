@@ -153,7 +153,9 @@ TEST_F(LocalDbTest, NewFileHasEveryTableOfVersion7AndNoCursor) {
         EXPECT_EQ(userVersion(d), 7);
         EXPECT_THAT(names(d, "table"), ElementsAre("ajustes", "clientes", "creditos", "cuotas", "gastos",
                                                    "meta", "outbox", "pagos", "rutas"));
-        EXPECT_THAT(names(d, "index"), ElementsAre("cuotas_fecha", "pagos_credito"));
+        // Version 7's two, and the two that keep the day's reads from growing with the history.
+        EXPECT_THAT(names(d, "index"),
+                    ElementsAre("creditos_estado", "cuotas_fecha", "pagos_credito", "pagos_fecha"));
         EXPECT_EQ(columns(d, "creditos"), kCreditosColumns);
         EXPECT_THAT(columns(d, "ajustes"),
                     ElementsAre("id", "credito_id", "fecha", "delta", "orden", "version", "tipo"));
@@ -219,6 +221,8 @@ TEST_F(LocalDbTest, AStoreOfALaterVersionOpensWithoutStepsIsMarked7AndOpensAgain
         {"a table with its index", "CREATE TABLE fotos (id TEXT PRIMARY KEY, cliente_id TEXT);"
                                    "CREATE UNIQUE INDEX fotos_cliente ON fotos (cliente_id);"},
         {"an index on one of our tables", "CREATE INDEX outbox_ruta ON outbox (ruta);"},
+        {"an index named as one of this version's own for reads",
+         "DROP INDEX pagos_fecha; CREATE INDEX pagos_fecha ON pagos (fecha, anulado);"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,6 +247,21 @@ TEST_F(LocalDbTest, ReopeningAVersion7FileChangesNothing) {
         test::runTask(db->setMeta("cursor", "42"));
     }
     auto db = openDb();
+    EXPECT_EQ(test::runTask(db->getMeta("cursor")), "42");
+}
+
+TEST_F(LocalDbTest, AVersion7StoreWithoutTheIndexesForReadsGainsThemAndKeepsItsRows) {
+    {
+        auto db = openDb();
+        test::runTask(db->setMeta("cursor", "42"));
+    }
+    writeOldFile("DROP INDEX pagos_fecha; DROP INDEX creditos_estado;");
+    auto db = openDb();
+    onDb(*db, [](SQLite::Database& d) {
+        EXPECT_EQ(userVersion(d), 7);
+        EXPECT_THAT(names(d, "index"),
+                    ElementsAre("creditos_estado", "cuotas_fecha", "pagos_credito", "pagos_fecha"));
+    });
     EXPECT_EQ(test::runTask(db->getMeta("cursor")), "42");
 }
 

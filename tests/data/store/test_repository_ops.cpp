@@ -260,6 +260,27 @@ TEST_F(OpsTest, NewLoanStoresItsPlanAndSendsSortedWeekdays) {
               "credito/creditos2025-03-10T15:00:00.000Z");
 }
 
+// A payment dated yesterday is timed yesterday; the loan of today it is paid on still goes first,
+// in the queue and in the cash box's pending movements.
+TEST_F(OpsTest, APaymentOfYesterdayOnALoanOfTodayComesAfterTheLoan) {
+    capital(R"({"configurado":true,"disponible":5000000})");
+    const std::string cliente =
+        test::runTask(repo->crearCliente("Ana", "", "", "", "", std::nullopt, std::nullopt));
+    now = now.addSecs(60);
+    const std::string credito =
+        test::runTask(repo->prestar(cliente, std::nullopt, plan(100000, "2025-03-09"), "u1"));
+    const std::string pago =
+        test::runTask(repo->registrarPago(credito, "2025-03-09", "efectivo", 30000, "u1"));
+    std::vector<std::string> orden;
+    for (const OutboxEntry& e : test::runTask(repo->pendientes())) {
+        orden.push_back(e.id);
+    }
+    EXPECT_THAT(orden, ::testing::ElementsAre(cliente, credito, pago));
+    EXPECT_THAT(test::runTask(repo->cajaEstimada()).movimientosLocales,
+                ::testing::ElementsAre(::testing::Pair("Préstamo", -100000),
+                                       ::testing::Pair("Cobro en efectivo", 30000)));
+}
+
 TEST_F(OpsTest, InterestOnlyLoanHasNoPlanAndSendsNoPlanKeys) {
     cliente("c1", "Ana");
     capital(R"({"configurado":true,"disponible":5000000})");

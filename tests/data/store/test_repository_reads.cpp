@@ -278,6 +278,27 @@ TEST_F(ReadsTest, PendientesPutsRefusedRowsFirstThenOldestFirst) {
     EXPECT_EQ(rows[2].ultimoError, std::nullopt);
 }
 
+// The queue shows the entries in the order they are sent: by the instant each was made, whatever
+// its text, and never before the entry it refers to.
+TEST_F(ReadsTest, PendientesListsEachGroupInSendingOrder) {
+    exec("INSERT INTO outbox (id, tipo, ruta, payload, creado_en, estado) VALUES "
+         "('medio', 'gasto', '/gastos', '{}', '2025-03-10T12:00:00.500Z', 'pendiente'), "
+         "('primero', 'gasto', '/gastos', '{}', '2025-03-10T12:00:00Z', 'pendiente'), "
+         "('bogota', 'gasto', '/gastos', '{}', '2025-03-10T07:00:00.250-05:00', 'pendiente'), "
+         "('pago-ayer', 'pago', '/pagos', '{\"creditoId\":\"k-hoy\"}', '2025-03-09T17:00:00.000Z', "
+         "'pendiente'), "
+         "('k-hoy', 'credito', '/creditos', '{\"clienteId\":\"c-hoy\"}', '2025-03-10T12:00:00.400Z', "
+         "'pendiente'), "
+         "('c-hoy', 'cliente', '/clientes', '{}', '2025-03-10T12:00:00.300Z', 'pendiente'), "
+         "('e2', 'gasto', '/gastos', '{}', '2025-03-10T09:00:00.900Z', 'error'), "
+         "('e1', 'gasto', '/gastos', '{}', '2025-03-10T09:00:00Z', 'error')");
+    std::vector<std::string> orden;
+    for (const OutboxEntry& e : test::runTask(repo->pendientes())) {
+        orden.push_back(e.id);
+    }
+    EXPECT_THAT(orden, ElementsAre("e1", "e2", "primero", "bogota", "c-hoy", "k-hoy", "pago-ayer", "medio"));
+}
+
 TEST_F(ReadsTest, RutasListsActiveRoutesByNameAndCanAskForFreeOnes) {
     exec("INSERT INTO rutas (id, nombre, cobrador_id, activo) VALUES ('r1', 'Sur', NULL, 1), "
          "('r2', 'Centro', 'u1', 1), ('r3', 'Alto', NULL, 0), ('r4', 'Norte', NULL, 1)");
@@ -351,6 +372,27 @@ TEST_F(ReadsTest, PagosAreNewestFirstWithTheirFlags) {
     EXPECT_TRUE(pagos[1].sincronizado);
     EXPECT_EQ(pagos[2].pagadoEn, "2025-03-05T15:00:00.000Z");
     EXPECT_EQ(pagos[2].medio, "efectivo");
+}
+
+// Newest first by the instant: as texts, "…:00Z" sorts after "…:00.500Z" of the same second and an
+// offset sorts by its local hour.
+TEST_F(ReadsTest, PagosAreNewestFirstByTheirInstant) {
+    cliente("c1", "Ana");
+    credito("k1", "c1", "2025-03-04", 10, 1000);
+    for (const auto& [monto, pagadoEn] :
+         {std::pair{1, "2025-03-07T15:00:00Z"}, std::pair{2, "2025-03-07T15:00:00.500Z"},
+          std::pair{3, "2025-03-07T15:00:00.250000Z"}, std::pair{4, "2025-03-07T10:00:00.750-05:00"},
+          std::pair{5, "ayer"}, std::pair{6, "2025-03-07T15:00:00.000Z"}}) {
+        exec("INSERT INTO pagos (id, credito_id, monto, medio, pagado_en, fecha) VALUES ('p" +
+             std::to_string(monto) + "', 'k1', " + std::to_string(monto) + ", 'efectivo', '" + pagadoEn +
+             "', '2025-03-07')");
+    }
+    std::vector<std::int64_t> montos;
+    for (const PagoLocal& p : test::runTask(repo->pagos("k1"))) {
+        montos.push_back(p.monto);
+    }
+    // 6 and 1 are the same instant: the one stored last comes first. A time that cannot be read last.
+    EXPECT_THAT(montos, ElementsAre(4, 2, 3, 6, 1, 5));
 }
 
 // The balance of each listed credit, by id.

@@ -12,11 +12,14 @@
 
 #include "data/api/api_client.h"
 #include "data/store/local_db.h"
+#include "data/store/repository.h"
 #include "data/sync/sync_service.h"
 #include "platform/secure_storage_memory.h"
 #include "servidor_local/servidor_local.h"
 #include "support/async_test.h"
 #include "support/fake_sync_routes.h"
+
+#include <tuple>
 
 using namespace tamarel;
 using namespace tamarel::test;
@@ -111,6 +114,71 @@ TEST_F(SyncServiceTest, ARefusedRowWaitsInErrorAndTheOthersAreSent) {
     // Rows in "error" are not sent again until retried.
     correr();
     EXPECT_EQ(server.count("POST", "/pagos"), 1);
+}
+
+// The server refuses what names a credit or a client it does not hold, as the real one does.
+void refusarReferenciasDesconocidas(FakeServer& server) {
+    for (const auto& [coleccion, clave, coleccionDeLaClave, mensaje] :
+         {std::tuple{"/pagos", "creditoId", "/creditos", "El crédito no existe."},
+          std::tuple{"/creditos", "clienteId", "/clientes", "El cliente no existe."}}) {
+        server.route("POST", coleccion,
+                     [&server, coleccion, clave, coleccionDeLaClave, mensaje](const Request& request) {
+                         const Json body = request.json();
+                         const auto ref = body.find(clave);
+                         if (ref == body.end() || !ref->is_string() ||
+                             !server.entities().get(coleccionDeLaClave, ref->get<std::string>()))
+                             return Response::error(404, "no-existe", mensaje);
+                         server.entities().put(coleccion, body);
+                         return Response::json(body, 201);
+                     });
+    }
+}
+
+// A payment dated yesterday is timed yesterday, before the loan and the client made offline today
+// that it depends on: it still reaches the server after them, and nothing waits in "error".
+TEST_F(SyncServiceTest, AnEntryIsSentAfterTheEntriesItRefersTo) {
+    entrar();
+    refusarReferenciasDesconocidas(server);
+    ejecutar("INSERT INTO meta (key, value) VALUES ('capital', '{\"configurado\":true,\"disponible\":"
+             "5000000}')");
+    Repository repo(*db);
+    const std::string ayer = addDays(todayBogota(), -1);
+    const std::string cliente =
+        test::runTask(repo.crearCliente("Ana", "", "", "", "", std::nullopt, std::nullopt));
+    CreditTerms terms;
+    terms.capital = 100000;
+    terms.metodo = "flat";
+    terms.tasaBps = 2000;
+    terms.cuotas = 4;
+    terms.frecuencia = "daily";
+    terms.fechaInicio = ayer;
+    terms.diasCobro = {1, 2, 3, 4, 5, 6, 7};
+    const std::string credito = test::runTask(repo.prestar(cliente, std::nullopt, terms, "u-cob"));
+    test::runTask(repo.registrarPago(credito, ayer, "efectivo", 30000, "u-cob"));
+
+    correr();
+    EXPECT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM outbox"), 0) << textoDe("SELECT ultimo_error FROM outbox");
+    EXPECT_EQ(sync->errorCount(), 0);
+    std::vector<std::string> enviados;
+    for (const RecordedRequest& r : server.requests())
+        if (r.method == "POST" && r.path != "/auth/login")
+            enviados.push_back(r.path);
+    EXPECT_THAT(enviados, ElementsAre("/clientes", "/creditos", "/pagos"));
+}
+
+// Entries are sent by the instant they were made, whatever the text it is written with.
+TEST_F(SyncServiceTest, ThePushFollowsTheInstantOfEachEntry) {
+    entrar();
+    encolar("g-medio", "gasto", "/gastos", "2024-05-01T10:00:00.500Z");
+    encolar("g-primero", "gasto", "/gastos", "2024-05-01T10:00:00Z");
+    encolar("g-ultimo", "gasto", "/gastos", "2024-05-01T10:00:00.500001Z");
+    encolar("g-bogota", "gasto", "/gastos", "2024-05-01T05:00:00.250-05:00");
+    correr();
+    std::vector<std::string> ids;
+    for (const RecordedRequest& r : server.requests("POST", "/gastos"))
+        ids.push_back(r.json().value("id", ""));
+    EXPECT_THAT(ids, ElementsAre("g-primero", "g-bogota", "g-medio", "g-ultimo"));
 }
 
 struct Rechazo {
@@ -331,6 +399,38 @@ INSTANTIATE_TEST_SUITE_P(
               {{"creditos", {con(kCredito, "dias_cobro", {"lunes"})}}},
               "SELECT COUNT(*) FROM creditos",
               0},
+        Forma{"dias_de_cobro_en_texto",
+              {{"creditos", {con(kCredito, "dias_cobro", "0.0")}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dias_de_cobro_unidos_en_texto",
+              {{"creditos", {con(kCredito, "dias_cobro", "1,3,5")}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dia_de_cobro_de_64_bits",
+              {{"creditos", {con(kCredito, "dias_cobro", Json::parse("[1, 18446744073709551615]"))}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dia_de_cobro_cero",
+              {{"creditos", {con(kCredito, "dias_cobro", {0, 3})}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dia_de_cobro_ocho",
+              {{"creditos", {con(kCredito, "dias_cobro", {8})}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dia_de_cobro_fraccionario",
+              {{"creditos", {con(kCredito, "dias_cobro", {1, 2.5})}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dia_de_cobro_logico",
+              {{"creditos", {con(kCredito, "dias_cobro", {true})}}},
+              "SELECT COUNT(*) FROM creditos",
+              0},
+        Forma{"dias_de_cobro_escritos_con_punto",
+              {{"creditos", {con(kCredito, "dias_cobro", {2.0, 5, 7})}}},
+              "SELECT dias_cobro = '2,5,7' FROM creditos",
+              1},
         Forma{"credito_que_encaja",
               {{"creditos", {con(kCredito, "fecha_inicio", "2024-05-01")}}},
               "SELECT COUNT(*) FROM creditos",
@@ -428,6 +528,85 @@ TEST_F(SyncServiceTest, AnAmountThatIsNoWholeNumberRefusesItsRowAlone) {
             ASSERT_FALSE(avisos.avisos().empty());
             EXPECT_TRUE(avisos.avisos().back().contains("cuotas: 1")) << avisos.avisos().back().toStdString();
             EXPECT_TRUE(avisos.avisos().back().contains("pagos: 1"));
+        }
+    }
+}
+
+// The day's sums compare stored dates as texts: a date is kept only in its one written form and
+// as a real day. Any other refuses its row alone (counted and logged), in every date column.
+TEST_F(SyncServiceTest, ADateNotWrittenAsTheStoreKeepsItRefusesItsRowAlone) {
+    entrar("dueno");
+    struct Caso {
+        Json fecha;
+        bool guardada;
+    };
+    const Caso casos[] = {
+        {"2026-12-17", true},   {"2024-02-29", true},        {"2026-012-17", false}, {"2026-12-17-x", false},
+        {"2026-12-017", false}, {"2026-11-47", false},       {"2026-11-31", false},  {"2026-02-29", false},
+        {"2026-13-01", false},  {"2026-00-10", false},       {"2026-1-07", false},   {"26-12-17", false},
+        {" 2026-12-17", false}, {"2026-12-17T00:00", false}, {"2026/12/17", false},  {"+026-12-17", false},
+        {20261217, false},      {Json::array(), false},
+    };
+    // Where each list keeps a date; the credit's two dates are optional, the others required.
+    const std::pair<const char*, const char*> columnas[] = {
+        {"creditos", "fecha_inicio"}, {"creditos", "congelado_desde"},
+        {"cuotas", "fecha"},          {"pagos", "fecha"},
+        {"ajustes", "fecha"},         {"gastos", "fecha"},
+    };
+    const Json filas = {
+        {"creditos", kCredito},
+        {"cuotas", {{"credito_id", "k1"}, {"numero", 1}, {"capital", 1}, {"interes", 0}, {"valor", 1}}},
+        {"pagos",
+         {{"id", "p1"},
+          {"credito_id", "k1"},
+          {"monto", 5},
+          {"medio", "efectivo"},
+          {"pagado_en", "2026-12-17T15:00:00.000Z"}}},
+        {"ajustes", {{"id", "a1"}, {"credito_id", "k1"}, {"delta", -5}, {"orden", 1}}},
+        {"gastos", {{"id", "g1"}, {"categoria", "gasolina"}, {"monto", 5}}},
+    };
+    int hasta = 1;
+    for (const auto& [lista, columna] : columnas) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(lista) + "." + columna + " = " + c.fecha.dump());
+            for (const char* tabla : {"creditos", "cuotas", "pagos", "ajustes", "gastos"})
+                ejecutar(std::string("DELETE FROM ") + tabla);
+            Json pull = {{"hasta", ++hasta}};
+            for (const auto& [nombre, fila] : filas.items()) {
+                Json mala = fila;
+                Json buena = fila;
+                if (nombre != "creditos")
+                    buena["fecha"] = "2026-12-16";
+                if (nombre == lista)
+                    mala[columna] = c.fecha;
+                else if (nombre != "creditos")
+                    mala["fecha"] = "2026-12-16";
+                // A second row of the same list beside the one under test.
+                for (const char* clave : {"id", "numero"})
+                    if (buena.contains(clave))
+                        buena[clave] = buena[clave].is_string() ? Json("otro") : Json(2);
+                pull[nombre] = {mala, buena};
+            }
+            AvisosDeSync avisos;
+            rutas.setPull(pull);
+            correr();
+            ASSERT_EQ(sync->state(), SyncState::idle) << sync->lastError().value_or("").toStdString();
+            EXPECT_EQ(meta("cursor"), std::to_string(hasta));
+            const std::string tabla = lista;
+            for (const char* otra : {"creditos", "cuotas", "pagos", "ajustes", "gastos"})
+                EXPECT_EQ(numero(std::string("SELECT COUNT(*) FROM ") + otra),
+                          otra == tabla && !c.guardada ? 1 : 2)
+                    << otra;
+            if (c.guardada) {
+                EXPECT_EQ(textoDe("SELECT group_concat(" + std::string(columna) + ") FROM " + tabla +
+                                  " WHERE rowid = (SELECT min(rowid) FROM " + tabla + ")"),
+                          c.fecha.get<std::string>());
+                EXPECT_TRUE(avisos.avisos().empty());
+            } else {
+                ASSERT_FALSE(avisos.avisos().empty());
+                EXPECT_TRUE(avisos.avisos().back().contains(QString::fromStdString(tabla + ": 1")))
+                    << avisos.avisos().back().toStdString();
+            }
         }
     }
 }
