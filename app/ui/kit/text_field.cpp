@@ -318,7 +318,10 @@ void TextField::paintBox(QWidget* box) {
     if (lectura) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::color(&ColorRoles::surfaceContainerHighest));
+        // A state layer of the text colour, as over a pressed surface: darker than any container.
+        QColor capa = Theme::color(&ColorRoles::onSurface);
+        capa.setAlphaF(0.08f);
+        p.setBrush(capa);
         p.drawRoundedRect(QRectF(box->rect()).adjusted(1, 1 + kFloatPx / 2.0, -1, -1), kRadius, kRadius);
     }
     // At rest the label stands where the text will be, after a leading icon.
