@@ -6,7 +6,6 @@
 
 #include "camino_fixture.h"
 #include "data/api/api_client.h"
-#include "ui/kit/app_bar.h"
 #include "ui/kit/desglose.h"
 #include "ui/kit/format.h"
 #include "ui/kit/overlays.h"
