@@ -181,6 +181,11 @@ struct FakeServer::Impl {
     std::vector<Route> routes;
     std::map<Key, std::deque<ScriptedReply>> scripts;
     std::map<Key, std::chrono::milliseconds> delays;
+    struct Lost {
+        std::chrono::milliseconds after;
+        int times;
+    };
+    std::map<Key, Lost> lost;
     std::vector<RecordedRequest> log;
     std::map<std::string, FakeUser> users;            // by sign-in name
     std::map<std::string, std::string> accessTokens;  // token to sign-in name
@@ -305,6 +310,16 @@ FakeServer::FakeServer(Options options) : _impl(std::make_unique<Impl>()) {
                 }
             }
         }
+        std::chrono::milliseconds late{0};
+        {
+            std::lock_guard lock(impl.mutex);
+            if (auto it = impl.lost.find({request.method, request.path}); it != impl.lost.end()) {
+                late = it->second.after;
+                if (--it->second.times <= 0)
+                    impl.lost.erase(it);
+            }
+        }
+        impl.pause(late);
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.set_header(name.c_str(), value);
@@ -429,6 +444,15 @@ void FakeServer::route(const std::string& method, const std::string& pathPattern
 void FakeServer::script(const std::string& method, const std::string& path, ScriptedReply reply) {
     std::lock_guard lock(_impl->mutex);
     _impl->scripts[{method, path}].push_back(std::move(reply));
+}
+
+void FakeServer::loseReplies(const std::string& method, const std::string& path,
+                             std::chrono::milliseconds after, int times) {
+    std::lock_guard lock(_impl->mutex);
+    if (times <= 0)
+        _impl->lost.erase({method, path});
+    else
+        _impl->lost[{method, path}] = Impl::Lost{after, times};
 }
 
 void FakeServer::delay(const std::string& method, const std::string& path, std::chrono::milliseconds delay) {

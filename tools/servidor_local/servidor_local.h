@@ -140,6 +140,11 @@ public:
     void script(const std::string& method, const std::string& path, ScriptedReply reply);
     // Delays every reply of `method` and `path` (zero removes the delay).
     void delay(const std::string& method, const std::string& path, std::chrono::milliseconds delay);
+    // The next `times` requests of `method` and the exact path (query ignored) run their route as
+    // usual, so what it stores stays stored, and get its answer only after `after`: given a client
+    // whose limit is shorter, a reply lost on its way back, not a request that never arrived.
+    void loseReplies(const std::string& method, const std::string& path, std::chrono::milliseconds after,
+                     int times = 1);
     // POST `collection` stores the body by its "id"; a repeated id answers the stored entity again.
     // "/clientes", "/creditos", "/pagos" and "/gastos" are accepted from the start.
     void acceptPushes(const std::string& collection);

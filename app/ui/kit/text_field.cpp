@@ -299,13 +299,36 @@ bool TextField::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TextField::setSoloLectura(bool soloLectura) {
+    if (soloLectura == _edit->isReadOnly())
+        return;
+    _edit->setReadOnly(soloLectura);
+    _box->setCursor(soloLectura ? Qt::ArrowCursor : Qt::IBeamCursor);
+    _box->update();
+}
+
+bool TextField::soloLectura() const {
+    return _edit->isReadOnly();
+}
+
 void TextField::paintBox(QWidget* box) {
     QPainter p(box);
     const bool error = !_error.isEmpty() || !_problema.isEmpty();
+    const bool lectura = _edit->isReadOnly() && isEnabled();
+    if (lectura) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        // A state layer of the text colour, as over a pressed surface: darker than any container.
+        QColor capa = Theme::color(&ColorRoles::onSurface);
+        capa.setAlphaF(0.08f);
+        p.setBrush(capa);
+        p.drawRoundedRect(QRectF(box->rect()).adjusted(1, 1 + kFloatPx / 2.0, -1, -1), kRadius, kRadius);
+    }
     // At rest the label stands where the text will be, after a leading icon.
     const int left = _leading ? kIconSide + kIconPx + kIconGap : kSide;
     const QRect rest(left, kFloatPx / 2, box->width() - left - kSide, box->height() - kFloatPx / 2);
-    pintarContorno(p, box->rect(), _label, floated(), _edit->hasFocus(), error, isEnabled(), rest);
+    pintarContorno(p, box->rect(), _label, floated(), _edit->hasFocus() && !lectura, error, isEnabled(),
+                   rest);
 }
 
 void pintarContorno(QPainter& p, const QRect& caja, const QString& etiqueta, bool flotante, bool foco,

@@ -51,6 +51,10 @@ public:
     void setFilters(std::vector<FiltroTexto> filters);
     // Focus on the editor.
     void focusEdit();
+    // The text can be read and selected but not changed, drawn so (a tinted box, no focus colour);
+    // unlike a disabled field it keeps its full contrast.
+    void setSoloLectura(bool soloLectura);
+    bool soloLectura() const;
 
     // A text longer than this is kept whole but refused: the field says so and is not valid.
     void setLongitudMaxima(int maximo);

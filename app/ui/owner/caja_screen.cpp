@@ -67,16 +67,6 @@ QCoro::Task<> enviar(QString path, Json body, std::shared_ptr<Json> respuesta = 
         *respuesta = std::move(r);
 }
 
-bool perdida(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const OfflineException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 char16_t marcaDe(const QString& t) {
     if (t == QLatin1String("base") || t == QLatin1String("cobro"))
         return Marca::entra;
@@ -768,8 +758,12 @@ QCoro::Task<> CajaScreen::_eliminar(Json m) {
                                    QStringLiteral("/eliminar");
     d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
                  [=]() { return enviar(path, Json::object()); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargarOcupado();
         co_return;
+    }
     showOk(this, QStringLiteral("Eliminado"));
     _recargar();
 }
@@ -823,7 +817,7 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
     };
     d->confirmar(
         QStringLiteral("Corregir"), ButtonVariant::Filled,
-        [=, this]() -> QCoro::Task<> {
+        [=]() -> QCoro::Task<> {
             Json body;
             body["motivo"] = motivo->text().trimmed().toStdString();
             const QString t = campo->text().trimmed();
@@ -834,26 +828,21 @@ QCoro::Task<> CajaScreen::corregir(Json m) {
                     nuevo = -nuevo;
                 body["montoNuevo"] = nuevo;
             }
-            QPointer<CajaScreen> pantalla(this);
-            QPointer<Dialog> dialogo(d);
-            try {
-                auto envio = enviar(path, std::move(body));
-                co_await std::move(envio);
-            } catch (...) {
-                // A lost reply may have landed: the page shows what the server holds first.
-                if (perdida(std::current_exception()) && pantalla) {
-                    pantalla->_recargarOcupado();
-                    if (dialogo)
-                        dialogo->dismiss();
-                }
-                throw;
-            }
+            auto envio = enviar(path, std::move(body));
+            co_await std::move(envio);
         },
         valido);
+    // The server names the correcting movements: a lost reply may have landed, so the page shows
+    // what the server holds before anything is sent again.
+    d->cerrarSinRespuesta();
     d->revisarCon(campo);
     d->revisarCon(motivo);
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargarOcupado();
         co_return;
+    }
     showOk(this, *conNuevo ? QStringLiteral("Movimiento corregido") : QStringLiteral("Movimiento cancelado"));
     _recargar();
 }
@@ -899,7 +888,7 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
     };
     d->confirmar(
         QStringLiteral("Guardar"), ButtonVariant::Filled,
-        [=, this]() -> QCoro::Task<> {
+        [=]() -> QCoro::Task<> {
             Json body;
             body["cobradorId"] = cobrador.toStdString();
             body["tipo"] = tipo.toStdString();
@@ -908,22 +897,12 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
                 body["fecha"] = fecha->fecha().toStdString();
             if (const QString n = nota->text().trimmed(); !n.isEmpty())
                 body["nota"] = n.toStdString();
-            QPointer<CajaScreen> pantalla(this);
-            QPointer<Dialog> dialogo(d);
-            try {
-                auto envio = enviar(QStringLiteral("/caja/movimientos"), std::move(body));
-                co_await std::move(envio);
-            } catch (...) {
-                // The server names the movement: after a lost reply only a reload tells whether it is there.
-                if (perdida(std::current_exception()) && pantalla) {
-                    pantalla->_recargarOcupado();
-                    if (dialogo)
-                        dialogo->dismiss();
-                }
-                throw;
-            }
+            auto envio = enviar(QStringLiteral("/caja/movimientos"), std::move(body));
+            co_await std::move(envio);
         },
         [campo] { return campo->monto() >= 1; });
+    // The server names the movement: after a lost reply only a reload tells whether it is there.
+    d->cerrarSinRespuesta();
     auto revisar = [=] {
         d->revisar();
         const std::int64_t a = campo->monto();
@@ -943,8 +922,12 @@ QCoro::Task<> CajaScreen::nuevoMovimiento(QString tipo) {
     connect(campo, &TextField::textChanged, d, revisar);
     if (conSigno)
         connect(conSigno, &MontoConSigno::signo, d, revisar);
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargarOcupado();
         co_return;
+    }
     showOk(this, QStringLiteral("Movimiento guardado"));
     _recargar();
 }
@@ -972,7 +955,7 @@ QCoro::Task<bool> CajaScreen::_enviarCierre(QString ruta, Json body, QString hec
             co_return false;
         showError(this, std::current_exception());
         // The server names the closing: after a lost reply only a reload tells whether it is there.
-        if (perdida(std::current_exception())) {
+        if (owner::respuestaPerdida(std::current_exception())) {
             _recargarOcupado();
             co_return false;
         }

@@ -478,26 +478,31 @@ QCoro::Task<> CapitalScreen::movimiento(QString tipo, bool inicial, std::optiona
     d->content()->addWidget(fecha);
     // One id for this dialog: a retry after a lost reply cannot record the movement twice.
     const std::string id = owner::nuevoId().toStdString();
+    d->sostenerSinRespuesta({valor, nota, fecha});
     auto enviado = std::make_shared<std::int64_t>(0);
     d->confirmar(
         aporte ? QStringLiteral("Agregar") : QStringLiteral("Retirar"), ButtonVariant::Filled,
         [=]() {
-            *enviado = valor->monto();
-            Json body{{"id", id},
-                      {"tipo", tipo.toStdString()},
-                      {"monto", *enviado},
-                      {"fecha", fecha->fecha().toStdString()}};
-            if (const QString n = nota->text().trimmed(); !n.isEmpty())
-                body["nota"] = n.toStdString();
+            Json body = d->cuerpo([&] {
+                Json b{{"id", id},
+                       {"tipo", tipo.toStdString()},
+                       {"monto", valor->monto()},
+                       {"fecha", fecha->fecha().toStdString()}};
+                if (const QString n = nota->text().trimmed(); !n.isEmpty())
+                    b["nota"] = n.toStdString();
+                return b;
+            });
+            *enviado = body["monto"].get<std::int64_t>();
             return enviar(QStringLiteral("/capital/movimientos"), std::move(body));
         },
         [valor] { return valor->monto() >= 1; });
     d->revisarCon(valor);
-    if (!co_await dialogoEnviado(this, d))
-        co_return;
-    showOk(this, (aporte ? QStringLiteral("Base agregada: ") : QStringLiteral("Retiro registrado: ")) +
-                     pesos(*enviado));
-    _recargar();
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (fin)
+        showOk(this, (aporte ? QStringLiteral("Base agregada: ") : QStringLiteral("Retiro registrado: ")) +
+                         pesos(*enviado));
+    if (fin.releer())
+        _recargar();
 }
 
 QCoro::Task<> CapitalScreen::eliminar(Json m) {
@@ -523,10 +528,11 @@ QCoro::Task<> CapitalScreen::eliminar(Json m) {
                          QStringLiteral("/eliminar");
     d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
                  [=]() { return enviar(path, Json::object()); });
-    if (!co_await dialogoEnviado(this, d))
-        co_return;
-    showOk(this, QStringLiteral("Movimiento eliminado"));
-    _recargar();
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (fin)
+        showOk(this, QStringLiteral("Movimiento eliminado"));
+    if (fin.releer())
+        _recargar();
 }
 
 QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
@@ -547,22 +553,27 @@ QCoro::Task<> CapitalScreen::pagarSueldo(Json s) {
     // One id for this dialog: a retry after a lost reply cannot pay the salary twice.
     const std::string id = owner::nuevoId().toStdString();
     const std::string cobrador = comoTexto(s, "id").toStdString();
+    d->sostenerSinRespuesta({valor, nota});
     auto enviado = std::make_shared<std::int64_t>(0);
     d->confirmar(
         QStringLiteral("Pagar"), ButtonVariant::Filled,
         [=]() {
-            *enviado = valor->monto();
-            Json body{{"id", id}, {"cobradorId", cobrador}, {"monto", *enviado}};
-            if (const QString n = nota->text().trimmed(); !n.isEmpty())
-                body["nota"] = n.toStdString();
+            Json body = d->cuerpo([&] {
+                Json b{{"id", id}, {"cobradorId", cobrador}, {"monto", valor->monto()}};
+                if (const QString n = nota->text().trimmed(); !n.isEmpty())
+                    b["nota"] = n.toStdString();
+                return b;
+            });
+            *enviado = body["monto"].get<std::int64_t>();
             return enviar(QStringLiteral("/sueldos"), std::move(body));
         },
         [valor] { return valor->monto() >= 1; });
     d->revisarCon(valor);
-    if (!co_await dialogoEnviado(this, d))
-        co_return;
-    showOk(this, QStringLiteral("Sueldo pagado: ") + pesos(*enviado));
-    _recargar();
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (fin)
+        showOk(this, QStringLiteral("Sueldo pagado: ") + pesos(*enviado));
+    if (fin.releer())
+        _recargar();
 }
 
 QCoro::Task<> CapitalScreen::hacerCierre() {
@@ -570,8 +581,8 @@ QCoro::Task<> CapitalScreen::hacerCierre() {
     if (!_datos)
         co_return;
     auto dialogo = cierreDuenoDialog(this, (*_datos)["cierre"], _ocupadoFn());
-    const bool guardado = co_await std::move(dialogo);
-    if (self && guardado)
+    const owner::Desenlace fin = co_await std::move(dialogo);
+    if (self && fin.releer())
         _recargar();
 }
 

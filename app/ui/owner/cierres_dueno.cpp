@@ -164,14 +164,15 @@ QCoro::Task<> CierresDueno::eliminar(Json cierre) {
                          QStringLiteral("/eliminar");
     d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
                  [=]() { return enviar(path, Json::object(), nullptr); });
-    if (!co_await dialogoEnviado(this, d))
-        co_return;
-    showOk(this, QStringLiteral("Cierre eliminado"));
-    if (_onCambio)
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (fin)
+        showOk(this, QStringLiteral("Cierre eliminado"));
+    if (fin.releer() && _onCambio)
         _onCambio();
 }
 
-QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<void(bool)> ocupado) {
+QCoro::Task<owner::Desenlace> cierreDuenoDialog(QWidget* context, Json datos,
+                                                std::function<void(bool)> ocupado) {
     QPointer<QWidget> ctx(context);
     const std::int64_t esperado = montoDe(datos, "esperado", "cierre del dueño");
     const std::int64_t otrosMedios = montoDe(datos, "cobradoOtrosMedios", "cierre del dueño");
@@ -219,14 +220,18 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
 
     // One id for this dialog: a retry after a lost reply cannot store the closing twice.
     const std::string id = owner::nuevoId().toStdString();
+    d->sostenerSinRespuesta({efectivo, cuentas, nota});
     auto respuestaServidor = std::make_shared<Json>();
     QPushButton* guardar = d->confirmar(
         QStringLiteral("Guardar cierre"), ButtonVariant::Filled,
         [=]() {
-            const RevisionCuenta r = revisarCuenta(*efectivo, *cuentas, esperado);
-            Json body{{"id", id}, {"efectivo", r.efectivo}, {"enCuentas", r.enCuentas}};
-            if (const QString n = nota->text().trimmed(); !n.isEmpty())
-                body["nota"] = n.toStdString();
+            Json body = d->cuerpo([&] {
+                const RevisionCuenta r = revisarCuenta(*efectivo, *cuentas, esperado);
+                Json b{{"id", id}, {"efectivo", r.efectivo}, {"enCuentas", r.enCuentas}};
+                if (const QString n = nota->text().trimmed(); !n.isEmpty())
+                    b["nota"] = n.toStdString();
+                return b;
+            });
             return enviar(QStringLiteral("/capital/cierres"), std::move(body), respuestaServidor);
         },
         [=] { return revisarCuenta(*efectivo, *cuentas, esperado).guardable(); });
@@ -247,17 +252,17 @@ QCoro::Task<bool> cierreDuenoDialog(QWidget* context, Json datos, std::function<
     QObject::connect(efectivo, &TextField::textChanged, d, actualizar);
     QObject::connect(cuentas, &TextField::textChanged, d, actualizar);
     if (!ctx)
-        co_return false;
-    auto respuesta = showModalFor<bool>(context, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    if (!ctx || ok != true)
-        co_return false;
+        co_return owner::Desenlace{};
+    auto respuesta = owner::dialogoEnviado(context, d);
+    const owner::Desenlace fin = co_await std::move(respuesta);
+    if (!ctx || !fin)
+        co_return fin;
     // Stored all the same; a difference that cannot be read is never told as "Cuadró exacto".
     owner::confirmarConCifras(ctx, [&] {
         return QStringLiteral("Cierre guardado: ") +
                resultadoCierre(montoDe(*respuestaServidor, "diferencia", "cierre guardado"), true);
     });
-    co_return true;
+    co_return fin;
 }
 
 } // namespace tamarel

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/kit/desglose.h"
+#include "ui/owner/envio_dialogo.h"
 
 namespace tamarel {
 
@@ -49,7 +50,7 @@ private:
 };
 
 // Counts and saves a closing; true once the server stored it.
-QCoro::Task<bool> cierreDuenoDialog(QWidget* context, nlohmann::ordered_json datos,
-                                    std::function<void(bool)> ocupado = {});
+QCoro::Task<owner::Desenlace> cierreDuenoDialog(QWidget* context, nlohmann::ordered_json datos,
+                                                std::function<void(bool)> ocupado = {});
 
 } // namespace tamarel

@@ -290,9 +290,12 @@ QCoro::Task<> ClienteDetalleScreen::_nuevoCredito() {
         co_return;
     if (!nav)
         co_return;
-    auto abierto = nav->pushFor<bool>(new CreditoFormScreen(_cliente, std::nullopt));
+    auto* form = new CreditoFormScreen(_cliente, std::nullopt);
+    // A credit whose reply was lost may be there: the page shows what the server holds.
+    const std::shared_ptr<const bool> sinRespuesta = form->sinRespuesta();
+    auto abierto = nav->pushFor<bool>(form);
     const std::optional<bool> guardado = co_await std::move(abierto);
-    if (self && guardado == true) {
+    if (self && (guardado == true || *sinRespuesta)) {
         recargar();
         _creditos->setKey(clave());
     }
@@ -399,9 +402,11 @@ QCoro::Task<> ClienteDetalleScreen::editar() {
     Navigator* nav = navigator();
     if (!s || !nav || _ocupado)
         co_return;
-    auto form = nav->pushFor<bool>(new ClienteFormScreen(_cliente));
+    auto* pantalla = new ClienteFormScreen(_cliente);
+    const std::shared_ptr<const bool> sinRespuesta = pantalla->sinRespuesta();
+    auto form = nav->pushFor<bool>(pantalla);
     const std::optional<bool> guardado = co_await std::move(form);
-    if (!self || guardado != true)
+    if (!self || (guardado != true && !*sinRespuesta))
         co_return;
     try {
         // The form gives back only true: the client is read again from the list.

@@ -92,6 +92,10 @@ ClienteFormScreen::ClienteFormScreen(std::optional<Json> cliente, QWidget* paren
     if (_cliente)
         _notas->setPlainText(mostrado(guardado("notas")));
     col->addWidget(campoNotas);
+    for (const auto& [key, campo] : _campos)
+        _sostenidos.agregar(campo);
+    _sostenidos.agregar(_rutas);
+    _sostenidos.agregar(_notas);
 
     _guardar = makeButton(QStringLiteral("Guardar"), ButtonVariant::Filled, contenido);
     _guardar->setObjectName(QStringLiteral("guardar"));
@@ -193,6 +197,10 @@ QCoro::Task<> ClienteFormScreen::guardar() {
             body["id"] = _idNuevo.toStdString();
             for (const auto& [key, value] : v.items())
                 body[key] = value;
+            // Under the same id, what was first sent goes again: the server keeps that one.
+            if (_cuerpoEnviado && _sostenidos.sostenidos())
+                body = *_cuerpoEnviado;
+            _cuerpoEnviado = body;
             auto envio = s->api->post(QStringLiteral("/clientes"), body);
             co_await std::move(envio);
         }
@@ -203,6 +211,15 @@ QCoro::Task<> ClienteFormScreen::guardar() {
     } catch (...) {
         if (!self)
             co_return;
+        const bool perdida = owner::respuestaPerdida(std::current_exception());
+        if (perdida)
+            *_sinRespuesta = true;
+        // A new client's fields are held until the server answers; an edit goes by its path.
+        if (!_cliente) {
+            if (!perdida)
+                _cuerpoEnviado.reset();
+            _sostenidos.sostener(perdida);
+        }
         _ponerGuardando(false);
         showError(this, std::current_exception());
     }

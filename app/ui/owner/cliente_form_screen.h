@@ -1,11 +1,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
 
 #include "ui/kit/screen.h"
+#include "ui/owner/envio_dialogo.h"
 
 class QComboBox;
 class QPlainTextEdit;
@@ -33,6 +35,11 @@ public:
     Json valores() const;
     QCoro::Task<> guardar();
     QCoro::Task<> cargarRutas();
+    // Set once a save got no answer: the server may hold it, so whoever opened the form reads its
+    // page again when the form goes, however it goes. It outlives the form.
+    std::shared_ptr<const bool> sinRespuesta() const { return _sinRespuesta; }
+    // While a new client's reply is lost, its fields are held and a retry sends the body first sent.
+    bool sostenido() const { return _sostenidos.sostenidos(); }
 
 private:
     // The record's text under `key`, in full; none for a new client or a missing value.
@@ -51,6 +58,9 @@ private:
     std::optional<QString> _ruta;
     bool _guardando = false;
     bool _rutasLeidas = false;
+    std::shared_ptr<bool> _sinRespuesta = std::make_shared<bool>(false);
+    owner::CamposSostenidos _sostenidos;
+    std::optional<Json> _cuerpoEnviado;
 };
 
 } // namespace tamarel

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "data/api/ruta_api.h"
+#include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
@@ -22,6 +23,7 @@
 #include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
 #include "ui/owner/cliente_form_screen.h"
+#include "ui/owner/envio_dialogo.h"
 #include "ui/owner/filas_json.h"
 #include "ui/owner/iconos_owner.h"
 #include "ui/owner/owner_comun.h"
@@ -257,9 +259,12 @@ QCoro::Task<> ClientesScreen::_nuevo() {
     Navigator* nav = navigator();
     if (!nav)
         co_return;
-    auto form = nav->pushFor<bool>(new ClienteFormScreen(std::nullopt));
+    auto* pantalla = new ClienteFormScreen(std::nullopt);
+    // A client whose reply was lost may be there: the list shows what the server holds.
+    const std::shared_ptr<const bool> sinRespuesta = pantalla->sinRespuesta();
+    auto form = nav->pushFor<bool>(pantalla);
     const std::optional<bool> guardado = co_await std::move(form);
-    if (self && guardado == true)
+    if (self && (guardado == true || *sinRespuesta))
         self->_recargar();
 }
 
@@ -314,7 +319,13 @@ QCoro::Task<> ClientesScreen::mover() {
         Json reply = co_await std::move(envio);
         if (!self)
             co_return;
-        showOk(this, comoTexto(reply, "movidos") + QStringLiteral(" cliente(s) pasados, con sus créditos"));
+        // Moved all the same; a count that cannot be read is never told as another figure.
+        owner::confirmarConCifras(this, [&] {
+            const std::int64_t movidos = montoDe(reply, "movidos", "clientes movidos");
+            if (movidos < 0)
+                throw RegistroInvalido("clientes movidos: \"movidos\" es negativo.");
+            return QString::number(movidos) + QStringLiteral(" cliente(s) pasados, con sus créditos");
+        });
         _ocupado = false;
         _seleccion.reset();
         _pintarModo();
@@ -323,8 +334,15 @@ QCoro::Task<> ClientesScreen::mover() {
         if (!self)
             co_return;
         _ocupado = false;
+        // The move may have landed: nothing is sent again before the list shows what the server
+        // holds.
+        const bool perdida = owner::respuestaPerdida(std::current_exception());
+        if (perdida)
+            _seleccion.reset();
         _pintarModo();
         showError(this, std::current_exception());
+        if (perdida)
+            _recargar();
     }
 }
 

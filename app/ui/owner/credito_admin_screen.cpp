@@ -639,26 +639,34 @@ QCoro::Task<> CreditoAdminScreen::pago(std::int64_t saldo) {
     // One id for this dialog: a retry after a lost reply cannot register the payment twice.
     const QString id = owner::nuevoId();
     const QString creditoId = _creditoId;
+    d->sostenerSinRespuesta({monto, medio, fecha});
     QPushButton* registrar = d->confirmar(
         QStringLiteral("Registrar"), ButtonVariant::Filled,
         [=]() {
-            const QString elegido = fecha->fecha();
-            // Decided when the request is built: a date that is today by then is the moment itself.
-            const QString pagadoEn = elegido == isoDeFecha(hoyBogota())
-                                         ? owner::ahoraUtc().toUTC().toString(Qt::ISODateWithMs)
-                                         : elegido + QStringLiteral("T17:00:00Z");
-            Json body{{"id", id.toStdString()},
-                      {"creditoId", creditoId.toStdString()},
-                      {"monto", monto->monto()},
-                      {"medio", medio->currentData().toString().toStdString()},
-                      {"pagadoEn", pagadoEn.toStdString()}};
+            Json body = d->cuerpo([&] {
+                const QString elegido = fecha->fecha();
+                // Decided when the request is first built: a date that is today by then is the
+                // moment itself.
+                const QString pagadoEn = elegido == isoDeFecha(hoyBogota())
+                                             ? owner::ahoraUtc().toUTC().toString(Qt::ISODateWithMs)
+                                             : elegido + QStringLiteral("T17:00:00Z");
+                return Json{{"id", id.toStdString()},
+                            {"creditoId", creditoId.toStdString()},
+                            {"monto", monto->monto()},
+                            {"medio", medio->currentData().toString().toStdString()},
+                            {"pagadoEn", pagadoEn.toStdString()}};
+            });
             return enviar(QStringLiteral("/pagos"), std::move(body), nullptr);
         },
         [monto] { return monto->monto() >= 1; });
     registrar->setObjectName(QStringLiteral("registrar"));
     d->revisarCon(monto);
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Pago registrado"));
     _recargar();
 }
@@ -675,8 +683,12 @@ QCoro::Task<> CreditoAdminScreen::anular(Json pago) {
             return enviar(path, Json{{"motivo", motivo->text().trimmed().toStdString()}}, nullptr);
         },
         [motivo] { return motivoValido(motivo); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Pago anulado"));
     _recargar();
 }
@@ -693,8 +705,12 @@ QCoro::Task<> CreditoAdminScreen::eliminarPago(Json pago) {
         QStringLiteral("/pagos/") + codificarSegmento(comoTexto(pago, "id")) + QStringLiteral("/eliminar");
     d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
                  [=]() { return enviar(path, Json::object(), nullptr); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Pago eliminado"));
     _recargar();
 }
@@ -730,8 +746,12 @@ QCoro::Task<> CreditoAdminScreen::anularCredito(Json credito, int pagosVivos) {
             return enviar(path, Json{{"motivo", motivo->text().trimmed().toStdString()}}, nullptr);
         },
         [motivo] { return motivoValido(motivo); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Crédito anulado"));
     _recargar();
 }
@@ -761,8 +781,12 @@ QCoro::Task<> CreditoAdminScreen::congelar() {
                           respuestaServidor);
         },
         [motivo] { return motivoValido(motivo); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     const Json ec = respuestaServidor->is_object() && respuestaServidor->contains("estadoCuenta")
                         ? (*respuestaServidor)["estadoCuenta"]
                         : Json::object();
@@ -784,8 +808,12 @@ QCoro::Task<> CreditoAdminScreen::descongelar() {
     const QString path = _ruta("/descongelar");
     d->confirmar(QStringLiteral("Descongelar"), ButtonVariant::Filled,
                  [=]() { return enviar(path, Json::object(), nullptr); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Crédito descongelado"));
     _recargar();
 }
@@ -845,9 +873,17 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
     d->content()->addWidget(motivo);
     // A text that is no amount is no value; the difference is the engine's checked one.
     auto valor = [campo] { return campo->montoLeido(); };
+    // Off while the difference does not fit 64 bits: the line says so, and nothing is sent.
     auto valido = [valor, actual] {
         const auto v = valor();
-        return v && *v != actual;
+        if (!v || *v == actual)
+            return false;
+        try {
+            money::sub(*v, actual);
+            return true;
+        } catch (const ArgumentError&) {
+            return false;
+        }
     };
     auto respuestaServidor = std::make_shared<Json>();
     const QString path = _ruta("/ajustar");
@@ -886,8 +922,12 @@ QCoro::Task<> CreditoAdminScreen::ajustar(QString tipo, std::int64_t actual) {
             diferencia->setText(QStringLiteral("Aumento de ") + pesos(*dif) +
                                 (total ? QStringLiteral(": se cuenta como interés.") : QStringLiteral(".")));
     });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     owner::confirmarConCifras(this, [&] {
         return QString::fromUtf8(k.prefijo) + QStringLiteral(": ") +
                pesos(montoDe(*respuestaServidor, "antes")) + QStringLiteral(" → ") +
@@ -906,9 +946,11 @@ QCoro::Task<> CreditoAdminScreen::editar(Json credito) {
         showError(this, RegistroInvalido("crédito: sus términos no son enteros de 64 bits."));
         co_return;
     }
-    auto abierto = nav->pushFor<bool>(new CreditoFormScreen(Json::object(), credito));
+    auto* form = new CreditoFormScreen(Json::object(), credito);
+    const std::shared_ptr<const bool> sinRespuesta = form->sinRespuesta();
+    auto abierto = nav->pushFor<bool>(form);
     const std::optional<bool> guardado = co_await std::move(abierto);
-    if (self && guardado == true)
+    if (self && (guardado == true || *sinRespuesta))
         _recargar();
 }
 

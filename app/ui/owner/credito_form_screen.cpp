@@ -808,7 +808,8 @@ QCoro::Task<> CreditoFormScreen::crear() {
     const bool si = co_await std::move(pregunta);
     if (!self || !si || _ocupado)
         co_return;
-    const Json body = cuerpoCredito(terms);
+    // Under the same id, what was first sent goes again: the server keeps that one.
+    const Json body = _cuerpoEnviado && sostenido() ? *_cuerpoEnviado : cuerpoCredito(terms);
     _ocupado = true;
     _refrescar();
     try {
@@ -822,10 +823,28 @@ QCoro::Task<> CreditoFormScreen::crear() {
     } catch (...) {
         if (!self)
             co_return;
+        const bool perdida = owner::respuestaPerdida(std::current_exception());
         _ocupado = false;
+        if (perdida) {
+            *_sinRespuesta = true;
+            _cuerpoEnviado = body;
+        } else {
+            _cuerpoEnviado.reset();
+        }
+        _sostener(perdida);
         _refrescar();
         showError(this, std::current_exception());
     }
+}
+
+void CreditoFormScreen::_sostener(bool sostenido) {
+    if (sostenido && !_sostenidos.sostenidos()) {
+        _sostenidos = owner::CamposSostenidos({_capital, _tasa, _cuotas, _fechaCampo, _metodos, _frecuencias,
+                                               _switchFestivos, _unidades, _quien});
+        for (Chip* c : _chips)
+            _sostenidos.agregar(c);
+    }
+    _sostenidos.sostener(sostenido);
 }
 
 QCoro::Task<> CreditoFormScreen::guardarCambios() {
@@ -882,6 +901,8 @@ QCoro::Task<> CreditoFormScreen::guardarCambios() {
             co_return;
         _ocupado = false;
         _refrescar();
+        if (owner::respuestaPerdida(std::current_exception()))
+            *_sinRespuesta = true;
         showError(this, std::current_exception());
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <qcorotask.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ui/kit/screen.h"
+#include "ui/owner/envio_dialogo.h"
 
 class QCheckBox;
 class QComboBox;
@@ -94,6 +96,12 @@ public:
     Json cuerpoCredito(const Json& terminos) const;
     Json cuerpoEdicion(const Json& terminos) const;
 
+    // Set once a request of the form got no answer: the server may hold it, so whoever opened the
+    // form reads its page again when the form goes, however it goes. It outlives the form.
+    std::shared_ptr<const bool> sinRespuesta() const { return _sinRespuesta; }
+    // While a new credit's reply is lost, its terms are held and a retry sends the body first sent.
+    bool sostenido() const { return _sostenidos.sostenidos(); }
+
     QCoro::Task<> simular();
     QCoro::Task<> crear();
     QCoro::Task<> guardarCambios();
@@ -111,6 +119,9 @@ private:
     void _ponerUnidades();
     void _ponerUsuarios();
     void _aplicarAncho();
+    // After a create whose answer did not come the fields the body was built from are held; any
+    // answer of the server lets them go.
+    void _sostener(bool sostenido);
     QCoro::Task<> _cargarUsuarios();
 
     Json _cliente;
@@ -130,6 +141,9 @@ private:
     std::optional<QString> _error;
     QTimer* _timer = nullptr;
     bool _ocupado = false;
+    std::shared_ptr<bool> _sinRespuesta = std::make_shared<bool>(false);
+    owner::CamposSostenidos _sostenidos;
+    std::optional<Json> _cuerpoEnviado;
     bool _moverCaja = true;
     bool _dosColumnas = false;
 

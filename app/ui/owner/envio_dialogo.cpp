@@ -1,18 +1,64 @@
 #include "ui/owner/envio_dialogo.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
+#include "errors.h"
 #include "ui/kit/completion.h"
 #include "ui/kit/format.h"
 #include "ui/kit/messages.h"
 #include "ui/kit/text_field.h"
 
 namespace tamarel::owner {
+
+bool respuestaPerdida(std::exception_ptr fallo) {
+    try {
+        std::rethrow_exception(fallo);
+    } catch (const OfflineException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+CamposSostenidos::CamposSostenidos(std::vector<QWidget*> campos) {
+    for (QWidget* c : campos)
+        agregar(c);
+}
+
+void CamposSostenidos::agregar(QWidget* campo) {
+    if (campo)
+        _campos.emplace_back(campo);
+}
+
+void CamposSostenidos::sostener(bool sostenido) {
+    if (sostenido == _sostenidos)
+        return;
+    _sostenidos = sostenido;
+    if (!sostenido) {
+        for (const QPointer<QWidget>& w : _apagados)
+            if (w)
+                w->setEnabled(true);
+        _apagados.clear();
+    }
+    for (const QPointer<QWidget>& w : _campos) {
+        if (!w)
+            continue;
+        if (auto* t = qobject_cast<TextField*>(w.data()))
+            t->setSoloLectura(sostenido);
+        else if (auto* notas = qobject_cast<QPlainTextEdit*>(w.data()))
+            notas->setReadOnly(sostenido);
+        else if (sostenido && w->isEnabled()) {
+            w->setEnabled(false);
+            _apagados.emplace_back(w);
+        }
+    }
+}
 
 DialogoEnvio::DialogoEnvio(const QString& titulo, const QString& nombre, std::function<void(bool)> ocupado)
     : Dialog(titulo), _ocupado(std::move(ocupado)) {
@@ -49,6 +95,17 @@ QPushButton* DialogoEnvio::agregarEnvio(const QString& texto, ButtonVariant vari
     _envios.push_back({b, std::move(valido), std::move(enviar)});
     revisar();
     return b;
+}
+
+void DialogoEnvio::sostenerSinRespuesta(std::vector<QWidget*> campos) {
+    for (QWidget* c : campos)
+        _campos.agregar(c);
+}
+
+nlohmann::ordered_json DialogoEnvio::cuerpo(const std::function<nlohmann::ordered_json()>& armar) {
+    if (!_campos.sostenidos() || !_enviado)
+        _enviado = armar();
+    return *_enviado;
 }
 
 void DialogoEnvio::revisarCon(TextField* campo) {
@@ -90,26 +147,47 @@ QCoro::Task<> DialogoEnvio::_enviar(std::size_t indice) {
         accept(true);
         emit envioTerminado();
     } catch (...) {
+        const std::exception_ptr fallo = std::current_exception();
         if (ocupado)
             ocupado(false);
         if (!self)
             co_return;
+        _enVuelo = false;
+        const bool perdida = respuestaPerdida(fallo);
+        if (perdida)
+            _desenlace->sinRespuesta = true;
+        if (perdida && _cierraSinRespuesta) {
+            showError(this, fallo);
+            emit envioTerminado();
+            if (self)
+                dismiss();
+            co_return;
+        }
         for (const auto& b : otros)
             if (b)
                 b->setEnabled(true);
         setDismissible(cerrable);
-        _enVuelo = false;
+        // Held until the server answers: a refusal is an answer, and leaves the input to correct.
+        _campos.sostener(perdida);
+        if (!perdida)
+            _enviado.reset();
         revisar();
-        showError(this, std::current_exception());
+        showError(this, fallo);
         emit envioTerminado();
     }
 }
 
-QCoro::Task<bool> dialogoEnviado(QWidget* pantalla, Dialog* dialogo) {
+QCoro::Task<Desenlace> dialogoEnviado(QWidget* pantalla, Dialog* dialogo) {
     QPointer<QWidget> sigue(pantalla);
+    auto* envio = qobject_cast<DialogoEnvio*>(dialogo);
+    std::shared_ptr<const Desenlace> fin = envio ? envio->desenlace() : std::make_shared<const Desenlace>();
     auto respuesta = showModalFor<bool>(pantalla, dialogo);
     const std::optional<bool> ok = co_await std::move(respuesta);
-    co_return sigue&& ok == true;
+    if (!sigue)
+        co_return Desenlace{};
+    Desenlace d = *fin;
+    d.aceptado = ok == true;
+    co_return d;
 }
 
 QCoro::Task<> cerrarPaneles(QWidget* ventana) {

@@ -129,10 +129,14 @@ SegmentedChoice* frecuenciaSueldo(const QString& valor, QWidget* parent) {
 }
 
 // A dialog with one text field that sends the text while it stays open; true once the server
-// accepted. Names go out trimmed; a password goes out as typed, as the sign-in sends it.
-QCoro::Task<bool> pedirTexto(QWidget* context, QString titulo, QString etiqueta, QString inicial, bool clave,
-                             std::function<QCoro::Task<>(QString)> envio, std::function<void(bool)> ocupado) {
+// accepted. Names go out trimmed; a password goes out as typed, as the sign-in sends it. With
+// `idDelServidor` the text makes a new record, which a lost reply must not make twice.
+QCoro::Task<owner::Desenlace> pedirTexto(QWidget* context, QString titulo, QString etiqueta, QString inicial,
+                                         bool clave, std::function<QCoro::Task<>(QString)> envio,
+                                         std::function<void(bool)> ocupado, bool idDelServidor = false) {
     auto* d = new DialogoEnvio(titulo, QStringLiteral("dialogoTexto"), std::move(ocupado));
+    if (idDelServidor)
+        d->cerrarSinRespuesta();
     TextField* campo = d->agregarCampo(etiqueta, QStringLiteral("texto"), inicial);
     if (clave)
         ocultarClave(campo);
@@ -142,15 +146,14 @@ QCoro::Task<bool> pedirTexto(QWidget* context, QString titulo, QString etiqueta,
     d->confirmar(
         QStringLiteral("Aceptar"), ButtonVariant::Filled, [valor, envio] { return envio(valor()); },
         [valor, clave] { return valor().size() >= (clave ? kClaveMinima : 1); });
-    auto respuesta = showModalFor<bool>(context, d);
-    const std::optional<bool> ok = co_await std::move(respuesta);
-    co_return ok == true;
+    auto respuesta = dialogoEnviado(context, d);
+    co_return co_await std::move(respuesta);
 }
 
-// The collector's name and login name; only what changed is sent. The record the server gave back,
-// or none when nothing was saved.
-QCoro::Task<std::optional<Json>> editarCobradorDialog(QWidget* context, Json persona,
-                                                      std::function<void(bool)> ocupado) {
+// The collector's name and login name; only what changed is sent. True when the server gave a
+// record back; false also when nothing was changed.
+QCoro::Task<owner::Desenlace> editarCobradorDialog(QWidget* context, Json persona,
+                                                   std::function<void(bool)> ocupado) {
     auto* d = new DialogoEnvio(QStringLiteral("Editar a ") + comoTexto(persona, "nombre"),
                                QStringLiteral("dialogoEditar"), std::move(ocupado));
     d->setContentWidth(EquipoScreen::kAnchoDialogo);
@@ -179,9 +182,10 @@ QCoro::Task<std::optional<Json>> editarCobradorDialog(QWidget* context, Json per
         };
         return paso(path, std::move(body), reply, resultado);
     });
-    auto respuesta = showModalFor<bool>(context, d);
-    co_await std::move(respuesta);
-    co_return *resultado;
+    auto respuesta = dialogoEnviado(context, d);
+    owner::Desenlace fin = co_await std::move(respuesta);
+    fin.aceptado = fin.aceptado && resultado->has_value();
+    co_return fin;
 }
 
 // The new collector's steps, in order, each skipped once done: a retry after a failure never
@@ -591,9 +595,9 @@ QCoro::Task<> EquipoScreen::nuevaRuta() {
         [](QString nombre) {
             return enviar(false, QStringLiteral("/rutas"), cuerpo("nombre", nombre.toStdString()));
         },
-        _marcaOcupado());
-    const bool ok = co_await std::move(pregunta);
-    if (self && ok)
+        _marcaOcupado(), true);
+    const owner::Desenlace fin = co_await std::move(pregunta);
+    if (self && fin.releer())
         _recargar();
 }
 
@@ -606,8 +610,8 @@ QCoro::Task<> EquipoScreen::renombrar(Json ruta) {
         this, QStringLiteral("Renombrar ruta"), QStringLiteral("Nombre"), comoTexto(ruta, "nombre"), false,
         [path](QString nombre) { return enviar(true, path, cuerpo("nombre", nombre.toStdString())); },
         _marcaOcupado());
-    const bool ok = co_await std::move(pregunta);
-    if (self && ok)
+    const owner::Desenlace fin = co_await std::move(pregunta);
+    if (self && fin.releer())
         _recargar();
 }
 
@@ -626,8 +630,12 @@ QCoro::Task<> EquipoScreen::desactivarRuta(Json ruta) {
     const QString path = rutaDe(ruta);
     d->confirmar(QStringLiteral("Desactivar"), ButtonVariant::Filled,
                  [path] { return enviar(true, path, cuerpo("activo", false)); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Ruta desactivada"));
     _recargar();
 }
@@ -669,8 +677,12 @@ QCoro::Task<> EquipoScreen::eliminarRuta(Json ruta) {
     const QString path = rutaDe(ruta) + QStringLiteral("/eliminar");
     d->confirmar(QStringLiteral("Eliminar"), ButtonVariant::Danger,
                  [path] { return enviar(false, path, cuerpo("confirmacion", "ELIMINAR")); });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Ruta eliminada"));
     _recargar();
 }
@@ -748,6 +760,9 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
         if (self)
             self->_recargar();
     };
+    // The server names the user: a lost reply may have made it, and a second send would make
+    // another. Once it exists the later steps go to it and may be retried.
+    d->cerrarSinRespuesta();
     *boton = d->confirmar(QStringLiteral("Crear"), ButtonVariant::Filled, [=]() {
         const std::int64_t monto = sueldo->montoLeido().value_or(0);
         std::optional<QString> rutaId;
@@ -756,8 +771,12 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
         return pasosAlta(alta, cuerpoAlta(nombre->text().trimmed(), usuario->text().trimmed(), clave->text()),
                          monto, frecuencia->selected().toString(), rutaId, creado);
     });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, QStringLiteral("Cobrador creado. Entréguele su usuario y clave."));
     _recargar();
 }
@@ -767,11 +786,13 @@ QCoro::Task<> EquipoScreen::editar(Json usuario) {
     if (_ocupado)
         co_return;
     auto dialogo = editarCobradorDialog(this, usuario, _marcaOcupado());
-    const std::optional<Json> guardado = co_await std::move(dialogo);
-    if (!self || !guardado)
+    const owner::Desenlace fin = co_await std::move(dialogo);
+    if (!self)
         co_return;
-    showOk(this, QStringLiteral("Datos guardados"));
-    _recargar();
+    if (fin)
+        showOk(this, QStringLiteral("Datos guardados"));
+    if (fin.releer())
+        _recargar();
 }
 
 QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
@@ -809,8 +830,12 @@ QCoro::Task<> EquipoScreen::sueldo(Json usuario) {
         *quitado = false;
         return enviar(true, path, cuerpoSueldo(*monto, frecuencia->selected().toString()));
     });
-    if (!co_await dialogoEnviado(this, d))
+    const owner::Desenlace fin = co_await dialogoEnviado(this, d);
+    if (!fin) {
+        if (fin.sinRespuesta)
+            _recargar();
         co_return;
+    }
     showOk(this, *quitado ? QStringLiteral("Sueldo quitado") : QStringLiteral("Sueldo guardado"));
     _recargar();
 }
@@ -825,9 +850,11 @@ QCoro::Task<> EquipoScreen::cambiarClave(Json usuario) {
         QStringLiteral("Clave (mínimo 8)"), QString(), true,
         [path](QString clave) { return enviar(true, path, cuerpo("clave", clave.toStdString())); },
         _marcaOcupado());
-    const bool ok = co_await std::move(pregunta);
-    if (self && ok)
+    const owner::Desenlace fin = co_await std::move(pregunta);
+    if (self && fin)
         showOk(this, QStringLiteral("Clave cambiada. Sus sesiones abiertas se cerraron."));
+    else if (self && fin.sinRespuesta)
+        _recargar();
 }
 
 QCoro::Task<> EquipoScreen::cambiarActivo(Json usuario, bool activo) {

@@ -672,6 +672,10 @@ QCoro::Task<> OwnerShell::revisarCierre() {
             co_await std::move(cierre);
             if (!self)
                 co_return;
+            // Pages pushed over the shell would hide the cash box.
+            if (Navigator* nav = navigator())
+                while (nav->top() && nav->top() != this && !nav->isFirst(nav->top()))
+                    nav->pop();
             _cobradorCaja = owner::texto(pendientes.front(), "id");
             this->ir(kPaginaCaja);
         }

@@ -1,5 +1,6 @@
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include "owner_fixture.h"
@@ -301,6 +302,46 @@ TEST_F(CapitalTest, ASalaryIsPaidOnceWithOneIdEvenAfterALostReply) {
     EXPECT_EQ(envios[1].json(), esperado);
     EXPECT_TRUE(esperarQue([this] { return server->count("GET", "/capital") == 2; }));
     EXPECT_EQ(cambios, 1) << "the shell hears of the change";
+}
+
+// After a reply that never came the fields of the body are held; an answer of the server, even a
+// refusal, lets them go, so what was refused can be corrected in place.
+TEST_F(CapitalTest, HeldFieldsAfterALostReplyGoFreeWithTheServersRefusal) {
+    servir(estadoConBase());
+    CapitalScreen* c = abrir();
+    clic(c->findChild<QPushButton*>(QStringLiteral("agregarBase")));
+    ASSERT_TRUE(esperarQue([this] { return enPanel<PesosField>("valor") != nullptr; }));
+    auto* valor = enPanel<PesosField>("valor");
+    auto* nota = enPanel<TextField>("nota");
+    auto* fecha = enPanel<QWidget>("fecha");
+    valor->setText(QStringLiteral("500000"));
+    server->script("POST", "/capital/movimientos", ScriptedReply::dropped());
+    clic(confirmar());
+    ASSERT_TRUE(esperarQue(
+        [this] { return server->count("POST", "/capital/movimientos") == 1 && confirmar()->isEnabled(); }));
+    EXPECT_TRUE(valor->soloLectura());
+    EXPECT_TRUE(nota->soloLectura());
+    EXPECT_FALSE(fecha->isEnabled());
+
+    server->script("POST", "/capital/movimientos",
+                   ScriptedReply::error(409, "sin-base", "El aporte no se pudo registrar."));
+    clic(confirmar());
+    ASSERT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("El aporte no se pudo registrar.")); }));
+    ASSERT_TRUE(panel());
+    EXPECT_FALSE(valor->soloLectura());
+    EXPECT_FALSE(nota->soloLectura());
+    EXPECT_TRUE(fecha->isEnabled());
+    QTest::keyClick(valor->edit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(valor->edit(), QStringLiteral("400000"));
+    clic(confirmar());
+    ASSERT_TRUE(
+        esperarQue([this] { return snacks().contains(QStringLiteral("Base agregada: $\u00A0400.000")); }));
+    const auto envios = server->requests("POST", "/capital/movimientos");
+    ASSERT_EQ(envios.size(), 3u);
+    EXPECT_EQ(envios[0].json(), envios[1].json()) << "the retry after the lost reply sends what was sent";
+    EXPECT_EQ(envios[2].json()["monto"], 400000);
+    EXPECT_EQ(envios[2].json()["id"], envios[0].json()["id"]);
 }
 
 TEST_F(CapitalTest, EachActionSendsItsPathAndBodyAndARefusalKeepsTheDialog) {

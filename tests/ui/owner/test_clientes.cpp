@@ -200,6 +200,70 @@ TEST_F(ClientesTest, AMoveInFlightCannotLeaveTwiceAndAFailureKeepsTheChoice) {
     EXPECT_TRUE(esperarQue([this] { return snacks().contains(QStringLiteral("No se pudo mover.")); }));
 }
 
+// The count of the reply is read as every server number is: a whole number, 2.0 included; any
+// other value is the reply error, never printed as it came. The move happened either way, so the
+// list is read again.
+TEST_F(ClientesTest, TheMovedCountIsReadByTheServerNumberRule) {
+    struct Caso {
+        const char* nombre;
+        Json respuesta;
+        const char* mensaje;
+    };
+    const QString error = QStringLiteral("La respuesta del servidor no tiene la forma esperada.");
+    const Caso casos[] = {
+        {"entero", Json{{"movidos", 2}}, "2 cliente(s) pasados, con sus créditos"},
+        {"con punto", Json::parse(R"({"movidos": 2.0})"), "2 cliente(s) pasados, con sus créditos"},
+        {"sin cifra", Json::object(), nullptr},
+        {"nulo", Json{{"movidos", nullptr}}, nullptr},
+        {"texto", Json{{"movidos", "dos"}}, nullptr},
+        {"fuera de 64 bits", Json::parse(R"({"movidos": 18446744073709551615})"), nullptr},
+        {"fracción", Json::parse(R"({"movidos": 2.5})"), nullptr},
+    };
+    ClientesScreen* c = abrirLista();
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nombre);
+        server->route("POST", "/clientes/mover",
+                      [r = k.respuesta](const Request&) { return Response::json(r); });
+        const int lecturas = server->count("GET", "/clientes");
+        c->cambiarModo(true);
+        c->alternar(QStringLiteral("c-1"));
+        ejecutar(c, c->mover());
+        ASSERT_TRUE(esperarQue([this] { return enPanel<QWidget>("ruta-r-2") != nullptr; }));
+        QTest::mouseClick(enPanel<QWidget>("ruta-r-2"), Qt::LeftButton);
+        ASSERT_TRUE(esperarQue([c] { return !c->ocupado() && !c->seleccionando(); }));
+        const QString esperado = k.mensaje ? QString::fromUtf8(k.mensaje) : error;
+        EXPECT_TRUE(esperarQue([&] { return snacks().contains(esperado); }))
+            << snacks().join(QStringLiteral(" | ")).toStdString();
+        for (const QString& t : snacks())
+            EXPECT_FALSE(t.contains(QStringLiteral("cliente(s) pasados")) &&
+                         !t.startsWith(QStringLiteral("2 ")))
+                << t.toStdString();
+        EXPECT_TRUE(esperarQue([&] { return server->count("GET", "/clientes") > lecturas; }));
+        ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
+    }
+}
+
+// A move whose answer never came may have landed: the choice is let go and the list is read again,
+// so the same clients are not sent twice before the owner sees where they are.
+TEST_F(ClientesTest, AMoveWithoutAnswerLetsTheChoiceGoAndReadsTheListAgain) {
+    ClientesScreen* c = abrirLista();
+    c->cambiarModo(true);
+    c->alternar(QStringLiteral("c-1"));
+    server->script("POST", "/clientes/mover", ScriptedReply::dropped());
+    const int lecturas = server->count("GET", "/clientes");
+    ejecutar(c, c->mover());
+    ASSERT_TRUE(esperarQue([this] { return enPanel<QWidget>("ruta-r-2") != nullptr; }));
+    QTest::mouseClick(enPanel<QWidget>("ruta-r-2"), Qt::LeftButton);
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/mover") == 1; }));
+    ASSERT_TRUE(esperarQue([c] { return !c->ocupado(); }));
+    EXPECT_FALSE(c->seleccionando());
+    EXPECT_TRUE(esperarQue([this] {
+        return snacks().contains(
+            QStringLiteral("Sin conexión con el servidor. Revise internet e intente de nuevo."));
+    }));
+    EXPECT_TRUE(esperarQue([&] { return server->count("GET", "/clientes") > lecturas; }));
+}
+
 class FormTest : public ClientesTest {
 protected:
     ClienteFormScreen* abrirForm(std::optional<Json> c) {

@@ -762,8 +762,8 @@ TEST_F(CreditoTest, AdjustingReadsTheTypedAmountInEitherModeAndSendsTheMotiveOnl
         const char* tipo;
         std::int64_t actual;
         const char* escrito;
-        const char* diferencia; // empty: no line, "Guardar" disabled
-        const char* clave;
+        const char* diferencia; // empty: no line
+        const char* clave;      // empty: "Guardar" disabled
         std::int64_t enviado;
         const char* motivo; // typed; sent trimmed when not blank
     };
@@ -784,9 +784,9 @@ TEST_F(CreditoTest, AdjustingReadsTheTypedAmountInEitherModeAndSendsTheMotiveOnl
          "nuevoSaldo", 80500, ""},
         {true, "capital", 50000, "60", "Aumento de $\u00A010.", "nuevoCapital", 60000, ""},
         {true, "interes", 2000, "0", "Rebaja de $\u00A02.", "nuevoInteresMes", 0, ""},
-        // The difference is the engine's checked one: past 64 bits it is said, never wrapped.
-        {false, "total", -5, "9223372036854775807", "La diferencia es demasiado grande.", "nuevoSaldo",
-         INT64_MAX, ""},
+        // The difference is the engine's checked one: past 64 bits it is said, never wrapped, and
+        // nothing can be saved.
+        {false, "total", -5, "9223372036854775807", "La diferencia es demasiado grande.", "", 0, ""},
         {false, "capital", 1, "9223372036854775807", "Aumento de $\u00A09.223.372.036.854.775.806.",
          "nuevoCapital", INT64_MAX, ""},
         // A text that is no amount has no difference line.
@@ -803,14 +803,17 @@ TEST_F(CreditoTest, AdjustingReadsTheTypedAmountInEitherModeAndSendsTheMotiveOnl
         enPanel<TextField>("valor")->setText(QString::fromUtf8(caso.escrito));
         auto* diferencia = enPanel<QLabel>("diferencia");
         const bool hay = *caso.diferencia != '\0';
+        const bool guarda = *caso.clave != '\0';
         EXPECT_EQ(diferencia->isVisibleTo(panel()), hay);
-        EXPECT_EQ(confirmar()->isEnabled(), hay);
-        if (!hay) {
+        EXPECT_EQ(confirmar()->isEnabled(), guarda);
+        if (hay) {
+            EXPECT_EQ(diferencia->text(), QString::fromUtf8(caso.diferencia));
+        }
+        if (!guarda) {
             panel()->dismiss();
             ASSERT_TRUE(esperarQue([this] { return panel() == nullptr; }));
             continue;
         }
-        EXPECT_EQ(diferencia->text(), QString::fromUtf8(caso.diferencia));
         enPanel<TextField>("motivo")->setText(QString::fromUtf8(caso.motivo));
         clic(confirmar());
         ASSERT_TRUE(esperarQue([this] { return conteoPost() == 1; }));

@@ -7,6 +7,7 @@
 #include "ui/kit/messages.h"
 #include "ui/login_screen.h"
 #include "ui/owner/clientes_screen.h"
+#include "ui/owner/credito_admin_screen.h"
 #include "ui/owner/envio_dialogo.h"
 #include "ui/owner/owner_shell.h"
 
@@ -259,6 +260,23 @@ TEST_F(ShellTest, WorkingAloneAsksNoReminderAndLeavesTheCashBoxPage) {
     vueltas();
     EXPECT_EQ(pedidosCierre(), 1);
     s->trabajaSolo.set(false);
+}
+
+// Pages pushed over the shell (a credit, then its edit form) would hide the cash box: they close.
+TEST_F(ShellTest, GoingToTheCashBoxFromAPushedPageShowsTheShellOnTop) {
+    responder("GET", "/creditos/k-1", Json::object());
+    OwnerShell* shell = abrir();
+    shell->ir(2);
+    nav->open(new CreditoAdminScreen(QStringLiteral("k-1")));
+    nav->open(new CreditoAdminScreen(QStringLiteral("k-1")));
+    ASSERT_EQ(nav->depth(), 3);
+    ahora = bogota(23, 30);
+    shell->tick();
+    responderRecordatorio(QStringLiteral("Ir a la caja"));
+    EXPECT_EQ(nav->top(), shell);
+    EXPECT_EQ(nav->depth(), 1);
+    EXPECT_EQ(shell->pagina(), 4);
+    EXPECT_TRUE(shell->isVisible());
 }
 
 TEST_F(ShellTest, GoingToTheCashBoxClosesTheDialogAnotherPageLeftOpen) {
