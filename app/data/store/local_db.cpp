@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -254,8 +255,7 @@ std::vector<SchemaRow> expectedSchema(int version) {
 // nothing that runs code (a trigger, a view). What a later version adds beside them is allowed:
 // tables and their indexes, an index on our tables that refuses no row, a column of our tables
 // that an insert of ours may leave out.
-bool holdsCurrentSchema(SQLite::Database& db) {
-    const std::vector<SchemaRow> expected = expectedSchema(LocalDb::kSchemaVersion);
+bool holdsCurrentSchema(SQLite::Database& db, const std::vector<SchemaRow>& expected) {
     const std::vector<SchemaRow> actual = describeSchema(db);
     const std::set<SchemaRow> found(actual.begin(), actual.end());
     std::set<std::string> ownTables;
@@ -388,6 +388,10 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
     Worker* worker = db->_worker.get();
     const std::string file = QDir::toNativeSeparators(path).toStdString();
     auto opened = db->call([worker, file] {
+        // The schema this version writes is built in memory on a thread of its own while the file
+        // is opened and read: it takes longer than all the rest of the open.
+        std::future<std::vector<SchemaRow>> current =
+            std::async(std::launch::async, [] { return expectedSchema(kSchemaVersion); });
         // Only the worker thread touches the connection, so SQLite's own mutex is not needed.
         auto connection = std::make_unique<SQLite::Database>(
             file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
@@ -398,7 +402,7 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         // Checked before any step runs, so that nothing of a foreign schema (a trigger, a view)
         // gets the chance to run. A later version's store is marked 7 once it has been opened, so a
         // store of 7 may hold what that version added.
-        const bool fits = stored >= kSchemaVersion ? holdsCurrentSchema(*connection)
+        const bool fits = stored >= kSchemaVersion ? holdsCurrentSchema(*connection, current.get())
                                                    : describeSchema(*connection) == expectedSchema(stored);
         if (!fits) {
             throw SchemaMismatchError();
