@@ -35,7 +35,8 @@ namespace tamarel {
 namespace {
 
 constexpr int kAnchoMaximo = 420;
-constexpr int kIconoOjo = 22;
+// The field's own icon size, as the icon in front: one size of the icon font for the whole form.
+constexpr int kIconoOjo = 24;
 
 // The notice card, in the secondary container colour of the current scheme.
 class Aviso : public QWidget {
