@@ -125,8 +125,9 @@ int main(int argc, char** argv) {
     std::printf("%-36s %10.1f ms\n", "bare Qt window, first paint", v);
     std::printf("%-36s %10.1f ms\n", "sign-in form painted", p);
     const bool bien = p / v <= kMeta && siempreIngreso;
-    std::printf("bench_home_arranque: sign-in form painted %.2fx a bare window's first paint (goal <= %.1fx); "
-                "first painted frame %s: %s\n",
-                p / v, kMeta, siempreIngreso ? "the sign-in screen" : "EMPTY", bien ? "met" : "MISSED");
+    std::printf(
+        "bench_home_arranque: sign-in form painted %.2fx a bare window's first paint (goal <= %.1fx); "
+        "first painted frame %s: %s\n",
+        p / v, kMeta, siempreIngreso ? "the sign-in screen" : "EMPTY", bien ? "met" : "MISSED");
     return 0;
 }
