@@ -92,13 +92,16 @@ Pantallas pantallasDelPrograma() {
 
 QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     QPointer<QWidget> vista(view);
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        Theme::install(*app);
+    auto instalarTema = [] {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            Theme::install(*app);
+    };
 
     // A second start on the same data folder shows the program already running, or says that it
     // is open when it does not answer.
     auto unico = std::make_unique<ProgramaUnico>(platform::appSupportDir());
     if (!unico->propio()) {
+        instalarTema();
         const bool mostrada = co_await unico->pedirVentana();
         if (mostrada) {
             platform::exitProgram(0);
@@ -115,10 +118,14 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     });
     gUnico = unico.release();
 
+    // The store opens on its own thread while the theme and its fonts are set up here; the first
+    // screen is still chosen only once the registry is whole.
+    QCoro::Task<Services*> iniciando = Services::init();
+    instalarTema();
     Services* services = nullptr;
     std::exception_ptr fallo;
     try {
-        services = co_await Services::init();
+        services = co_await iniciando;
     } catch (...) {
         fallo = std::current_exception();
     }

@@ -2,9 +2,17 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <qcorolocalsocket.h>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace tamarel {
 
@@ -25,15 +33,35 @@ QString nombreDe(const QString& carpeta) {
 
 } // namespace
 
-ProgramaUnico::ProgramaUnico(const QString& carpeta)
-    : _candado(QDir(carpeta).filePath(QStringLiteral("tamarel.lock"))), _nombre(nombreDe(carpeta)) {
-    // Held until this process ends; the lock of a process that died is taken over.
-    _candado.setStaleLockTime(0);
-    if (!_candado.tryLock(0)) {
-        _propio = _candado.error() != QLockFile::LockFailedError;
-        return;
-    }
+#ifdef Q_OS_UNIX
+// Held until this process ends. A folder the lock file cannot even be opened in counts as free.
+bool ProgramaUnico::_tomar(const QString& ruta) {
+    _candado = ::open(QFile::encodeName(ruta).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (_candado < 0)
+        return false;
+    if (::flock(_candado, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    _propio = errno != EWOULDBLOCK;
+    ::close(_candado);
+    _candado = -1;
+    return false;
+}
+#else
+// Held until this process ends; the lock of a process that died is taken over.
+bool ProgramaUnico::_tomar(const QString& ruta) {
+    _candado = std::make_unique<QLockFile>(ruta);
+    _candado->setStaleLockTime(0);
+    if (_candado->tryLock(0))
+        return true;
+    _propio = _candado->error() != QLockFile::LockFailedError;
+    return false;
+}
+#endif
+
+ProgramaUnico::ProgramaUnico(const QString& carpeta) : _nombre(nombreDe(carpeta)) {
     _propio = true;
+    if (!_tomar(QDir(carpeta).filePath(QStringLiteral("tamarel.lock"))))
+        return;
     _servidor.setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a program that died would keep the name taken; the lock says it is ours.
     QLocalServer::removeServer(_nombre);
@@ -41,7 +69,12 @@ ProgramaUnico::ProgramaUnico(const QString& carpeta)
     connect(&_servidor, &QLocalServer::newConnection, this, &ProgramaUnico::_atender);
 }
 
-ProgramaUnico::~ProgramaUnico() = default;
+ProgramaUnico::~ProgramaUnico() {
+#ifdef Q_OS_UNIX
+    if (_candado >= 0)
+        ::close(_candado);
+#endif
+}
 
 void ProgramaUnico::_atender() {
     while (QLocalSocket* cliente = _servidor.nextPendingConnection()) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <qcorotask.h>
 
 namespace tamarel {
@@ -27,9 +28,18 @@ public:
     QCoro::Task<bool> pedirVentana();
 
 private:
+    // Takes the folder's lock file at `ruta`; false when it is not taken (and `_propio` says
+    // whether another program holds it).
+    bool _tomar(const QString& ruta);
     void _atender();
 
-    QLockFile _candado;
+#ifdef Q_OS_UNIX
+    // The kernel's lock on the open lock file: it goes with the process however the process ends,
+    // and taking it writes nothing to the disk.
+    int _candado = -1;
+#else
+    std::unique_ptr<QLockFile> _candado;
+#endif
     QString _nombre;
     QLocalServer _servidor;
     bool _propio = false;

@@ -49,12 +49,23 @@ QCoro::Task<std::unique_ptr<Services>> Services::build(Config config) {
 
         s->usuario = co_await s->api->currentUser();
 
-        const auto tema = co_await s->db->getMeta("tema");
-        s->tema.set(themeModeFromName(tema ? QString::fromStdString(*tema) : QString()));
-        const bool enMiles = esUno(co_await s->db->getMeta("miles"));
+        // The three settings in one visit to the store's thread, read in the order they are named.
+        struct Ajustes {
+            std::optional<std::string> tema, miles, trabajaSolo;
+        };
+        auto lectura = s->db->run([](SQLite::Database& d) {
+            Ajustes a;
+            a.tema = LocalDb::getMetaIn(d, "tema");
+            a.miles = LocalDb::getMetaIn(d, "miles");
+            a.trabajaSolo = LocalDb::getMetaIn(d, "trabaja_solo");
+            return a;
+        });
+        const Ajustes ajustes = co_await LocalDb::take(std::move(lectura));
+        s->tema.set(themeModeFromName(ajustes.tema ? QString::fromStdString(*ajustes.tema) : QString()));
+        const bool enMiles = esUno(ajustes.miles);
         valoresEnMiles = enMiles;
         s->miles.set(enMiles);
-        s->trabajaSolo.set(esUno(co_await s->db->getMeta("trabaja_solo")));
+        s->trabajaSolo.set(esUno(ajustes.trabajaSolo));
 
         // The pull stores "trabaja_solo" itself; this only tells the listeners.
         Services* self = s.get();

@@ -15,13 +15,15 @@ TamarelApp::TamarelApp(Services& services, Screen* home, const std::function<QWi
     setObjectName(QStringLiteral("tamarelApp"));
     setWindowTitle(QStringLiteral("Tamarel"));
     navegadorKey = _navigator;
-    _navigator->resetTo(home);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     QWidget* marco = vigilar ? vigilar(_navigator) : _navigator;
     layout->addWidget(marco);
+    // The first page goes in once the frame has its place: a page styled before would be styled
+    // again, whole, when the frame joins this view.
+    _navigator->resetTo(home);
 
     aplicarTema();
     connect(&_services.tema, &Notifier::changed, this, &TamarelApp::aplicarTema);

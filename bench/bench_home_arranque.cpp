@@ -1,7 +1,7 @@
 // Start-up on a real X display: the time from starting a process until the program's sign-in form
 // is painted, against the time until a bare Qt window is first painted. Both sides run the same
 // probe (sonda_arranque), one process per run, after a warm-up of each, in interleaved rounds;
-// the medians are compared (goal <= 1.5x). The program's first painted frame must hold the sign-in
+// the medians are compared (goal <= 1.3x). The program's first painted frame must hold the sign-in
 // screen. Without a display it runs itself under xvfb-run.
 #include <algorithm>
 #include <cstdio>
@@ -21,7 +21,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRondas = 11;
+constexpr int kRondas = 21;
+constexpr double kMeta = 1.3;
 
 long long ahoraNs() {
     timespec t{};
@@ -123,9 +124,10 @@ int main(int argc, char** argv) {
     const double v = tamarel::bench::mediana(vacia), p = tamarel::bench::mediana(programa);
     std::printf("%-36s %10.1f ms\n", "bare Qt window, first paint", v);
     std::printf("%-36s %10.1f ms\n", "sign-in form painted", p);
-    const bool bien = p / v <= 1.5 && siempreIngreso;
-    std::printf("bench_home_arranque: sign-in form painted %.2fx a bare window's first paint (goal <= 1.5x); "
-                "first painted frame %s: %s\n",
-                p / v, siempreIngreso ? "the sign-in screen" : "EMPTY", bien ? "met" : "MISSED");
+    const bool bien = p / v <= kMeta && siempreIngreso;
+    std::printf(
+        "bench_home_arranque: sign-in form painted %.2fx a bare window's first paint (goal <= %.1fx); "
+        "first painted frame %s: %s\n",
+        p / v, kMeta, siempreIngreso ? "the sign-in screen" : "EMPTY", bien ? "met" : "MISSED");
     return 0;
 }

@@ -68,6 +68,8 @@ private:
 
 int main(int argc, char** argv) {
     const bool programa = argc > 1 && std::strcmp(argv[1], "tamarel") == 0;
+    if (programa)
+        tamarel::host::ReadFontConfigurationEarly();
     QApplication application(argc, argv);
     Vigia vigia(programa);
     application.installEventFilter(&vigia);
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(tamarel::build::kProduct));
     QApplication::setApplicationVersion(QString::fromUtf8(tamarel::build::kVersion));
     tamarel::host::ConnectSessionBusEarly();
+    tamarel::host::LoadFontsEarly();
     const tamarel::engine::Project project =
         tamarel::host::ProjectFromDataFolder(QStringLiteral(TAMAREL_PROGRAM_DIR), QStringLiteral("data"));
     tamarel::host::AppLibrary library(project.aotLibraryPath);

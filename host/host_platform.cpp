@@ -5,6 +5,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -12,8 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <future>
 #include <iostream>
 #include <qguiapplication_platform.h>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -150,6 +154,30 @@ QString NoDesktopSessionMessage() {
 
 void ConnectSessionBusEarly() {
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
+namespace {
+
+std::shared_future<void> gFontConfiguration;
+
+} // namespace
+
+void ReadFontConfigurationEarly() {
+    std::promise<void> read;
+    gFontConfiguration = read.get_future().share();
+    std::thread([read = std::move(read)]() mutable {
+        FcInit();
+        read.set_value();
+    }).detach();
+}
+
+void LoadFontsEarly() {
+    // The list waits for the configuration: started sooner, it would read the configuration again.
+    QThreadPool::globalInstance()->start([configuration = gFontConfiguration] {
+        if (configuration.valid())
+            configuration.wait();
+        QFontDatabase::families();
+    });
 }
 
 std::optional<std::uint32_t> ReadColorScheme() {

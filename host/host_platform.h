@@ -64,6 +64,14 @@ private:
 // making it before the first frame.
 void ConnectSessionBusEarly();
 
+// The system's fonts are read on threads of their own while the application library loads and the
+// window is made, so that the first text the application draws finds them ready: the font
+// configuration from the program's first moment, then, once the application object exists, the
+// font list. The font database serialises its users: a text drawn sooner waits for the list rather
+// than reading it a second time.
+void ReadFontConfigurationEarly();
+void LoadFontsEarly();
+
 // The desktop's colour-scheme setting (the desktop portal's "color-scheme": 0 no preference, 1 dark,
 // 2 light); none when no portal answers or the value is not a 32-bit unsigned number.
 std::optional<std::uint32_t> ReadColorScheme();

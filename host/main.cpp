@@ -12,6 +12,7 @@
 using namespace tamarel::host;
 
 int main(int argc, char** argv) {
+    ReadFontConfigurationEarly();
     bool debugConsole = false;
     if (!AttachParentConsole() && DebuggerAttached()) {
         OpenDebugConsole(nullptr);
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(tamarel::build::kVersion));
 
     ConnectSessionBusEarly();
+    LoadFontsEarly();
 
     tamarel::engine::Project project = ProjectFromDataFolder(ProgramFolder(), QStringLiteral("data"));
     project.entrypointArguments = ToEntrypointArguments(CommandLineArgumentsUtf8());

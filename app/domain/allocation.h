@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The allocation steps shared by the plain, interest-only and maturity computations.
 namespace tamarel::detail {
+
+inline constexpr std::int64_t kUnreadDay = std::numeric_limits<std::int64_t>::min();
 
 struct CountedPayment {
     std::int64_t day;
@@ -27,8 +30,13 @@ public:
     // Room is made for `extra` rows beyond the installments, for rows appended later.
     explicit Allocation(const std::vector<Installment>& installments, std::size_t extra = 0);
 
-    void reserve(std::size_t rows) { _rows.reserve(rows); }
+    void reserve(std::size_t rows) {
+        _rows.reserve(rows);
+        _dueDays.reserve(rows);
+    }
     void append(Installment installment);
+    // A row whose due day is known already, so that it is not read again from its text.
+    void append(Installment installment, std::int64_t dueDay);
     // Pays `amount` into the open rows in order, interest before capital; returns what is left.
     // An amount below 1 pays nothing and is returned whole.
     std::int64_t pour(std::int64_t amount, const std::string& fecha);
@@ -40,9 +48,12 @@ public:
     std::vector<InstallmentStatus>& rows() { return _rows; }
     const std::vector<InstallmentStatus>& rows() const { return _rows; }
     std::int64_t capitalPaid() const { return _capitalPaid; }
+    // Each row's due day, or kUnreadDay where only the row's text says it.
+    const std::vector<std::int64_t>& dueDays() const { return _dueDays; }
 
 private:
     std::vector<InstallmentStatus> _rows;
+    std::vector<std::int64_t> _dueDays;
     std::size_t _firstOpen = 0;
     std::int64_t _capitalPaid = 0;
 };

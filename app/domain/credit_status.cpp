@@ -36,13 +36,20 @@ std::vector<CountedPayment> countedPayments(const std::vector<Payment>& payments
 
 Allocation::Allocation(const std::vector<Installment>& installments, std::size_t extra) {
     _rows.reserve(installments.size() + extra);
+    _dueDays.reserve(installments.size() + extra);
     for (const Installment& i : installments) {
         _rows.push_back(InstallmentStatus::of(i));
     }
+    _dueDays.assign(installments.size(), kUnreadDay);
 }
 
 void Allocation::append(Installment installment) {
+    append(std::move(installment), kUnreadDay);
+}
+
+void Allocation::append(Installment installment, std::int64_t dueDay) {
     _rows.push_back(InstallmentStatus::of(std::move(installment)));
+    _dueDays.push_back(dueDay);
 }
 
 std::size_t Allocation::firstOpen() {
@@ -81,13 +88,17 @@ void Allocation::reopen(std::size_t row) {
     _firstOpen = std::min(_firstOpen, row);
 }
 
-void classify(CreditStatus& status, std::int64_t today) {
-    std::optional<std::int64_t> firstOverdue;
-    for (InstallmentStatus& row : status.installments) {
-        const std::int64_t due = dayNumber(row.installment.fecha);
+namespace {
+
+// Classifies rows one at a time, in order, on day `today`.
+class Classifier {
+public:
+    Classifier(CreditStatus& status, std::int64_t today) : _status(status), _today(today) {}
+
+    void row(InstallmentStatus& row, std::int64_t due) {
         if (row.pending == 0) {
             row.state = InstallmentState::paid;
-        } else if (due < today) {
+        } else if (due < _today) {
             row.state = InstallmentState::overdue;
         } else if (row.paid < 1) {
             row.state = InstallmentState::pending;
@@ -95,17 +106,35 @@ void classify(CreditStatus& status, std::int64_t today) {
             row.state = InstallmentState::partial;
         }
         if (row.state == InstallmentState::overdue) {
-            ++status.overdueInstallments;
-            status.overdueAmount = money::add(status.overdueAmount, row.pending);
-            if (!firstOverdue) {
-                firstOverdue = due;
+            ++_status.overdueInstallments;
+            _status.overdueAmount = money::add(_status.overdueAmount, row.pending);
+            if (!_anyOverdue) {
+                _anyOverdue = true;
+                _firstOverdue = due;
             }
         }
-        if (!status.next && row.pending > 0 && due >= today) {
-            status.next = row;
+        if (!_status.next && row.pending > 0 && due >= _today) {
+            _status.next = row;
         }
     }
-    status.daysInArrears = firstOverdue ? money::sub(today, *firstOverdue) : 0;
+
+    void finish() { _status.daysInArrears = _anyOverdue ? money::sub(_today, _firstOverdue) : 0; }
+
+private:
+    CreditStatus& _status;
+    std::int64_t _today;
+    bool _anyOverdue = false;
+    std::int64_t _firstOverdue = 0;
+};
+
+} // namespace
+
+void classify(CreditStatus& status, std::int64_t today) {
+    Classifier classifier(status, today);
+    for (InstallmentStatus& row : status.installments) {
+        classifier.row(row, dayNumber(row.installment.fecha));
+    }
+    classifier.finish();
 }
 
 CreditStatus plainStatus(Allocation&& allocation, std::int64_t surplus, std::string_view today,
@@ -113,16 +142,39 @@ CreditStatus plainStatus(Allocation&& allocation, std::int64_t surplus, std::str
     CreditStatus s;
     s.today = std::string(today);
     s.installments = std::move(allocation.rows());
+    const std::vector<std::int64_t>& dueDays = allocation.dueDays();
+    // One pass sums the rows and classifies them while it is in them: a long plan is read from
+    // memory once, not twice. The sums are all made before a due date that cannot be read refuses
+    // the status, as when the sums came first; the rows from that one on are classified after.
+    Classifier classifier(s, t);
+    std::size_t classified = 0;
     std::int64_t paid = 0;
-    for (const InstallmentStatus& row : s.installments) {
+    for (std::size_t k = 0; k < s.installments.size(); ++k) {
+        InstallmentStatus& row = s.installments[k];
         paid = money::add(paid, row.paid);
         s.interestCollected = money::add(s.interestCollected, row.interestPaid);
         s.capitalCollected = money::add(s.capitalCollected, row.capitalPaid);
         s.balance = money::add(s.balance, row.pending);
+        if (classified != k) {
+            continue;
+        }
+        const std::optional<std::int64_t> due = k < dueDays.size() && dueDays[k] != kUnreadDay
+                                                    ? std::optional<std::int64_t>(dueDays[k])
+                                                    : money::tryDayNumber(row.installment.fecha);
+        if (due) {
+            classifier.row(row, *due);
+            ++classified;
+        }
     }
     s.surplus = surplus;
     s.totalPaid = money::add(paid, surplus);
-    classify(s, t);
+    for (std::size_t k = classified; k < s.installments.size(); ++k) {
+        InstallmentStatus& row = s.installments[k];
+        classifier.row(row, k < dueDays.size() && dueDays[k] != kUnreadDay
+                                ? dueDays[k]
+                                : dayNumber(row.installment.fecha));
+    }
+    classifier.finish();
     return s;
 }
 

@@ -107,7 +107,8 @@ detail::Allocation allocateAfterMaturity(const std::vector<Installment>& install
                 break;
             }
             rows.append(
-                {static_cast<int>(rows.rows().size()) + 1, isoFromDayNumber(*day), 0, interest, interest});
+                {static_cast<int>(rows.rows().size()) + 1, isoFromDayNumber(*day), 0, interest, interest},
+                *day);
             for (; firstWaiting < waiting.size(); ++firstWaiting) {
                 const std::size_t k = waiting[firstWaiting];
                 rests[k] = rows.pour(rests[k], counted[k].payment->fecha);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <qcorofuture.h>
+
+#include <future>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -32,7 +35,8 @@ namespace tamarel {
 namespace {
 
 constexpr int kAnchoMaximo = 420;
-constexpr int kIconoOjo = 22;
+// The field's own icon size, as the icon in front: one size of the icon font for the whole form.
+constexpr int kIconoOjo = 24;
 
 // The notice card, in the secondary container colour of the current scheme.
 class Aviso : public QWidget {
@@ -49,6 +53,40 @@ protected:
         p.setBrush(Theme::color(&ColorRoles::secondaryContainer));
         p.drawRoundedRect(rect(), Space::m, Space::m);
     }
+};
+
+// The logo, read and scaled on a thread of its own while the rest of the screen is built (reading
+// the picture costs as much as building the whole form); its first paint waits for it if it is not
+// ready by then. Without the picture it shows the brand's glyph.
+class Logo : public QWidget {
+public:
+    explicit Logo(QWidget* parent)
+        : QWidget(parent), _lectura(std::async(std::launch::async, [] {
+              QImage imagen(QStringLiteral(":/assets/logo.png"));
+              if (!imagen.isNull())
+                  imagen =
+                      imagen.scaled(Size::logo, Size::logo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+              return imagen;
+          })) {
+        setFixedSize(Size::logo, Size::logo);
+        connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (_lectura.valid())
+            _imagen = QPixmap::fromImage(_lectura.get());
+        QPainter p(this);
+        if (_imagen.isNull()) {
+            drawGlyph(&p, rect(), Glyph::payments, Theme::color(&ColorRoles::primary));
+            return;
+        }
+        p.drawPixmap((width() - _imagen.width()) / 2, (height() - _imagen.height()) / 2, _imagen);
+    }
+
+private:
+    std::future<QImage> _lectura;
+    QPixmap _imagen;
 };
 
 const QString kTextoSinConexion =
@@ -87,21 +125,10 @@ QWidget* LoginScreen::_construirFormulario(const std::optional<QString>& mensaje
     columna->setMinimumWidth(qMin(kAnchoMaximo, 280));
     auto* col = makeColumn(columna, Space::l);
 
-    auto* logo = new QLabel(columna);
+    auto* logo = new Logo(columna);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setAccessibleName(QStringLiteral("Logo de Tamarel"));
-    logo->setFixedSize(Size::logo, Size::logo);
-    QPixmap imagen(QStringLiteral(":/assets/logo.png"));
-    if (!imagen.isNull()) {
-        logo->setPixmap(imagen.scaled(Size::logo, Size::logo, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        col->addWidget(logo, 0, Qt::AlignHCenter);
-    } else {
-        delete logo;
-        auto* icono = new IconView(Glyph::payments, Size::logo, &ColorRoles::primary, columna);
-        icono->setObjectName(QStringLiteral("logo"));
-        icono->setAccessibleName(QStringLiteral("Logo de Tamarel"));
-        col->addWidget(icono, 0, Qt::AlignHCenter);
-    }
+    col->addWidget(logo, 0, Qt::AlignHCenter);
 
     auto* titulo = makeLabel(QStringLiteral("Tamarel"), TextStyle::HeadlineSmall, Tone::Normal, columna);
     titulo->setAlignment(Qt::AlignHCenter);

@@ -164,6 +164,38 @@ TEST(CreditStatus, UnreadableDateRaisesTheCalendarError) {
     EXPECT_THROW(creditStatus(tres(), {pago("a", 1, "03/03/2025")}, "2025-03-05"), std::invalid_argument);
 }
 
+TEST(CreditStatus, AnUnreadableDueDateRefusesTheStatusOnceTheRowsAreSummed) {
+    const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::size_t badRow;
+        std::int64_t hugeValue; // given to every row after the first when not 0
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"first row", 0, 0, "La fecha \"ayer\" no es válida."},
+        {"after an overdue row", 2, 0, "La fecha \"ayer\" no es válida."},
+        // The open amounts are summed before any date is read: the sum refuses first.
+        {"sums too large", 0, big, "Los montos del crédito son demasiado grandes para calcularlos."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Installment> plan = tres();
+        plan[c.badRow].fecha = "ayer";
+        if (c.hugeValue != 0) {
+            for (std::size_t k = 1; k < plan.size(); ++k) {
+                plan[k].valor = c.hugeValue;
+            }
+        }
+        try {
+            creditStatus(plan, {pago("a", 1200, "2025-03-03")}, "2025-03-05");
+            ADD_FAILURE() << "no refusal";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 TEST(CreditStatus, NonPositivePaymentsPayNoInstallment) {
     const CreditStatus s =
         creditStatus(tres(), {pago("a", 0, "2025-03-03"), pago("b", -500, "2025-03-03")}, "2025-03-03");

@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -212,35 +213,47 @@ std::string text(SQLite::Statement& q, int column) {
 
 std::vector<SchemaRow> describeSchema(SQLite::Database& db) {
     std::vector<SchemaRow> rows;
+    // Objects in the order of their kind and name ("index" < "table" < "trigger" < "view"), each
+    // table followed by its columns and each index by its own. One statement per kind, the columns
+    // joined in, rather than one statement per object: a store is described at every start.
     // SQLite's own statistics tables hold no code and no data of ours.
-    SQLite::Statement objects(db, "SELECT type, name, tbl_name FROM sqlite_schema "
-                                  "WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name");
-    while (objects.executeStep()) {
-        const std::string type = objects.getColumn(0).getString();
-        const std::string name = objects.getColumn(1).getString();
-        rows.emplace_back(type, name, objects.getColumn(2).getString(), std::string());
-        if (type == "table") {
-            SQLite::Statement cols(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden "
-                                       "FROM pragma_table_xinfo(?) ORDER BY cid");
-            cols.bind(1, name);
-            while (cols.executeStep()) {
-                std::string column;
-                for (int i = 1; i < 6; ++i) {
-                    column += text(cols, i) + "|";
-                }
-                rows.emplace_back("column", name, text(cols, 0), column);
+    struct Kind {
+        const char* sql;
+        int detailColumns; // the attributes after the column's key, for a table or an index
+    };
+    const Kind kinds[] = {
+        {"SELECT m.type, m.name, m.tbl_name, x.seqno, x.name, x.\"desc\", x.coll, x.key "
+         "FROM sqlite_schema AS m LEFT JOIN pragma_index_xinfo(m.name) AS x "
+         "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY m.name, x.seqno",
+         4},
+        {"SELECT m.type, m.name, m.tbl_name, x.name, x.type, x.\"notnull\", x.dflt_value, x.pk, x.hidden "
+         "FROM sqlite_schema AS m LEFT JOIN pragma_table_xinfo(m.name) AS x "
+         "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY m.name, x.cid",
+         5},
+        {"SELECT type, name, tbl_name FROM sqlite_schema WHERE type NOT IN ('index', 'table') "
+         "AND name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name",
+         0},
+    };
+    for (const Kind& kind : kinds) {
+        SQLite::Statement q(db, kind.sql);
+        std::string current;
+        bool first = true;
+        while (q.executeStep()) {
+            const std::string type = q.getColumn(0).getString();
+            const std::string name = q.getColumn(1).getString();
+            if (first || name != current || kind.detailColumns == 0) {
+                rows.emplace_back(type, name, q.getColumn(2).getString(), std::string());
+                current = name;
+                first = false;
             }
-        } else if (type == "index") {
-            SQLite::Statement cols(db, "SELECT seqno, name, \"desc\", coll, key FROM pragma_index_xinfo(?) "
-                                       "ORDER BY seqno");
-            cols.bind(1, name);
-            while (cols.executeStep()) {
-                std::string column;
-                for (int i = 1; i < 5; ++i) {
-                    column += text(cols, i) + "|";
-                }
-                rows.emplace_back("indexed", name, text(cols, 0), column);
+            if (kind.detailColumns == 0 || q.getColumn(3).isNull()) {
+                continue;
             }
+            std::string column;
+            for (int i = 4; i < 4 + kind.detailColumns; ++i) {
+                column += text(q, i) + "|";
+            }
+            rows.emplace_back(type == "table" ? "column" : "indexed", name, text(q, 3), column);
         }
     }
     return rows;
@@ -260,8 +273,7 @@ std::vector<SchemaRow> expectedSchema(int version) {
 // nothing that runs code (a trigger, a view). What a later version adds beside them is allowed:
 // tables and their indexes, an index on our tables that refuses no row, a column of our tables
 // that an insert of ours may leave out.
-bool holdsCurrentSchema(SQLite::Database& db) {
-    const std::vector<SchemaRow> expected = expectedSchema(LocalDb::kSchemaVersion);
+bool holdsCurrentSchema(SQLite::Database& db, const std::vector<SchemaRow>& expected) {
     const std::vector<SchemaRow> actual = describeSchema(db);
     const std::set<SchemaRow> found(actual.begin(), actual.end());
     std::set<std::string> ownTables;
@@ -394,6 +406,10 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
     Worker* worker = db->_worker.get();
     const std::string file = QDir::toNativeSeparators(path).toStdString();
     auto opened = db->call([worker, file] {
+        // The schema this version writes is built in memory on a thread of its own while the file
+        // is opened and read: it takes longer than all the rest of the open.
+        std::future<std::vector<SchemaRow>> current =
+            std::async(std::launch::async, [] { return expectedSchema(kSchemaVersion); });
         // Only the worker thread touches the connection, so SQLite's own mutex is not needed.
         auto connection = std::make_unique<SQLite::Database>(
             file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
@@ -404,7 +420,7 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         // Checked before any step runs, so that nothing of a foreign schema (a trigger, a view)
         // gets the chance to run. A later version's store is marked 7 once it has been opened, so a
         // store of 7 may hold what that version added.
-        const bool fits = stored >= kSchemaVersion ? holdsCurrentSchema(*connection)
+        const bool fits = stored >= kSchemaVersion ? holdsCurrentSchema(*connection, current.get())
                                                    : describeSchema(*connection) == expectedSchema(stored);
         if (!fits) {
             throw SchemaMismatchError();

@@ -206,6 +206,10 @@ void Theme::install(QApplication& app) {
     // The platform's own palette, before ours replaces it, is the best hint for "system".
     t._systemDark = app.palette().color(QPalette::Window).lightness() < 128;
 
+    // The system's fonts are listed first: a font added before the list is read loses to a system
+    // font of the same family (a system copy of the icon font, in a compressed format that takes
+    // longer to open than the whole first screen).
+    QFontDatabase::families();
     for (const char* file : {":/assets/fonts/Roboto-Regular.ttf", ":/assets/fonts/Roboto-Medium.ttf",
                              ":/assets/fonts/Roboto-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"})
         QFontDatabase::addApplicationFont(QString::fromLatin1(file));
