@@ -196,6 +196,8 @@ void prepareFileDialog(QFileDialog& dialog) {
             auto* fit = new QTimer(tree);
             fit->setSingleShot(true);
             QObject::connect(fit, &QTimer::timeout, tree, [tree] {
+                // Measured on the rows as they now are, not on the layout still pending.
+                tree->doItemsLayout();
                 for (int i : {FileListInProgramForms::kSizeColumn, FileListInProgramForms::kTypeColumn,
                               FileListInProgramForms::kDateColumn})
                     tree->resizeColumnToContents(i);

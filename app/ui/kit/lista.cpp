@@ -379,8 +379,10 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         forma.addRoundedRect(QRectF(r), kRadio, kRadio);
         p->fillPath(forma, velo);
     }
-    // Every row shows where the keyboard is, also one that only carries its action, or none.
-    if (option.state & QStyle::State_HasFocus) {
+    // A row that acts or carries its action shows where the keyboard is; any other row too, once the
+    // keyboard brought the focus to the list.
+    const bool teclado = option.state & QStyle::State_KeyboardFocusChange;
+    if ((actua || !f.accion.isEmpty() || teclado) && (option.state & QStyle::State_HasFocus)) {
         p->setPen(QPen(Theme::color(&ColorRoles::primary), kBordeFoco));
         p->setBrush(Qt::NoBrush);
         const qreal m = kBordeFoco / 2.0;
