@@ -1,6 +1,7 @@
 #include "platform/qt_platform.h"
 
 #include "platform/dialog_watcher.h"
+#include "platform/textos_fecha.h"
 
 #include "errors.h"
 
@@ -11,8 +12,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLayout>
 #include <QListView>
 #include <QMimeDatabase>
@@ -28,6 +31,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdlib>
@@ -60,8 +64,18 @@ QCoro::Task<int> dialogResult(QDialog* dialog) {
     QObject::connect(dialog, &QDialog::finished, watcher.get(), &DialogWatcher::done);
     QObject::connect(dialog, &QObject::destroyed, watcher.get(),
                      [w = watcher.get()] { emit w->done(QDialog::Rejected); });
+    const QPointer<QWidget> window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     dialog->open();
-    co_return co_await qCoro(watcher.get(), &DialogWatcher::done);
+    const int result = co_await qCoro(watcher.get(), &DialogWatcher::done);
+    // The keyboard goes back to the program's window, to what follows there (a preview, a message):
+    // without a window manager that does it, it would stay with the closed dialog. Asked once the
+    // dialog's closing has reached the window system, which ignores an earlier request.
+    if (window)
+        QTimer::singleShot(0, window, [window] {
+            if (window->isVisible() && QApplication::activeWindow() != window)
+                window->activateWindow();
+        });
+    co_return result;
 }
 
 // The one file a file dialog was accepted with, or none.
@@ -76,7 +90,53 @@ QCoro::Task<std::optional<QString>> chosenFile(QPointer<QFileDialog> dialog) {
     co_return chosen.first();
 }
 
+// The dialog's list in the program's own forms: Qt writes sizes and dates in the system's locale
+// ("16.47 KiB", "17 Dec 2026"), whatever language the program speaks. Sorting stays the file
+// model's own, by the real size and instant.
+class FileListInProgramForms : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case kSizeColumn:
+            return files->isDir(source) ? QString() : fileSizeText(files->size(source));
+        case kDateColumn: {
+            const QDateTime changed = files->lastModified(source);
+            return changed.isValid() ? fechaHoraLocal(changed.toLocalTime()) : QString();
+        }
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+    // QFileSystemModel's columns.
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kTypeColumn = 2;
+    static constexpr int kDateColumn = 3;
+};
+
 } // namespace
+
+QString fileSizeText(qint64 bytes) {
+    if (bytes == 1)
+        return QStringLiteral("1 byte");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024;
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    QString number = QString::number(value, 'f', value < 100 ? 1 : 0);
+    if (number.endsWith(QLatin1String(".0")))
+        number.chop(2);
+    return number.replace(u'.', u',') + u' ' + QLatin1String(units[unit]);
+}
 
 QString saveFilterFor(const QString& extension, const QString& mimeType) {
     const QString ext = withoutDot(extension);
@@ -108,6 +168,7 @@ QString startFolder() {
 }
 
 void prepareFileDialog(QFileDialog& dialog) {
+    dialog.setProxyModel(new FileListInProgramForms(&dialog));
     dialog.setDirectory(startFolder());
     // The program's style sheet shapes its own buttons (pill-shaped, their height set in code); on
     // the dialog's plain buttons and labels it would leave them about 14 px high and cut headings.
@@ -126,6 +187,26 @@ void prepareFileDialog(QFileDialog& dialog) {
         QHeaderView* header = tree->header();
         for (int i = 0; i < header->count(); ++i)
             header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
+        // A folder's files and their details are read in the background; as they come in, the size,
+        // type and date columns take their texts whole ("hoja de cálculo de Excel 2007") and the
+        // names the rest.
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+            auto* fit = new QTimer(tree);
+            fit->setSingleShot(true);
+            QObject::connect(fit, &QTimer::timeout, tree, [tree] {
+                // Measured on the rows as they now are, not on the layout still pending.
+                tree->doItemsLayout();
+                for (int i : {FileListInProgramForms::kSizeColumn, FileListInProgramForms::kTypeColumn,
+                              FileListInProgramForms::kDateColumn})
+                    tree->resizeColumnToContents(i);
+            });
+            const auto later = [fit] { fit->start(0); };
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, fit, later);
+            QObject::connect(files, &QAbstractItemModel::rowsInserted, fit, later);
+            QObject::connect(files, &QAbstractItemModel::dataChanged, fit, later);
+        }
     }
     auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
     const int lado = !sidebar

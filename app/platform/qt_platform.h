@@ -51,6 +51,10 @@ void printPdfPages(QPdfDocument& document, QPrinter& printer);
 // ArgumentError when the write or the commit fails (the old file, if any, stays as it was).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// A file's size as the file dialogs show it, in the program's number form: "980 bytes", "16,5 KB",
+// "120 KB", "2 MB".
+QString fileSizeText(qint64 bytes);
+
 // The dialog's name filter for a file type: "<MIME comment> (*.ext)" or "*.ext" when unknown.
 QString saveFilterFor(const QString& extension, const QString& mimeType);
 // The open dialog's name filter for a type and its extensions: "Excel (*.xlsx)".

@@ -1,11 +1,14 @@
 #include "ui/kit/estilo.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QToolButton>
@@ -89,6 +92,20 @@ QColor tintaAnillo(const QWidget* w) {
     return c.primary;
 }
 
+// The ring inside `r`, clear of the control's outline, with the control's corners shrunk by as much.
+void pintarDentro(QPainter& painter, const QRectF& r, const Esquinas& esquinas, const QColor& tinta) {
+    const qreal d = kDentro + kAnillo / 2;
+    auto menos = [d](qreal radio) { return std::max<qreal>(0, radio - d); };
+    const Esquinas dentro{menos(esquinas.arribaIzq), menos(esquinas.arribaDer), menos(esquinas.abajoDer),
+                          menos(esquinas.abajoIzq)};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tinta, kAnillo));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(contorno(r.adjusted(d, d, -d, -d), dentro));
+    painter.restore();
+}
+
 // Qt keeps a window's keyboard focus mark until the next Tab; a click must end it.
 class OlvidaTeclado : public QObject {
 public:
@@ -106,7 +123,74 @@ public:
     }
 };
 
+// Enter presses the focused button, as it does on the desktops the program runs on; Qt leaves that
+// to Space outside its own dialogs. The key is the button's alone: Enter in a text field, which
+// passes the key on to the field's parents, presses nothing. A held key presses once.
+class EnterPulsa : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() != QEvent::KeyPress)
+            return false;
+        const auto* tecla = static_cast<QKeyEvent*>(evento);
+        if ((tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter) ||
+            (tecla->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto* boton = qobject_cast<QAbstractButton*>(objeto);
+        if (!boton || boton != QApplication::focusWidget() || !boton->isEnabled())
+            return false;
+        if (!tecla->isAutoRepeat())
+            boton->click();
+        return true;
+    }
+};
+
+// The page follows the keyboard: a control that takes the focus from it (Tab, Shift+Tab, or the
+// focus given back when a dialog closes) is scrolled into view in every scroll area around it,
+// also when the focus comes from outside the page (the rail, the bar on top), where Qt's scroll
+// area is not asked. A list shows its own current row (Lista).
+class SigueElFoco : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* objeto, QEvent* evento) override {
+        if (evento->type() != QEvent::FocusIn || !objeto->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(objeto);
+        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(evento)->reason();
+        if (motivo == Qt::MouseFocusReason || motivo == Qt::PopupFocusReason ||
+            motivo == Qt::ActiveWindowFocusReason ||
+            !w->window()->testAttribute(Qt::WA_KeyboardFocusChange) || qobject_cast<QAbstractItemView*>(w))
+            return false;
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p))
+                area->ensureWidgetVisible(w, 0, Space::s);
+        return false;
+    }
+};
+
 } // namespace
+
+bool anilloVisible(const QWidget* widget) {
+    return widget && widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void pintarAnillo(QPainter& painter, const QWidget* widget, const QPainterPath& forma, const QColor& tinta) {
+    if (!anilloVisible(widget))
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tinta, kAnillo));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(forma);
+    painter.restore();
+}
+
+void pintarAnilloDentro(QPainter& painter, const QWidget* widget, qreal radio) {
+    if (!anilloVisible(widget))
+        return;
+    radio = std::min(radio, std::min(widget->width(), widget->height()) / 2.0);
+    pintarDentro(painter, widget->rect(), Esquinas{radio, radio, radio, radio}, Theme::colors().primary);
+}
 
 EstiloKit::EstiloKit() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -123,17 +207,24 @@ void EstiloKit::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    const qreal d = kDentro + kAnillo / 2;
-    const QRectF r = QRectF(widget->rect()).adjusted(d, d, -d, -d);
-    auto menos = [d](qreal radio) { return std::max<qreal>(0, radio - d); };
-    const Esquinas dentro{menos(esquinas->arribaIzq), menos(esquinas->arribaDer), menos(esquinas->abajoDer),
-                          menos(esquinas->abajoIzq)};
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(tintaAnillo(widget), kAnillo));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(contorno(r, dentro));
-    painter->restore();
+    pintarDentro(*painter, widget->rect(), *esquinas, tintaAnillo(widget));
+}
+
+void EstiloKit::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                            const QWidget* widget) const {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_ToolButtonLabel || !qobject_cast<const QToolButton*>(widget))
+        return;
+    const State teclado = State_HasFocus | State_KeyboardFocusChange;
+    if ((option->state & teclado) == teclado)
+        if (const std::optional<Esquinas> esquinas = esquinasDe(widget))
+            pintarDentro(*painter, widget->rect(), *esquinas, tintaAnillo(widget));
+}
+
+void EstiloKit::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    if (qobject_cast<QScrollArea*>(widget))
+        widget->setFocusPolicy(Qt::NoFocus);
 }
 
 void instalarEstilo(QApplication& app) {
@@ -143,6 +234,8 @@ void instalarEstilo(QApplication& app) {
         return;
     filtro = new OlvidaTeclado(&app);
     app.installEventFilter(filtro);
+    app.installEventFilter(new EnterPulsa(filtro));
+    app.installEventFilter(new SigueElFoco(filtro));
 }
 
 } // namespace tamarel

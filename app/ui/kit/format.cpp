@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/textos_fecha.h"
+
 namespace tamarel {
 
 bool valoresEnMiles = false;
@@ -36,9 +38,6 @@ QString decimalesMiles(std::uint64_t v) {
         frac.chop(1);
     return frac;
 }
-
-const std::array<const char*, 12> kMeses = {"ene", "feb", "mar", "abr", "may", "jun",
-                                            "jul", "ago", "sep", "oct", "nov", "dic"};
 
 // Reads a run of ASCII digits into `out`; false when empty or too big for 64 bits.
 bool leerDigitos(const QString& digitos, std::uint64_t& out) {
@@ -208,7 +207,7 @@ QString fechaCorta(const QString& isoFecha) {
     const int dia = partes[2].left(2).toInt(&okDia);
     if (!okMes || !okDia || mes < 1 || mes > 12)
         return isoFecha;
-    return QString::number(dia) + QLatin1Char(' ') + QLatin1String(kMeses[mes - 1]);
+    return diaYMes(dia, mes);
 }
 
 QString fechaLarga(const QString& isoFecha) {
@@ -221,13 +220,7 @@ QString hora(const QString& isoTimestamp) {
         t = QDateTime::fromString(isoTimestamp, Qt::ISODate);
     if (!t.isValid())
         return QString();
-    const QTime local = t.toLocalTime().time();
-    const int h = local.hour();
-    const int mostrada = h % 12 == 0 ? 12 : h % 12;
-    return QStringLiteral("%1:%2 %3")
-        .arg(mostrada)
-        .arg(local.minute(), 2, 10, QLatin1Char('0'))
-        .arg(h <= 11 ? QStringLiteral("a. m.") : QStringLiteral("p. m."));
+    return horaDelDia(t.toLocalTime().time());
 }
 
 QString porcentaje(std::int64_t tasaBps) {

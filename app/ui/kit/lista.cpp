@@ -379,8 +379,10 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         forma.addRoundedRect(QRectF(r), kRadio, kRadio);
         p->fillPath(forma, velo);
     }
-    // A row that only carries its action still shows where the keyboard is.
-    if ((actua || !f.accion.isEmpty()) && (option.state & QStyle::State_HasFocus)) {
+    // A row that acts or carries its action shows where the keyboard is; any other row too, once the
+    // keyboard brought the focus to the list.
+    const bool teclado = option.state & QStyle::State_KeyboardFocusChange;
+    if ((actua || !f.accion.isEmpty() || teclado) && (option.state & QStyle::State_HasFocus)) {
         p->setPen(QPen(Theme::color(&ColorRoles::primary), kBordeFoco));
         p->setBrush(Qt::NoBrush);
         const qreal m = kBordeFoco / 2.0;
@@ -1122,6 +1124,24 @@ void Lista::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QListView::keyPressEvent(event);
+}
+
+void Lista::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    // The keyboard acts on the current row (Space may delete it): focus that the keyboard brings,
+    // by Tab or given back when a dialog closes, is on a row, and shows it, in the list or in the
+    // page around it. Qt picks a first row only once in a list's life, not after a reload.
+    const Qt::FocusReason motivo = event->reason();
+    const bool teclado = window()->testAttribute(Qt::WA_KeyboardFocusChange) &&
+                         motivo != Qt::MouseFocusReason && motivo != Qt::PopupFocusReason &&
+                         motivo != Qt::ActiveWindowFocusReason;
+    if (!teclado || !model() || !selectionModel())
+        return;
+    if (!currentIndex().isValid())
+        if (const QModelIndex primera = moveCursor(MoveHome, Qt::NoModifier); primera.isValid())
+            selectionModel()->setCurrentIndex(primera, QItemSelectionModel::NoUpdate);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 void Lista::wheelEvent(QWheelEvent* event) {

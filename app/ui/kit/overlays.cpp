@@ -34,7 +34,10 @@ public:
         : QWidget(window), _window(window), _panel(panel), _sheet(sheet) {
         setObjectName(QStringLiteral("overlayLayer"));
         setAttribute(Qt::WA_NoSystemBackground);
-        _previousFocus = QApplication::focusWidget();
+        // The focus to give back on closing. A panel that opens while another window of the program
+        // is active (a file dialog just closed) gives it back to where this window had it.
+        QWidget* antes = QApplication::focusWidget();
+        _previousFocus = antes && antes->window() == window ? antes : window->focusWidget();
         panel->setParent(this);
         window->installEventFilter(this);
         panel->installEventFilter(this);
@@ -68,6 +71,22 @@ public:
         } else {
             focus->setFocus(Qt::OtherFocusReason);
         }
+        // The keyboard stays inside the panel on top, so that Escape and Tab reach it, also when
+        // the window gets its focus back from another one and gives it to the page under the scrim.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ahora) {
+            if (!ahora || !_panel || !isVisible() || ahora->window() != _window)
+                return;
+            if (isAncestorOf(ahora)) {
+                _ultimoFoco = ahora;
+                return;
+            }
+            if (!arriba())
+                return;
+            QWidget* destino = _ultimoFoco ? _ultimoFoco.data() : _panel->initialFocus();
+            if (!destino || !destino->isVisible() || !destino->isEnabled())
+                destino = _panel;
+            destino->setFocus(Qt::OtherFocusReason);
+        });
     }
 
 protected:
@@ -96,6 +115,15 @@ protected:
     }
 
 private:
+    // Whether this is the topmost panel of its window.
+    bool arriba() const {
+        const QObjectList& hermanos = _window->children();
+        for (auto it = hermanos.crbegin(); it != hermanos.crend(); ++it)
+            if (auto* capa = dynamic_cast<OverlayLayer*>(*it); capa && capa->isVisible())
+                return capa == this;
+        return false;
+    }
+
     void place() {
         if (!_panel)
             return;
@@ -129,6 +157,7 @@ private:
     bool _asentado = false;
     std::optional<int> _arriba;
     QPointer<QWidget> _previousFocus;
+    QPointer<QWidget> _ultimoFoco;
 };
 
 // The snack bars of one window: one at a time, each for four seconds, in the order asked.

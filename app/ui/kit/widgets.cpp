@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+#include "ui/kit/estilo.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lineas_partidas.h"
@@ -497,8 +498,24 @@ void ListRow::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
 }
 
+namespace {
+// A list row's corners, as the style sheet rounds them.
+constexpr qreal kRadioFila = 12;
+} // namespace
+
+void ListRow::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (_clickable) {
+        QPainter p(this);
+        pintarAnilloDentro(p, this, kRadioFila);
+    }
+}
+
 void ListRow::keyPressEvent(QKeyEvent* event) {
-    if (_clickable && event->key() == Qt::Key_Space) {
+    // Like a button of the kit: Space or Enter.
+    const int k = event->key();
+    if (_clickable && (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
         emit clicked();
         return;
     }
@@ -650,15 +667,6 @@ QSize Switch::sizeHint() const {
     return {52, 32};
 }
 
-void Switch::keyPressEvent(QKeyEvent* event) {
-    // Space toggles; Enter is left alone like on every other control of the kit.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
 void Switch::paintEvent(QPaintEvent*) {
     const ColorRoles& c = Theme::colors();
     QPainter p(this);
@@ -682,11 +690,9 @@ void Switch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(thumb);
     p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
-    if (hasFocus()) {
-        p.setPen(QPen(c.secondary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 0), r + 1, r + 1);
-    }
+    QPainterPath pista;
+    pista.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), r, r);
+    pintarAnillo(p, this, pista, c.primary);
 }
 
 Badge::Badge(const QString& text, bool neutral, QWidget* parent) : QLabel(parent) {

@@ -25,7 +25,8 @@ enum class ButtonVariant { Filled, Tonal, Outlined, Text, Danger };
 // Regular buttons are Size::button high; a screen's main action is Size::buttonLarge.
 enum class ButtonSize { Regular, Large };
 
-// A Material button. Buttons of the kit never act on Enter: only a click or Space presses them.
+// A Material button. A click, Space or Enter on the focused button presses it; Enter in a text field
+// presses no button (instalarEstilo).
 QPushButton* makeButton(const QString& text, ButtonVariant variant = ButtonVariant::Filled,
                         QWidget* parent = nullptr);
 QPushButton* makeButton(char16_t glyph, const QString& text, ButtonVariant variant,
@@ -104,6 +105,7 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QHBoxLayout* _row;
@@ -175,7 +177,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A small count or status pill.

@@ -1,6 +1,7 @@
 #include "ui/owner/owner_shell.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "montos_servidor.h"
 #include "services.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/estilo.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/messages.h"
@@ -148,10 +150,9 @@ protected:
             path.addRoundedRect(pildora, kPildoraAlto / 2.0, kPildoraAlto / 2.0);
             p.fillPath(path, Theme::color(&ColorRoles::secondaryContainer));
         }
-        if (hasFocus()) {
-            p.setPen(QPen(Theme::color(&ColorRoles::primary), 1));
-            p.drawRoundedRect(pildora, kPildoraAlto / 2.0, kPildoraAlto / 2.0);
-        }
+        QPainterPath anillo;
+        anillo.addRoundedRect(pildora.adjusted(1, 1, -1, -1), kPildoraAlto / 2.0 - 1, kPildoraAlto / 2.0 - 1);
+        pintarAnillo(p, this, anillo, Theme::color(&ColorRoles::primary));
         OwnerShell::pintarIcono(
             p, pildora, _index, sel,
             Theme::color(sel ? &ColorRoles::onSecondaryContainer : &ColorRoles::onSurfaceVariant));
@@ -209,6 +210,11 @@ public:
     }
 
     void poner(const std::vector<int>& indices, int actual, bool solo) {
+        // The destinations are made again; the one that had the focus (Enter on it) keeps it.
+        int conFoco = -1;
+        for (int i = 0; i < _layout->count(); ++i)
+            if (auto* d = dynamic_cast<Destino*>(_layout->itemAt(i)->widget()); d && d->hasFocus())
+                conFoco = d->index();
         while (QLayoutItem* item = _layout->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -223,6 +229,8 @@ public:
                 _elegir(index);
             });
             _layout->addWidget(d);
+            if (index == conFoco)
+                d->setFocus(Qt::OtherFocusReason);
         }
         if (_vertical)
             qobject_cast<QVBoxLayout*>(_layout)->addStretch();
@@ -492,6 +500,8 @@ void OwnerShell::_reconstruir(bool paginaNueva) {
 }
 
 void OwnerShell::_reconstruirAviso() {
+    // The banner is made again at every read of the capital; its button keeps the focus it had.
+    const bool conFoco = _aviso && _aviso->isAncestorOf(QApplication::focusWidget());
     if (_aviso) {
         _columnaPagina->removeWidget(_aviso);
         delete _aviso;
@@ -528,6 +538,8 @@ void OwnerShell::_reconstruirAviso() {
     fila->addWidget(boton);
     _aviso = tira;
     _columnaPagina->insertWidget(0, tira);
+    if (conFoco)
+        boton->setFocus(Qt::OtherFocusReason);
 }
 
 void OwnerShell::ir(int index) {

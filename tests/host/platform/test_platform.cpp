@@ -4,6 +4,7 @@
 #include "platform/qt_platform.h"
 #include "support/async_test.h"
 
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QBuffer>
 #include <QDesktopServices>
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -269,6 +271,71 @@ TEST(FileDialogs, OpenCentredInsideTheProgramsWindow) {
         << seen.x() << "," << seen.y() << " " << seen.width() << "x" << seen.height() << " in " << inside.x()
         << "," << inside.y() << " " << inside.width() << "x" << inside.height();
     resetToDefaults();
+}
+
+// The file dialogs write sizes and dates as the program does, not in the system's locale
+// ("16.47 KiB", "17 Dec 2026"), and show a file's type whole.
+TEST(FileDialogs, ListSizesAndDatesInTheProgramsForms) {
+    app();
+    resetToDefaults();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clientes.xlsx"));
+    writeFileAtomically(path, QByteArray(16867, 'x'));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 17), QTime(15, 7)),
+                                     QFileDevice::FileModificationTime));
+    }
+    QString size, date, type;
+    int typeWidth = 0, typeNeeds = 0, ticks = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QFileDialog* dialog = visibleFileDialog();
+        if (!dialog)
+            return;
+        if (dialog->directory().absolutePath() != QDir(dir.path()).absolutePath())
+            dialog->setDirectory(dir.path());
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!files || !tree || !dialog->proxyModel())
+            return;
+        const QModelIndex file = files->index(path);
+        if (!file.isValid() || files->size(file) != 16867)
+            return;
+        // The details come in the background: a moment for the columns to take them.
+        if (++ticks < 100 && tree->header()->sectionSize(2) < tree->fontMetrics().horizontalAdvance(
+                                                                  file.siblingAtColumn(2).data().toString()))
+            return;
+        auto shown = [&](int column) {
+            return dialog->proxyModel()->mapFromSource(file.siblingAtColumn(column)).data().toString();
+        };
+        size = shown(1);
+        type = shown(2);
+        date = shown(3);
+        typeWidth = tree->header()->sectionSize(2);
+        typeNeeds = tree->fontMetrics().horizontalAdvance(type);
+        poll.stop();
+        dialog->reject();
+    });
+    poll.start(10);
+    EXPECT_EQ(tamarel::test::runTask(pickFile(QStringLiteral("Excel"), {QStringLiteral("xlsx")})),
+              std::nullopt);
+    EXPECT_EQ(size.toStdString(), "16,5 KB");
+    EXPECT_EQ(date.toStdString(), "17 dic 2026, 3:07 p. m.");
+    EXPECT_GE(typeWidth, typeNeeds) << type.toStdString();
+    resetToDefaults();
+}
+
+TEST(FileDialogs, SizesReadInTheProgramsNumberForm) {
+    struct Case {
+        qint64 bytes;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0, "0 bytes"}, Case{1, "1 byte"}, Case{980, "980 bytes"}, Case{1024, "1 KB"},
+                          Case{16867, "16,5 KB"}, Case{122880, "120 KB"}, Case{2 * 1024 * 1024, "2 MB"},
+                          Case{1288490189, "1,2 GB"}})
+        EXPECT_EQ(fileSizeText(c.bytes).toStdString(), c.shown) << c.bytes;
 }
 
 TEST(QtPdfPrinter, RefusesBytesThatAreNoPdfBeforeAskingAnything) {

@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <qcorotask.h>
+#include <tuple>
 
 #include "kit_test.h"
 #include "support/async_test.h"
@@ -25,6 +26,16 @@ TEST(Idioma, unaVentanaHechaAntesTomaElEspanolYSuCalendarioTambien) {
     EXPECT_EQ(QLocale().name().toStdString(), "es_CO");
     EXPECT_EQ(v.window.locale().name().toStdString(), "es_CO");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancelar"));
+    // The file dialogs speak of "archivo" and "carpeta", as in Colombia, not of Spain's "fichero".
+    for (const auto& [contexto, fuente, texto] :
+         {std::tuple{"QFileDialog", "File &name:", "&Nombre de archivo:"},
+          std::tuple{"QFileDialog", "Files of type:", "Archivos de tipo:"},
+          std::tuple{"QFileDialog", "Parent Directory", "Carpeta superior"},
+          std::tuple{"QFileSystemModel", "Date Modified", "Fecha de modificación"},
+          std::tuple{"QAbstractFileIconProvider", "Folder", "Carpeta"}})
+        EXPECT_EQ(QCoreApplication::translate(contexto, fuente).toStdString(), texto) << fuente;
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("&Abrir"))
+        << "Qt's other Spanish texts stay";
 
     auto task = pedirFecha(&v.window, QStringLiteral("2020-01-01"), QStringLiteral("2024-03-05"),
                            QStringLiteral("2024-03-14"), QStringLiteral("Fecha del pago"));
@@ -42,9 +53,10 @@ TEST(Idioma, unaVentanaHechaAntesTomaElEspanolYSuCalendarioTambien) {
     boton(&v.window, QStringLiteral("Cancelar"))->click();
     test::runTask(task);
 
-    // Setting it up again (the host, then the application's theme) installs Qt's texts once.
+    // Setting it up again (the host, then the application's theme) installs the texts once.
+    const auto antes = qApp->findChildren<QTranslator*>().size();
     instalarIdioma();
-    EXPECT_EQ(qApp->findChildren<QTranslator*>().size(), 1);
+    EXPECT_EQ(qApp->findChildren<QTranslator*>().size(), antes);
 }
 
 } // namespace

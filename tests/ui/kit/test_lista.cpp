@@ -13,6 +13,7 @@
 #include "kit_test.h"
 #include "ui/kit/format.h"
 #include "ui/kit/lista.h"
+#include "ui/kit/widgets.h"
 
 using namespace tamarel;
 using tamarel::test::waitUntil;
@@ -290,6 +291,55 @@ TEST(ListaEnPagina, TomaLaAlturaDeSusFilasYLaPaginaSigueAlTeclado) {
     EXPECT_TRUE(waitUntil([&] {
         return lista->height() == PintorFila::altura(0) + PintorFila::altura(1) + PintorFila::altura(2);
     }));
+}
+
+// Focus that the keyboard brings lands where the user sees it: a list's current row far down the
+// page, reached with Tab, and a button at the page's foot, reached with Shift+Tab from the bar above
+// the page (where Qt's scroll area is not asked), are scrolled into the page's view.
+TEST(ListaEnPagina, ElFocoDelTecladoLlegaAAlgoQueSeVe) {
+    enum class Llega { filaDeLaLista, botonAlPie };
+    for (Llega caso : {Llega::filaDeLaLista, Llega::botonAlPie}) {
+        SCOPED_TRACE(caso == Llega::filaDeLaLista ? "list row" : "button at the foot");
+        test::Ventana v;
+        auto* arriba = makeButton(QStringLiteral("Menú"));
+        auto* pagina = new QScrollArea;
+        pagina->setWidgetResizable(true);
+        auto* contenido = new QWidget;
+        auto* col = new QVBoxLayout(contenido);
+        auto* lista = new Lista(contenido);
+        lista->setAjustarAlContenido(true);
+        Filas modelo;
+        QStringList claves;
+        for (int i = 0; i < 40; ++i)
+            claves << QStringLiteral("cliente %1").arg(i);
+        modelo.poner(claves);
+        lista->setModel(&modelo);
+        col->addWidget(lista);
+        auto* alPie = makeButton(QStringLiteral("Agregar"), ButtonVariant::Filled, contenido);
+        col->addWidget(alPie);
+        pagina->setWidget(contenido);
+        v.nav->hide();
+        v.window.layout()->addWidget(arriba);
+        v.window.layout()->addWidget(pagina);
+        QApplication::processEvents();
+        lista->setCurrentIndex(modelo.index(30, 0));
+        pagina->verticalScrollBar()->setValue(0);
+        arriba->setFocus(Qt::MouseFocusReason);
+
+        QTest::keyClick(arriba, caso == Llega::filaDeLaLista ? Qt::Key_Tab : Qt::Key_Backtab);
+        QRect visto;
+        if (caso == Llega::filaDeLaLista) {
+            ASSERT_TRUE(lista->hasFocus()) << "the page itself is no stop";
+            const QRect fila = lista->visualRect(lista->currentIndex());
+            visto = QRect(lista->viewport()->mapTo(pagina->viewport(), fila.topLeft()), fila.size());
+        } else {
+            ASSERT_TRUE(alPie->hasFocus());
+            visto = QRect(alPie->mapTo(pagina->viewport(), QPoint(0, 0)), alPie->size());
+        }
+        EXPECT_GT(pagina->verticalScrollBar()->value(), 0);
+        EXPECT_TRUE(pagina->viewport()->rect().contains(visto))
+            << visto.y() << " + " << visto.height() << " in " << pagina->viewport()->height();
+    }
 }
 
 TEST(PintorFila, LaLetraDelAvatarEsLaPrimeraTrasLosEspaciosEnMayuscula) {

@@ -46,6 +46,30 @@ TEST_F(Capas, escapeYClicAfueraCierranSinValor) {
     }
 }
 
+// The window can give the focus back to the page under the scrim (it does so when it turns active
+// again after a file dialog): the keyboard returns to the panel on top, where Tab shows its actions
+// and Escape closes it with nothing, as a question answered no.
+TEST_F(Capas, elTecladoVuelveAlPanelDeArriba) {
+    auto* fondo = makeButton(QStringLiteral("Elegir Excel"));
+    v.window.layout()->addWidget(fondo);
+    fondo->show();
+    fondo->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(fondo->hasFocus());
+    auto task = confirmar(&v.window, QStringLiteral("Importar clientes"),
+                          QStringLiteral("3 cliente(s) nuevos"), QStringLiteral("Importar 3 cliente(s)"));
+    auto* d = v.find<Dialog>(QStringLiteral("dialog"));
+    ASSERT_NE(d, nullptr);
+    fondo->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(fondo->hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return d->isAncestorOf(QApplication::focusWidget()) || d->hasFocus();
+    })) << "the page under the scrim kept the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(d->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(test::runTask(task));
+}
+
 TEST_F(Capas, tabNoSaleDelDialogo) {
     auto* fondo = makeButton(QStringLiteral("Detrás"));
     v.window.layout()->addWidget(fondo);

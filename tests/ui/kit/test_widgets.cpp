@@ -4,11 +4,13 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QStyle>
+#include <QToolButton>
 #include <QToolTip>
 #include <functional>
 #include <utility>
 
 #include "kit_test.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/tabla.h"
@@ -39,7 +41,7 @@ TEST_F(Aspecto, elFocoDelTecladoEsUnAnilloConLaFormaDelControl) {
     struct Caso {
         const char* nombre;
         int radio;
-        std::function<QPushButton*()> hacer;
+        std::function<QWidget*()> hacer;
     };
     const Caso casos[] = {
         {"filled", 20, [] { return makeButton(QStringLiteral("Guardar")); }},
@@ -64,6 +66,17 @@ TEST_F(Aspecto, elFocoDelTecladoEsUnAnilloConLaFormaDelControl) {
              s->addOption(1, QStringLiteral("Mensual"));
              return s->findChildren<QPushButton*>().first();
          }},
+        {"app bar icon", 20,
+         [] {
+             auto* barra = new AppBar;
+             return barra->addAction(Glyph::wallet, QStringLiteral("Mi caja"), [] {});
+         }},
+        {"list row", 12,
+         [] {
+             auto* fila = new ListRow(QStringLiteral("Cambiar mi clave"));
+             fila->setClickable(true);
+             return fila;
+         }},
     };
     auto cerca = [](QColor a, QColor b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <
@@ -74,7 +87,7 @@ TEST_F(Aspecto, elFocoDelTecladoEsUnAnilloConLaFormaDelControl) {
         for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(c.nombre) + (modo == ThemeMode::Dark ? " dark" : " light"));
             auto* antes = poner(new QLineEdit);
-            QPushButton* b = c.hacer();
+            QWidget* b = c.hacer();
             QWidget* control = b->parentWidget() ? b->parentWidget() : b;
             poner(control);
             b->setFocusPolicy(Qt::StrongFocus);
@@ -116,6 +129,65 @@ TEST_F(Aspecto, elFocoDelTecladoEsUnAnilloConLaFormaDelControl) {
             delete control;
             delete antes;
         }
+    }
+}
+
+// Enter presses the focused control as Space does, on every kind the kit makes; a held key presses
+// once. Enter in a text field next to them presses none.
+TEST_F(Aspecto, enterPulsaElControlEnfocado) {
+    struct Caso {
+        const char* nombre;
+        std::function<QWidget*()> hacer;
+    };
+    const Caso casos[] = {
+        {"button", [] { return makeButton(QStringLiteral("Agregar base")); }},
+        {"chip", [] { return new Chip(QStringLiteral("Hoy")); }},
+        {"segment",
+         [] {
+             auto* s = new SegmentedChoice;
+             s->addOption(1, QStringLiteral("Efectivo"));
+             s->addOption(2, QStringLiteral("Nequi"));
+             return s->findChildren<QPushButton*>().last();
+         }},
+        {"app bar icon",
+         [] { return (new AppBar)->addAction(Glyph::wallet, QStringLiteral("Mi caja"), [] {}); }},
+        {"switch", [] { return new Switch; }},
+        {"list row",
+         [] {
+             auto* fila = new ListRow(QStringLiteral("Cambiar mi clave"));
+             fila->setClickable(true);
+             return fila;
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto* campo = poner(new QLineEdit);
+        QWidget* w = c.hacer();
+        QWidget* control = w->parentWidget() ? w->parentWidget() : w;
+        poner(control);
+        int pulsado = 0;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            QObject::connect(b, &QAbstractButton::clicked, [&] { ++pulsado; });
+        else
+            QObject::connect(static_cast<ListRow*>(w), &ListRow::clicked, [&] { ++pulsado; });
+
+        campo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(campo, Qt::Key_Return);
+        EXPECT_EQ(pulsado, 0) << "Enter in a text field";
+
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w->hasFocus());
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_EQ(pulsado, 1) << "Return";
+        QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(pulsado, 2) << "Enter on the keypad";
+        QTest::keyPress(w, Qt::Key_Return);
+        QKeyEvent repetida(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(w, &repetida);
+        QTest::keyRelease(w, Qt::Key_Return);
+        EXPECT_EQ(pulsado, 3) << "a held key";
+        delete control;
+        delete campo;
     }
 }
 

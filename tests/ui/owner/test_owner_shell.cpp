@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 
 #include "owner_fixture.h"
 #include "ui/kit/app_bar.h"
@@ -442,6 +443,39 @@ TEST_F(ShellTest, BannerLeadsToTheCapitalPageWhereItIsNotShown) {
     clic(shell->findChild<QPushButton*>(QStringLiteral("botonAviso")));
     EXPECT_EQ(shell->pagina(), 1);
     EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("avisoCapital")));
+}
+
+// Enter on a destination opens its page, and the keyboard stays on that destination, which the rail
+// makes anew; the banner's button, made anew at every capital read, keeps it too.
+TEST_F(ShellTest, TheKeyboardStaysOnARebuiltDestinationOrBannerButton) {
+    responder("GET", "/capital", Json{{"configurado", true}, {"faltante", 231000}});
+    OwnerShell* shell = abrir();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ventana.get()));
+    shell->ir(2);
+    auto* riel = shell->findChild<QWidget*>(QStringLiteral("riel"));
+    ASSERT_TRUE(riel && riel->isVisible());
+    auto* destino = riel->findChild<QAbstractButton*>(QStringLiteral("destino-3"));
+    ASSERT_TRUE(destino);
+    ASSERT_TRUE(esperarQue([&] { return destino->isVisible(); }));
+    destino->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(destino->hasFocus());
+    QTest::keyClick(destino, Qt::Key_Return);
+    EXPECT_EQ(shell->pagina(), 3);
+    EXPECT_TRUE(esperarQue([] {
+        return QApplication::focusWidget() &&
+               QApplication::focusWidget()->objectName() == QLatin1String("destino-3");
+    }));
+
+    auto* boton = shell->findChild<QPushButton*>(QStringLiteral("botonAviso"));
+    ASSERT_TRUE(boton);
+    ASSERT_TRUE(esperarQue([&] { return boton->isVisible(); }));
+    boton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(boton->hasFocus());
+    test::runTask(shell->revisarCapital());
+    EXPECT_TRUE(esperarQue([] {
+        return QApplication::focusWidget() &&
+               QApplication::focusWidget()->objectName() == QLatin1String("botonAviso");
+    }));
 }
 
 // A shortfall that is there but cannot be read is no "no shortfall": like a failed read, the reply
