@@ -379,8 +379,10 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         forma.addRoundedRect(QRectF(r), kRadio, kRadio);
         p->fillPath(forma, velo);
     }
-    // A row that only carries its action still shows where the keyboard is.
-    if ((actua || !f.accion.isEmpty()) && (option.state & QStyle::State_HasFocus)) {
+    // A row that only carries its action still shows where the keyboard is. The ring is the
+    // keyboard's: a click that focuses the list (on the row's menu) draws none.
+    if ((actua || !f.accion.isEmpty()) && (option.state & QStyle::State_HasFocus) &&
+        (option.state & QStyle::State_KeyboardFocusChange)) {
         p->setPen(QPen(Theme::color(&ColorRoles::primary), kBordeFoco));
         p->setBrush(Qt::NoBrush);
         const qreal m = kBordeFoco / 2.0;
@@ -1122,6 +1124,12 @@ void Lista::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QListView::keyPressEvent(event);
+    // A key that moved the current row puts the keyboard in charge, so that its row shows the ring
+    // also after a click had focused the list.
+    if (currentIndex() != actual && !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        viewport()->update();
+    }
 }
 
 void Lista::wheelEvent(QWheelEvent* event) {

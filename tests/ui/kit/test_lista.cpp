@@ -396,6 +396,26 @@ TEST_F(ConAcciones, ElBotonDeLaFilaEsAparteDelToqueDeLaFila) {
     EXPECT_TRUE(waitUntil([this] { return lista->viewport()->cursor().shape() == Qt::ArrowCursor; }));
 }
 
+// The focus ring of a row is the keyboard's: a click on a row's button (its menu) draws none,
+// a key that moves to the row does.
+TEST_F(ConAcciones, UnClicNoDibujaElAnilloDeFocoDeLaFila) {
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    const QColor anillo = Theme::color(&ColorRoles::primary);
+    auto conAnillo = [&](int row) {
+        const QRect r = lista->visualRect(fila(row));
+        const QImage imagen = lista->viewport()->grab().toImage();
+        return QColor(imagen.pixel(r.left() + 1, r.center().y())) == anillo;
+    };
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->rectAccion(fila(1)).center());
+    ASSERT_TRUE(lista->hasFocus());
+    ASSERT_EQ(lista->currentIndex(), fila(1));
+    EXPECT_FALSE(conAnillo(1)) << "after a click";
+    QTest::keyClick(lista, Qt::Key_Up);
+    ASSERT_EQ(lista->currentIndex(), fila(0));
+    EXPECT_TRUE(conAnillo(0)) << "after a key";
+}
+
 TEST_F(ConAcciones, LaMarcaCambiaSinRecargarYSeOyeComoCasilla) {
     QSignalSpy recargas(&modelo, &QAbstractItemModel::modelReset);
     EXPECT_EQ(fila(2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
