@@ -233,9 +233,11 @@ struct Geometria {
         if (fila.accion.isEmpty() && fila.huecoAccion) {
             derecha -= kBoton + Space::s;
         } else if (!fila.accion.isEmpty()) {
-            const int ancho =
-                fila.iconoAccion ? kBoton
-                                 : static_cast<int>(std::ceil(anchoDe(f.accion, fila.accion))) + 2 * Space::m;
+            // A tonal button has a button's padding; a text button a narrower one.
+            const int relleno = fila.accionTonal ? Space::xl : Space::m;
+            const int ancho = fila.iconoAccion
+                                  ? kBoton
+                                  : static_cast<int>(std::ceil(anchoDe(f.accion, fila.accion))) + 2 * relleno;
             accion = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
             derecha = accion.left() - Space::s;
         }
@@ -493,18 +495,21 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
     }
 
     if (!f.accion.isEmpty()) {
+        const bool tonal = f.accionTonal && !f.iconoAccion;
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(g.accion), g.accion.height() / 2.0, g.accion.height() / 2.0);
+        if (tonal)
+            p->fillPath(forma, Theme::color(&ColorRoles::secondaryContainer));
         if (lista && g.accion.contains(lista->posicionRaton())) {
-            QColor velo = Theme::color(&ColorRoles::primary);
+            QColor velo = Theme::color(tonal ? &ColorRoles::onSecondaryContainer : &ColorRoles::primary);
             velo.setAlphaF(kHover);
-            QPainterPath forma;
-            forma.addRoundedRect(QRectF(g.accion), g.accion.height() / 2.0, g.accion.height() / 2.0);
             p->fillPath(forma, velo);
         }
         if (f.iconoAccion) {
             p->setPen(Theme::color(&ColorRoles::onSurfaceVariant));
             dibujar(p, fu.icono, g.accion, QString(QChar(f.iconoAccion)), Qt::AlignCenter);
         } else {
-            p->setPen(Theme::color(&ColorRoles::primary));
+            p->setPen(Theme::color(tonal ? &ColorRoles::onSecondaryContainer : &ColorRoles::primary));
             dibujar(p, fu.accion, g.accion, f.accion, Qt::AlignCenter);
         }
     }

@@ -117,6 +117,7 @@ FilaLista filaSueldo(const Json& s) {
     if (booleano(s, "pendiente") == true)
         f.etiqueta = QStringLiteral("Por pagar");
     f.accion = QStringLiteral("Pagar");
+    f.accionTonal = true;
     return f;
 }
 

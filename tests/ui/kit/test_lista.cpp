@@ -416,6 +416,36 @@ TEST_F(ConAcciones, UnClicNoDibujaElAnilloDeFocoDeLaFila) {
     EXPECT_TRUE(conAnillo(0)) << "after a key";
 }
 
+// A row's text action is a text button, or with `accionTonal` a tonal one: a pill on the
+// secondary container colour, a button's width.
+TEST(PintorFila, UnaAccionTonalEsUnaPildoraRellena) {
+    QWidget ventana;
+    ventana.resize(400, 120);
+    auto* lista = new Lista(&ventana);
+    lista->setGeometry(ventana.rect());
+    ModeloLista modelo;
+    QVector<EntradaLista> filas;
+    for (const bool tonal : {false, true}) {
+        EntradaLista e{tonal ? QStringLiteral("tonal") : QStringLiteral("texto"), {}, false, {}};
+        e.fila.titulo = QStringLiteral("Andrés Felipe Ríos");
+        e.fila.accion = QStringLiteral("Pagar");
+        e.fila.accionTonal = tonal;
+        filas.push_back(e);
+    }
+    modelo.poner(filas);
+    lista->setModel(&modelo);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const QImage imagen = lista->viewport()->grab().toImage();
+    const QRect texto = lista->rectAccion(modelo.index(0, 0));
+    const QRect tonal = lista->rectAccion(modelo.index(1, 0));
+    EXPECT_GT(tonal.width(), texto.width()) << "a button's padding";
+    const QPoint dentro(tonal.left() + tonal.height() / 2, tonal.center().y() - tonal.height() / 3);
+    EXPECT_EQ(imagen.pixelColor(dentro), Theme::colors().secondaryContainer);
+    const QPoint dentroTexto(texto.left() + texto.height() / 2, texto.center().y() - texto.height() / 3);
+    EXPECT_NE(imagen.pixelColor(dentroTexto), Theme::colors().secondaryContainer);
+}
+
 TEST_F(ConAcciones, LaMarcaCambiaSinRecargarYSeOyeComoCasilla) {
     QSignalSpy recargas(&modelo, &QAbstractItemModel::modelReset);
     EXPECT_EQ(fila(2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
