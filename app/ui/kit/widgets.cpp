@@ -462,6 +462,11 @@ void ListRow::setLeading(char16_t glyph, Role role) {
     _leading->setRole(role);
 }
 
+void ListRow::setLeadingEnCirculo(char16_t glyph, Role role, Role fondo) {
+    setLeading(glyph, role);
+    _leading->setCirculo(fondo);
+}
+
 void ListRow::setTrailingText(const QString& text, Tone tone) {
     if (!_trailingText) {
         _trailingText = makeLabel(text, TextStyle::LabelLarge, tone, this);

@@ -93,6 +93,9 @@ public:
 
     ListRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
     void setLeading(char16_t glyph, Role role = &ColorRoles::onSurfaceVariant);
+    // The leading icon in a filled circle: the icon in `role` on `fondo`.
+    void setLeadingEnCirculo(char16_t glyph, Role role, Role fondo);
+    IconView* leading() const { return _leading; }
     void setTrailingText(const QString& text, Tone tone = Tone::Normal);
     void setTrailing(QWidget* widget);
     void setSubtitle(const QString& subtitle);

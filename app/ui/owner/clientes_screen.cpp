@@ -51,6 +51,7 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
     fila->setContentsMargins(Space::l, Space::m, Space::l, Space::s);
     _campo = new TextField(QStringLiteral("Buscar por nombre o documento"), this);
     _campo->setObjectName(QStringLiteral("buscarClientes"));
+    _campo->setLeadingIcon(Glyph::search);
     connect(_campo->edit(), &QLineEdit::returnPressed, this, &ClientesScreen::_buscar);
     fila->addWidget(_campo, 1);
     _cambiarRuta =

@@ -9,6 +9,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/campo_opciones.h"
 #include "ui/kit/format.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/text_field.h"
 #include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
@@ -76,6 +77,8 @@ protected:
 TEST_F(ClientesTest, SearchGoesOutEncodedWithPlusForSpacesAndBlanksListEverything) {
     ClientesScreen* c = abrirLista();
     auto* campo = c->findChild<TextField*>(QStringLiteral("buscarClientes"));
+    ASSERT_TRUE(campo->leadingIcon());
+    EXPECT_EQ(campo->leadingIcon()->glyph(), Glyph::search) << "a text field with a search icon";
     struct Caso {
         const char* typed;
         const char* target;
