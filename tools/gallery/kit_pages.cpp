@@ -127,7 +127,7 @@ TAMAREL_GALLERY_PAGE(kitComponentes, "kit-componentes", 480, 940) {
     auto* row = new ListRow(QStringLiteral("Carlos Andrés Pérez"),
                             QStringLiteral("Barrio Norte · 12 cuotas semanales"));
     row->setLeading(Glyph::person, &ColorRoles::primary);
-    row->setTrailingText(QStringLiteral("−") + QStringLiteral(" ") + pesos(18000), Tone::Error);
+    row->setTrailingText(pesosConSigno(-18000), Tone::Error);
     row->setClickable(true);
     s->body()->addWidget(row);
     s->body()->addWidget(makeDivider());

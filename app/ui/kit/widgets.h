@@ -207,6 +207,25 @@ private:
     QTimer* _timer;
 };
 
+// The linear progress indicator of a task whose length is unknown: a thin track across its width
+// with a bar that runs along it (still while animations are off).
+class BarraProgreso : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAlto = 4;
+    explicit BarraProgreso(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int _paso = 0;
+    QTimer* _timer;
+};
+
 // A titled header that shows or hides the content below it.
 class ExpandableSection : public QWidget {
     Q_OBJECT
