@@ -722,6 +722,52 @@ TEST_F(Secciones, LosDivisoresVanEntreFilasYNuncaJuntoAUnEncabezado) {
     }
 }
 
+// A model that builds its rows as they are painted answers the list's roles from its parts: a row
+// whose line wraps takes the lines it needs, and a row that does not act ignores a click.
+class FilasDePrueba : public FilasAlPintar {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+
+protected:
+    QString tituloDe(int fila) const override { return QStringLiteral("Fila %1").arg(fila); }
+    QString claveDe(int fila) const override { return QString::number(fila); }
+    int lineasDe(int) const override { return 1; }
+    FilaLista filaDe(int fila) const override {
+        FilaLista f;
+        f.titulo = tituloDe(fila);
+        f.lineas = {{fila == 1 ? QStringLiteral("una nota larga ").repeated(12) : QStringLiteral("corta"),
+                     Tone::Muted, fila == 1}};
+        return f;
+    }
+    bool envuelveDe(int fila) const override { return fila == 1; }
+    bool actuaDe(int fila) const override { return fila != 2; }
+};
+
+TEST(FilasAlPintarRoles, EnvuelveYActuaLleganALaLista) {
+    QWidget ventana;
+    ventana.resize(300, 400);
+    auto* lista = new Lista(&ventana);
+    lista->setGeometry(ventana.rect());
+    FilasDePrueba modelo;
+    lista->setModel(&modelo);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(modelo.index(1, 0).data(RolLista::envuelve), QVariant(true));
+    EXPECT_EQ(modelo.index(0, 0).data(RolLista::envuelve), QVariant(false));
+    EXPECT_EQ(modelo.index(2, 0).data(RolLista::actua), QVariant(false));
+    EXPECT_EQ(modelo.index(0, 0).data(RolLista::actua), QVariant(true));
+
+    EXPECT_EQ(lista->visualRect(modelo.index(0, 0)).height(), PintorFila::altura(1));
+    EXPECT_GT(lista->visualRect(modelo.index(1, 0)).height(), PintorFila::altura(2))
+        << "the wrapped note takes its lines";
+    QSignalSpy activadas(lista, &Lista::activada);
+    for (const int fila : {2, 0})
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(modelo.index(fila, 0)).center());
+    ASSERT_EQ(activadas.size(), 1) << "only the row that acts";
+    EXPECT_EQ(activadas.front().front().value<QModelIndex>().row(), 0);
+}
+
 TEST(ListaAcotada, UnTextoEnormeSeAcotaAntesDeMedirseOPintarse) {
     // Two megabytes with no space: wrapped or measured whole it would hold the list for minutes.
     const QString enorme(2 * 1024 * 1024, QLatin1Char('a'));

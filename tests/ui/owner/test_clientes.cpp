@@ -281,24 +281,29 @@ TEST_F(FormTest, AnEditKeepsTheClientsRouteEvenWhenTheListCannotShowIt) {
         const char* nombre;
         std::function<void()> rutas;
         const char* ruta;
+        const char* id;
+        const char* destino; // the PATCH's path as sent, the id encoded
     };
     const Caso casos[] = {
-        {"inactive route", [] {}, "r-3"},
+        {"inactive route", [] {}, "r-3", "c-1", "/clientes/c-1"},
         {"route list failed",
-         [this] { server->script("GET", "/rutas", ScriptedReply::error(500, "x", "Sin rutas.")); }, "r-1"},
-        {"route missing from the list", [] {}, "r-9"},
+         [this] { server->script("GET", "/rutas", ScriptedReply::error(500, "x", "Sin rutas.")); }, "r-1",
+         "c 1/ñ", "/clientes/c%201%2F%C3%B1"},
+        {"route missing from the list", [] {}, "r-9", "c-1", "/clientes/c-1"},
     };
     for (const auto& c : casos) {
         c.rutas();
         server->clearRequests();
-        ClienteFormScreen* f = abrirForm(cliente("c-1", "Ana", c.ruta));
+        ClienteFormScreen* f = abrirForm(cliente(c.id, "Ana", c.ruta));
         auto* combo = f->findChild<QComboBox*>(QStringLiteral("ruta"));
         EXPECT_EQ(combo->currentData().toString(), QString::fromLatin1(c.ruta)) << c.nombre;
         escribir(f, "documento", QString());
-        responder("PATCH", "/clientes/c-1", Json::object());
+        const std::string path = std::string("/clientes/") + c.id;
+        responder("PATCH", path, Json::object());
         clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
-        ASSERT_TRUE(esperarQue([this] { return server->count("PATCH", "/clientes/c-1") == 1; })) << c.nombre;
-        const Json body = server->requests("PATCH", "/clientes/c-1").front().json();
+        ASSERT_TRUE(esperarQue([&] { return server->count("PATCH", path) == 1; })) << c.nombre;
+        EXPECT_EQ(server->requests("PATCH", path).front().target, c.destino) << c.nombre;
+        const Json body = server->requests("PATCH", path).front().json();
         EXPECT_EQ(body["rutaId"], c.ruta) << c.nombre;
         EXPECT_TRUE(body["documento"].is_null()) << c.nombre;
         EXPECT_EQ(body.size(), 7u);
@@ -379,7 +384,7 @@ protected:
 };
 
 TEST_F(DetalleTest, DeleteIsEnabledOnlyForTheExactWord) {
-    ClienteDetalleScreen* d = abrirDetalle(cliente("c-1", "Ana"));
+    ClienteDetalleScreen* d = abrirDetalle(cliente("c 1/ñ", "Ana"));
     ejecutar(d, d->eliminar());
     ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("confirmacion") != nullptr; }));
     auto* campo = enPanel<TextField>("confirmacion");
@@ -390,10 +395,12 @@ TEST_F(DetalleTest, DeleteIsEnabledOnlyForTheExactWord) {
         EXPECT_EQ(boton->isEnabled(), activo) << texto;
     }
     campo->setText(QStringLiteral("ELIMINAR"));
-    responder("POST", "/clientes/c-1/eliminar", Json::object());
+    responder("POST", "/clientes/c 1/ñ/eliminar", Json::object());
     clic(boton);
-    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/c-1/eliminar") == 1; }));
-    EXPECT_EQ(server->requests("POST", "/clientes/c-1/eliminar").front().json(),
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/c 1/ñ/eliminar") == 1; }));
+    EXPECT_EQ(server->requests("POST", "/clientes/c 1/ñ/eliminar").front().target,
+              "/clientes/c%201%2F%C3%B1/eliminar");
+    EXPECT_EQ(server->requests("POST", "/clientes/c 1/ñ/eliminar").front().json(),
               (Json{{"confirmacion", "ELIMINAR"}}));
 }
 
