@@ -23,6 +23,7 @@
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lineas_partidas.h"
+#include "ui/kit/pagina_desplazable.h"
 
 namespace tamarel {
 
@@ -374,9 +375,7 @@ QHBoxLayout* makeRow(int spacing) {
 }
 
 Scroll makeScroll(QWidget* parent, int spacing) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
+    auto* area = new PaginaDesplazable(parent);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("scrollContent"));
