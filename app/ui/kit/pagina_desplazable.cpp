@@ -73,6 +73,17 @@ void PaginaDesplazable::colocar() {
         setWidget(_pendiente.release());
 }
 
+void PaginaDesplazable::reservarAbajo(int alto) {
+    setViewportMargins(0, 0, 0, alto);
+    // The scroll bar runs the height of the area: a blank piece at its end keeps it above the room.
+    if (!_hueco) {
+        _hueco = new QWidget;
+        _hueco->setObjectName(QStringLiteral("huecoFlotante"));
+        addScrollBarWidget(_hueco, Qt::AlignBottom);
+    }
+    _hueco->setFixedHeight(alto);
+}
+
 bool PaginaDesplazable::event(QEvent* event) {
     if (event->type() == QEvent::Polish)
         colocar();

@@ -21,6 +21,9 @@ public:
     void ponerPagina(QWidget* pagina);
     // Puts the page in at once (a screen that shows before it is styled).
     void colocar();
+    // Keeps `alto` pixels at the bottom free of the page and of its scroll bar: the room a floating
+    // button takes, which then covers nothing of the page.
+    void reservarAbajo(int alto);
 
 protected:
     bool event(QEvent* event) override;
@@ -30,6 +33,7 @@ protected:
 
 private:
     std::unique_ptr<QWidget> _pendiente;
+    QWidget* _hueco = nullptr;
 };
 
 } // namespace tamarel

@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -113,6 +115,27 @@ TEST_F(ClientesTest, TheSearchRowsButtonsAreCentredOnTheFieldsOutline) {
                                                           : QStringLiteral("cambiarRuta"));
         ASSERT_TRUE(boton && boton->isVisible());
         EXPECT_NEAR(centro(boton), contorno, 1);
+    }
+}
+
+// In a small window the floating button covers no row and no scroll bar: the list keeps room for it.
+TEST_F(ClientesTest, TheFloatingButtonCoversNoRowAndNoScrollBar) {
+    Json muchos = Json::array();
+    for (int i = 0; i < 30; ++i)
+        muchos.push_back(cliente(("c-" + std::to_string(i)).c_str(), "Ana"));
+    responder("GET", "/clientes", muchos);
+    nav->window()->resize(800, 600);
+    ClientesScreen* c = abrirLista();
+    vueltas();
+    auto* area = c->findChild<QScrollArea*>();
+    QPushButton* boton = flotante(c);
+    ASSERT_TRUE(area && boton && boton->isVisible());
+    const QRect enPantalla(boton->mapTo(c, QPoint(0, 0)), boton->size());
+    for (QWidget* w :
+         {static_cast<QWidget*>(area->viewport()), static_cast<QWidget*>(area->verticalScrollBar())}) {
+        ASSERT_TRUE(w->isVisible()) << w->metaObject()->className();
+        EXPECT_FALSE(QRect(w->mapTo(c, QPoint(0, 0)), w->size()).intersects(enPantalla))
+            << w->metaObject()->className();
     }
 }
 
