@@ -59,7 +59,7 @@ ListRow* filaContacto(char16_t glyph, const QString& titulo, const QString& subt
                       const QString& nombre) {
     auto* fila = new ListRow(titulo, subtitulo);
     fila->setObjectName(nombre);
-    fila->setLeading(glyph, &ColorRoles::primary);
+    fila->setLeadingEnCirculo(glyph, &ColorRoles::onPrimaryContainer, &ColorRoles::primaryContainer);
     fila->setTrailing(new IconView(GlyphPerfil::openInNew, 20));
     fila->setClickable(true);
     return fila;

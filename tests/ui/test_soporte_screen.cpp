@@ -6,6 +6,7 @@
 #include "ui/acerca_de.h"
 #include "ui/cobro_fixture.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/widgets.h"
 #include "ui/soporte_screen.h"
 #include "ui/version_tile.h"
@@ -88,6 +89,12 @@ TEST_F(SoporteTest, LosContactosAbrenSusEnlacesConElUsuario) {
     sesionCobrador();
     nav->open(new SoporteScreen(true));
     EXPECT_EQ(nav->top()->findChild<AppBar*>()->title(), "Soporte técnico");
+    // A chat icon and a mail icon, each in a circle.
+    for (const char* nombre : {"soporteWhatsApp", "soporteCorreo"}) {
+        auto* fila = qobject_cast<ListRow*>(buscarEnTope(nombre));
+        ASSERT_TRUE(fila && fila->leading()) << nombre;
+        EXPECT_NE(fila->leading()->circulo(), nullptr) << nombre;
+    }
     tocar(buscarEnTope("soporteWhatsApp"));
     tocar(buscarEnTope("soporteCorreo"));
     ASSERT_TRUE(esperarQue([this] { return enlaces.abiertos.size() == 2; }));

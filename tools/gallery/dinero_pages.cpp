@@ -143,6 +143,22 @@ TAMAREL_GALLERY_PAGE(capitalEliminarUnica, "capital-dialogo-unica-base", 800, 70
     ejecutar(c, c->eliminar(Json{{"id", "cap-1"}, {"tipo", "aporte"}, {"monto", 6000000}}));
 }
 
+// A movement that is not the only base: a one-line question, its button whole at both sizes.
+void eliminarMovimiento() {
+    comoDueno();
+    CapitalScreen* c = capital();
+    ejecutar(c,
+             c->eliminar(Json{{"id", "cap-g1"}, {"tipo", "gasto"}, {"monto", -12000}, {"nota", "Gasolina"}}));
+}
+
+TAMAREL_GALLERY_PAGE(capitalEliminarAncha, "capital-dialogo-eliminar-1280", 1280, 800) {
+    eliminarMovimiento();
+}
+
+TAMAREL_GALLERY_PAGE(capitalEliminarMediana, "capital-dialogo-eliminar-800", 800, 600) {
+    eliminarMovimiento();
+}
+
 TAMAREL_GALLERY_PAGE(capitalSueldo, "capital-dialogo-sueldo", 800, 700) {
     comoDueno();
     CapitalScreen* c = capital();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class QComboBox;
 class QWidget;
 
 namespace tamarel::gallery {
@@ -19,6 +20,9 @@ struct Page {
 };
 
 void registerPage(Page page);
+// Opens the list of `combo` and lays its picture over `window` where it opened (the list is a
+// window of its own, which a picture of `window` leaves out).
+void fotoDeLista(QComboBox* combo, QWidget* window);
 const std::vector<Page>& pages();
 
 struct Registrar {

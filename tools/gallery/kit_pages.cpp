@@ -127,7 +127,7 @@ TAMAREL_GALLERY_PAGE(kitComponentes, "kit-componentes", 480, 940) {
     auto* row = new ListRow(QStringLiteral("Carlos Andrés Pérez"),
                             QStringLiteral("Barrio Norte · 12 cuotas semanales"));
     row->setLeading(Glyph::person, &ColorRoles::primary);
-    row->setTrailingText(QStringLiteral("−") + QStringLiteral(" ") + pesos(18000), Tone::Error);
+    row->setTrailingText(pesosConSigno(-18000), Tone::Error);
     row->setClickable(true);
     s->body()->addWidget(row);
     s->body()->addWidget(makeDivider());
@@ -446,16 +446,5 @@ TAMAREL_GALLERY_PAGE(kitElecciones, "kit-elecciones", 480, 480) {
     s->body()->addStretch(1);
     navegadorKey->open(s);
 
-    QApplication::processEvents();
-    redondeo->showPopup();
-    QWidget* lista = redondeo->view()->window();
-    for (int i = 0; i < 50 && !lista->isVisible(); ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    QApplication::processEvents();
-    auto* foto = new QLabel(window);
-    foto->setPixmap(lista->grab());
-    foto->setGeometry(QRect(window->mapFromGlobal(lista->mapToGlobal(QPoint(0, 0))), lista->size()));
-    redondeo->hidePopup();
-    foto->show();
-    foto->raise();
+    gallery::fotoDeLista(redondeo, window);
 }

@@ -1,8 +1,11 @@
 // Renders every registered page to <out>/<name>-light.png and <out>/<name>-dark.png.
 // Usage: tamarel-gallery [out-folder] [name-filter]
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -48,6 +51,22 @@ void registerPage(Page page) {
 }
 const std::vector<Page>& pages() {
     return registry();
+}
+
+void fotoDeLista(QComboBox* combo, QWidget* window) {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    combo->showPopup();
+    QWidget* lista = combo->view()->window();
+    for (int i = 0; i < 50 && !lista->isVisible(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QApplication::processEvents();
+    auto* foto = new QLabel(window);
+    foto->setPixmap(lista->grab());
+    foto->setGeometry(QRect(window->mapFromGlobal(lista->mapToGlobal(QPoint(0, 0))), lista->size()));
+    combo->hidePopup();
+    foto->show();
+    foto->raise();
 }
 
 } // namespace tamarel::gallery

@@ -117,6 +117,17 @@ TAMAREL_GALLERY_PAGE(duenoEquipoNuevoCobrador, "dueno-equipo-nuevo-cobrador", 70
     ejecutar(e, e->nuevoCobrador());
 }
 
+// The route chooser of the dialog with its list open: a raised surface with its edge, as tall as
+// its entries.
+TAMAREL_GALLERY_PAGE(duenoEquipoNuevoCobradorRuta, "dueno-equipo-nuevo-cobrador-ruta", 700, 820) {
+    comoDueno();
+    EquipoScreen* e = abrirEquipo();
+    ejecutar(e, e->nuevoCobrador());
+    QComboBox* ruta = nullptr;
+    hastaQue([&] { return (ruta = window->findChild<QComboBox*>(QStringLiteral("ruta"))) != nullptr; });
+    gallery::fotoDeLista(ruta, window);
+}
+
 TAMAREL_GALLERY_PAGE(duenoEquipoSueldo, "dueno-equipo-sueldo", 700, 600) {
     comoDueno();
     EquipoScreen* e = abrirEquipo();

@@ -251,8 +251,11 @@ QString condiciones(const QString& frecuencia, const QString& metodo, int numCuo
 }
 
 QString pesosConSigno(std::int64_t monto) {
-    const QString signo = monto < 0 ? QStringLiteral("\u2212") : QStringLiteral("+");
-    return signo + QChar(0x00A0) + pesosAbsolutos(monto);
+    return pesosConSigno(monto, monto >= 0);
+}
+
+QString pesosConSigno(std::int64_t monto, bool entra) {
+    return (entra ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesosAbsolutos(monto);
 }
 
 QString acotarTexto(const QString& texto, int maximo) {

@@ -62,7 +62,11 @@ QString acotarTexto(const QString& texto, int maximo = kTextoMostradoMaximo);
 // that a sentence such as "… debe $ 5.000" keeps its figure. A text no screen bounded stops here.
 inline constexpr int kTextoEtiquetaMaximo = 4 * kTextoMostradoMaximo;
 
-// A signed cash amount with its direction: "+ $ 5.000" or "− $ 5.000" (U+2212).
+// A signed cash amount with its direction, the sign right before what pesos() gives for its
+// absolute value: "+$ 5.000" or "−$ 5.000" (U+2212); 0 reads "+$ 0". Every screen shows a signed
+// amount in this one form.
 QString pesosConSigno(std::int64_t monto);
+// The same with the direction given: where a screen reads 0 as money that went out.
+QString pesosConSigno(std::int64_t monto, bool entra);
 
 } // namespace tamarel

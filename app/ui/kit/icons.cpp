@@ -2,6 +2,7 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <algorithm>
 
 namespace tamarel {
 
@@ -77,12 +78,30 @@ void IconView::setRole(Role role) {
     update();
 }
 
+void IconView::setCirculo(Role fondo, int diametro) {
+    _circulo = fondo;
+    _diametro = fondo ? diametro : 0;
+    updateGeometry();
+    update();
+}
+
 QSize IconView::sizeHint() const {
-    return {_size, _size};
+    const int lado = std::max(_size, _diametro);
+    return {lado, lado};
 }
 
 void IconView::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    if (_circulo) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor fondo = Theme::color(_circulo);
+        if (!isEnabled())
+            fondo.setAlphaF(0.38f);
+        p.setBrush(fondo);
+        p.drawEllipse(
+            QRectF((width() - _diametro) / 2.0, (height() - _diametro) / 2.0, _diametro, _diametro));
+    }
     QColor c = Theme::color(_role);
     if (!isEnabled())
         c.setAlphaF(0.38f);

@@ -59,7 +59,12 @@ public:
     IconView(char16_t glyph, int pixelSize, Role role = &ColorRoles::onSurfaceVariant,
              QWidget* parent = nullptr);
     void setGlyph(char16_t glyph);
+    char16_t glyph() const { return _glyph; }
     void setRole(Role role);
+    // The icon in the middle of a filled circle `diametro` wide, in the colour of `fondo`; none
+    // removes it.
+    void setCirculo(Role fondo, int diametro = Size::button);
+    Role circulo() const { return _circulo; }
     QSize sizeHint() const override;
 
 protected:
@@ -69,6 +74,8 @@ private:
     char16_t _glyph;
     int _size;
     Role _role;
+    Role _circulo = nullptr;
+    int _diametro = 0;
 };
 
 } // namespace tamarel

@@ -233,9 +233,11 @@ struct Geometria {
         if (fila.accion.isEmpty() && fila.huecoAccion) {
             derecha -= kBoton + Space::s;
         } else if (!fila.accion.isEmpty()) {
-            const int ancho =
-                fila.iconoAccion ? kBoton
-                                 : static_cast<int>(std::ceil(anchoDe(f.accion, fila.accion))) + 2 * Space::m;
+            // A tonal button has a button's padding; a text button a narrower one.
+            const int relleno = fila.accionTonal ? Space::xl : Space::m;
+            const int ancho = fila.iconoAccion
+                                  ? kBoton
+                                  : static_cast<int>(std::ceil(anchoDe(f.accion, fila.accion))) + 2 * relleno;
             accion = QRect(derecha - ancho, centroY - kBoton / 2, ancho, kBoton);
             derecha = accion.left() - Space::s;
         }
@@ -379,10 +381,9 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
         forma.addRoundedRect(QRectF(r), kRadio, kRadio);
         p->fillPath(forma, velo);
     }
-    // A row that acts or carries its action shows where the keyboard is; any other row too, once the
-    // keyboard brought the focus to the list.
-    const bool teclado = option.state & QStyle::State_KeyboardFocusChange;
-    if ((actua || !f.accion.isEmpty() || teclado) && (option.state & QStyle::State_HasFocus)) {
+    // Any row shows where the keyboard is, once the keyboard brought the focus to the list; a click
+    // that focuses the list (on a row's menu) draws no ring.
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
         p->setPen(QPen(Theme::color(&ColorRoles::primary), kBordeFoco));
         p->setBrush(Qt::NoBrush);
         const qreal m = kBordeFoco / 2.0;
@@ -493,18 +494,21 @@ void PintorFila::paint(QPainter* p, const QStyleOptionViewItem& option, const QM
     }
 
     if (!f.accion.isEmpty()) {
+        const bool tonal = f.accionTonal && !f.iconoAccion;
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(g.accion), g.accion.height() / 2.0, g.accion.height() / 2.0);
+        if (tonal)
+            p->fillPath(forma, Theme::color(&ColorRoles::secondaryContainer));
         if (lista && g.accion.contains(lista->posicionRaton())) {
-            QColor velo = Theme::color(&ColorRoles::primary);
+            QColor velo = Theme::color(tonal ? &ColorRoles::onSecondaryContainer : &ColorRoles::primary);
             velo.setAlphaF(kHover);
-            QPainterPath forma;
-            forma.addRoundedRect(QRectF(g.accion), g.accion.height() / 2.0, g.accion.height() / 2.0);
             p->fillPath(forma, velo);
         }
         if (f.iconoAccion) {
             p->setPen(Theme::color(&ColorRoles::onSurfaceVariant));
             dibujar(p, fu.icono, g.accion, QString(QChar(f.iconoAccion)), Qt::AlignCenter);
         } else {
-            p->setPen(Theme::color(&ColorRoles::primary));
+            p->setPen(Theme::color(tonal ? &ColorRoles::onSecondaryContainer : &ColorRoles::primary));
             dibujar(p, fu.accion, g.accion, f.accion, Qt::AlignCenter);
         }
     }
@@ -1124,6 +1128,12 @@ void Lista::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QListView::keyPressEvent(event);
+    // A key that moved the current row puts the keyboard in charge, so that its row shows the ring
+    // also after a click had focused the list.
+    if (currentIndex() != actual && !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        viewport()->update();
+    }
 }
 
 void Lista::focusInEvent(QFocusEvent* event) {

@@ -73,6 +73,8 @@ struct FilaLista {
     // tool tip. Empty: no action.
     QString accion;
     char16_t iconoAccion = 0;
+    // The text action drawn as a tonal button (a filled pill) rather than a text button.
+    bool accionTonal = false;
     // Without an action of its own, the row keeps an icon action's place, so that its value lines
     // up with those of the rows that have one.
     bool huecoAccion = false;

@@ -51,11 +51,16 @@ void ajustarLista(QComboBox* combo, QWidget* contenedor) {
             if (QSpacerItem* hueco = capa->itemAt(i)->spacerItem())
                 hueco->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
         capa->invalidate();
-        // The frame and scroll arrows around the rows, as Qt lays them out.
         capa->activate();
     }
-    const int extraAlto = std::max(0, contenedor->height() - vista->viewport()->height());
-    const int extraAncho = std::max(0, contenedor->width() - vista->viewport()->width());
+    // The room around the rows: the view's frame, and the box's frame and margins. Measured, not
+    // read off the box, whose layout and viewport take their sizes only once the list is shown.
+    const QSize marcoVista = vista->size() - vista->maximumViewportSize();
+    QMargins alrededor = contenedor->contentsMargins();
+    if (QLayout* capa = contenedor->layout())
+        alrededor += capa->contentsMargins();
+    const int extraAlto = std::max(0, marcoVista.height()) + alrededor.top() + alrededor.bottom();
+    const int extraAncho = std::max(0, marcoVista.width()) + alrededor.left() + alrededor.right();
     const int ancho = std::max(combo->width(), vista->sizeHintForColumn(0) + extraAncho);
     const QRect lugar =
         lugarEmergente(QSize(ancho, filas + extraAlto), enGlobal(combo, combo->rect()), ventanaDe(combo));

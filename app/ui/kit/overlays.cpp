@@ -376,6 +376,9 @@ Dialog::Dialog(const QString& title, QWidget* parent) : ModalPanel(parent) {
     _scroll->setWidget(_contentBox);
     _contentBox->installEventFilter(this);
     _scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The dialog is as tall as its content (heightAt); a scroll area would otherwise ask for the
+    // room of a scroll bar, taller than a one-line content, and push the actions out of the dialog.
+    _scroll->setMinimumHeight(1);
     col->addWidget(_scroll, 1);
 
     _actions = new QHBoxLayout;

@@ -10,6 +10,7 @@ namespace tamarel {
 // size hint, again on every style change (as when the screen joins the navigator), and that styles
 // every widget of the page, so a page set before the screen has its place is styled twice. Until
 // then the page has no parent, since a hidden child is styled with its parent all the same.
+// Every scrolling page of the kit is one (`makeScroll` makes one too).
 class PaginaDesplazable : public QScrollArea {
 public:
     explicit PaginaDesplazable(QWidget* parent = nullptr);
@@ -20,12 +21,19 @@ public:
     void ponerPagina(QWidget* pagina);
     // Puts the page in at once (a screen that shows before it is styled).
     void colocar();
+    // Keeps `alto` pixels at the bottom free of the page and of its scroll bar: the room a floating
+    // button takes, which then covers nothing of the page.
+    void reservarAbajo(int alto);
 
 protected:
     bool event(QEvent* event) override;
+    // The page stays where the user left it when the focus moves by itself (a focused button that
+    // its screen disables hands the focus on); only Tab brings the new focus into view.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     std::unique_ptr<QWidget> _pendiente;
+    QWidget* _hueco = nullptr;
 };
 
 } // namespace tamarel

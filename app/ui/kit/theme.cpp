@@ -514,11 +514,13 @@ QString Theme::styleSheet(const ColorRoles& c) {
              "[kitRole=\"campoNotas\"] QPlainTextEdit, [kitRole=\"campoNotas\"] QPlainTextEdit:focus"),
          QStringLiteral("background:transparent; border:none; padding:0px; font-size:16px; color:%1;")
              .arg(hex(c.onSurface)));
+    // A list or a menu opens over the window, a dialog too: a raised surface whose edge shows on
+    // any colour under it.
     rule(QStringLiteral("QComboBox QAbstractItemView"),
-         QStringLiteral("background:%1; color:%2; border:none; outline:none; selection-background-color:%3;"
-                        " selection-color:%4;")
+         QStringLiteral("background:%1; color:%2; border:1px solid %5; outline:none;"
+                        " selection-background-color:%3; selection-color:%4;")
              .arg(hex(c.surfaceContainer), hex(c.onSurface), hex(c.secondaryContainer),
-                  hex(c.onSecondaryContainer)));
+                  hex(c.onSecondaryContainer), hex(c.outlineVariant)));
 
     // Calendar of the date dialog.
     rule(QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar"),
@@ -551,8 +553,8 @@ QString Theme::styleSheet(const ColorRoles& c) {
          QStringLiteral("background:%1; color:%2; border:none; padding:4px 8px; font-size:12px;")
              .arg(hex(c.inverseSurface), hex(c.inverseOnSurface)));
     rule(QStringLiteral("QMenu"),
-         QStringLiteral("background:%1; color:%2; border:none; border-radius:4px; padding:8px 0px;")
-             .arg(hex(c.surfaceContainer), hex(c.onSurface)));
+         QStringLiteral("background:%1; color:%2; border:1px solid %3; border-radius:4px; padding:8px 0px;")
+             .arg(hex(c.surfaceContainer), hex(c.onSurface), hex(c.outlineVariant)));
     rule(QStringLiteral("QMenu::item"), QStringLiteral("padding:10px 24px; font-size:14px;"));
     rule(QStringLiteral("QMenu::item:selected"),
          QStringLiteral("background:%1;").arg(rgba(c.onSurface, 0.08)));

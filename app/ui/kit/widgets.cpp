@@ -24,6 +24,7 @@
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/lineas_partidas.h"
+#include "ui/kit/pagina_desplazable.h"
 
 namespace tamarel {
 
@@ -375,9 +376,7 @@ QHBoxLayout* makeRow(int spacing) {
 }
 
 Scroll makeScroll(QWidget* parent, int spacing) {
-    auto* area = new QScrollArea(parent);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
+    auto* area = new PaginaDesplazable(parent);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("scrollContent"));
@@ -461,6 +460,11 @@ void ListRow::setLeading(char16_t glyph, Role role) {
     }
     _leading->setGlyph(glyph);
     _leading->setRole(role);
+}
+
+void ListRow::setLeadingEnCirculo(char16_t glyph, Role role, Role fondo) {
+    setLeading(glyph, role);
+    _leading->setCirculo(fondo);
 }
 
 void ListRow::setTrailingText(const QString& text, Tone tone) {
@@ -749,6 +753,59 @@ void Spinner::paintEvent(QPaintEvent*) {
     p.drawEllipse(box);
     p.setPen(QPen(Theme::colors().primary, stroke, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(box, -_angle * 16, 270 * 16);
+}
+
+namespace {
+// One run of the bar along the track, in steps of the timer.
+constexpr int kPasosBarra = 90;
+} // namespace
+
+BarraProgreso::BarraProgreso(QWidget* parent) : QWidget(parent), _timer(new QTimer(this)) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kAlto);
+    setAccessibleName(QStringLiteral("Cargando"));
+    // Still, the bar stands in the track's first half.
+    _paso = kPasosBarra / 3;
+    _timer->setInterval(16);
+    connect(_timer, &QTimer::timeout, this, [this] {
+        _paso = (_paso + 1) % kPasosBarra;
+        update();
+    });
+    connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize BarraProgreso::sizeHint() const {
+    return {Size::button * 4, kAlto};
+}
+
+void BarraProgreso::showEvent(QShowEvent* event) {
+    if (Theme::animationsEnabled())
+        _timer->start();
+    QWidget::showEvent(event);
+}
+
+void BarraProgreso::hideEvent(QHideEvent* event) {
+    _timer->stop();
+    QWidget::hideEvent(event);
+}
+
+void BarraProgreso::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal radio = height() / 2.0;
+    QPainterPath pista;
+    pista.addRoundedRect(QRectF(rect()), radio, radio);
+    p.fillPath(pista, Theme::colors().secondaryContainer);
+    // A bar a third of the track wide runs from past the left edge to past the right one.
+    const qreal ancho = width() / 3.0;
+    const qreal x = -ancho + (width() + ancho) * _paso / kPasosBarra;
+    const QRectF barra = QRectF(x, 0, ancho, height()).intersected(QRectF(rect()));
+    if (barra.isEmpty())
+        return;
+    QPainterPath forma;
+    forma.addRoundedRect(barra, radio, radio);
+    p.fillPath(forma, Theme::colors().primary);
 }
 
 ExpandableSection::ExpandableSection(const QString& title, QWidget* parent) : QWidget(parent) {

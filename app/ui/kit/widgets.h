@@ -94,6 +94,9 @@ public:
 
     ListRow(const QString& title, const QString& subtitle = {}, QWidget* parent = nullptr);
     void setLeading(char16_t glyph, Role role = &ColorRoles::onSurfaceVariant);
+    // The leading icon in a filled circle: the icon in `role` on `fondo`.
+    void setLeadingEnCirculo(char16_t glyph, Role role, Role fondo);
+    IconView* leading() const { return _leading; }
     void setTrailingText(const QString& text, Tone tone = Tone::Normal);
     void setTrailing(QWidget* widget);
     void setSubtitle(const QString& subtitle);
@@ -202,6 +205,25 @@ protected:
 private:
     int _size;
     int _angle = 0;
+    QTimer* _timer;
+};
+
+// The linear progress indicator of a task whose length is unknown: a thin track across its width
+// with a bar that runs along it (still while animations are off).
+class BarraProgreso : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAlto = 4;
+    explicit BarraProgreso(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int _paso = 0;
     QTimer* _timer;
 };
 

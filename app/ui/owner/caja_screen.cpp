@@ -507,7 +507,7 @@ FilaLista CajaScreen::filaDeMovimiento(const Json& m) {
         sub << QStringLiteral("corregido");
     if (!sub.isEmpty())
         f.lineas.push_back(LineaFila{sub.join(QStringLiteral(" · "))});
-    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesosAbsolutos(monto);
+    f.valor = pesosConSigno(monto, monto > 0);
     f.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
     return f;
 }

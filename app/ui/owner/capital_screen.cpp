@@ -117,6 +117,7 @@ FilaLista filaSueldo(const Json& s) {
     if (booleano(s, "pendiente") == true)
         f.etiqueta = QStringLiteral("Por pagar");
     f.accion = QStringLiteral("Pagar");
+    f.accionTonal = true;
     return f;
 }
 
@@ -143,7 +144,7 @@ FilaLista filaMovimiento(const Json& m) {
     f.titulo = acotarTexto(CapitalScreen::titulo(m));
     f.lineas = {{subtituloMovimiento(m)}};
     const std::int64_t monto = entero(m, "monto").value_or(0);
-    f.valor = (monto > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + pesosAbsolutos(monto);
+    f.valor = pesosConSigno(monto, monto > 0);
     f.tonoValor = monto > 0 ? Tone::Primary : Tone::Error;
     if (booleano(m, "borrable") == true) {
         f.accion = QStringLiteral("Eliminar");
@@ -296,8 +297,7 @@ QWidget* CapitalScreen::_construir(QWidget* lugar, Json d) {
         auto* bc = new QVBoxLayout(base);
         bc->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
         bc->addWidget(makeLabel(QStringLiteral("Base disponible"), TextStyle::TitleSmall, tono, base));
-        auto* monto = makeLabel(disponible >= 0 ? pesos(disponible)
-                                                : QStringLiteral("\u2212") + pesosAbsolutos(disponible),
+        auto* monto = makeLabel(disponible >= 0 ? pesos(disponible) : pesosConSigno(disponible),
                                 TextStyle::DisplaySmall, tono, base);
         monto->setObjectName(QStringLiteral("disponible"));
         bc->addWidget(monto);

@@ -185,6 +185,8 @@ void ClienteDetalleScreen::_construir() {
         _area = new PaginaDesplazable(this);
         _area->setObjectName(QStringLiteral("paginaCliente"));
         _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The floating button's room: it covers no credit and no scroll bar.
+        _area->reservarAbajo(owner::kEspacioFlotante);
         body()->addWidget(_area, 1);
     } else {
         // The credits list outlives the page it stands on: it keeps its loaded rows.
@@ -194,7 +196,7 @@ void ClienteDetalleScreen::_construir() {
     auto* contenido = new QWidget;
     QWidget* pagina = centrarContenido(contenido);
     QVBoxLayout* col = makeColumn(contenido, Space::m);
-    col->setContentsMargins(Space::l, Space::l, Space::l, owner::kEspacioFlotante);
+    col->setContentsMargins(Space::l, Space::l, Space::l, Space::l);
     if (!activo) {
         auto* card = new Card(Card::Variant::Filled, contenido);
         card->setObjectName(QStringLiteral("clienteDesactivado"));

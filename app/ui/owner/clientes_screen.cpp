@@ -53,6 +53,7 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
     fila->setContentsMargins(Space::l, Space::m, Space::l, Space::s);
     _campo = new TextField(QStringLiteral("Buscar por nombre o documento"), this);
     _campo->setObjectName(QStringLiteral("buscarClientes"));
+    _campo->setLeadingIcon(Glyph::search);
     connect(_campo->edit(), &QLineEdit::returnPressed, this, &ClientesScreen::_buscar);
     fila->addWidget(_campo, 1);
     _cambiarRuta =
@@ -107,14 +108,16 @@ ClientesScreen::ClientesScreen(QWidget* parent) : Screen(parent) {
             vacio->setAlignment(Qt::AlignCenter);
             vacio->setWordWrap(true);
             col->addWidget(vacio, 1);
-            // One view over the clients, as tall as its rows, with room under the last one for
-            // the floating button. The area takes its page once it is styled in its place.
+            // One view over the clients, as tall as its rows; the floating button has its own room
+            // under it, so that it covers no row and no scroll bar. The area takes its page once
+            // it is styled in its place.
             auto* area = new PaginaDesplazable(contenedor);
             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->reservarAbajo(owner::kEspacioFlotante);
             auto* pagina = new QWidget(area->viewport());
             pagina->setObjectName(QStringLiteral("scrollContent"));
             QVBoxLayout* columna = makeColumn(pagina, 0);
-            columna->setContentsMargins(Space::s, 0, Space::s, owner::kEspacioFlotante);
+            columna->setContentsMargins(Space::s, 0, Space::s, Space::s);
             auto* lista = new Lista(pagina);
             lista->setObjectName(QStringLiteral("clientes"));
             lista->setAjustarAlContenido(true);

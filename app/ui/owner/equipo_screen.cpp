@@ -1,5 +1,7 @@
 #include "ui/owner/equipo_screen.h"
 
+#include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include <QComboBox>
@@ -68,6 +70,29 @@ QLabel* parrafo(const QString& t, QWidget* parent, TextStyle style = TextStyle::
 // The note under a field; a wrapping label, so the dialog measures it at its own width.
 QLabel* nota(const QString& t, QWidget* parent) {
     return parrafo(t, parent, TextStyle::BodySmall, Tone::Muted);
+}
+
+// A field a dialog cannot send without: what it needs, and what its line says while it lacks it.
+struct CampoRequerido {
+    TextField* campo;
+    std::function<bool()> cumple;
+    QString falta;
+};
+
+// Marks the field in the error colour, with its reason, while it lacks what it needs, from the
+// moment the user has typed in it or left it; it clears as soon as it holds.
+void marcarRequerido(const CampoRequerido& r, QObject* contexto) {
+    auto tocado = std::make_shared<bool>(false);
+    auto marcar = [r, tocado] { r.campo->setErrorText(*tocado && !r.cumple() ? r.falta : QString()); };
+    QObject::connect(r.campo, &TextField::edited, contexto, [tocado, marcar] {
+        *tocado = true;
+        marcar();
+    });
+    QObject::connect(r.campo->edit(), &QLineEdit::editingFinished, contexto, [tocado, marcar] {
+        *tocado = true;
+        marcar();
+    });
+    QObject::connect(r.campo, &TextField::textChanged, contexto, marcar);
 }
 
 // One request; its reply is kept when asked. Parameters by value: nothing dangles across the await.
@@ -723,13 +748,24 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
     d->content()->addWidget(nombre);
     auto* usuario = new TextField(QStringLiteral("Usuario para entrar"), d);
     usuario->setObjectName(QStringLiteral("usuario"));
+    usuario->setSupportText(QStringLiteral("Letras, números, punto o guion"));
     d->content()->addWidget(usuario);
-    d->content()->addWidget(nota(QStringLiteral("Letras, números, punto o guion"), d));
     auto* clave = new TextField(QStringLiteral("Clave inicial"), d);
     clave->setObjectName(QStringLiteral("clave"));
+    clave->setSupportText(QStringLiteral("Mínimo 8 caracteres"));
     ocultarClave(clave);
     d->content()->addWidget(clave);
-    d->content()->addWidget(nota(QStringLiteral("Mínimo 8 caracteres"), d));
+    // "Crear" waits for the three fields the server needs; a field left without what it needs says
+    // so itself, once the user has been in it.
+    const std::vector<CampoRequerido> requeridos{
+        {nombre, [nombre] { return !nombre->text().trimmed().isEmpty(); },
+         QStringLiteral("Escriba el nombre.")},
+        {usuario, [usuario] { return !usuario->text().trimmed().isEmpty(); },
+         QStringLiteral("Escriba el usuario.")},
+        {clave, [clave] { return clave->text().size() >= kClaveMinima; },
+         QStringLiteral("Mínimo 8 caracteres")}};
+    for (const CampoRequerido& r : requeridos)
+        marcarRequerido(r, d);
     QComboBox* ruta = nullptr;
     if (!libres.empty()) {
         ruta = new CampoOpciones(QStringLiteral("Ruta"), d);
@@ -763,14 +799,23 @@ QCoro::Task<> EquipoScreen::nuevoCobrador() {
     // The server names the user: a lost reply may have made it, and a second send would make
     // another. Once it exists the later steps go to it and may be retried.
     d->cerrarSinRespuesta();
-    *boton = d->confirmar(QStringLiteral("Crear"), ButtonVariant::Filled, [=]() {
-        const std::int64_t monto = sueldo->montoLeido().value_or(0);
-        std::optional<QString> rutaId;
-        if (ruta && !ruta->currentData().toString().isEmpty())
-            rutaId = ruta->currentData().toString();
-        return pasosAlta(alta, cuerpoAlta(nombre->text().trimmed(), usuario->text().trimmed(), clave->text()),
-                         monto, frecuencia->selected().toString(), rutaId, creado);
-    });
+    *boton = d->confirmar(
+        QStringLiteral("Crear"), ButtonVariant::Filled,
+        [=]() {
+            const std::int64_t monto = sueldo->montoLeido().value_or(0);
+            std::optional<QString> rutaId;
+            if (ruta && !ruta->currentData().toString().isEmpty())
+                rutaId = ruta->currentData().toString();
+            return pasosAlta(alta,
+                             cuerpoAlta(nombre->text().trimmed(), usuario->text().trimmed(), clave->text()),
+                             monto, frecuencia->selected().toString(), rutaId, creado);
+        },
+        [requeridos] {
+            return std::all_of(requeridos.begin(), requeridos.end(),
+                               [](const CampoRequerido& r) { return r.cumple(); });
+        });
+    for (const CampoRequerido& r : requeridos)
+        d->revisarCon(r.campo);
     const owner::Desenlace fin = co_await dialogoEnviado(this, d);
     if (!fin) {
         if (fin.sinRespuesta)

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 
 #include "data/sync/sync_service.h"
@@ -144,10 +143,8 @@ ExportarSection::ExportarSection(QWidget* parent) : Card(Card::Variant::Outlined
     filaImportar->addStretch(1);
     col->addLayout(filaImportar);
 
-    _progreso = new QProgressBar(this);
+    _progreso = new BarraProgreso(this);
     _progreso->setObjectName(QStringLiteral("progreso"));
-    _progreso->setRange(0, 0);
-    _progreso->setTextVisible(false);
     col->addWidget(_progreso);
     _pintar();
 }

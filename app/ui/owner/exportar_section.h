@@ -11,7 +11,6 @@
 #include "ui/kit/widgets.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace tamarel {
@@ -63,7 +62,7 @@ private:
     bool _ocupado = false;
     QPushButton* _rango = nullptr;
     QLabel* _aviso = nullptr;
-    QProgressBar* _progreso = nullptr;
+    BarraProgreso* _progreso = nullptr;
     std::vector<QPushButton*> _botones;
 };
 

@@ -125,8 +125,7 @@ TEST(Cierre, filasDelDibujoConSignoYTotal) {
                    -13000, QStringLiteral("Debería tener"));
     EXPECT_EQ(d.accessibleDescription().split(QLatin1Char('\n')),
               (QStringList{QStringLiteral("Empezó el día con: $\u00A0-1.000"),
-                           QStringLiteral("Cobros: +\u00A0$\u00A00"),
-                           QStringLiteral("Gastos: \u2212\u00A0$\u00A012.000"),
+                           QStringLiteral("Cobros: +$\u00A00"), QStringLiteral("Gastos: \u2212$\u00A012.000"),
                            QStringLiteral("Debería tener: $\u00A0-13.000")}));
 }
 

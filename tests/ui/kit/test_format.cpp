@@ -1,5 +1,6 @@
 #include <QDateTime>
 #include <QTimeZone>
+#include <limits>
 
 #include "errors.h"
 #include "kit_test.h"
@@ -283,10 +284,16 @@ TEST(Mensajes, errorTextPorTipoDeError) {
     EXPECT_EQ(errorText(std::exception_ptr()), QStringLiteral("Ocurrió un error inesperado."));
 }
 
+// One form for every signed amount: the sign, then pesos() of the absolute value, no blank between.
 TEST(Dinero, conSigno) {
-    EXPECT_EQ(pesosConSigno(5000), QStringLiteral("+\u00A0$\u00A05.000"));
-    EXPECT_EQ(pesosConSigno(0), QStringLiteral("+\u00A0$\u00A00"));
-    EXPECT_EQ(pesosConSigno(-5000), QStringLiteral("\u2212\u00A0$\u00A05.000"));
+    EXPECT_EQ(pesosConSigno(5000), QStringLiteral("+") + pesos(5000));
+    EXPECT_EQ(pesosConSigno(5000), QStringLiteral("+$\u00A05.000"));
+    EXPECT_EQ(pesosConSigno(0), QStringLiteral("+$\u00A00"));
+    EXPECT_EQ(pesosConSigno(-5000), QStringLiteral("\u2212$\u00A05.000"));
+    EXPECT_EQ(pesosConSigno(0, false), QStringLiteral("\u2212$\u00A00"));
+    EXPECT_EQ(pesosConSigno(-5000, false), QStringLiteral("\u2212$\u00A05.000"));
+    EXPECT_EQ(pesosConSigno(std::numeric_limits<std::int64_t>::min()),
+              QStringLiteral("\u2212$\u00A09.223.372.036.854.775.808"));
 }
 
 } // namespace

@@ -446,6 +446,56 @@ TEST_F(ConAcciones, ElBotonDeLaFilaEsAparteDelToqueDeLaFila) {
     EXPECT_TRUE(waitUntil([this] { return lista->viewport()->cursor().shape() == Qt::ArrowCursor; }));
 }
 
+// The focus ring of a row is the keyboard's: a click on a row's button (its menu) draws none,
+// a key that moves to the row does.
+TEST_F(ConAcciones, UnClicNoDibujaElAnilloDeFocoDeLaFila) {
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    const QColor anillo = Theme::color(&ColorRoles::primary);
+    auto conAnillo = [&](int row) {
+        const QRect r = lista->visualRect(fila(row));
+        const QImage imagen = lista->viewport()->grab().toImage();
+        return QColor(imagen.pixel(r.left() + 1, r.center().y())) == anillo;
+    };
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->rectAccion(fila(1)).center());
+    ASSERT_TRUE(lista->hasFocus());
+    ASSERT_EQ(lista->currentIndex(), fila(1));
+    EXPECT_FALSE(conAnillo(1)) << "after a click";
+    QTest::keyClick(lista, Qt::Key_Up);
+    ASSERT_EQ(lista->currentIndex(), fila(0));
+    EXPECT_TRUE(conAnillo(0)) << "after a key";
+}
+
+// A row's text action is a text button, or with `accionTonal` a tonal one: a pill on the
+// secondary container colour, a button's width.
+TEST(PintorFila, UnaAccionTonalEsUnaPildoraRellena) {
+    QWidget ventana;
+    ventana.resize(400, 120);
+    auto* lista = new Lista(&ventana);
+    lista->setGeometry(ventana.rect());
+    ModeloLista modelo;
+    QVector<EntradaLista> filas;
+    for (const bool tonal : {false, true}) {
+        EntradaLista e{tonal ? QStringLiteral("tonal") : QStringLiteral("texto"), {}, false, {}};
+        e.fila.titulo = QStringLiteral("Andrés Felipe Ríos");
+        e.fila.accion = QStringLiteral("Pagar");
+        e.fila.accionTonal = tonal;
+        filas.push_back(e);
+    }
+    modelo.poner(filas);
+    lista->setModel(&modelo);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    const QImage imagen = lista->viewport()->grab().toImage();
+    const QRect texto = lista->rectAccion(modelo.index(0, 0));
+    const QRect tonal = lista->rectAccion(modelo.index(1, 0));
+    EXPECT_GT(tonal.width(), texto.width()) << "a button's padding";
+    const QPoint dentro(tonal.left() + tonal.height() / 2, tonal.center().y() - tonal.height() / 3);
+    EXPECT_EQ(imagen.pixelColor(dentro), Theme::colors().secondaryContainer);
+    const QPoint dentroTexto(texto.left() + texto.height() / 2, texto.center().y() - texto.height() / 3);
+    EXPECT_NE(imagen.pixelColor(dentroTexto), Theme::colors().secondaryContainer);
+}
+
 TEST_F(ConAcciones, LaMarcaCambiaSinRecargarYSeOyeComoCasilla) {
     QSignalSpy recargas(&modelo, &QAbstractItemModel::modelReset);
     EXPECT_EQ(fila(2).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -720,6 +770,52 @@ TEST_F(Secciones, LosDivisoresVanEntreFilasYNuncaJuntoAUnEncabezado) {
         EXPECT_EQ(divisorBajo(con, c.fila), c.divisor) << "row " << c.fila;
         EXPECT_FALSE(divisorBajo(sin, c.fila)) << "row " << c.fila;
     }
+}
+
+// A model that builds its rows as they are painted answers the list's roles from its parts: a row
+// whose line wraps takes the lines it needs, and a row that does not act ignores a click.
+class FilasDePrueba : public FilasAlPintar {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 3; }
+
+protected:
+    QString tituloDe(int fila) const override { return QStringLiteral("Fila %1").arg(fila); }
+    QString claveDe(int fila) const override { return QString::number(fila); }
+    int lineasDe(int) const override { return 1; }
+    FilaLista filaDe(int fila) const override {
+        FilaLista f;
+        f.titulo = tituloDe(fila);
+        f.lineas = {{fila == 1 ? QStringLiteral("una nota larga ").repeated(12) : QStringLiteral("corta"),
+                     Tone::Muted, fila == 1}};
+        return f;
+    }
+    bool envuelveDe(int fila) const override { return fila == 1; }
+    bool actuaDe(int fila) const override { return fila != 2; }
+};
+
+TEST(FilasAlPintarRoles, EnvuelveYActuaLleganALaLista) {
+    QWidget ventana;
+    ventana.resize(300, 400);
+    auto* lista = new Lista(&ventana);
+    lista->setGeometry(ventana.rect());
+    FilasDePrueba modelo;
+    lista->setModel(&modelo);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    EXPECT_EQ(modelo.index(1, 0).data(RolLista::envuelve), QVariant(true));
+    EXPECT_EQ(modelo.index(0, 0).data(RolLista::envuelve), QVariant(false));
+    EXPECT_EQ(modelo.index(2, 0).data(RolLista::actua), QVariant(false));
+    EXPECT_EQ(modelo.index(0, 0).data(RolLista::actua), QVariant(true));
+
+    EXPECT_EQ(lista->visualRect(modelo.index(0, 0)).height(), PintorFila::altura(1));
+    EXPECT_GT(lista->visualRect(modelo.index(1, 0)).height(), PintorFila::altura(2))
+        << "the wrapped note takes its lines";
+    QSignalSpy activadas(lista, &Lista::activada);
+    for (const int fila : {2, 0})
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
+                          lista->visualRect(modelo.index(fila, 0)).center());
+    ASSERT_EQ(activadas.size(), 1) << "only the row that acts";
+    EXPECT_EQ(activadas.front().front().value<QModelIndex>().row(), 0);
 }
 
 TEST(ListaAcotada, UnTextoEnormeSeAcotaAntesDeMedirseOPintarse) {

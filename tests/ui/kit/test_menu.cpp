@@ -5,13 +5,19 @@
 #include <QSignalSpy>
 
 #include "kit_test.h"
+#include "support/async_test.h"
+#include "ui/kit/campo_opciones.h"
 #include "ui/kit/menu.h"
+#include "ui/kit/overlays.h"
 #include "ui/kit/widgets.h"
 
 using namespace tamarel;
 using tamarel::test::waitUntil;
 
 namespace {
+
+// The edge of a list or menu that opens over the window.
+constexpr int kBorde = 1;
 
 TEST(LugarEmergente, QuedaDentroDeLaVentanaJuntoAlAncla) {
     const QRect ventana(100, 50, 600, 400);
@@ -107,6 +113,29 @@ TEST_F(EnVentana, UnElectorMarcaLaOpcionActualYSoloAvisaDeOtra) {
     }
 }
 
+// The rows of an open combo box's list fill it inside its edge, a line of the outline colour: no
+// band of another colour above or below them.
+testing::AssertionResult filasDeBordeABorde(QComboBox& combo) {
+    QAbstractItemView* vista = combo.view();
+    QWidget* lista = vista->window();
+    const int arriba =
+        vista->viewport()->mapTo(lista, vista->visualRect(vista->model()->index(0, 0)).topLeft()).y();
+    const int abajo =
+        vista->viewport()
+            ->mapTo(lista, vista->visualRect(vista->model()->index(combo.count() - 1, 0)).bottomLeft())
+            .y();
+    if (arriba != kBorde || abajo != lista->height() - 1 - kBorde)
+        return testing::AssertionFailure()
+               << "rows from " << arriba << " to " << abajo << " in a list " << lista->height() << " high";
+    const QImage imagen = lista->grab().toImage();
+    for (const int y : {0, lista->height() - 1})
+        if (imagen.pixelColor(lista->width() / 2, y) != Theme::colors().outlineVariant)
+            return testing::AssertionFailure() << "no edge at " << y;
+    if (imagen.pixelColor(lista->width() / 2, kBorde) != Theme::colors().surfaceContainer)
+        return testing::AssertionFailure() << "the first row is not on the list's colour";
+    return testing::AssertionSuccess();
+}
+
 TEST_F(EnVentana, LaListaDeUnComboMuestraTodasSusFilasDentroDeLaVentana) {
     struct Caso {
         const char* donde;
@@ -138,17 +167,31 @@ TEST_F(EnVentana, LaListaDeUnComboMuestraTodasSusFilasDentroDeLaVentana) {
         }
         EXPECT_TRUE(lista->mask().isEmpty() || lista->mask().contains(lista->rect()))
             << c.donde << ": not cut";
-        // The rows fill the list from edge to edge: no band of another colour above or below them.
-        const QModelIndex primera = vista->model()->index(0, 0);
-        const QModelIndex ultima = vista->model()->index(combo.count() - 1, 0);
-        EXPECT_EQ(vista->viewport()->mapTo(lista, vista->visualRect(primera).topLeft()).y(), 0) << c.donde;
-        EXPECT_EQ(vista->viewport()->mapTo(lista, vista->visualRect(ultima).bottomLeft()).y(),
-                  lista->height() - 1)
-            << c.donde;
-        EXPECT_EQ(lista->grab().toImage().pixelColor(lista->width() / 2, 0), Theme::colors().surfaceContainer)
-            << c.donde;
+        EXPECT_TRUE(filasDeBordeABorde(combo)) << c.donde;
         combo.hidePopup();
     }
+}
+
+// In a dialog too, whose colour is close to the list's: the list is as tall as its rows and its
+// edge shows.
+TEST_F(EnVentana, LaListaDeUnComboEnUnDialogoTieneSuBordeYLaAlturaDeSusFilas) {
+    auto* d = new Dialog(QStringLiteral("Nuevo cobrador"));
+    auto* ruta = new CampoOpciones(QStringLiteral("Ruta"));
+    for (const char* t : {"Asignar después", "Barrio Norte"})
+        ruta->addItem(QString::fromUtf8(t));
+    ruta->setCurrentIndex(1);
+    d->content()->addWidget(ruta);
+    d->addCancel();
+    auto task = showModal(&ventana, d);
+    ASSERT_TRUE(waitUntil([&] { return ruta->isVisible(); }));
+    QTest::qWait(20);
+    QTest::mouseClick(ruta, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return ruta->view()->window()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(filasDeBordeABorde(*ruta));
+    ruta->hidePopup();
+    d->dismiss();
+    test::runTask(task);
 }
 
 // The chosen row of a combo box's list is marked in the theme's colours, in both themes, not in

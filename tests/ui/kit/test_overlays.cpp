@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <qcorotask.h>
 
 #include "errors.h"
@@ -223,6 +224,57 @@ TEST_F(Capas, unDialogoCreceConSuContenidoYNoSeMueve) {
         }
         d->dismiss();
         test::runTask(task);
+    }
+}
+
+// A question of one short line shows its buttons whole, in the kit's confirmation and in a dialog
+// that holds one paragraph, in a window of a desktop's size and in a small one.
+TEST_F(Capas, unaPreguntaCortaMuestraSusBotonesEnteros) {
+    struct Caso {
+        const char* nombre;
+        std::function<QCoro::Task<bool>(QWidget*)> abrir;
+    };
+    const Caso casos[] = {
+        {"confirmar",
+         [](QWidget* w) {
+             return confirmar(w, QStringLiteral("¿Eliminar este movimiento?"),
+                              QStringLiteral("No cambia ninguna plata."), QStringLiteral("Eliminar"));
+         }},
+        {"un dialogo de un parrafo",
+         [](QWidget* w) -> QCoro::Task<bool> {
+             auto* d = new Dialog(QStringLiteral("¿Eliminar este movimiento?"));
+             d->setContentWidth(400);
+             QLabel* texto = makeLabel(
+                 QStringLiteral("Gasto: Gasolina de $ 12.000. Úselo solo si lo registró por error."));
+             texto->setWordWrap(true);
+             d->content()->addWidget(texto);
+             d->addCancel();
+             d->addAction(QStringLiteral("Eliminar"), ButtonVariant::Danger, [d] { d->accept(true); });
+             const auto r = co_await showModal(w, d);
+             co_return r.has_value();
+         }},
+    };
+    for (const QSize ventana : {QSize(1280, 800), QSize(800, 600)}) {
+        v.window.resize(ventana);
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(testing::Message() << c.nombre << " " << ventana.width() << "x" << ventana.height());
+            auto task = c.abrir(&v.window);
+            Dialog* d = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] { return (d = v.window.findChild<Dialog*>()) != nullptr; }));
+            QTest::qWait(50);
+            QApplication::processEvents();
+            for (const QString& texto : {QStringLiteral("Cancelar"), QStringLiteral("Eliminar")}) {
+                QPushButton* b = boton(d, texto);
+                ASSERT_NE(b, nullptr);
+                // What of the button shows, cut by the boxes around it.
+                const QRect visto = b->visibleRegion().boundingRect();
+                EXPECT_EQ(visto, b->rect()) << texto.toStdString() << ": " << visto.height() << " of "
+                                            << b->height() << " px high show";
+            }
+            d->dismiss();
+            test::runTask(task);
+            ASSERT_TRUE(test::waitUntil([&] { return v.window.findChild<Dialog*>() == nullptr; }));
+        }
     }
 }
 

@@ -79,6 +79,18 @@ TEST_F(TextosAcotados, cadaConstructorAcotaElTextoYMuestraEnteroElQueCabe) {
              EXPECT_EQ(d.itemData(1).toString(), QStringLiteral("r-1"));
              return d.itemText(1);
          }},
+        {"Chip", kTextoEtiquetaMaximo,
+         [](test::Ventana&, const QString& t) {
+             Chip chip(t);
+             return chip.text();
+         }},
+        {"opcion de SegmentedChoice", kTextoEtiquetaMaximo,
+         [](test::Ventana&, const QString& t) {
+             SegmentedChoice eleccion;
+             eleccion.addOption(QStringLiteral("mensual"), QStringLiteral("Mensual"));
+             eleccion.addOption(QStringLiteral("otra"), t);
+             return eleccion.button(QStringLiteral("otra"))->text();
+         }},
         {"Menu", kTextoEtiquetaMaximo,
          [](test::Ventana&, const QString& t) {
              Menu m;

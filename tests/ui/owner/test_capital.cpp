@@ -180,6 +180,7 @@ TEST_F(CapitalTest, SalaryAndMovementRowsSayWhatTheServerSent) {
     EXPECT_EQ(fila(c, "sueldos", QStringLiteral("u1")).etiqueta, QStringLiteral("Por pagar"));
     EXPECT_TRUE(fila(c, "sueldos", QStringLiteral("u2")).etiqueta.isEmpty());
     EXPECT_EQ(fila(c, "sueldos", QStringLiteral("u2")).accion, QStringLiteral("Pagar"));
+    EXPECT_TRUE(fila(c, "sueldos", QStringLiteral("u2")).accionTonal) << "a tonal button";
 
     const FilaLista prestamo = fila(c, "historial", QStringLiteral("m1"));
     EXPECT_EQ(prestamo.titulo, QStringLiteral("Préstamo a Ana <b>Gómez</b>"));

@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <stdexcept>
 
@@ -9,6 +11,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/campo_opciones.h"
 #include "ui/kit/format.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/text_field.h"
 #include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
@@ -76,6 +79,8 @@ protected:
 TEST_F(ClientesTest, SearchGoesOutEncodedWithPlusForSpacesAndBlanksListEverything) {
     ClientesScreen* c = abrirLista();
     auto* campo = c->findChild<TextField*>(QStringLiteral("buscarClientes"));
+    ASSERT_TRUE(campo->leadingIcon());
+    EXPECT_EQ(campo->leadingIcon()->glyph(), Glyph::search) << "a text field with a search icon";
     struct Caso {
         const char* typed;
         const char* target;
@@ -110,6 +115,27 @@ TEST_F(ClientesTest, TheSearchRowsButtonsAreCentredOnTheFieldsOutline) {
                                                           : QStringLiteral("cambiarRuta"));
         ASSERT_TRUE(boton && boton->isVisible());
         EXPECT_NEAR(centro(boton), contorno, 1);
+    }
+}
+
+// In a small window the floating button covers no row and no scroll bar: the list keeps room for it.
+TEST_F(ClientesTest, TheFloatingButtonCoversNoRowAndNoScrollBar) {
+    Json muchos = Json::array();
+    for (int i = 0; i < 30; ++i)
+        muchos.push_back(cliente(("c-" + std::to_string(i)).c_str(), "Ana"));
+    responder("GET", "/clientes", muchos);
+    nav->window()->resize(800, 600);
+    ClientesScreen* c = abrirLista();
+    vueltas();
+    auto* area = c->findChild<QScrollArea*>();
+    QPushButton* boton = flotante(c);
+    ASSERT_TRUE(area && boton && boton->isVisible());
+    const QRect enPantalla(boton->mapTo(c, QPoint(0, 0)), boton->size());
+    for (QWidget* w :
+         {static_cast<QWidget*>(area->viewport()), static_cast<QWidget*>(area->verticalScrollBar())}) {
+        ASSERT_TRUE(w->isVisible()) << w->metaObject()->className();
+        EXPECT_FALSE(QRect(w->mapTo(c, QPoint(0, 0)), w->size()).intersects(enPantalla))
+            << w->metaObject()->className();
     }
 }
 
@@ -342,24 +368,29 @@ TEST_F(FormTest, AnEditKeepsTheClientsRouteEvenWhenTheListCannotShowIt) {
         const char* nombre;
         std::function<void()> rutas;
         const char* ruta;
+        const char* id;
+        const char* destino; // the PATCH's path as sent, the id encoded
     };
     const Caso casos[] = {
-        {"inactive route", [] {}, "r-3"},
+        {"inactive route", [] {}, "r-3", "c-1", "/clientes/c-1"},
         {"route list failed",
-         [this] { server->script("GET", "/rutas", ScriptedReply::error(500, "x", "Sin rutas.")); }, "r-1"},
-        {"route missing from the list", [] {}, "r-9"},
+         [this] { server->script("GET", "/rutas", ScriptedReply::error(500, "x", "Sin rutas.")); }, "r-1",
+         "c 1/ñ", "/clientes/c%201%2F%C3%B1"},
+        {"route missing from the list", [] {}, "r-9", "c-1", "/clientes/c-1"},
     };
     for (const auto& c : casos) {
         c.rutas();
         server->clearRequests();
-        ClienteFormScreen* f = abrirForm(cliente("c-1", "Ana", c.ruta));
+        ClienteFormScreen* f = abrirForm(cliente(c.id, "Ana", c.ruta));
         auto* combo = f->findChild<QComboBox*>(QStringLiteral("ruta"));
         EXPECT_EQ(combo->currentData().toString(), QString::fromLatin1(c.ruta)) << c.nombre;
         escribir(f, "documento", QString());
-        responder("PATCH", "/clientes/c-1", Json::object());
+        const std::string path = std::string("/clientes/") + c.id;
+        responder("PATCH", path, Json::object());
         clic(f->findChild<QPushButton*>(QStringLiteral("guardar")));
-        ASSERT_TRUE(esperarQue([this] { return server->count("PATCH", "/clientes/c-1") == 1; })) << c.nombre;
-        const Json body = server->requests("PATCH", "/clientes/c-1").front().json();
+        ASSERT_TRUE(esperarQue([&] { return server->count("PATCH", path) == 1; })) << c.nombre;
+        EXPECT_EQ(server->requests("PATCH", path).front().target, c.destino) << c.nombre;
+        const Json body = server->requests("PATCH", path).front().json();
         EXPECT_EQ(body["rutaId"], c.ruta) << c.nombre;
         EXPECT_TRUE(body["documento"].is_null()) << c.nombre;
         EXPECT_EQ(body.size(), 7u);
@@ -440,7 +471,7 @@ protected:
 };
 
 TEST_F(DetalleTest, DeleteIsEnabledOnlyForTheExactWord) {
-    ClienteDetalleScreen* d = abrirDetalle(cliente("c-1", "Ana"));
+    ClienteDetalleScreen* d = abrirDetalle(cliente("c 1/ñ", "Ana"));
     ejecutar(d, d->eliminar());
     ASSERT_TRUE(esperarQue([this] { return enPanel<TextField>("confirmacion") != nullptr; }));
     auto* campo = enPanel<TextField>("confirmacion");
@@ -451,10 +482,12 @@ TEST_F(DetalleTest, DeleteIsEnabledOnlyForTheExactWord) {
         EXPECT_EQ(boton->isEnabled(), activo) << texto;
     }
     campo->setText(QStringLiteral("ELIMINAR"));
-    responder("POST", "/clientes/c-1/eliminar", Json::object());
+    responder("POST", "/clientes/c 1/ñ/eliminar", Json::object());
     clic(boton);
-    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/c-1/eliminar") == 1; }));
-    EXPECT_EQ(server->requests("POST", "/clientes/c-1/eliminar").front().json(),
+    ASSERT_TRUE(esperarQue([this] { return server->count("POST", "/clientes/c 1/ñ/eliminar") == 1; }));
+    EXPECT_EQ(server->requests("POST", "/clientes/c 1/ñ/eliminar").front().target,
+              "/clientes/c%201%2F%C3%B1/eliminar");
+    EXPECT_EQ(server->requests("POST", "/clientes/c 1/ñ/eliminar").front().json(),
               (Json{{"confirmacion", "ELIMINAR"}}));
 }
 

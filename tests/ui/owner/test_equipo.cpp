@@ -525,6 +525,44 @@ TEST_F(EquipoTest, TheNewCollectorIsCreatedOnceWhicheverStepFails) {
     }
 }
 
+// "Crear" stays off until the name, the login name and a password of 8 characters are there; a
+// field the user left without what it needs is marked with its reason, and nothing is sent.
+TEST_F(EquipoTest, TheNewCollectorMarksItsRequiredFieldsAndCrearWaitsForThem) {
+    EquipoScreen* e = abrir();
+    clic(e->vista()->contenido()->findChild<QPushButton*>(QStringLiteral("equipoCobrador")));
+    ASSERT_TRUE(esperarQue([&] { return enPanel<TextField>("clave") != nullptr; }));
+    TextField* nombre = enPanel<TextField>("nombre");
+    TextField* usuario = enPanel<TextField>("usuario");
+    TextField* clave = enPanel<TextField>("clave");
+    QPushButton* crear = botonPanel(QStringLiteral("Crear"));
+    ASSERT_TRUE(crear);
+    EXPECT_FALSE(crear->isEnabled()) << "an empty dialog";
+    EXPECT_TRUE(nombre->errorText().isEmpty()) << "nothing marked before the user was there";
+    struct Paso {
+        TextField* campo;
+        const char* escrito;
+        bool crear;
+        QString marca; // the mark of the field just typed in
+    };
+    const Paso pasos[] = {
+        {nombre, "A", false, {}},      {nombre, "", false, QStringLiteral("Escriba el nombre.")},
+        {nombre, "Ana", false, {}},    {usuario, "  ", false, QStringLiteral("Escriba el usuario.")},
+        {usuario, "ana", false, {}},   {clave, "secreta", false, QStringLiteral("Mínimo 8 caracteres")},
+        {clave, "secreta1", true, {}},
+    };
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.escrito);
+        p.campo->edit()->selectAll();
+        if (*p.escrito)
+            QTest::keyClicks(p.campo->edit(), QString::fromUtf8(p.escrito));
+        else
+            QTest::keyClick(p.campo->edit(), Qt::Key_Backspace);
+        EXPECT_EQ(crear->isEnabled(), p.crear);
+        EXPECT_EQ(p.campo->errorText(), p.marca);
+    }
+    EXPECT_TRUE(escrituras().empty());
+}
+
 TEST_F(EquipoTest, AnEmptyOptionalSalarySendsNoSalaryAndNoFreeRouteHidesTheChooser) {
     Json r = rutas();
     r[2]["cobrador_id"] = "u 1/ñ";

@@ -1,5 +1,4 @@
 #include <QLabel>
-#include <QProgressBar>
 #include <QTemporaryFile>
 
 #include "owner_fixture.h"
@@ -152,7 +151,11 @@ TEST_F(ExportarTest, ExportRunsOnceAndACancelledSaveSaysNothing) {
     plataforma.cancelarGuardado = true;
     clic(boton("exportarTodo"));
     EXPECT_TRUE(seccion->ocupado());
-    EXPECT_TRUE(seccion->findChild<QProgressBar*>(QStringLiteral("progreso"))->isVisible());
+    // A linear progress bar, the thin one, not a tall striped band.
+    auto* barra = seccion->findChild<BarraProgreso*>(QStringLiteral("progreso"));
+    ASSERT_TRUE(barra);
+    EXPECT_TRUE(barra->isVisible());
+    EXPECT_EQ(barra->height(), BarraProgreso::kAlto);
     EXPECT_FALSE(boton("exportarTodo")->isEnabled());
     // A second press while the first runs is dropped (through the slot, as the button is disabled).
     QMetaObject::invokeMethod(boton("exportarTodo"), "clicked");
