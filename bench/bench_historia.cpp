@@ -9,6 +9,7 @@
 #include "data/store/repository.h"
 #include "domain/schedule.h"
 #include "mediana.h"
+#include "tarea.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -44,25 +45,8 @@ constexpr int kPagosCerrado = 50;
 constexpr int kRondas = 15;
 constexpr double kMeta = 2.0;
 
-template <typename T> T await(QCoro::Task<T> task) {
-    std::optional<T> out;
-    std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& o, std::exception_ptr& e) -> QCoro::Task<void> {
-        try {
-            o.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(std::move(task), out, error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*out);
-}
-
-template <typename T> QCoro::Task<T> asTask(QFuture<T> future) {
-    co_return co_await future;
-}
+using bench::asTask;
+using bench::await;
 
 struct Store {
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 #include "data/store/local_db.h"
 #include "data/store/repository.h"
 #include "domain/schedule.h"
+#include "tarea.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -88,25 +89,8 @@ namespace {
 const QDateTime kNow(QDate(2025, 3, 10), QTime(15, 0), Qt::UTC);
 const std::string kHoy = "2025-03-10";
 
-template <typename T> T await(QCoro::Task<T> task) {
-    std::optional<T> out;
-    std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& o, std::exception_ptr& e) -> QCoro::Task<void> {
-        try {
-            o.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-    }(std::move(task), out, error));
-    if (error) {
-        std::rethrow_exception(error);
-    }
-    return std::move(*out);
-}
-
-template <typename T> QCoro::Task<T> asTask(QFuture<T> future) {
-    co_return co_await future;
-}
+using bench::asTask;
+using bench::await;
 
 struct Shape {
     const char* metodo;
