@@ -799,6 +799,13 @@ void Lista::setAjustarAlContenido(bool ajustar) {
     _alCambiarFilas();
 }
 
+void Lista::setAltoMaximo(int alto) {
+    _altoMaximo = std::max(0, alto);
+    if (!_ajustar)
+        setSizePolicy(QSizePolicy::Expanding, _altoMaximo > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    _alCambiarFilas();
+}
+
 namespace {
 
 // Lays its widget out wider than its place by the rows' inset on each side (a layout takes no
@@ -859,7 +866,7 @@ void Lista::_alCambiarFilas() {
     // Other rows: those shown are laid out again when the list is.
     _exactasHasta = 0;
     setUniformItemSizes(false);
-    if (_ajustar)
+    if (_sigueSusFilas())
         updateGeometry();
 }
 
@@ -957,7 +964,7 @@ void Lista::_medirMostradas() {
             return;
         if (!_medirHasta(ultima))
             continue;
-        if (_ajustar)
+        if (_sigueSusFilas())
             updateGeometry();
         QListView::doItemsLayout();
     }
@@ -1003,26 +1010,31 @@ int Lista::_sumarAlturas(int ancho) const {
     return alto;
 }
 
+int Lista::_altoPedido(int ancho) const {
+    const int alto = _sumarAlturas(ancho) + 2 * frameWidth();
+    return _altoMaximo > 0 && !_ajustar ? std::min(alto, _altoMaximo) : alto;
+}
+
 QSize Lista::sizeHint() const {
-    if (!_ajustar)
+    if (!_sigueSusFilas())
         return QListView::sizeHint();
-    return {QListView::sizeHint().width(), _sumarAlturas(viewport()->width()) + 2 * frameWidth()};
+    return {QListView::sizeHint().width(), _altoPedido(viewport()->width())};
 }
 
 QSize Lista::minimumSizeHint() const {
-    return _ajustar ? QSize(QListView::minimumSizeHint().width(), sizeHint().height())
-                    : QListView::minimumSizeHint();
+    return _sigueSusFilas() ? QSize(QListView::minimumSizeHint().width(), sizeHint().height())
+                            : QListView::minimumSizeHint();
 }
 
 bool Lista::hasHeightForWidth() const {
-    return _ajustar && _hayEnvueltas();
+    return _sigueSusFilas() && _hayEnvueltas();
 }
 
 int Lista::heightForWidth(int ancho) const {
-    if (!_ajustar)
+    if (!_sigueSusFilas())
         return QListView::heightForWidth(ancho);
     // The rows take the viewport's width, which is the list's less its frame (no scroll bar).
-    return _sumarAlturas(std::max(0, ancho - 2 * frameWidth())) + 2 * frameWidth();
+    return _altoPedido(std::max(0, ancho - 2 * frameWidth()));
 }
 
 void Lista::resizeEvent(QResizeEvent* event) {
@@ -1037,7 +1049,7 @@ void Lista::resizeEvent(QResizeEvent* event) {
         return;
     _anchoMaquetado = ancho;
     if (_hayEnvueltas()) {
-        if (_ajustar)
+        if (_sigueSusFilas())
             updateGeometry();
         doItemsLayout();
     }
@@ -1073,7 +1085,7 @@ void Lista::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (index.isValid() && index.model() == model())
         _medir(anchoFilas());
     if (index.isValid() && index.model() == model() && _envueltas && _medirHasta(index.row())) {
-        if (_ajustar)
+        if (_sigueSusFilas())
             updateGeometry();
         QListView::doItemsLayout();
     }

@@ -210,6 +210,11 @@ public:
     // one part of a longer page). Off by default: the list scrolls by itself.
     void setAjustarAlContenido(bool ajustar);
     bool ajustarAlContenido() const { return _ajustar; }
+    // The list takes the height of its rows up to `alto` and scrolls by itself past it (a list in a
+    // box of at most that height on a longer page): a few rows leave no empty band under them for
+    // the page to scroll over. 0, the default: the list's height is its place's.
+    void setAltoMaximo(int alto);
+    int altoMaximo() const { return _altoMaximo; }
     // Thin dividers between rows (none next to a section heading). Off by default.
     void setDivisores(bool divisores);
     bool divisores() const { return _divisores; }
@@ -261,6 +266,10 @@ protected:
 
 private:
     void _alCambiarFilas();
+    // Whether the list's height follows its rows (`_ajustar` or `_altoMaximo`).
+    bool _sigueSusFilas() const { return _ajustar || _altoMaximo > 0; }
+    // The height the list asks for when it follows its rows, its frame included.
+    int _altoPedido(int anchoFilas) const;
     QScrollArea* _pagina() const;
     bool _hayEnvueltas() const;
     int _sumarAlturas(int anchoFilas) const;
@@ -274,6 +283,7 @@ private:
     void _medirMostradas();
 
     bool _ajustar = false;
+    int _altoMaximo = 0;
     bool _divisores = false;
     Role _fondo = nullptr;
     mutable std::vector<PintorFila::Medida> _medidas;

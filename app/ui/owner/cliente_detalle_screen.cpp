@@ -161,7 +161,8 @@ ClienteDetalleScreen::ClienteDetalleScreen(Json cliente, QWidget* parent)
             return self ? self->_listaCreditos(lugar, creditos) : new QWidget;
         });
     _creditos->setObjectName(QStringLiteral("creditosCliente"));
-    _creditos->setFixedHeight(kAltoCreditos);
+    // A box 420 high at most: a few credits leave no empty band for the page to scroll over.
+    _creditos->setMaximumHeight(kAltoCreditos);
 
     _flotante = owner::botonFlotante(this, Glyph::add, QStringLiteral("Nuevo crédito"));
     _flotante->setObjectName(QStringLiteral("nuevoCredito"));
@@ -262,11 +263,15 @@ QWidget* ClienteDetalleScreen::_listaCreditos(QWidget* lugar, const Creditos& cr
         l->setAlignment(Qt::AlignCenter);
         return l;
     }
-    // The view scrolls inside the fixed box; each load gives a new view over the one model, made
-    // in its place.
+    // The view takes its rows' height and scrolls inside the box past it; each load gives a new
+    // view over the one model, made in its place.
     _modeloCreditos->poner(creditosPtr);
     auto* lista = new Lista(lugar);
     lista->setObjectName(QStringLiteral("creditos"));
+    lista->setAltoMaximo(kAltoCreditos);
+    // The box is at least as high as its loading page: the rows stand at its top, under their title.
+    if (QLayout* caja = lugar->layout())
+        caja->setAlignment(Qt::AlignTop);
     lista->setModel(_modeloCreditos);
     connect(lista, &Lista::activada, this, [this](const QModelIndex& i) {
         ejecutar(this, _abrirCredito(i.data(RolLista::clave).toString()));

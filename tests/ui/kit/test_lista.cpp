@@ -13,6 +13,7 @@
 #include "kit_test.h"
 #include "ui/kit/format.h"
 #include "ui/kit/lista.h"
+#include "ui/kit/pagina_desplazable.h"
 #include "ui/kit/widgets.h"
 
 using namespace tamarel;
@@ -291,6 +292,46 @@ TEST(ListaEnPagina, TomaLaAlturaDeSusFilasYLaPaginaSigueAlTeclado) {
     EXPECT_TRUE(waitUntil([&] {
         return lista->height() == PintorFila::altura(0) + PintorFila::altura(1) + PintorFila::altura(2);
     }));
+}
+
+// A list in a box of at most a height, on a page that scrolls: a few rows take only their height,
+// so that a page where everything fits has nothing to scroll; more rows than the box holds scroll
+// inside it.
+TEST(ListaEnPagina, ConAltoMaximoTomaSusFilasHastaEseAlto) {
+    constexpr int kMaximo = 420;
+    struct Caso {
+        int filas;
+        bool laListaDesplaza;
+    };
+    for (const Caso caso : {Caso{2, false}, Caso{12, true}}) {
+        SCOPED_TRACE(caso.filas);
+        PaginaDesplazable pagina;
+        pagina.resize(800, 424);
+        auto* contenido = new QWidget;
+        auto* col = new QVBoxLayout(contenido);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto* lista = new Lista(contenido);
+        lista->setAltoMaximo(kMaximo);
+        Filas modelo;
+        QStringList claves;
+        for (int i = 0; i < caso.filas; ++i)
+            claves << QStringLiteral("crédito %1").arg(i);
+        modelo.poner(claves, 2);
+        lista->setModel(&modelo);
+        col->addWidget(lista);
+        col->addStretch();
+        pagina.ponerPagina(contenido);
+        pagina.colocar();
+        pagina.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pagina));
+
+        int alto = 0;
+        for (int i = 0; i < caso.filas; ++i)
+            alto += PintorFila::altura(i % 2);
+        EXPECT_TRUE(waitUntil([&] { return lista->height() == std::min(alto, kMaximo); })) << lista->height();
+        EXPECT_EQ(pagina.verticalScrollBar()->maximum(), 0) << "everything fits: the page does not scroll";
+        EXPECT_EQ(lista->verticalScrollBar()->maximum() > 0, caso.laListaDesplaza);
+    }
 }
 
 // Focus that the keyboard brings lands where the user sees it: a list's current row far down the

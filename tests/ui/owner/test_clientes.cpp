@@ -12,6 +12,7 @@
 #include "ui/kit/campo_opciones.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/lista.h"
 #include "ui/kit/text_field.h"
 #include "ui/owner/boton_flotante.h"
 #include "ui/owner/cliente_detalle_screen.h"
@@ -615,6 +616,47 @@ TEST_F(DetalleTest, ARefusedDeactivationKeepsTheRecordAndItsTextsArePlain) {
 }
 
 // A credit whose row would show a figure the server did not send is left out alone; the rest show.
+// At 800x600 a client with a few credits fits: the credits take only their rows' height, so the page
+// has nothing to scroll and the rows stand right under their title.
+TEST_F(DetalleTest, AFewCreditsTakeTheirRowsHeightAndThePageDoesNotScroll) {
+    Json creditos = Json::array();
+    for (const char* id : {"k-1", "k-2"})
+        creditos.push_back(Json{{"id", id},
+                                {"estado", "activo"},
+                                {"metodo", "flat"},
+                                {"capital", 100000},
+                                {"total", 120000},
+                                {"tasa_bps", 2000},
+                                {"num_cuotas", 24},
+                                {"frecuencia", "daily"},
+                                {"fecha_inicio", "2026-03-01"}});
+    nav->window()->resize(800, 600);
+    auto* d = new ClienteDetalleScreen(cliente("c-1", "Ana"));
+    responder("GET", "/creditos", creditos);
+    nav->open(d);
+    ASSERT_TRUE(esperarQue([d] { return filaDe(d, "creditos", QStringLiteral("k-2")).isValid(); }));
+    vueltas();
+    auto comprobar = [d] {
+        auto* lista = d->findChild<Lista*>(QStringLiteral("creditos"));
+        auto* caja = d->findChild<QWidget*>(QStringLiteral("creditosCliente"));
+        auto* area = d->findChild<QScrollArea*>(QStringLiteral("paginaCliente"));
+        ASSERT_TRUE(lista && caja && area);
+        EXPECT_EQ(lista->height(), 2 * PintorFila::altura(1));
+        EXPECT_EQ(lista->mapTo(caja, QPoint(0, 0)).y(), 0) << "the rows stand right under their title";
+        EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    };
+    comprobar();
+    // A changed record rebuilds the page around the same credits, as an edit does.
+    Json cambiado = cliente("c-1", "Ana");
+    cambiado["telefono"] = "3001234567";
+    responder("PATCH", "/clientes/c-1", cambiado);
+    ejecutar(d, d->cambiarActivo(true));
+    ASSERT_TRUE(esperarQue([d] { return owner::comoTexto(d->cliente(), "telefono") == "3001234567"; }));
+    vueltas();
+    SCOPED_TRACE("rebuilt");
+    comprobar();
+}
+
 TEST_F(DetalleTest, ACreditWhoseFigureCannotBeReadIsLeftOutOfTheListAlone) {
     const Json base{
         {"estado", "activo"}, {"metodo", "flat"}, {"capital", 100000},     {"total", 120000},
