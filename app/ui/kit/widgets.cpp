@@ -717,29 +717,40 @@ void Badge::setCount(int count) {
     setVisible(count > 0);
 }
 
-Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), _size(size), _timer(new QTimer(this)) {
-    setObjectName(QStringLiteral("spinner"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+IndicadorAnimado::IndicadorAnimado(int pasos, int inicial, QWidget* parent)
+    : QWidget(parent), _pasos(pasos), _paso(inicial), _timer(new QTimer(this)) {
     _timer->setInterval(16);
     connect(_timer, &QTimer::timeout, this, [this] {
-        _angle = (_angle + 6) % 360;
+        _paso = (_paso + 1) % _pasos;
         update();
     });
 }
 
-QSize Spinner::sizeHint() const {
-    return {_size, _size};
-}
-
-void Spinner::showEvent(QShowEvent* event) {
+void IndicadorAnimado::showEvent(QShowEvent* event) {
     if (Theme::animationsEnabled())
         _timer->start();
     QWidget::showEvent(event);
 }
 
-void Spinner::hideEvent(QHideEvent* event) {
+void IndicadorAnimado::hideEvent(QHideEvent* event) {
     _timer->stop();
     QWidget::hideEvent(event);
+}
+
+namespace {
+// The arc turns a full circle in this many steps of the timer.
+constexpr int kPasosGiro = 60;
+// One run of the bar along the track, in steps of the timer.
+constexpr int kPasosBarra = 90;
+} // namespace
+
+Spinner::Spinner(int size, QWidget* parent) : IndicadorAnimado(kPasosGiro, 0, parent), _size(size) {
+    setObjectName(QStringLiteral("spinner"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Spinner::sizeHint() const {
+    return {_size, _size};
 }
 
 void Spinner::paintEvent(QPaintEvent*) {
@@ -752,41 +763,20 @@ void Spinner::paintEvent(QPaintEvent*) {
     p.setPen(QPen(track, stroke, Qt::SolidLine, Qt::RoundCap));
     p.drawEllipse(box);
     p.setPen(QPen(Theme::colors().primary, stroke, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(box, -_angle * 16, 270 * 16);
+    const int angulo = paso() * 360 / kPasosGiro;
+    p.drawArc(box, -angulo * 16, 270 * 16);
 }
 
-namespace {
-// One run of the bar along the track, in steps of the timer.
-constexpr int kPasosBarra = 90;
-} // namespace
-
-BarraProgreso::BarraProgreso(QWidget* parent) : QWidget(parent), _timer(new QTimer(this)) {
+// Still, the bar stands in the track's first half.
+BarraProgreso::BarraProgreso(QWidget* parent) : IndicadorAnimado(kPasosBarra, kPasosBarra / 3, parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kAlto);
     setAccessibleName(QStringLiteral("Cargando"));
-    // Still, the bar stands in the track's first half.
-    _paso = kPasosBarra / 3;
-    _timer->setInterval(16);
-    connect(_timer, &QTimer::timeout, this, [this] {
-        _paso = (_paso + 1) % kPasosBarra;
-        update();
-    });
     connect(&Theme::instance(), &Theme::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize BarraProgreso::sizeHint() const {
     return {Size::button * 4, kAlto};
-}
-
-void BarraProgreso::showEvent(QShowEvent* event) {
-    if (Theme::animationsEnabled())
-        _timer->start();
-    QWidget::showEvent(event);
-}
-
-void BarraProgreso::hideEvent(QHideEvent* event) {
-    _timer->stop();
-    QWidget::hideEvent(event);
 }
 
 void BarraProgreso::paintEvent(QPaintEvent*) {
@@ -799,7 +789,7 @@ void BarraProgreso::paintEvent(QPaintEvent*) {
     p.fillPath(pista, Theme::colors().secondaryContainer);
     // A bar a third of the track wide runs from past the left edge to past the right one.
     const qreal ancho = width() / 3.0;
-    const qreal x = -ancho + (width() + ancho) * _paso / kPasosBarra;
+    const qreal x = -ancho + (width() + ancho) * paso() / kPasosBarra;
     const QRectF barra = QRectF(x, 0, ancho, height()).intersected(QRectF(rect()));
     if (barra.isEmpty())
         return;

@@ -190,8 +190,26 @@ public:
     void setCount(int count);
 };
 
+// A progress indicator that redraws itself at a steady pace while it is shown and animations are
+// on: `paso()` runs from 0 to `pasos` - 1 and round again; it stands still where it is otherwise.
+class IndicadorAnimado : public QWidget {
+    Q_OBJECT
+public:
+    IndicadorAnimado(int pasos, int inicial, QWidget* parent);
+
+protected:
+    int paso() const { return _paso; }
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int _pasos;
+    int _paso;
+    QTimer* _timer;
+};
+
 // The circular progress indicator.
-class Spinner : public QWidget {
+class Spinner : public IndicadorAnimado {
     Q_OBJECT
 public:
     explicit Spinner(int size = 40, QWidget* parent = nullptr);
@@ -199,18 +217,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     int _size;
-    int _angle = 0;
-    QTimer* _timer;
 };
 
 // The linear progress indicator of a task whose length is unknown: a thin track across its width
 // with a bar that runs along it (still while animations are off).
-class BarraProgreso : public QWidget {
+class BarraProgreso : public IndicadorAnimado {
     Q_OBJECT
 public:
     static constexpr int kAlto = 4;
@@ -219,12 +233,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int _paso = 0;
-    QTimer* _timer;
 };
 
 // A titled header that shows or hides the content below it.
