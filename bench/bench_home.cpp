@@ -41,6 +41,7 @@
 #include "platform/secure_storage_memory.h"
 #include "services.h"
 #include "servidor_local/servidor_local.h"
+#include "tarea.h"
 #include "ui/cobrador/home_screen.h"
 #include "ui/kit/lista.h"
 #include "ui/kit/navigator.h"
@@ -56,16 +57,7 @@ constexpr int kRondas = 9;
 const QDateTime kAhora(QDate(2026, 3, 10), QTime(15, 0), Qt::UTC);
 const QDate kHoy(2026, 3, 10);
 
-template <typename T> T esperar(QCoro::Task<T> task) {
-    std::optional<T> out;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& o) -> QCoro::Task<void> {
-        o.emplace(co_await std::move(t));
-    }(std::move(task), out));
-    return std::move(*out);
-}
-template <typename T> T esperar(QFuture<T> f) {
-    return esperar([](QFuture<T> g) -> QCoro::Task<T> { co_return co_await g; }(std::move(f)));
-}
+using bench::await;
 
 std::string iso(const QDate& d) {
     return d.toString(Qt::ISODate).toStdString();
@@ -78,9 +70,9 @@ struct Almacen {
     std::unique_ptr<Repository> repo;
 
     explicit Almacen(int n) {
-        db = esperar(LocalDb::open(dir.path()));
+        db = await(LocalDb::open(dir.path()));
         repo = std::make_unique<Repository>(*db, [] { return kAhora; });
-        esperar(db->transaction([n](SQLite::Database& d) {
+        await(db->transaction([n](SQLite::Database& d) {
             SQLite::Statement cliente(
                 d, "INSERT INTO clientes (id, nombre, direccion, barrio, telefono, activo) "
                    "VALUES (?, ?, ?, ?, '300', 1)");
@@ -221,9 +213,9 @@ struct Entorno {
         config.dbFolder = dir.path();
         config.baseUrl = server.baseUrlQ();
         config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = esperar(Services::init(config));
-        s->usuario = esperar(s->api->login(QStringLiteral("cobrador"), QStringLiteral("clave1234")));
-        esperar([](LocalDb* db, QString id) -> QCoro::Task<bool> {
+        s = await(Services::init(config));
+        s->usuario = await(s->api->login(QStringLiteral("cobrador"), QStringLiteral("clave1234")));
+        await([](LocalDb* db, QString id) -> QCoro::Task<bool> {
             co_await EstadoTutorial::marcarVisto(*db, id);
             co_return true;
         }(s->db.get(), s->usuario->id));
@@ -313,7 +305,7 @@ void cerrarHome(Entorno& e) {
 double leer(Entorno& e) {
     QElapsedTimer t;
     t.start();
-    CreditosActivos activos = esperar(e.s->repo->creditosActivos(false));
+    CreditosActivos activos = await(e.s->repo->creditosActivos(false));
     const double ms = msDesde(t);
     if (activos.items.empty())
         std::fprintf(stderr, "the read gave no credits\n");
@@ -367,7 +359,7 @@ int main(int argc, char** argv) {
             const std::size_t antes = enUso();
             std::size_t conLectura = 0;
             {
-                CreditosActivos activos = esperar(e.s->repo->creditosActivos(false));
+                CreditosActivos activos = await(e.s->repo->creditosActivos(false));
                 conLectura = enUso() - antes;
             }
             const std::size_t antesHome = enUso();

@@ -63,6 +63,7 @@
 #include "rutas.h"
 #include "services.h"
 #include "servidor_local/servidor_local.h"
+#include "tarea.h"
 #include "ui/cobrador/elegir_cliente_screen.h"
 #include "ui/cobrador/mi_caja_screen.h"
 #include "ui/cobrador/pendientes_screen.h"
@@ -93,24 +94,7 @@ constexpr double kMetaApertura = 1.5;
 constexpr double kMetaPaso = 0.2;
 constexpr double kMetaBytesFila = 2048;
 
-template <typename T> T esperar(QCoro::Task<T> task) {
-    std::optional<T> out;
-    std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<T> t, std::optional<T>& o, std::exception_ptr& x) -> QCoro::Task<void> {
-        try {
-            o.emplace(co_await std::move(t));
-        } catch (...) {
-            x = std::current_exception();
-        }
-    }(std::move(task), out, error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*out);
-}
-
-template <typename T> T esperar(QFuture<T> f) {
-    return esperar([](QFuture<T> g) -> QCoro::Task<T> { co_return co_await g; }(std::move(f)));
-}
+using bench::await;
 
 double msDesde(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -396,7 +380,7 @@ struct Almacen {
     std::unique_ptr<Repository> repo;
 
     Almacen() {
-        db = esperar(LocalDb::open(dir.path()));
+        db = await(LocalDb::open(dir.path()));
         repo = std::make_unique<Repository>(*db, [] { return kAhora; });
     }
 };
@@ -424,7 +408,7 @@ std::unique_ptr<Almacen> almacenCaja(int filas) {
                     {"saldoFinal", saldo},
                     {"movimientos", movs},
                     {"cierre", nullptr}};
-    esperar([](LocalDb* db, std::string v) -> QCoro::Task<bool> {
+    await([](LocalDb* db, std::string v) -> QCoro::Task<bool> {
         co_await db->setMeta("caja", std::move(v));
         co_return true;
     }(a->db.get(), caja.dump()));
@@ -433,7 +417,7 @@ std::unique_ptr<Almacen> almacenCaja(int filas) {
 
 std::unique_ptr<Almacen> almacenClientes(int filas) {
     auto a = std::make_unique<Almacen>();
-    esperar(a->db->transaction([filas](SQLite::Database& d) {
+    await(a->db->transaction([filas](SQLite::Database& d) {
         SQLite::Statement cliente(d, "INSERT INTO clientes (id, nombre, direccion, barrio, telefono, activo) "
                                      "VALUES (?, ?, ?, ?, '300', 1)");
         for (int i = 0; i < filas; ++i) {
@@ -453,7 +437,7 @@ std::unique_ptr<Almacen> almacenClientes(int filas) {
 // reason, long enough to wrap on a phone.
 std::unique_ptr<Almacen> almacenPendientes(int filas) {
     auto a = std::make_unique<Almacen>();
-    esperar(a->db->transaction([filas](SQLite::Database& d) {
+    await(a->db->transaction([filas](SQLite::Database& d) {
         SQLite::Statement e(d, "INSERT INTO outbox (id, tipo, ruta, payload, creado_en, intentos, estado, "
                                "ultimo_error) VALUES (?, 'pago', '/pagos', ?, ?, ?, ?, ?)");
         for (int i = 0; i < filas; ++i) {
@@ -522,8 +506,8 @@ struct Entorno {
         config.dbFolder = dir.path();
         config.baseUrl = replicas.servidor.baseUrlQ();
         config.storage = std::make_shared<platform::MemorySecureStorage>();
-        s = esperar(Services::init(config));
-        s->usuario = esperar(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
+        s = await(Services::init(config));
+        s->usuario = await(s->api->login(QStringLiteral("dueno"), QStringLiteral("demo1234")));
         ventana.resize(1000, 800);
         auto* col = new QVBoxLayout(&ventana);
         col->setContentsMargins(0, 0, 0, 0);
@@ -620,7 +604,7 @@ struct Lecturas {
         QElapsedTimer t;
         t.start();
         for (const std::string& r : rutas) {
-            const Json j = parsear(esperar(e.s->api->getBytes(QString::fromStdString(r))));
+            const Json j = parsear(await(e.s->api->getBytes(QString::fromStdString(r))));
             if (j.is_null())
                 std::fprintf(stderr, "empty reply for %s\n", r.c_str());
         }
@@ -630,7 +614,7 @@ struct Lecturas {
         std::vector<Json> guardadas;
         const std::size_t antes = enUso();
         for (const std::string& r : rutas)
-            guardadas.push_back(parsear(esperar(e.s->api->getBytes(QString::fromStdString(r)))));
+            guardadas.push_back(parsear(await(e.s->api->getBytes(QString::fromStdString(r)))));
         return enUso() - antes;
     }
 };
@@ -970,14 +954,14 @@ int main(int argc, char** argv) {
         miCaja.leer = [](Entorno& en) {
             QElapsedTimer t;
             t.start();
-            CajaEstimada c = esperar(en.s->repo->cajaEstimada());
+            CajaEstimada c = await(en.s->repo->cajaEstimada());
             if (c.movimientos.empty())
                 std::fprintf(stderr, "the store read gave no movements\n");
             return msDesde(t);
         };
         miCaja.retenerLectura = [](Entorno& en) {
             const std::size_t antes = enUso();
-            CajaEstimada c = esperar(en.s->repo->cajaEstimada());
+            CajaEstimada c = await(en.s->repo->cajaEstimada());
             return enUso() - antes;
         };
         paginas.push_back(std::move(miCaja));
@@ -993,14 +977,14 @@ int main(int argc, char** argv) {
         elegir.leer = [](Entorno& en) {
             QElapsedTimer t;
             t.start();
-            std::vector<ClienteLocal> c = esperar(en.s->repo->clientes(std::string()));
+            std::vector<ClienteLocal> c = await(en.s->repo->clientes(std::string()));
             if (c.empty())
                 std::fprintf(stderr, "the store read gave no clients\n");
             return msDesde(t);
         };
         elegir.retenerLectura = [](Entorno& en) {
             const std::size_t antes = enUso();
-            std::vector<ClienteLocal> c = esperar(en.s->repo->clientes(std::string()));
+            std::vector<ClienteLocal> c = await(en.s->repo->clientes(std::string()));
             return enUso() - antes;
         };
         paginas.push_back(std::move(elegir));
@@ -1015,14 +999,14 @@ int main(int argc, char** argv) {
         cola.leer = [](Entorno& en) {
             QElapsedTimer t;
             t.start();
-            std::vector<OutboxEntry> o = esperar(en.s->repo->pendientes());
+            std::vector<OutboxEntry> o = await(en.s->repo->pendientes());
             if (o.empty())
                 std::fprintf(stderr, "the store read gave no entries\n");
             return msDesde(t);
         };
         cola.retenerLectura = [](Entorno& en) {
             const std::size_t antes = enUso();
-            std::vector<OutboxEntry> o = esperar(en.s->repo->pendientes());
+            std::vector<OutboxEntry> o = await(en.s->repo->pendientes());
             return enUso() - antes;
         };
         cola.sinFijo = true;

@@ -30,4 +30,8 @@ template <typename T> QCoro::Task<T> asTask(QFuture<T> future) {
     co_return co_await future;
 }
 
+template <typename T> T await(QFuture<T> future) {
+    return await(asTask(std::move(future)));
+}
+
 } // namespace tamarel::bench
