@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cmath>
 
@@ -17,10 +18,20 @@ namespace {
 int gOpenWindowCount = 0;
 bool gWindowClassRegistered = false;
 
-// The window "class": what every window of the program shares, set up once.
+// The window "class": what every window of the program shares, set up once. Its icon comes with
+// the first window's first frame (PutIconOnAfterFirstFrame).
 void RegisterWindowClass() {
-    QGuiApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("tamarel"));
+}
+
+// The icon is no part of the first frame, and handing it to the window system, every size as
+// pixels, takes longer than making the rest of the window: it is put on right after the first
+// frame is drawn.
+void PutIconOnAfterFirstFrame() {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (QGuiApplication::windowIcon().isNull())
+            QGuiApplication::setWindowIcon(ProgramIcon());
+    });
 }
 
 } // namespace
@@ -75,6 +86,7 @@ bool Win32Window::Open(const QString& title, QPoint origin, QSize size) {
         delete window;
         return false;
     }
+    window->windowHandle()->installEventFilter(this);
     ApplyTitleBarTheme(window);
     return PrepareContent();
 }
@@ -119,6 +131,12 @@ bool Win32Window::ShowMaximized() {
 bool Win32Window::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _windowHandle.data())
         return WindowProcedure(_windowHandle.data(), event);
+    // The native window's first exposure: the frame drawn for it comes before the queued icon.
+    if (_windowHandle && watched == _windowHandle->windowHandle() && event->type() == QEvent::Expose) {
+        watched->removeEventFilter(this);
+        PutIconOnAfterFirstFrame();
+        return false;
+    }
     return QObject::eventFilter(watched, event);
 }
 

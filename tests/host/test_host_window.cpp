@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -54,6 +55,12 @@ host::AppLibrary& library() {
     return lib;
 }
 
+// QTest's QTRY_ macros only return from the test when they time out, which GoogleTest takes
+// for a pass; this waits the same way and gives the result to an assertion.
+template <typename Condition> bool eventually(Condition condition) {
+    return QTest::qWaitFor(condition, 5000);
+}
+
 } // namespace
 
 TEST(HostWindow, OpensScaledAndInvisibleThenShowsMaximisedAtTheFirstFrame) {
@@ -78,10 +85,14 @@ TEST(HostWindow, OpensScaledAndInvisibleThenShowsMaximisedAtTheFirstFrame) {
         EXPECT_EQ(content->property("entryArguments").toStringList(), testProject().entrypointArguments);
         EXPECT_NE(content->findChild<QLabel*>(QStringLiteral("stubEntry")), nullptr);
 
-        QTRY_VERIFY(top->isVisible());
+        ASSERT_TRUE(eventually([&] { return top->isVisible(); }));
         EXPECT_TRUE(top->isMaximized() || top->windowState().testFlag(Qt::WindowMaximized));
+        // The icon follows the first frame, in every size the window system is offered.
+        ASSERT_TRUE(eventually([&] { return !top->windowIcon().isNull(); }));
+        EXPECT_EQ(top->windowIcon().availableSizes(),
+                  (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
         top->resize(900, 700);
-        QTRY_COMPARE(content->geometry(), top->rect());
+        ASSERT_TRUE(eventually([&] { return content->geometry() == top->rect(); }));
     }
     EXPECT_EQ(host::Win32Window::openWindowCount(), 0);
     EXPECT_FALSE(host::Win32Window::windowClassRegistered());
@@ -97,7 +108,7 @@ TEST(HostWindow, ClosingTheWindowEndsTheLoopWithZero) {
     QPointer<QWidget> top = window.windowHandle();
     QPointer<QWidget> content = window.contentHandle();
     QTimer::singleShot(0, [&] {
-        QTRY_VERIFY(top && top->isVisible());
+        ASSERT_TRUE(eventually([&] { return top && top->isVisible(); }));
         top->close();
     });
     // A stuck loop would hang here; the timer is a safety net that makes it fail instead.
@@ -117,15 +128,15 @@ TEST(HostWindow, ActivationGivesTheFocusBackToTheFieldThatHadItAndElseToTheConte
     ASSERT_TRUE(window.Open(QStringLiteral("Tamarel"), QPoint(10, 10), QSize(1280, 800)));
     QWidget* top = window.windowHandle();
     QWidget* content = window.contentHandle();
-    QTRY_VERIFY(top->isVisible());
+    ASSERT_TRUE(eventually([&] { return top->isVisible(); }));
     QWidget other;
     other.show();
 
     const auto leaveAndComeBack = [&] {
         other.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &other);
+        ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == &other; }));
         top->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), top);
+        ASSERT_TRUE(eventually([&] { return QApplication::activeWindow() == top; }));
     };
 
     leaveAndComeBack();
@@ -134,7 +145,7 @@ TEST(HostWindow, ActivationGivesTheFocusBackToTheFieldThatHadItAndElseToTheConte
     auto* field = new QLineEdit(content);
     field->show();
     field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), field);
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == field; }));
     leaveAndComeBack();
     EXPECT_EQ(QApplication::focusWidget(), field);
 }
