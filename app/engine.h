@@ -72,6 +72,6 @@ public:
 } // namespace tamarel::engine
 
 // The one symbol the host resolves in the application library.
-extern "C" tamarel::engine::Embedding* tamarelEmbedding();
+extern "C" __attribute__((visibility("default"))) tamarel::engine::Embedding* tamarelEmbedding();
 using TamarelEmbeddingFunction = tamarel::engine::Embedding* (*)();
 inline constexpr const char kTamarelEmbeddingSymbol[] = "tamarelEmbedding";
