@@ -1,5 +1,6 @@
 #include "data/store/local_db.h"
 
+#include "data/store/esquema.h"
 #include "errors.h"
 
 #include <QDir>
@@ -14,11 +15,9 @@
 
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
-#include <tuple>
 
 namespace tamarel {
 
@@ -79,51 +78,10 @@ private:
 
 namespace {
 
-const char* const kCreateVersion1 = R"sql(
-CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT);
-CREATE TABLE rutas (id TEXT PRIMARY KEY, nombre TEXT NOT NULL, cobrador_id TEXT, activo INTEGER NOT NULL,
-  version INTEGER);
-CREATE TABLE clientes (id TEXT PRIMARY KEY, ruta_id TEXT, nombre TEXT NOT NULL, documento TEXT, telefono TEXT,
-  direccion TEXT, barrio TEXT, lat REAL, lng REAL, notas TEXT, activo INTEGER NOT NULL, version INTEGER);
-CREATE TABLE creditos (id TEXT PRIMARY KEY, cliente_id TEXT NOT NULL, capital INTEGER NOT NULL, metodo TEXT,
-  tasa_bps INTEGER, num_cuotas INTEGER, frecuencia TEXT, fecha_inicio TEXT, total INTEGER, interes_total INTEGER,
-  estado TEXT NOT NULL, version INTEGER);
-CREATE TABLE cuotas (credito_id TEXT NOT NULL, numero INTEGER NOT NULL, fecha TEXT NOT NULL,
-  capital INTEGER NOT NULL, interes INTEGER NOT NULL, valor INTEGER NOT NULL, PRIMARY KEY (credito_id, numero));
-CREATE INDEX cuotas_fecha ON cuotas (fecha);
-CREATE TABLE pagos (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, cobrador_id TEXT, monto INTEGER NOT NULL,
-  medio TEXT NOT NULL, pagado_en TEXT NOT NULL, fecha TEXT NOT NULL, anulado INTEGER NOT NULL DEFAULT 0,
-  sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER);
-CREATE INDEX pagos_credito ON pagos (credito_id);
-CREATE TABLE outbox (id TEXT PRIMARY KEY, tipo TEXT NOT NULL, ruta TEXT NOT NULL, payload TEXT NOT NULL,
-  creado_en TEXT NOT NULL, intentos INTEGER NOT NULL DEFAULT 0, estado TEXT NOT NULL DEFAULT 'pendiente',
-  ultimo_error TEXT);
-)sql";
-
-struct Step {
-    int version;
-    std::vector<const char*> statements;
-};
-
-const std::vector<Step>& steps() {
-    static const std::vector<Step> all = {
-        {2,
-         {"ALTER TABLE creditos ADD COLUMN credito_anterior_id TEXT",
-          "CREATE TABLE gastos (id TEXT PRIMARY KEY, cobrador_id TEXT, fecha TEXT NOT NULL, categoria TEXT "
-          "NOT NULL, "
-          "monto INTEGER NOT NULL, nota TEXT, sincronizado INTEGER NOT NULL DEFAULT 0, version INTEGER)"}},
-        {3, {"ALTER TABLE creditos ADD COLUMN unidad_redondeo INTEGER NOT NULL DEFAULT 1"}},
-        {4, {"ALTER TABLE creditos ADD COLUMN congelado_desde TEXT"}},
-        {5,
-         {"CREATE TABLE ajustes (id TEXT PRIMARY KEY, credito_id TEXT NOT NULL, fecha TEXT NOT NULL, "
-          "delta INTEGER NOT NULL, orden INTEGER NOT NULL, version INTEGER)"}},
-        {6, {"ALTER TABLE ajustes ADD COLUMN tipo TEXT NOT NULL DEFAULT 'total'"}},
-        {7,
-         {"ALTER TABLE creditos ADD COLUMN dias_cobro TEXT",
-          "ALTER TABLE creditos ADD COLUMN salta_festivos INTEGER"}},
-    };
-    return all;
-}
+using esquema::applySteps;
+using esquema::describeSchema;
+using esquema::expectedSchema;
+using esquema::SchemaRow;
 
 // WAL: a commit is one append and one sync of the log, and readers are never blocked by the writer.
 // synchronous = FULL keeps every commit durable, also across a power cut. The page cache (in KiB
@@ -170,23 +128,6 @@ std::string openFailure(const SQLite::Exception& e) {
     }
 }
 
-void applySteps(SQLite::Database& db, int after, int upTo) {
-    for (const Step& step : steps()) {
-        if (step.version <= after || step.version > upTo) {
-            continue;
-        }
-        for (const char* sql : step.statements) {
-            db.exec(sql);
-        }
-        if (step.version == 7) {
-            // The new credit columns must be filled from the server: pull everything again.
-            SQLite::Statement del(db, "DELETE FROM meta WHERE key = ?");
-            del.bind(1, std::string("cursor"));
-            del.exec();
-        }
-    }
-}
-
 // Indexes for reads, beside version 7's own: the day's payments are found by their day and the
 // active credits by their state, so the home's reads do not grow with years of history. A store of
 // version 7 or later may already hold indexes that version 7 does not make, so these are created
@@ -200,73 +141,6 @@ void addReadIndexes(SQLite::Database& db) {
     for (const char* sql : kReadIndexes) {
         db.exec(sql);
     }
-}
-
-// What a schema is made of, whatever the text it was written with: every object with its kind and
-// table, every table's columns and every index's columns. Triggers and views appear as objects, so
-// any of them makes the description differ.
-using SchemaRow = std::tuple<std::string, std::string, std::string, std::string>;
-
-std::string text(SQLite::Statement& q, int column) {
-    return q.getColumn(column).isNull() ? std::string("\\0") : q.getColumn(column).getString();
-}
-
-std::vector<SchemaRow> describeSchema(SQLite::Database& db) {
-    std::vector<SchemaRow> rows;
-    // Objects in the order of their kind and name ("index" < "table" < "trigger" < "view"), each
-    // table followed by its columns and each index by its own. One statement per kind, the columns
-    // joined in, rather than one statement per object: a store is described at every start.
-    // SQLite's own statistics tables hold no code and no data of ours.
-    struct Kind {
-        const char* sql;
-        int detailColumns; // the attributes after the column's key, for a table or an index
-    };
-    const Kind kinds[] = {
-        {"SELECT m.type, m.name, m.tbl_name, x.seqno, x.name, x.\"desc\", x.coll, x.key "
-         "FROM sqlite_schema AS m LEFT JOIN pragma_index_xinfo(m.name) AS x "
-         "WHERE m.type = 'index' AND m.name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY m.name, x.seqno",
-         4},
-        {"SELECT m.type, m.name, m.tbl_name, x.name, x.type, x.\"notnull\", x.dflt_value, x.pk, x.hidden "
-         "FROM sqlite_schema AS m LEFT JOIN pragma_table_xinfo(m.name) AS x "
-         "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY m.name, x.cid",
-         5},
-        {"SELECT type, name, tbl_name FROM sqlite_schema WHERE type NOT IN ('index', 'table') "
-         "AND name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name",
-         0},
-    };
-    for (const Kind& kind : kinds) {
-        SQLite::Statement q(db, kind.sql);
-        std::string current;
-        bool first = true;
-        while (q.executeStep()) {
-            const std::string type = q.getColumn(0).getString();
-            const std::string name = q.getColumn(1).getString();
-            if (first || name != current || kind.detailColumns == 0) {
-                rows.emplace_back(type, name, q.getColumn(2).getString(), std::string());
-                current = name;
-                first = false;
-            }
-            if (kind.detailColumns == 0 || q.getColumn(3).isNull()) {
-                continue;
-            }
-            std::string column;
-            for (int i = 4; i < 4 + kind.detailColumns; ++i) {
-                column += text(q, i) + "|";
-            }
-            rows.emplace_back(type == "table" ? "column" : "indexed", name, text(q, 3), column);
-        }
-    }
-    return rows;
-}
-
-// The schema a file of `version` must have: built in memory by the same steps.
-std::vector<SchemaRow> expectedSchema(int version) {
-    SQLite::Database reference(":memory:", SQLite::OPEN_READWRITE);
-    if (version > 0) {
-        reference.exec(kCreateVersion1);
-        applySteps(reference, 1, version);
-    }
-    return describeSchema(reference);
 }
 
 // A store of this version or a later one: version 7's own tables and indexes as they are here, and
@@ -406,10 +280,6 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
     Worker* worker = db->_worker.get();
     const std::string file = QDir::toNativeSeparators(path).toStdString();
     auto opened = db->call([worker, file] {
-        // The schema this version writes is built in memory on a thread of its own while the file
-        // is opened and read: it takes longer than all the rest of the open.
-        std::future<std::vector<SchemaRow>> current =
-            std::async(std::launch::async, [] { return expectedSchema(kSchemaVersion); });
         // Only the worker thread touches the connection, so SQLite's own mutex is not needed.
         auto connection = std::make_unique<SQLite::Database>(
             file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
@@ -420,7 +290,7 @@ QCoro::Task<std::unique_ptr<LocalDb>> LocalDb::open(QString folder) {
         // Checked before any step runs, so that nothing of a foreign schema (a trigger, a view)
         // gets the chance to run. A later version's store is marked 7 once it has been opened, so a
         // store of 7 may hold what that version added.
-        const bool fits = stored >= kSchemaVersion ? holdsCurrentSchema(*connection, current.get())
+        const bool fits = stored >= kSchemaVersion ? holdsCurrentSchema(*connection, esquema::currentSchema())
                                                    : describeSchema(*connection) == expectedSchema(stored);
         if (!fits) {
             throw SchemaMismatchError();
@@ -452,7 +322,7 @@ std::string LocalDb::whyUnreadable(const SQLite::Exception& e) {
 }
 
 void LocalDb::createVersion1(SQLite::Database& db) {
-    db.exec(kCreateVersion1);
+    db.exec(esquema::kCreateVersion1);
 }
 
 void LocalDb::upgrade(SQLite::Database& db, int storedVersion) {

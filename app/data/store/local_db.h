@@ -10,6 +10,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include "data/store/esquema.h"
+
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,7 +36,7 @@ public:
 // one SQLite transaction).
 class LocalDb {
 public:
-    static constexpr int kSchemaVersion = 7;
+    static constexpr int kSchemaVersion = esquema::kVersionActual;
     static constexpr const char* kFileName = "tamarel.db";
     // How long a statement waits for a lock held by another connection before it fails.
     static constexpr int kBusyTimeoutMs = 5000;

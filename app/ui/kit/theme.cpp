@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPropertyAnimation>
+#include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -211,8 +212,16 @@ void Theme::install(QApplication& app) {
     // longer to open than the whole first screen).
     QFontDatabase::families();
     for (const char* file : {":/assets/fonts/Roboto-Regular.ttf", ":/assets/fonts/Roboto-Medium.ttf",
-                             ":/assets/fonts/Roboto-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+                             ":/assets/fonts/Roboto-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"}) {
+        // The font is read where the library holds it; by its name it would first be copied, a
+        // megabyte in all at every start.
+        const QResource fuente(QString::fromLatin1(file));
+        if (fuente.isValid() && fuente.compressionAlgorithm() == QResource::NoCompression)
+            QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                reinterpret_cast<const char*>(fuente.data()), static_cast<qsizetype>(fuente.size())));
+        else
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
     QFont base(QStringLiteral("Roboto"));
     base.setPixelSize(14);
     base.setHintingPreference(QFont::PreferNoHinting);
