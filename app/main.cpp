@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "tamarel_app.h"
 #include "ui/actualizaciones.h"
 #include "ui/cobrador/home_screen.h"
+#include "ui/kit/primer_cuadro.h"
 #include "ui/kit/screen.h"
 #include "ui/kit/theme.h"
 #include "ui/login_screen.h"
@@ -57,6 +59,8 @@ void traerAlFrente(QWidget* ventana) {
 
 // Held for as long as the program runs.
 ProgramaUnico* gUnico = nullptr;
+// However the first screen goes, a later start is answered from then on.
+constexpr int kEscucharAlMasTardeMs = 1000;
 
 } // namespace
 
@@ -132,6 +136,7 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     if (!services) {
         if (vista)
             mostrarFallo(vista, textoDelFalloDeInicio(fallo));
+        gUnico->escuchar();
         co_return;
     }
 
@@ -144,6 +149,9 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     layoutDe(vista)->addWidget(raiz);
     vista->window()->setWindowTitle(QStringLiteral("Tamarel"));
     raiz->show();
+    // A later start is answered once this one's first screen is on view; until then it waits.
+    despuesDelPrimerCuadro(raiz, [] { gUnico->escuchar(); });
+    QTimer::singleShot(kEscucharAlMasTardeMs, gUnico, [] { gUnico->escuchar(); });
 }
 
 } // namespace tamarel

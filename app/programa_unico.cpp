@@ -1,11 +1,13 @@
 #include "programa_unico.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <qcorolocalsocket.h>
+#include <qcorotimer.h>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -19,6 +21,7 @@ namespace tamarel {
 namespace {
 
 constexpr int kEsperaMs = 2000;
+constexpr int kReintentoMs = 50;
 const QByteArray kPedido = "mostrar\n";
 const QByteArray kHecho = "ok\n";
 
@@ -60,13 +63,17 @@ bool ProgramaUnico::_tomar(const QString& ruta) {
 
 ProgramaUnico::ProgramaUnico(const QString& carpeta) : _nombre(nombreDe(carpeta)) {
     _propio = true;
-    if (!_tomar(QDir(carpeta).filePath(QStringLiteral("tamarel.lock"))))
+    _tieneCarpeta = _tomar(QDir(carpeta).filePath(QStringLiteral("tamarel.lock")));
+}
+
+void ProgramaUnico::escuchar() {
+    if (!_tieneCarpeta || _servidor.isListening())
         return;
     _servidor.setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a program that died would keep the name taken; the lock says it is ours.
     QLocalServer::removeServer(_nombre);
     _servidor.listen(_nombre);
-    connect(&_servidor, &QLocalServer::newConnection, this, &ProgramaUnico::_atender);
+    connect(&_servidor, &QLocalServer::newConnection, this, &ProgramaUnico::_atender, Qt::UniqueConnection);
 }
 
 ProgramaUnico::~ProgramaUnico() {
@@ -95,9 +102,21 @@ void ProgramaUnico::_atender() {
 
 QCoro::Task<bool> ProgramaUnico::pedirVentana() {
     QLocalSocket socket;
-    socket.connectToServer(_nombre);
-    if (!co_await qCoro(socket).waitForConnected(kEsperaMs))
-        co_return false;
+    // The program that holds the folder listens once its first screen is drawn.
+    QDeadlineTimer plazo(kEsperaMs);
+    for (;;) {
+        socket.connectToServer(_nombre);
+        // A name nobody listens on fails at once; awaiting the connection would wait out the time.
+        if (socket.state() != QLocalSocket::UnconnectedState &&
+            co_await qCoro(socket).waitForConnected(static_cast<int>(plazo.remainingTime())))
+            break;
+        const QLocalSocket::LocalSocketError error = socket.error();
+        socket.abort();
+        if ((error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError) ||
+            plazo.remainingTime() < kReintentoMs)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kReintentoMs));
+    }
     socket.write(kPedido);
     while (!socket.canReadLine()) {
         if (!co_await qCoro(socket).waitForReadyRead(kEsperaMs))

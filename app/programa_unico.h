@@ -24,7 +24,10 @@ public:
     bool propio() const { return _propio; }
     // What a later start on the folder asks of this one: its window brought forward.
     void alPedirVentana(std::function<void()> mostrar) { _mostrar = std::move(mostrar); }
-    // Asks the program that holds the folder to show its window; whether it did.
+    // From now on a later start's request is answered; only for the process that holds the folder.
+    void escuchar();
+    // Asks the program that holds the folder to show its window; whether it did. A program that
+    // holds the folder but does not listen yet is given a while to begin.
     QCoro::Task<bool> pedirVentana();
 
 private:
@@ -43,6 +46,7 @@ private:
     QString _nombre;
     QLocalServer _servidor;
     bool _propio = false;
+    bool _tieneCarpeta = false;
     std::function<void()> _mostrar;
 };
 

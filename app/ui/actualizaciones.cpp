@@ -14,6 +14,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/primer_cuadro.h"
 #include "ui/kit/widgets.h"
 
 namespace tamarel {
@@ -105,8 +106,11 @@ void VigilaActualizaciones::showEvent(QShowEvent* event) {
     if (_iniciado)
         return;
     _iniciado = true;
-    _actualizador->iniciar();
-    _alCambiar();
+    // The checks go out once the first frame is drawn; they are no part of it.
+    despuesDelPrimerCuadro(this, [this] {
+        _actualizador->iniciar();
+        _alCambiar();
+    });
 }
 
 void VigilaActualizaciones::_alCambiar() {
@@ -208,7 +212,7 @@ void ActualizandoScreen::showEvent(QShowEvent* event) {
         return;
     _intentado = true;
     // After the first frame, so that the page is on screen while the installer starts.
-    QTimer::singleShot(0, this, [this] { instalarActualizacion(this, _actualizador); });
+    despuesDelPrimerCuadro(this, [this] { instalarActualizacion(this, _actualizador); });
 }
 
 void ActualizandoScreen::_mostrar() {

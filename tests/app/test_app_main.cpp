@@ -141,6 +141,8 @@ TEST(AppMain, ASecondStartOnTheSameDataFolderShowsTheRunningWindowAndEnds) {
         test::runTask(appMain(&primera, {}));
     Services* corriendo = Services::instance();
     ASSERT_NE(corriendo, nullptr);
+    // The running program answers once its first screen is on view.
+    primera.show();
 
     std::vector<int> salidas;
     platform::installProcessControl(std::make_unique<SalidaAnotada>(&salidas));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "programa_unico.h"
@@ -24,10 +25,14 @@ TEST(ProgramaUnico, UnSegundoInicioPideLaVentanaDelQueCorre) {
     ASSERT_TRUE(primero->propio());
     primero->alPedirVentana([&pedidas] { ++pedidas; });
 
+    // A second start while the first is still drawing its first screen waits for it to listen.
     ProgramaUnico segundo(carpeta);
     EXPECT_FALSE(segundo.propio());
+    QTimer::singleShot(300, [&primero] { primero->escuchar(); });
     EXPECT_TRUE(test::runTask(segundo.pedirVentana()));
     EXPECT_EQ(pedidas, 1);
+    EXPECT_TRUE(test::runTask(segundo.pedirVentana()));
+    EXPECT_EQ(pedidas, 2);
 
     // Another folder is another store.
     QTemporaryDir otro;

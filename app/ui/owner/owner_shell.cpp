@@ -25,6 +25,7 @@
 #include "ui/kit/messages.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlays.h"
+#include "ui/kit/primer_cuadro.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tutorial.h"
 #include "ui/kit/widgets.h"
@@ -257,7 +258,7 @@ OwnerShell::OwnerShell(QWidget* parent) : Screen(parent) {
     connect(_timer, &QTimer::timeout, this, &OwnerShell::tick);
     _timer->start();
     // The first check waits for the first frame.
-    QTimer::singleShot(0, this, [this] { ejecutar(this, revisarCierre()); });
+    despuesDelPrimerCuadro(this, [this] { ejecutar(this, revisarCierre()); });
     ejecutar(this, revisarCapital());
     if (Services* s = Services::instance()) {
         _escuchaTutorial =
