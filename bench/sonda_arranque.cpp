@@ -68,8 +68,12 @@ private:
 
 int main(int argc, char** argv) {
     const bool programa = argc > 1 && std::strcmp(argv[1], "tamarel") == 0;
-    if (programa)
+    const tamarel::engine::Project project =
+        tamarel::host::ProjectFromDataFolder(QStringLiteral(TAMAREL_PROGRAM_DIR), QStringLiteral("data"));
+    if (programa) {
+        tamarel::host::LoadAppLibraryEarly(project.aotLibraryPath);
         tamarel::host::ReadFontConfigurationEarly();
+    }
     QApplication application(argc, argv);
     Vigia vigia(programa);
     application.installEventFilter(&vigia);
@@ -87,8 +91,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromUtf8(tamarel::build::kVersion));
     tamarel::host::ConnectSessionBusEarly();
     tamarel::host::LoadFontsEarly();
-    const tamarel::engine::Project project =
-        tamarel::host::ProjectFromDataFolder(QStringLiteral(TAMAREL_PROGRAM_DIR), QStringLiteral("data"));
     tamarel::host::AppLibrary library(project.aotLibraryPath);
     if (!library.embedding()) {
         std::fprintf(stderr, "%s\n", qPrintable(library.error()));

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <future>
+#include <thread>
+
 namespace tamarel::host {
 
 engine::Project ProjectFromDataFolder(const QString& programFolder, const QString& dataFolderName) {
@@ -27,20 +30,59 @@ QString ProgramFolder() {
     return QFileInfo(executable).absolutePath();
 }
 
+namespace {
+
+constexpr QLibrary::LoadHints kLoadHints = QLibrary::ResolveAllSymbolsHint;
+
+struct EarlyLoad {
+    QString path;
+    // Never deleted: the library stays loaded for the whole run, and a start that ends before the
+    // load has must not destroy what the loading thread still uses.
+    QLibrary* library = nullptr;
+    std::shared_future<void> done;
+};
+
+EarlyLoad& earlyLoad() {
+    static EarlyLoad load;
+    return load;
+}
+
+} // namespace
+
+void LoadAppLibraryEarly(const QString& path) {
+    EarlyLoad& early = earlyLoad();
+    if (early.library || !QFileInfo(path).isAbsolute())
+        return;
+    // Made here, the library object makes this thread Qt's main thread before the loading thread
+    // can; with the same hints it is the library the AppLibrary then finds loaded. A failure is the
+    // AppLibrary's to report.
+    early.path = path;
+    early.library = new QLibrary(path);
+    early.library->setLoadHints(kLoadHints);
+    std::promise<void> loaded;
+    early.done = loaded.get_future().share();
+    std::thread([library = early.library, loaded = std::move(loaded)]() mutable {
+        library->load();
+        loaded.set_value();
+    }).detach();
+}
+
 AppLibrary::AppLibrary(const QString& path) {
     if (!QFileInfo(path).isAbsolute()) {
         _error = QStringLiteral("la ruta de la biblioteca no es absoluta: ") + path;
         return;
     }
-    _library.setFileName(path);
-    _library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!_library.load()) {
-        _error = _library.errorString();
+    if (const EarlyLoad& early = earlyLoad(); early.path == path && early.done.valid())
+        early.done.wait();
+    _library = std::make_unique<QLibrary>(path);
+    _library->setLoadHints(kLoadHints);
+    if (!_library->load()) {
+        _error = _library->errorString();
         return;
     }
-    auto entry = reinterpret_cast<TamarelEmbeddingFunction>(_library.resolve(kTamarelEmbeddingSymbol));
+    auto entry = reinterpret_cast<TamarelEmbeddingFunction>(_library->resolve(kTamarelEmbeddingSymbol));
     if (!entry) {
-        _error = _library.errorString();
+        _error = _library->errorString();
         return;
     }
     _embedding = entry();

@@ -20,6 +20,11 @@ QStringList ToEntrypointArguments(const std::vector<std::string>& utf8Arguments)
 // directory).
 QString ProgramFolder();
 
+// Starts loading the application library on a thread of its own, once, first thing in main: mapping
+// and binding it and the libraries it needs then runs while QApplication connects to the display.
+// An AppLibrary of the same path waits for it.
+void LoadAppLibraryEarly(const QString& path);
+
 // The application library, loaded from an absolute path and kept loaded for the whole run.
 class AppLibrary {
 public:
@@ -29,7 +34,8 @@ public:
     QString error() const { return _error; }
 
 private:
-    QLibrary _library;
+    // Made only once an early load of the same path has ended.
+    std::unique_ptr<QLibrary> _library;
     engine::Embedding* _embedding = nullptr;
     QString _error;
 };

@@ -12,6 +12,7 @@
 using namespace tamarel::host;
 
 int main(int argc, char** argv) {
+    LoadAppLibraryEarly(ProjectFromDataFolder(ProgramFolder(), QStringLiteral("data")).aotLibraryPath);
     ReadFontConfigurationEarly();
     bool debugConsole = false;
     if (!AttachParentConsole() && DebuggerAttached()) {
