@@ -126,6 +126,8 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     // screen is still chosen only once the registry is whole.
     QCoro::Task<Services*> iniciando = Services::init();
     instalarTema();
+    // While the store opens: the host shows the window first.
+    QTimer::singleShot(0, [] { Theme::abrirCarasComunes(); });
     Services* services = nullptr;
     std::exception_ptr fallo;
     try {

@@ -1,12 +1,14 @@
 #include "ui/kit/theme.h"
 
 #include "ui/kit/estilo.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/menu.h"
 
 #include "ui/kit/idioma.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,6 +21,10 @@
 namespace tamarel {
 
 namespace {
+
+// One for every font the program makes: text of one size and weight then shares one face, whether
+// a style sheet or the painting code asked for it.
+constexpr QFont::HintingPreference kHinting = QFont::PreferNoHinting;
 
 bool gAnimations = true;
 
@@ -224,7 +230,7 @@ void Theme::install(QApplication& app) {
     }
     QFont base(QStringLiteral("Roboto"));
     base.setPixelSize(14);
-    base.setHintingPreference(QFont::PreferNoHinting);
+    base.setHintingPreference(kHinting);
     app.setFont(base);
     instalarEstilo(app);
 
@@ -278,6 +284,7 @@ bool Theme::animationsEnabled() {
 QFont Theme::iconFont(int pixelSize) {
     QFont f(QStringLiteral("Material Icons"));
     f.setPixelSize(pixelSize);
+    f.setHintingPreference(kHinting);
     return f;
 }
 
@@ -285,7 +292,21 @@ QFont Theme::textFont(int pixelSize, QFont::Weight weight) {
     QFont f(QStringLiteral("Roboto"));
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
+    f.setHintingPreference(kHinting);
     return f;
+}
+
+void Theme::abrirCarasComunes() {
+    // Body text, the fields' text and labels, buttons and titles, headings, icons.
+    const std::pair<QFont, QString> caras[] = {
+        {fuenteDe(TextStyle::BodyMedium), QStringLiteral("Tamarel")},
+        {fuenteDe(TextStyle::BodyLarge), QStringLiteral("Tamarel")},
+        {fuenteDe(TextStyle::TitleMedium), QStringLiteral("Tamarel")},
+        {fuenteDe(TextStyle::HeadlineSmall), QStringLiteral("Tamarel")},
+        {iconFont(24), QString(QChar(Glyph::add))},
+    };
+    for (const auto& [cara, texto] : caras)
+        QFontMetrics(cara).horizontalAdvance(texto);
 }
 
 QFont fuenteDe(TextStyle style) {

@@ -80,6 +80,24 @@ TEST_F(Tema, fuentesYTextosEnEspanol) {
     EXPECT_FALSE(QImage(QStringLiteral(":/assets/logo.png")).isNull());
 }
 
+// The text the painting code draws and the text the style sheet sizes share one face: a font that
+// differs in anything else, hinting included, is opened and rendered apart.
+TEST_F(Tema, lasFuentesDelCodigoSonLasDelEstilo) {
+    const struct {
+        TextStyle estilo;
+        int px;
+        QFont::Weight peso;
+    } cases[] = {
+        {TextStyle::BodyMedium, 14, QFont::Normal},
+        {TextStyle::BodyLarge, 16, QFont::Normal},
+        {TextStyle::TitleMedium, 16, QFont::Medium},
+        {TextStyle::Strong, 14, QFont::Bold},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Theme::textFont(c.px, c.peso), fuenteDe(c.estilo)) << c.px << " px, " << c.peso;
+    EXPECT_EQ(Theme::iconFont(24).hintingPreference(), QApplication::font().hintingPreference());
+}
+
 TEST_F(Tema, cambiarLosMilesRecargaLasPantallasYLosCampos) {
     Screen s;
     PesosField campo(QStringLiteral("Monto"));
