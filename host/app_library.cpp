@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -65,6 +66,9 @@ void LoadAppLibraryEarly(const QString& path) {
         library->load();
         loaded.set_value();
     }).detach();
+    // A start that ends first (no display, for one) waits for the load: the loader must not be
+    // binding the library while the process tears down what it binds to.
+    std::atexit([] { earlyLoad().done.wait(); });
 }
 
 AppLibrary::AppLibrary(const QString& path) {
