@@ -17,6 +17,7 @@
 #include <QResource>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace tamarel {
 
@@ -298,15 +299,20 @@ QFont Theme::textFont(int pixelSize, QFont::Weight weight) {
 
 void Theme::abrirCarasComunes() {
     // Body text, the fields' text and labels, buttons and titles, headings, icons.
-    const std::pair<QFont, QString> caras[] = {
+    static const std::pair<QFont, QString> caras[] = {
         {fuenteDe(TextStyle::BodyMedium), QStringLiteral("Tamarel")},
         {fuenteDe(TextStyle::BodyLarge), QStringLiteral("Tamarel")},
         {fuenteDe(TextStyle::TitleMedium), QStringLiteral("Tamarel")},
         {fuenteDe(TextStyle::HeadlineSmall), QStringLiteral("Tamarel")},
         {iconFont(24), QString(QChar(Glyph::add))},
     };
-    for (const auto& [cara, texto] : caras)
-        QFontMetrics(cara).horizontalAdvance(texto);
+    // One face for each turn of the loop: the start's own steps, posted meanwhile, go between them.
+    static std::size_t siguiente = 0;
+    if (siguiente >= std::size(caras))
+        return;
+    const auto& [cara, texto] = caras[siguiente++];
+    QFontMetrics(cara).horizontalAdvance(texto);
+    QTimer::singleShot(0, qApp, [] { abrirCarasComunes(); });
 }
 
 QFont fuenteDe(TextStyle style) {
