@@ -5,6 +5,7 @@
 // prints "pintado <monotonic ns>" and, for the program, what its window's first paint held; then
 // it ends at once.
 #include "app_library.h"
+#include "color_scheme_watcher.h"
 #include "host_platform.h"
 #include "host_window.h"
 
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include <tamarel/build_config.h>
+
+#include "ui/kit/idioma.h"
 
 namespace {
 
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
         return application.exec();
     }
 
+    tamarel::instalarIdioma();
     QApplication::setOrganizationName(QString::fromUtf8(tamarel::build::kMaker));
     QApplication::setApplicationName(QString::fromUtf8(tamarel::build::kProduct));
     QApplication::setApplicationVersion(QString::fromUtf8(tamarel::build::kVersion));
@@ -100,5 +104,6 @@ int main(int argc, char** argv) {
     if (!window.Open(QStringLiteral("Tamarel"), QPoint(10, 10), QSize(1280, 800)))
         return 1;
     window.SetQuitWhenClosed(true);
+    tamarel::host::ColorSchemeWatcher colorScheme(window.windowHandle());
     return application.exec();
 }
