@@ -21,6 +21,14 @@ using tamarel::test::waitUntil;
 
 namespace {
 
+// The keys "<nombre> 0" to "<nombre> n-1".
+QStringList numeradas(const QString& nombre, int n) {
+    QStringList claves;
+    for (int i = 0; i < n; ++i)
+        claves << QStringLiteral("%1 %2").arg(nombre).arg(i);
+    return claves;
+}
+
 // Rows named by their keys; "beto" does not act, and "ana" carries its own accessible text.
 class Filas : public QAbstractListModel {
 public:
@@ -136,9 +144,7 @@ TEST_F(ListaTest, UnaRecargaConservaLaFilaActualPorSuClave) {
 // A reload with as many rows as before, but taller, is laid out at the new rows' heights: the
 // scroll range reaches the last row at once, as in a list that had those rows from the start.
 TEST_F(ListaTest, UnaRecargaConFilasMasAltasSeMaquetaASuNuevaAltura) {
-    QStringList claves;
-    for (int i = 0; i < 40; ++i)
-        claves << QStringLiteral("fila %1").arg(i);
+    const QStringList claves = numeradas(QStringLiteral("fila"), 40);
     modelo.poner(claves);
     QCoreApplication::processEvents();
     const int antes = lista->verticalScrollBar()->maximum();
@@ -184,9 +190,7 @@ TEST_F(ListaTest, LaBarraQueTraenLasFilasSePintaEnElMismoCuadro) {
     cuadros.deLaVentana = &ventana;
     qApp->installEventFilter(&cuadros);
 
-    QStringList muchas;
-    for (int i = 0; i < 60; ++i)
-        muchas << QStringLiteral("fila %1").arg(i);
+    const QStringList muchas = numeradas(QStringLiteral("fila"), 60);
     // The frame is due, and the rows come in a posted event, as a read's answer does.
     ventana.update();
     QMetaObject::invokeMethod(
@@ -208,9 +212,7 @@ TEST_F(ListaTest, ConSuFondoUnPasoDeScrollPintaSoloLoQueDescubre) {
             return false;
         }
     } pintado;
-    QStringList muchas;
-    for (int i = 0; i < 60; ++i)
-        muchas << QStringLiteral("fila %1").arg(i);
+    const QStringList muchas = numeradas(QStringLiteral("fila"), 60);
     modelo.poner(muchas);
     QScrollBar* barra = lista->verticalScrollBar();
     for (Role fondo : {Role(nullptr), Role(&ColorRoles::surface)}) {
@@ -252,10 +254,7 @@ TEST(ListaEnPagina, TomaLaAlturaDeSusFilasYLaPaginaSigueAlTeclado) {
     auto* lista = new Lista(contenido);
     lista->setAjustarAlContenido(true);
     Filas modelo;
-    QStringList claves;
-    for (int i = 0; i < 40; ++i)
-        claves << QStringLiteral("cliente %1").arg(i);
-    modelo.poner(claves, 3);
+    modelo.poner(numeradas(QStringLiteral("cliente"), 40), 3);
     lista->setModel(&modelo);
     col->addWidget(lista);
     pagina.setWidget(contenido);
@@ -313,10 +312,7 @@ TEST(ListaEnPagina, ConAltoMaximoTomaSusFilasHastaEseAlto) {
         auto* lista = new Lista(contenido);
         lista->setAltoMaximo(kMaximo);
         Filas modelo;
-        QStringList claves;
-        for (int i = 0; i < caso.filas; ++i)
-            claves << QStringLiteral("crédito %1").arg(i);
-        modelo.poner(claves, 2);
+        modelo.poner(numeradas(QStringLiteral("crédito"), caso.filas), 2);
         lista->setModel(&modelo);
         col->addWidget(lista);
         col->addStretch();
@@ -350,10 +346,7 @@ TEST(ListaEnPagina, ElFocoDelTecladoLlegaAAlgoQueSeVe) {
         auto* lista = new Lista(contenido);
         lista->setAjustarAlContenido(true);
         Filas modelo;
-        QStringList claves;
-        for (int i = 0; i < 40; ++i)
-            claves << QStringLiteral("cliente %1").arg(i);
-        modelo.poner(claves);
+        modelo.poner(numeradas(QStringLiteral("cliente"), 40));
         lista->setModel(&modelo);
         col->addWidget(lista);
         auto* alPie = makeButton(QStringLiteral("Agregar"), ButtonVariant::Filled, contenido);
