@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -59,8 +58,6 @@ void traerAlFrente(QWidget* ventana) {
 
 // Held for as long as the program runs.
 ProgramaUnico* gUnico = nullptr;
-// However the first screen goes, a later start is answered from then on.
-constexpr int kEscucharAlMasTardeMs = 1000;
 
 } // namespace
 
@@ -126,8 +123,8 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     // screen is still chosen only once the registry is whole.
     QCoro::Task<Services*> iniciando = Services::init();
     instalarTema();
-    // While the store opens: the host shows the window first.
-    QTimer::singleShot(0, [] { Theme::abrirCarasComunes(); });
+    // While the store opens; the host shows the window first.
+    Theme::abrirCarasComunes();
     Services* services = nullptr;
     std::exception_ptr fallo;
     try {
@@ -151,9 +148,9 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     layoutDe(vista)->addWidget(raiz);
     vista->window()->setWindowTitle(QStringLiteral("Tamarel"));
     raiz->show();
-    // A later start is answered once this one's first screen is on view; until then it waits.
+    // A later start is answered once this one's first screen is on view (or a second from now, if
+    // the window starts minimised); until then it waits.
     despuesDelPrimerCuadro(raiz, [] { gUnico->escuchar(); });
-    QTimer::singleShot(kEscucharAlMasTardeMs, gUnico, [] { gUnico->escuchar(); });
 }
 
 } // namespace tamarel

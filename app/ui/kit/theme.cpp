@@ -297,22 +297,27 @@ QFont Theme::textFont(int pixelSize, QFont::Weight weight) {
     return f;
 }
 
-void Theme::abrirCarasComunes() {
-    // Body text, the fields' text and labels, buttons and titles, headings, icons.
-    static const std::pair<QFont, QString> caras[] = {
-        {fuenteDe(TextStyle::BodyMedium), QStringLiteral("Tamarel")},
-        {fuenteDe(TextStyle::BodyLarge), QStringLiteral("Tamarel")},
-        {fuenteDe(TextStyle::TitleMedium), QStringLiteral("Tamarel")},
-        {fuenteDe(TextStyle::HeadlineSmall), QStringLiteral("Tamarel")},
-        {iconFont(24), QString(QChar(Glyph::add))},
-    };
-    // One face for each turn of the loop: the start's own steps, posted meanwhile, go between them.
-    static std::size_t siguiente = 0;
-    if (siguiente >= std::size(caras))
+namespace {
+
+// Body text, the fields' text and labels, buttons and titles, headings; then the icons.
+constexpr TextStyle kEstilosComunes[] = {TextStyle::BodyMedium, TextStyle::BodyLarge, TextStyle::TitleMedium,
+                                         TextStyle::HeadlineSmall};
+
+void abrirCaraComun(std::size_t i) {
+    if (i < std::size(kEstilosComunes))
+        QFontMetrics(fuenteDe(kEstilosComunes[i])).horizontalAdvance(QStringLiteral("Tamarel"));
+    else if (i == std::size(kEstilosComunes))
+        QFontMetrics(Theme::iconFont(24)).horizontalAdvance(QString(QChar(Glyph::add)));
+    else
         return;
-    const auto& [cara, texto] = caras[siguiente++];
-    QFontMetrics(cara).horizontalAdvance(texto);
-    QTimer::singleShot(0, qApp, [] { abrirCarasComunes(); });
+    // One face for each turn of the loop: what the start posts meanwhile goes between them.
+    QTimer::singleShot(0, qApp, [i] { abrirCaraComun(i + 1); });
+}
+
+} // namespace
+
+void Theme::abrirCarasComunes() {
+    QTimer::singleShot(0, qApp, [] { abrirCaraComun(0); });
 }
 
 QFont fuenteDe(TextStyle style) {

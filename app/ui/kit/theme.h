@@ -111,10 +111,10 @@ public:
     static QFont iconFont(int pixelSize);
     // Roboto at a pixel size and weight.
     static QFont textFont(int pixelSize, QFont::Weight weight = QFont::Normal);
-    // Opens the faces nearly every first screen draws with, one for each turn of the event loop, to
-    // be called once while the start waits for the store: opening one asks the system's font
-    // settings and shaping its first text builds a plan, most of a first screen's text time. On the
-    // UI thread: each thread keeps its own faces.
+    // Opens the faces nearly every first screen draws with, one for each turn of the event loop
+    // from the next one on: for the start, while it waits for the store. Opening one asks the
+    // system's font settings and shaping its first text builds a plan, most of a first screen's
+    // text time. On the UI thread: each thread keeps its own faces.
     static void abrirCarasComunes();
 
 signals:
