@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -58,6 +59,9 @@ void traerAlFrente(QWidget* ventana) {
 
 // Held for as long as the program runs.
 ProgramaUnico* gUnico = nullptr;
+// However the first screen goes, even if it is gone before it is drawn, a later start is answered
+// from then on.
+constexpr int kEscucharAlMasTardeMs = 1000;
 
 } // namespace
 
@@ -148,9 +152,9 @@ QCoro::Task<> appMain(QWidget* view, QStringList /*arguments*/) {
     layoutDe(vista)->addWidget(raiz);
     vista->window()->setWindowTitle(QStringLiteral("Tamarel"));
     raiz->show();
-    // A later start is answered once this one's first screen is on view (or a second from now, if
-    // the window starts minimised); until then it waits.
+    // A later start is answered once this one's first screen is on view; until then it waits.
     despuesDelPrimerCuadro(raiz, [] { gUnico->escuchar(); });
+    QTimer::singleShot(kEscucharAlMasTardeMs, gUnico, [] { gUnico->escuchar(); });
 }
 
 } // namespace tamarel
