@@ -156,10 +156,8 @@ public:
         if (evento->type() != QEvent::FocusIn || !objeto->isWidgetType())
             return false;
         auto* w = static_cast<QWidget*>(objeto);
-        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(evento)->reason();
-        if (motivo == Qt::MouseFocusReason || motivo == Qt::PopupFocusReason ||
-            motivo == Qt::ActiveWindowFocusReason ||
-            !w->window()->testAttribute(Qt::WA_KeyboardFocusChange) || qobject_cast<QAbstractItemView*>(w))
+        if (!focoDelTeclado(w, static_cast<QFocusEvent*>(evento)->reason()) ||
+            qobject_cast<QAbstractItemView*>(w))
             return false;
         for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
             if (auto* area = qobject_cast<QScrollArea*>(p))
@@ -169,6 +167,12 @@ public:
 };
 
 } // namespace
+
+bool focoDelTeclado(const QWidget* widget, Qt::FocusReason motivo) {
+    return widget && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange) &&
+           motivo != Qt::MouseFocusReason && motivo != Qt::PopupFocusReason &&
+           motivo != Qt::ActiveWindowFocusReason;
+}
 
 bool anilloVisible(const QWidget* widget) {
     return widget && widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);

@@ -27,6 +27,9 @@ public:
 
 // Whether `widget` shows its focus ring now: it has the focus, and the focus came from the keyboard.
 bool anilloVisible(const QWidget* widget);
+// Whether focus that `widget` takes for `motivo` is the keyboard's: Tab, Shift+Tab, or the focus
+// given back when a dialog closes, in a window where no click has come since the last key.
+bool focoDelTeclado(const QWidget* widget, Qt::FocusReason motivo);
 // The focus ring of a control that paints itself, along `forma` (the control's own outline, in its
 // coordinates), in the colour `tinta`. Paints nothing unless anilloVisible(widget).
 void pintarAnillo(QPainter& painter, const QWidget* widget, const QPainterPath& forma, const QColor& tinta);

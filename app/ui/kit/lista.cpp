@@ -1,5 +1,6 @@
 #include "ui/kit/lista.h"
 
+#include "ui/kit/estilo.h"
 #include "ui/kit/format.h"
 #include "ui/kit/icons.h"
 
@@ -1153,11 +1154,7 @@ void Lista::focusInEvent(QFocusEvent* event) {
     // The keyboard acts on the current row (Space may delete it): focus that the keyboard brings,
     // by Tab or given back when a dialog closes, is on a row, and shows it, in the list or in the
     // page around it. Qt picks a first row only once in a list's life, not after a reload.
-    const Qt::FocusReason motivo = event->reason();
-    const bool teclado = window()->testAttribute(Qt::WA_KeyboardFocusChange) &&
-                         motivo != Qt::MouseFocusReason && motivo != Qt::PopupFocusReason &&
-                         motivo != Qt::ActiveWindowFocusReason;
-    if (!teclado || !model() || !selectionModel())
+    if (!focoDelTeclado(this, event->reason()) || !model() || !selectionModel())
         return;
     if (!currentIndex().isValid())
         if (const QModelIndex primera = moveCursor(MoveHome, Qt::NoModifier); primera.isValid())
