@@ -12,7 +12,8 @@
 using namespace tamarel::host;
 
 int main(int argc, char** argv) {
-    LoadAppLibraryEarly(ProjectFromDataFolder(ProgramFolder(), QStringLiteral("data")).aotLibraryPath);
+    tamarel::engine::Project project = ProjectFromDataFolder(ProgramFolder(), QStringLiteral("data"));
+    LoadAppLibraryEarly(project.aotLibraryPath);
     ReadFontConfigurationEarly();
     bool debugConsole = false;
     if (!AttachParentConsole() && DebuggerAttached()) {
@@ -36,7 +37,6 @@ int main(int argc, char** argv) {
     ConnectSessionBusEarly();
     LoadFontsEarly();
 
-    tamarel::engine::Project project = ProjectFromDataFolder(ProgramFolder(), QStringLiteral("data"));
     project.entrypointArguments = ToEntrypointArguments(CommandLineArgumentsUtf8());
 
     AppLibrary library(project.aotLibraryPath);
